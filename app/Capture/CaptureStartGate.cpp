@@ -24,25 +24,32 @@ void CaptureStartGate::startWithNarration(const RecordingTarget &target)
     case MicrophoneAuthorization::authorized:
         startNarratedWorkflow(target);
         return;
+    // Refused: said where the person is, not only in the capture's status, which shows while one runs.
     case MicrophoneAuthorization::denied:
     case MicrophoneAuthorization::restricted:
         c.setLastEventDescription(denied);
+        emit c.startFailed(denied);
         return;
     case MicrophoneAuthorization::notDetermined: {
         c.setLastEventDescription(QStringLiteral("requesting microphone permission..."));
         FutureSteps::whenFinished(
             c.m_sources.microphone->requestMic(), &c, [this, target, denied](const QFuture<bool> &answer) {
-                if (FutureSteps::valueOf(answer).value_or(false))
+                if (FutureSteps::valueOf(answer).value_or(false)) {
                     startNarratedWorkflow(target);
-                else
+                } else {
                     m_coordinator.setLastEventDescription(denied);
+                    emit m_coordinator.startFailed(denied);
+                }
             });
         return;
     }
-    case MicrophoneAuthorization::unknown:
-        c.setLastEventDescription(
-            QStringLiteral("microphone permission status is unknown; open Permissions from the toolbar"));
+    case MicrophoneAuthorization::unknown: {
+        const QString unknown
+            = QStringLiteral("microphone permission status is unknown; open Permissions from the toolbar");
+        c.setLastEventDescription(unknown);
+        emit c.startFailed(unknown);
         return;
+    }
     }
 }
 

@@ -42,7 +42,6 @@ bool isTransient(const QString &role)
 
 QStringList accessibilityFaults(const QList<AccessibleNode> &nodes, const QStringList &placeholders)
 {
-    static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"));
     QStringList faults;
     for (const AccessibleNode &node : nodes) {
         const QString where = node.role + QStringLiteral(" at ") + node.path;
@@ -61,8 +60,9 @@ QStringList accessibilityFaults(const QList<AccessibleNode> &nodes, const QStrin
             faults << QStringLiteral("named only by its placeholder: ") + where;
         if (isPicture(node.role) && unnamed)
             faults << QStringLiteral("unnamed picture not hidden: ") + where;
-        if (node.description.contains(markup) || node.name.contains(markup))
-            faults << QStringLiteral("markup in ") + where + QStringLiteral(": ") + node.description;
+        if (const QString marks = markupIn(node.name + QLatin1Char('\n') + node.description); !marks.isEmpty())
+            faults << QStringLiteral("markup (") + marks + QStringLiteral(") in ") + where + QStringLiteral(": ")
+                + node.name + QStringLiteral(" [") + node.description + QLatin1Char(']');
     }
     return faults;
 }

@@ -229,11 +229,28 @@ bool isNamedControlRole(const QString &role)
     return controls.contains(role);
 }
 
+QString markupIn(const QString &text)
+{
+    static const QRegularExpression marks(QStringLiteral(
+        "<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"   // a tag
+        "|\\*\\*[^*\\s][^*]*\\*\\*"                  // strong emphasis
+        "|\\[[^\\]]+\\]\\([^)\\s]+\\)"                // a link
+        "|[\\x{00AD}\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]")); // invisible marks
+    const QRegularExpressionMatch found = marks.match(text);
+    if (!found.hasMatch())
+        return QString();
+    QString shown;
+    for (const QChar c : found.captured())
+        shown += c.category() == QChar::Other_Format || c.unicode() == 0x00AD
+            ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+            : QString(c);
+    return shown;
+}
+
 QStringList unnamedElements(const QList<AccessibleNode> &nodes)
 {
     static const QStringList pictures { QStringLiteral("image"), QStringLiteral("icon"),
         QStringLiteral("animation") };
-    static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][A-Za-z0-9]*[^>]*>"));
     QStringList faults;
     for (const AccessibleNode &node : nodes) {
         const QString where = node.path + QStringLiteral(" at ") + QString::number(node.extents.x()) + ","
@@ -243,8 +260,9 @@ QStringList unnamedElements(const QList<AccessibleNode> &nodes)
         if (pictures.contains(node.role) && node.name.trimmed().isEmpty()
             && node.description.trimmed().isEmpty())
             faults << QStringLiteral("unnamed picture ") + where;
-        if (node.description.contains(markup) || node.name.contains(markup))
-            faults << QStringLiteral("markup in ") + where + QStringLiteral(": ") + node.description;
+        if (const QString marks = markupIn(node.name + QLatin1Char('\n') + node.description); !marks.isEmpty())
+            faults << QStringLiteral("markup (") + marks + QStringLiteral(") in ") + where + QStringLiteral(": ")
+                + node.name + QStringLiteral(" [") + node.description + QLatin1Char(']');
     }
     return faults;
 }

@@ -39,6 +39,12 @@ bool focusedAt(qint64 pid, QPoint onScreen);
 // Whether an object of this role acts or takes input, and so needs a name.
 bool isNamedControlRole(const QString &role);
 
+// Marks a person does not read in a name or description: tags, Markdown's
+// emphasis and link marks, invisible break and joining characters. (Code
+// marks are left out: a file's text shown as it is, a finding's, has them.)
+// Empty when there are none; else the first found.
+QString markupIn(const QString &text);
+
 // The elements a person cannot know by ear: a control (button, toggle, menu
 // item, check box, radio button, combo box, text field, list item, tab,
 // spin box, slider) without a name, a picture that is neither named,

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -142,6 +144,28 @@ void hideDecoration(QWidget *widget)
 {
     installFactoryOnce();
     widget->setProperty(hiddenProperty, true);
+}
+
+QString plainWords(const QString &text, Qt::TextFormat format)
+{
+    QString plain = text;
+    if (format == Qt::MarkdownText) {
+        QTextDocument document;
+        document.setMarkdown(text);
+        plain = document.toPlainText();
+    } else if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        plain = QTextDocumentFragment::fromHtml(text).toPlainText();
+    }
+    // Break opportunities and joiners show nothing; a reader would spell them out or stop at them.
+    static const QRegularExpression invisible(QStringLiteral("[\\x{00AD}\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
+    plain.remove(invisible);
+    return plain.simplified();
+}
+
+void nameAsShown(QLabel *label)
+{
+    const QString plain = plainWords(label->text(), label->textFormat());
+    label->setAccessibleName(plain == label->text() ? QString() : plain);
 }
 
 } // namespace AccessibleKind

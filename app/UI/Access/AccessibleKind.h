@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 
+class QLabel;
+class QString;
 class QWidget;
 
 // What a widget is to a screen reader where Qt's own guess is wrong: a
@@ -23,5 +25,13 @@ void installRules();
 
 // Left out of what a screen reader reads: the widget is exposed as invisible.
 void hideDecoration(QWidget *widget);
+
+// The words a person reads in `text` as `format` shows them: no tags, no
+// Markdown marks, no invisible break or joining characters.
+QString plainWords(const QString &text, Qt::TextFormat format);
+
+// The label is named by the words it shows (see plainWords), not by its
+// source text: call again after each change of its text.
+void nameAsShown(QLabel *label);
 
 } // namespace AccessibleKind

@@ -285,10 +285,24 @@ void Announcer::flush()
     }
     m_quiet.stop();
     m_deadline.stop();
-    waitingAnnouncers().removeAll(this);
+    // Notices of one window that wait together go out as one, in the order
+    // they were asked for: a reader speaking the first drops a second that
+    // follows it closely (a selection's summary, then what was deleted).
+    QStringList messages;
+    const QWidget *window = m_parent->window();
+    const QList<Announcer *> waiting = waitingAnnouncers();
+    for (Announcer *each : waiting) {
+        if (each != this && (each->m_pending.isEmpty() || each->m_parent->window() != window))
+            continue;
+        each->m_quiet.stop();
+        each->m_deadline.stop();
+        messages << std::exchange(each->m_pending, {});
+        waitingAnnouncers().removeAll(each);
+    }
+    if (!waiting.contains(this))
+        messages << std::exchange(m_pending, {});
     if (waitingAnnouncers().isEmpty())
         AnnouncerBurstWatch::shared().follow(false);
-    QStringList messages = std::exchange(m_pending, {});
     // Renamed in the turn that asked for the notice, or while it waited.
     const QString renamed = focusedNameIfRenamedWithin(m_waiting.elapsed() + quietMilliseconds);
     if (!renamed.isEmpty() && !messages.isEmpty() && !messages.join(QLatin1Char(' ')).contains(renamed))

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +14,12 @@ namespace {
 bool takesFocus(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+bool holdsMenuKeys(const QWidget *widget, Qt::FocusReason reason)
+{
+    return reason == Qt::MenuBarFocusReason || qobject_cast<const QMenuBar *>(widget)
+        || qobject_cast<const QMenu *>(widget);
 }
 
 } // namespace
@@ -47,7 +55,9 @@ bool FocusOnControls::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-    const bool onPane = widget->focusPolicy() == Qt::NoFocus && !widget->isWindow();
+    // The menu bar takes the focus for its keys (Alt and a letter) without
+    // taking Tab: it is no pane, and moving the focus off it closes its menu.
+    const bool onPane = widget->focusPolicy() == Qt::NoFocus && !widget->isWindow() && !holdsMenuKeys(widget, reason);
     // Qt hands the focus on along the chain (a Tab reason without a Tab
     // pressed) when the control that had it went away.
     QWidget *left = m_left;
@@ -85,7 +95,7 @@ void FocusOnControls::settle()
         }
         return;
     }
-    if (focus->focusPolicy() == Qt::NoFocus && !focus->isWindow()) {
+    if (focus->focusPolicy() == Qt::NoFocus && !focus->isWindow() && !holdsMenuKeys(focus, Qt::OtherFocusReason)) {
         // A page got it: its own first control, or the nearest in its screen.
         if (QWidget *control = ScreenFocus::nearestControl(focus))
             control->setFocus(Qt::OtherFocusReason);

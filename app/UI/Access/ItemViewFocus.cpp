@@ -5,6 +5,7 @@
 #include <QAccessibleTableInterface>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -90,11 +91,25 @@ bool ItemViewFocus::tellCurrentRow(QAbstractItemView *view)
 
 bool ItemViewFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::FocusIn
-        || static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+    if (event->type() != QEvent::FocusIn)
         return false;
     auto *view = qobject_cast<QAbstractItemView *>(watched);
     if (!view)
+        return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        // Tab lands on the row the person chose, not on one the current row
+        // was moved to meanwhile (a control inside the list that had the
+        // keys): from there the arrows go on from the chosen row.
+        QItemSelectionModel *selection = view->selectionModel();
+        const QModelIndexList chosen = selection && view->selectionMode() == QAbstractItemView::SingleSelection
+            ? selection->selectedIndexes()
+            : QModelIndexList();
+        if (!chosen.isEmpty() && !selection->isSelected(view->currentIndex()))
+            selection->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
+        return false;
+    }
+    if (reason != Qt::PopupFocusReason)
         return false;
     // A menu closed without a choice: Qt tells nothing of the keys coming back.
     QTimer::singleShot(0, view, [view = QPointer<QAbstractItemView>(view)] {

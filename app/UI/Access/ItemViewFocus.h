@@ -8,7 +8,8 @@ class QAbstractItemView;
 // arrow keys are. Qt tells a screen reader the view as a whole instead
 // ("Library tree") when the keys come back to it from a dialog or from
 // Tab, and nothing at all when a context menu closed with Escape gives them
-// back: the person does not hear the row they are on.
+// back: the person does not hear the row they are on. Tab into a list of
+// one choice lands on the chosen row.
 class ItemViewFocus : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "UI/Access/ModalOnTop.h"
 
+#include "UI/Access/SafeQuestions.h"
 #include "UI/Access/ScreenFocus.h"
 
 #include <QAccessible>
@@ -95,6 +96,8 @@ void ModalOnTop::installEverywhere()
     if (!app || instance())
         return;
     app->installEventFilter(new ModalOnTop(app));
+    // A dialog on top opens with the keys on an answer that keeps.
+    SafeQuestions::installEverywhere();
     static bool guarding = false;
     if (!std::exchange(guarding, true))
         handlerBeforeBlockedFocusGuard = QAccessible::installUpdateHandler(&tellAllButBlockedFocus);
@@ -125,8 +128,10 @@ void ModalOnTop::placeTakenOver(QWidget *window, QWidget *before, QWidget *now)
     if (m_disabled.control && m_disabled.holder == before)
         m_disabled.holder = now;
     const auto standFor = [&](Return &back) {
-        if (back.window == window && back.passedOn && back.passedTo == before)
+        if (back.window == window && back.passedOn && back.passedTo == before) {
             back.passedTo = now;
+            back.standIn = true;
+        }
     };
     for (Return &open : m_open)
         standFor(open);
@@ -361,7 +366,7 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
         control = window->focusWidget();
     // Where Qt gives the window's focus back when the dialog closes stands in
     // for the control, as a place the chain gave would.
-    Return opened { dialog, control, window, {}, standIn, standIn != nullptr };
+    Return opened { dialog, control, window, {}, standIn, standIn != nullptr, standIn != nullptr };
     // The focus only holds the place of a control disabled while its work
     // runs (Qt's chain put it there): the dialog goes back to that control.
     if (control && control == m_disabled.holder && m_disabled.control
@@ -369,6 +374,7 @@ void ModalOnTop::dialogShown(QWidget *dialog, bool bringForward)
         opened.control = m_disabled.control;
         opened.passedTo = control;
         opened.passedOn = true;
+        opened.standIn = true;
         control = opened.control;
     }
     for (QWidget *around = control ? control->parentWidget() : nullptr; around && !around->isWindow();
@@ -473,8 +479,18 @@ void ModalOnTop::returnFocus()
     // deleted); Qt then moved the focus on along the window's chain, often
     // into another pane. The nearest control to where it was takes it.
     QWidget *holder = nullptr;
-    // Where the chain, or the work's stand-in, holds the place: it stays there.
-    if (back.passedOn && current == back.passedTo && takesFocus(current) && current->window() == window)
+    // Where the work's stand-in holds the place: it stays there.
+    if (back.passedOn && back.standIn && current == back.passedTo && takesFocus(current)
+        && current->window() == window)
+        holder = current;
+    // Put out of use where it stands (Delete Selected… once nothing is left
+    // to select): the control beside it, in its row first, not where the
+    // window's chain passed the keys (often the top of the window).
+    if (!holder && back.control && back.control->isVisible() && back.control->window() == window) {
+        if ((holder = ScreenFocus::neighbourOf(back.control)) && holder != current)
+            holder->setFocus(Qt::OtherFocusReason);
+    }
+    if (!holder && back.passedOn && current == back.passedTo && takesFocus(current) && current->window() == window)
         holder = current;
     for (const QPointer<QWidget> &around : back.surroundings) {
         if (holder)

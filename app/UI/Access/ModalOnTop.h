@@ -71,6 +71,8 @@ private:
         // is back means no one chose it, and the control takes it back.
         QPointer<QWidget> passedTo;
         bool passedOn = false;
+        // The place was taken over by a stand-in the screen chose (the work's Cancel), not by the chain.
+        bool standIn = false;
     };
     // A control that was disabled when its dialog closed, and the one holding the focus meanwhile.
     struct Waiting

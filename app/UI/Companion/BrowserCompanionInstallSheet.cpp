@@ -81,6 +81,7 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     explanation->setText(
         QStringLiteral("Tandrel will register `tandrel-native-host` with Chrome (and other "
                        "Chromium browsers that are installed) so the side panel can connect."));
+    AccessibleKind::nameAsShown(explanation);
     explanation->setWordWrap(true);
     LibraryStyle::callout(explanation);
     LibraryStyle::setTone(explanation, LibraryStyle::Tone::secondary);
@@ -104,8 +105,15 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     hint->setWordWrap(true);
     LibraryStyle::caption(hint);
     LibraryStyle::setTone(hint, LibraryStyle::Tone::secondary);
+    m_idProblem = new QLabel(this);
+    m_idProblem->setTextFormat(Qt::PlainText);
+    m_idProblem->setWordWrap(true);
+    LibraryStyle::caption(m_idProblem);
+    LibraryStyle::setTone(m_idProblem, LibraryStyle::Tone::red);
+    m_idProblem->hide();
     idGroup->addWidget(idLabel);
     idGroup->addWidget(m_idField);
+    idGroup->addWidget(m_idProblem);
     idGroup->addWidget(hint);
     column->addLayout(idGroup);
 
@@ -148,6 +156,11 @@ BrowserCompanionInstallSheet::BrowserCompanionInstallSheet(QWidget *parent, Host
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_primary, &QPushButton::clicked, this, &BrowserCompanionInstallSheet::performAction);
     connect(m_idField, &QLineEdit::textChanged, this, &BrowserCompanionInstallSheet::render);
+    // Return in the field with Install out of use says why, where it would otherwise do nothing.
+    connect(m_idField, &QLineEdit::returnPressed, this, [this] {
+        if (!m_idProblem->text().isEmpty())
+            m_announcer->announce(m_idProblem->text());
+    });
     render();
 }
 
@@ -344,6 +357,18 @@ void BrowserCompanionInstallSheet::render()
     else if (m_status.kind != Kind::ok)
         enabled = ChromeNativeHostInstaller::isValidExtensionID(m_idField->text());
     m_primary->setEnabled(enabled);
+    const bool badID = m_status.kind != Kind::working && m_status.kind != Kind::ok
+        && !ChromeNativeHostInstaller::isValidExtensionID(m_idField->text());
+    const QString problem = badID
+        ? QStringLiteral("Install is off: an extension ID is 32 letters, each from a to p, as chrome://extensions "
+                         "shows it.")
+        : QString();
+    if (problem != m_idProblem->text()) {
+        m_idProblem->setText(problem);
+        m_idProblem->setVisible(badID);
+        // Heard with the field, as the reason it cannot be installed yet.
+        m_idField->setAccessibleDescription(problem);
+    }
     fitHeight();
     // New status widgets settle their sizes one event-loop turn later.
     QTimer::singleShot(0, this, &BrowserCompanionInstallSheet::fitHeight);

@@ -77,6 +77,8 @@ private:
     BrowserCompanionInstallStatus m_status;
     QString m_detail;
     QLineEdit *m_idField = nullptr;
+    // Why Install is out of use while the ID cannot be one; empty otherwise.
+    QLabel *m_idProblem = nullptr;
     QWidget *m_statusArea = nullptr;
     QLabel *m_detailLabel = nullptr;
     QPushButton *m_reveal = nullptr;

@@ -4,6 +4,7 @@
 #include "Browser/ChromeNativeHostDoctor.h"
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Companion/BrowserCompanionInstallSheet.h"
 #include "UI/Companion/BrowserCompanionStatusLook.h"
 #include "UI/Companion/StatusColors.h"
@@ -168,6 +169,8 @@ BrowserCompanionStatusPopover::BrowserCompanionStatusPopover(
     diagnosis->setContentsMargins(0, 0, 0, 0);
     diagnosis->setSpacing(12);
     diagnosis->addWidget(LibraryStyle::divider(m_diagnosisArea));
+    m_diagnosisSummary = new StatusLine(m_diagnosisArea);
+    diagnosis->addWidget(m_diagnosisSummary);
     m_diagnosisRows = new QVBoxLayout;
     m_diagnosisRows->setSpacing(6);
     diagnosis->addLayout(m_diagnosisRows);
@@ -246,6 +249,25 @@ void BrowserCompanionStatusPopover::runDiagnostics()
     m_diagnostics = ChromeNativeHostDoctor::run(extensionID, QCoreApplication::applicationDirPath(),
         ChromeNativeHostInstaller::userHomeDirectory(), QCoreApplication::applicationFilePath());
     showDiagnostics();
+    // The rows are read one by one; what they come to is said at once, the problems first.
+    QStringList problems;
+    bool failed = false;
+    int passed = 0;
+    for (const ChromeNativeHostDiagnostic &row : *m_diagnostics) {
+        if (row.severity == ChromeNativeHostDiagnostic::Severity::ok) {
+            ++passed;
+            continue;
+        }
+        failed = failed || row.severity == ChromeNativeHostDiagnostic::Severity::error;
+        problems << row.title + (row.detail ? QStringLiteral(": ") + *row.detail : QString());
+    }
+    const QString summary = problems.isEmpty()
+        ? QStringLiteral("Diagnosis: all %1 checks passed.").arg(passed)
+        : QStringLiteral("Diagnosis: %1 of %2 checks found a problem. ")
+                  .arg(problems.size())
+                  .arg(m_diagnostics->size())
+            + problems.join(QStringLiteral(" "));
+    m_diagnosisSummary->report(summary, failed ? StatusLine::Kind::error : StatusLine::Kind::result, true);
 }
 
 void BrowserCompanionStatusPopover::showDiagnostics()

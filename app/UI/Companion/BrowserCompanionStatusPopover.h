@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class StatusDot;
+class StatusLine;
 class QVBoxLayout;
 
 // The companion's status in detail: connection state, message totals, the
@@ -64,6 +65,8 @@ private:
     QPushButton *m_install = nullptr;
     QPushButton *m_diagnose = nullptr;
     QWidget *m_diagnosisArea = nullptr;
+    // The diagnosis in a sentence, spoken when it comes in.
+    StatusLine *m_diagnosisSummary = nullptr;
     QVBoxLayout *m_diagnosisRows = nullptr;
     QTimer *m_clock = nullptr;
 };

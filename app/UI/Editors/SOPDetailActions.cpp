@@ -4,6 +4,7 @@
 #include "Documents/SOPEditorModel.h"
 #include "Model/LibraryModel.h"
 #include "Model/PendingSaveCoordinator.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/DetailToolbar.h"
 #include "UI/Editors/SOPDetailPresenter.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -33,6 +34,7 @@ SOPDetailActions::SOPDetailActions(Context context, QWidget *screen)
     , m_screen(screen)
 {
     buildToolbar();
+    m_status = new StatusLine(m_screen);
 }
 
 void SOPDetailActions::buildToolbar()
@@ -118,6 +120,8 @@ void SOPDetailActions::copyMarkdown()
         + QStringLiteral(
             "\n\nThe Markdown below references screenshots and source files relative to that folder.\n")
         + *markdown);
+    m_status->report(
+        QStringLiteral("Copied the SOP's Markdown with its working folder"), StatusLine::Kind::result, true);
 }
 
 void SOPDetailActions::openMarkdown()

@@ -14,6 +14,7 @@ class QToolBar;
 class QWidget;
 class SOPDetailPresenter;
 class SOPEditorModel;
+class StatusLine;
 
 // The SOP editor's toolbar and its commands: copy and open sop.md, reveal the
 // folder, rename and delete. Each saves pending edits first; failures go to
@@ -42,6 +43,8 @@ public:
     QAction *revealAction() const { return m_reveal; }
     QAction *renameAction() const { return m_rename; }
     QAction *deleteAction() const { return m_delete; }
+    // Where the toolbar's results show and are spoken (a copy made, say).
+    StatusLine *statusLine() const { return m_status; }
 
     // Rename and delete wait while a recovery copy is unresolved.
     void setRecoveryPending(bool pending);
@@ -68,4 +71,5 @@ private:
     QAction *m_reveal = nullptr;
     QAction *m_rename = nullptr;
     QAction *m_delete = nullptr;
+    StatusLine *m_status = nullptr;
 };

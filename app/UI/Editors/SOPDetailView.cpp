@@ -4,6 +4,7 @@
 #include "Capture/CutShortCapture.h"
 #include "Documents/SOPEditorModel.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/StatusLine.h"
 #include "UI/Editors/SOPDetailActions.h"
 #include "UI/Editors/SOPDetailHeader.h"
 #include "UI/Editors/SOPDetailPresenter.h"
@@ -50,6 +51,7 @@ SOPDetailView::SOPDetailView(const Session &session, LibraryModel *library, Capt
     m_actions
         = new SOPDetailActions({ m_session, displayName(), m_library, m_editor, m_presenter, access }, this);
     layout->addWidget(m_actions->toolbar());
+    layout->addWidget(m_actions->statusLine());
     m_body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QWindow>
 
 ContextMenuKeys::ContextMenuKeys(QObject *parent)
@@ -18,8 +20,36 @@ void ContextMenuKeys::installEverywhere()
     app->installEventFilter(new ContextMenuKeys(app));
 }
 
+namespace {
+
+void makeFirstItemCurrent(QMenu *menu)
+{
+    if (!menu->isVisible() || menu->activeAction())
+        return;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+            menu->setActiveAction(action);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched->isWindowType()) {
+        if (event->type() == QEvent::KeyPress)
+            m_lastPressWasKey = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            m_lastPressWasKey = false;
+    }
+    if (event->type() == QEvent::Show && m_lastPressWasKey) {
+        // Once it is shown: opening it clears the current item.
+        if (auto *menu = qobject_cast<QMenu *>(watched))
+            QTimer::singleShot(0, menu, [menu] { makeFirstItemCurrent(menu); });
+        return false;
+    }
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         || !watched->isWindowType())
         return false;

@@ -5,6 +5,9 @@
 // Shift+F10 opens the context menu of the control with the keys, as the Menu
 // key does: the key GTK, GNOME and most keyboards without a Menu key offer,
 // and the one Orca's users are taught. Qt knows only the Menu key.
+// A menu opened from the keys (the Menu key, Space on More or Export) opens
+// with its first item current, as the menu bar's do: a reader hears where the
+// keys are, and Return or Down acts in the menu, not in the window under it.
 class ContextMenuKeys : public QObject
 {
     Q_OBJECT
@@ -18,4 +21,7 @@ protected:
 
 private:
     explicit ContextMenuKeys(QObject *parent);
+
+    // Whether the person's last press was a key (not a pointer button).
+    bool m_lastPressWasKey = false;
 };

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 LibraryDetailView::LibraryDetailView(LibraryModel *library, CaptureCoordinator *coordinator, QWidget *parent)
     : QWidget(parent)
     , m_library(library)
@@ -164,6 +166,7 @@ void LibraryDetailView::showRoute()
     QWidget *next = screenFor(route);
     bool focusFollows = false;
     if (previous && previous != next) {
+        m_switchedSinceNavigation = true;
         // Hiding a screen that holds the focus hands it to the next widget in
         // the window, the sidebar's list, which would take that as a new
         // selection; the focus stays in the detail instead, and goes on into
@@ -196,8 +199,17 @@ void LibraryDetailView::focusCurrentScreen()
 {
     QWidget *screen = m_stack->currentWidget();
     QWidget *focus = QApplication::focusWidget();
-    if (!screen || !isVisible() || (focus && screen->isAncestorOf(focus)))
+    const bool stayed = !std::exchange(m_switchedSinceNavigation, false);
+    if (!screen || !isVisible())
         return;
+    if (focus && screen->isAncestorOf(focus)) {
+        // The key of the screen the person is already on takes them to its
+        // start, as it does on every screen.
+        QWidget *first = stayed ? ScreenFocus::firstControl(screen) : nullptr;
+        if (first && first != focus)
+            first->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     m_focusScreen = screen;
     m_focusTries = 0;
     m_focusFromOutside = true;

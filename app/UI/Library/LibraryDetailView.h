@@ -69,7 +69,7 @@ public:
     void refresh();
     // The keyboard goes into the screen shown (a screen chosen with Ctrl+1 to
     // Ctrl+4, say): where the person left it there, else its first control.
-    // Already inside it, it stays.
+    // Already inside it, the key of that screen goes to its first control.
     void focusCurrentScreen();
 
 private:
@@ -93,6 +93,8 @@ private:
     int m_focusTries = 0;
     // The focus is taken into m_focusScreen even from outside the detail.
     bool m_focusFromOutside = false;
+    // Whether a screen replaced another since the last navigation key was handled.
+    bool m_switchedSinceNavigation = false;
     QStackedWidget *m_stack;
     EmptyLibraryView *m_empty;
     ProjectDetailView *m_project;

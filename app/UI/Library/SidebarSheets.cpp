@@ -20,7 +20,17 @@ void SidebarSheets::presentNewProject()
     auto *sheet = new NameSheet(
         QStringLiteral("New Project"), QStringLiteral("Project name"), QStringLiteral("Untitled Project"),
         [this](const QString &name) {
-            m_library->createProject(name);
+            if (!m_library->createProject(name)) {
+                // The sheet is gone by now: the reason comes up over the window and is read out.
+                auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Create Project"),
+                    QStringLiteral("Couldn't create the project"), QMessageBox::Ok, m_screen);
+                alert->setTextFormat(Qt::PlainText);
+                alert->setInformativeText(m_library->lastError().value_or(QString()));
+                alert->setAttribute(Qt::WA_DeleteOnClose);
+                alert->setWindowModality(Qt::WindowModal);
+                alert->open();
+                return;
+            }
             const std::optional<LibrarySelection> &selection = m_library->selection();
             if (selection && selection->kind() == LibrarySelection::Case::project)
                 emit projectCreated(selection->id());

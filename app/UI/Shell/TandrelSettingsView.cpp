@@ -31,6 +31,19 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
+QString appearanceHint(AppAppearance choice)
+{
+    switch (choice) {
+    case AppAppearance::light:
+        return QStringLiteral("Tandrel is always light, whatever the desktop uses.");
+    case AppAppearance::dark:
+        return QStringLiteral("Tandrel is always dark, whatever the desktop uses.");
+    case AppAppearance::system:
+        break;
+    }
+    return QStringLiteral("System follows the current desktop appearance setting.");
+}
+
 QWidget *unavailable(const QString &title, QWidget *parent)
 {
     auto *page = new QWidget(parent);
@@ -78,7 +91,8 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
         segment->setCheckable(true);
         // One choice of three: a screen reader hears radio buttons.
         segment->setAutoExclusive(true);
-        segment->setToolTip(QStringLiteral("System follows the current desktop appearance setting."));
+        // What each choice does is its own description.
+        segment->setToolTip(appearanceHint(choice));
         m_appearance->addButton(segment, static_cast<int>(choice));
         segments->addWidget(segment);
     }

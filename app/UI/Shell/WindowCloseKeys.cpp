@@ -45,11 +45,23 @@ bool WindowCloseKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
-    // A key reaches the window itself only when no control inside it took it.
-    auto *window = qobject_cast<QWidget *>(watched);
-    if (!window || !window->isWindow())
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
+    // Some controls take every key they are given without using it (the
+    // file dialog's name field): in a dialog, Ctrl+W is the dialog's before
+    // it is theirs, unless the control is a terminal, where it erases a word.
+    if (!widget->isWindow() && widget->hasFocus() && key->matches(QKeySequence::Close)
+        && qobject_cast<QDialog *>(widget->window()) && !widget->inherits("TerminalEmulatorWidget")) {
+        QKeyEvent cancel(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget->window(), &cancel);
+        return true;
+    }
+    // A key reaches the window itself only when no control inside it took it.
+    QWidget *window = widget;
+    if (!window->isWindow())
+        return false;
     if (qobject_cast<QDialog *>(window) && key->matches(QKeySequence::Close)) {
         // Ctrl+W answers a dialog as Escape does (a message box with its
         // Escape button, a sheet with its Cancel, an alert without a close

@@ -97,6 +97,8 @@ QRect chevronRect(const SkillsListRow &row, const QRect &rect)
 {
     switch (row.kind) {
     case SkillsListRow::Kind::package:
+        if (!row.hasFiles)
+            return {};
         return QRect(
             rect.left() + leftInset + (row.indent ? step : 0), rect.top(), chevronWidth, rect.height());
     case SkillsListRow::Kind::file:

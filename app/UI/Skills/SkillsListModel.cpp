@@ -45,7 +45,7 @@ QVariant SkillsListModel::data(const QModelIndex &index, int role) const
     const bool isHeader
         = row.kind == SkillsListRow::Kind::bundleHeader || row.kind == SkillsListRow::Kind::sourceHeader;
     if (role == TreeRows::expandableRole)
-        return isHeader || row.kind == SkillsListRow::Kind::package || row.file.hasChildren;
+        return isHeader || (row.kind == SkillsListRow::Kind::package && row.hasFiles) || row.file.hasChildren;
     if (role == TreeRows::expandedRole)
         return row.isExpanded;
     // What the row is, wherever the list shows it after a change.

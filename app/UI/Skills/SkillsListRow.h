@@ -28,6 +28,8 @@ struct SkillsListRow
     // Package rows and file rows: the skill they belong to.
     Skill skill;
     bool indent = false;
+    // Package rows: whether opening it shows anything (a skill of one file has nothing under it).
+    bool hasFiles = true;
 
     // File rows.
     SkillFileDisplayRow file;

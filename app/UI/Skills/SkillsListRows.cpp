@@ -27,11 +27,15 @@ void appendSkillRows(const Skill &skill, bool indent, const Expansion &expansion
     package.isExpanded = expansion.skills.contains(slug) || expansion.filtering;
     package.skill = skill;
     package.indent = indent;
+    const QList<SkillFileNode> nodes = tree ? tree(slug) : QList<SkillFileNode>();
+    // Without a way to look (no tree given), as if it had files: it opens, as before.
+    package.hasFiles = !tree || !nodes.isEmpty();
+    package.isExpanded = package.isExpanded && package.hasFiles;
     rows.append(package);
     if (!package.isExpanded)
         return;
     QList<SkillFileDisplayRow> files;
-    appendFileRows(tree ? tree(slug) : QList<SkillFileNode>(), slug, indent ? 2 : 1, expansion, files);
+    appendFileRows(nodes, slug, indent ? 2 : 1, expansion, files);
     for (const SkillFileDisplayRow &file : files) {
         SkillsListRow row;
         row.kind = SkillsListRow::Kind::file;

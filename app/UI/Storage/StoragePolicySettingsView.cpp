@@ -6,6 +6,7 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "Storage/StorageTexts.h"
+#include "UI/Access/ScreenFocus.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Storage/RecordingTransferStatus.h"
 #include "UI/Storage/StorageStyle.h"
@@ -21,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -54,12 +57,15 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
     m_warningGB->setPrefix(QStringLiteral("Warn when Tandrel uses "));
     m_warningGB->setSuffix(QStringLiteral(" GB"));
     m_warningGB->setMaximumWidth(420);
+    // Each field named by what it sets: the group's title is the same for both.
+    m_warningGB->setAccessibleName(QStringLiteral("Warn when Tandrel uses this many GB"));
     warningsLayout->addWidget(m_warningGB);
     m_minimumFree = new QSpinBox(warnings);
     m_minimumFree->setRange(1, 100);
     m_minimumFree->setPrefix(StorageTexts::warnWhenFreeBelow);
     m_minimumFree->setSuffix(QStringLiteral(" GB free"));
     m_minimumFree->setMaximumWidth(420);
+    m_minimumFree->setAccessibleName(QStringLiteral("Warn when free space is below this many GB"));
     warningsLayout->addWidget(m_minimumFree);
     warningsLayout->addWidget(note(
         QStringLiteral("Warnings appear in Tandrel. They do not delete or offload anything."), warnings));
@@ -152,7 +158,36 @@ StoragePolicySettingsView::StoragePolicySettingsView(StoragePreferences &prefere
         m_preferences.setPolicy(policy);
     });
     connect(m_chooseFolder, &QPushButton::clicked, this, &StoragePolicySettingsView::chooseDestination);
-    connect(m_checkNow, &QPushButton::clicked, this, [this] { m_monitor.check(true, true); });
+    // A check runs for a moment: Check Now stays in use meanwhile (a button put
+    // out of use under the keys sends them away), and a press during one waits for it.
+    connect(m_checkNow, &QPushButton::clicked, this, [this] {
+        if (m_checkAsked)
+            return;
+        m_checkAsked = true;
+        m_checkRan = m_monitor.checking();
+        if (!m_checkRan)
+            m_monitor.check(true, true);
+    });
+    connect(&m_monitor, &StorageMonitor::stateChanged, this, [this] {
+        if (m_checkAsked && m_monitor.checking())
+            m_checkRan = true;
+    });
+    connect(&m_monitor, &StorageMonitor::checkFinished, this, [this] {
+        if (!std::exchange(m_checkAsked, false))
+            return;
+        const bool attention = m_monitor.automaticNeedsAttention() || m_monitor.warning().has_value();
+        if (!m_checkRan)
+            m_checkResult = QStringLiteral("Storage was not checked: a recording or a transfer is running.");
+        else if (!m_monitor.lastAutomaticMessage().isEmpty()
+            && (m_preferences.policy().automaticOffloadEnabled || m_monitor.automaticNeedsAttention()))
+            m_checkResult = QStringLiteral("Storage checked. ") + m_monitor.lastAutomaticMessage();
+        else if (m_monitor.warning())
+            m_checkResult = QStringLiteral("Storage checked. ") + *m_monitor.warning();
+        else
+            m_checkResult = QStringLiteral("Storage checked: nothing needs attention.");
+        m_status->report(m_checkResult, attention || !m_checkRan ? StatusLine::Kind::error : StatusLine::Kind::result,
+            true);
+    });
 
     connect(&m_preferences, &StoragePreferences::policyChanged, this, &StoragePolicySettingsView::fill);
     connect(
@@ -190,9 +225,15 @@ void StoragePolicySettingsView::fill()
         && (policy.automaticOffloadEnabled || m_monitor.automaticNeedsAttention()))
         m_status->report(automaticMessage,
             m_monitor.automaticNeedsAttention() ? StatusLine::Kind::error : StatusLine::Kind::result, false);
+    else if (!m_checkResult.isEmpty())
+        m_status->restate(m_checkResult,
+            m_monitor.warning() || !m_checkRan ? StatusLine::Kind::error : StatusLine::Kind::result);
     else
         m_status->clear();
-    m_checkNow->setEnabled(!m_monitor.checking() && !m_transfer.isBusy());
+    if (m_transfer.isBusy())
+        ScreenFocus::disableKeepingKeysNear(m_checkNow);
+    else
+        m_checkNow->setEnabled(true);
     m_transferStatus->setVisible(m_transfer.isBusy());
 }
 

@@ -64,6 +64,10 @@ private:
     QPushButton *m_chooseFolder;
     StatusLine *m_status;
     QPushButton *m_checkNow;
+    // A Check Now the person pressed: whether it ran, and what it came to (kept over refreshes).
+    bool m_checkAsked = false;
+    bool m_checkRan = false;
+    QString m_checkResult;
     RecordingTransferStatus *m_transferStatus;
     QPointer<QMessageBox> m_confirmation;
 };

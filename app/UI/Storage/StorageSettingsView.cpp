@@ -83,8 +83,11 @@ StorageSettingsView::StorageSettingsView(
         [] { DesktopReveal::reveal(SessionStore::sessionsRoot()); });
     recordingsHeading->addWidget(showInFiles);
     recordingsHeading->addStretch(1);
-    recordingsHeading->addWidget(new QLabel(QStringLiteral("Sort"), this));
+    auto *sortLabel = new QLabel(QStringLiteral("Sort"), this);
+    recordingsHeading->addWidget(sortLabel);
     m_sort = new QComboBox(this);
+    // A reader says the combo box by the choice shown and the label it is labelled by.
+    sortLabel->setBuddy(m_sort);
     m_sort->addItem(QStringLiteral("Largest first"), true);
     m_sort->addItem(QStringLiteral("Oldest first"), false);
     m_sort->setFixedWidth(200);

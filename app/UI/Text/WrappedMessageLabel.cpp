@@ -23,7 +23,11 @@ WrappedMessageLabel::WrappedMessageLabel(QWidget *parent)
 void WrappedMessageLabel::setFullText(const QString &text)
 {
     m_fullText = text;
-    setText(breakable(text));
+    const QString shown = breakable(text);
+    // Named by its words: a reader would spell out or stop at the break marks.
+    // Named first, so that the new text sends one change of name, not two.
+    setAccessibleName(shown == text ? QString() : text);
+    setText(shown);
     setToolTip(SafeToolTip::text(text));
     updateGeometry();
 }

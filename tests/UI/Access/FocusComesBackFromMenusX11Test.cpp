@@ -30,7 +30,8 @@
 
 // A context menu closed with Escape gives the keys back to the row it was
 // opened on, and a screen reader hears that row, not the list or tree as a
-// whole: the person would not know where they are. A walk over every screen
+// whole: the person would not know where they are. Opened, the menu has its
+// first item current. A walk over every screen
 // Ctrl+1…4 and the library reach opens the menu of every list and tree that
 // has one, on its first row (the Menu key) and on its last (Shift+F10), and closes it again; then
 // chooses each of its items that opens a window and closes that with Escape.
@@ -174,10 +175,14 @@ protected:
                 ++place;
             }
         }
+        // Opened from the keys, it has its first item current, as a menu bar's menu has.
+        if (auto *items = qobject_cast<QMenu *>(menu.data());
+            items && !waitUntil([&] { return !menu || items->activeAction(); }, 10000))
+            return QStringLiteral("the menu opened with no item current");
         if (!listener.catchUp(menu) && !listener.catchUp(menu))
             return QStringLiteral("the listener fell behind");
         if (item >= 0) {
-            for (int down = 0; down <= item; ++down) {
+            for (int down = 0; down < item; ++down) {
                 if (!pressKeys({ QStringLiteral("Down") }))
                     return QStringLiteral("xdotool failed");
             }

@@ -19,11 +19,13 @@
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
+#include "UI/Storage/FileDialogFolderChooser.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -146,11 +148,20 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, KeysCloseAndLandCtrlWX11Test,
                     = static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window()->showTransferError(
                         QStringLiteral("The archive could not be written."), [] {});
                 QObject::connect(alert, &QMessageBox::finished, alert, answered);
+            } },
+        // Its folder field, where the keys start, takes every key but Escape.
+        Dialog { "the folder chooser, keys in its folder field",
+            [](KeysCloseAndLandX11Test &test, UpdateWindowPresenter &, std::function<void(int)> answered) {
+                FileDialogFolderChooser chooser(static_cast<KeysCloseAndLandCtrlWX11Test &>(test).window());
+                const std::optional<QString> folder = chooser.chooseFolder({ QStringLiteral("Choose a folder"),
+                    QStringLiteral("Where the copy goes."), QStringLiteral("Choose"), true, QDir::tempPath() });
+                answered(folder ? 1 : 0);
             } }),
     [](const ::testing::TestParamInfo<Dialog> &info) {
         return std::string(info.index == 0 ? "CouldNotCheckForUpdates"
                 : info.index == 1          ? "UnsavedChanges"
-                                           : "TransferError");
+                : info.index == 2          ? "TransferError"
+                                           : "FolderChooser");
     });
 
 TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLeftIt)
@@ -236,6 +247,39 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
     }
     EXPECT_TRUE(unnamed.isEmpty()) << "focus on unnamed: " << unnamed.join(", ").toStdString() << "\n"
                                    << focusEvents.describe().toStdString();
+}
+
+// The key of the screen already shown takes the person to its start, on
+// every one of the four alike: from the stop after its first control.
+TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourOnTheirOwnScreenGoToItsStart)
+{
+    QAbstractItemView *sidebar = sidebarFocusedWithAPrompt();
+    ASSERT_NE(sidebar, nullptr) << "no sidebar list took the keys";
+    LibraryDetailView *detail = app.browser->detail();
+    for (int digit = 1; digit <= 4; ++digit) {
+        SCOPED_TRACE("Ctrl+" + std::to_string(digit));
+        const QString key = QStringLiteral("ctrl+%1").arg(digit);
+        ASSERT_TRUE(pressKeys({ key }));
+        QWidget *first = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QWidget *screen = detail->currentScreen();
+                first = ScreenFocus::firstControl(screen);
+                return first && QApplication::focusWidget() == first;
+            },
+            10000))
+            << "landed on " << nameOf(QApplication::focusWidget()).toStdString();
+        QWidget *screen = detail->currentScreen();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != first; }, 10000));
+        if (!screen->isAncestorOf(QApplication::focusWidget()))
+            continue; // a screen of one stop: its start is where Tab came from
+        ASSERT_TRUE(pressKeys({ key }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 10000))
+            << "the keys stay on " << nameOf(QApplication::focusWidget()).toStdString() << ", its start is "
+            << nameOf(first).toStdString();
+        EXPECT_EQ(detail->currentScreen(), screen);
+    }
 }
 
 // A screen reader hears each Ctrl+1 to Ctrl+4 once, as where the keys land:

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSettings>
@@ -284,5 +285,62 @@ INSTANTIATE_TEST_SUITE_P(Storage, NoSilentOutcomeOfTheRenameX11Test,
     ::testing::Values(Rename { "DeselectAllBecomesSelectFinished", true, "Select Finished" },
         Rename { "SelectFinishedBecomesDeselectAll", false, "Deselect All" }),
     [](const ::testing::TestParamInfo<Rename> &info) { return std::string(info.param.tag); });
+
+// Delete Selected… answered by keys: the question starts on Cancel, so the
+// person Tabs to Delete Recordings and presses Space. Delete Selected… goes
+// out of use with nothing left selected: the keys land beside it, on the
+// selection button in its row, not at the top of the window; what was deleted
+// and the selection left are heard as one notice.
+TEST_F(NoSilentOutcomeOfTheSelectionX11Test, DeletedSelectionIsHeardOnceWithTheKeysBesideIt)
+{
+    pane->setSelected(storedHere.first(), true);
+    QPushButton *remove = pane->deleteButton();
+    ASSERT_TRUE(waitUntil([&] { return remove->isEnabled(); }, 10000));
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return remove->hasFocus() && allAnnouncersIdle(); }, 10000));
+
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.catchUp(settings) || listener.catchUp(settings));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            question = pane->deleteConfirmation();
+            return question && question->isActiveWindow();
+        },
+        10000));
+    QAbstractButton *destroy = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+            destroy = button;
+    }
+    ASSERT_NE(destroy, nullptr);
+    ASSERT_NE(question->focusWidget(), destroy) << "the question starts on Delete Recordings";
+    for (int tab = 0; tab < 4 && !destroy->hasFocus(); ++tab) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 10000));
+    }
+    ASSERT_TRUE(destroy->hasFocus());
+    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
+    ASSERT_TRUE(waitUntil([&] { return !question && pane->recordings().size() == 4; }, 20000));
+
+    EXPECT_TRUE(waitUntil([&] { return pane->selectionButton()->hasFocus(); }, 10000))
+        << "the keys are on " << accessibleName(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return allAnnouncersIdle(); }, 20000));
+    ASSERT_TRUE(listener.heardUpToNow(settings) || listener.heardUpToNow(settings));
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (isNotice(event))
+            heard << event.name;
+    }
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_TRUE(heard.last().contains(QStringLiteral("Deleted 1 recording."))
+        && heard.last().contains(QStringLiteral("0 selected")))
+        << "heard: " << heard.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(pane->selectionButton()->hasFocus()) << "still beside Delete Selected…";
+}
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Capture/CaptureCoordinator.h"
 #include "Core/RecordFile.h"
 #include "Library/PromptStore.h"
 #include "Library/SessionMeta.h"
@@ -19,6 +20,9 @@
 #include "Support/WindowCrawler.h"
 #include "UI/Access/Announcer.h"
 #include "UI/Access/TransferDrive.h"
+#include "UI/Companion/BrowserCompanionInstallSheet.h"
+#include "UI/Companion/BrowserCompanionStatusButton.h"
+#include "UI/Companion/BrowserCompanionStatusPopover.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
@@ -26,6 +30,8 @@
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
+#include "UI/Library/SkillCreatorView.h"
+#include "UI/Shell/RecordButton.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Shell/TandrelShell.h"
@@ -42,11 +48,13 @@
 #include "UI/Skills/SkillsHomeView.h"
 #include "UI/Storage/RecordingArchiveActions.h"
 #include "UI/Storage/RecordingTransferStatus.h"
+#include "UI/Storage/StoragePolicySettingsView.h"
 #include "UI/Storage/StorageSettingsView.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -91,6 +99,12 @@ QString accessibleName(QWidget *widget)
 {
     QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+QString accessibleDescription(QWidget *widget)
+{
+    QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return accessible ? accessible->text(QAccessible::Description) : QString();
 }
 
 class NoSilentOutcomeX11Test;
@@ -457,6 +471,84 @@ bool keys(const QStringList &chords)
     return pressKeys(chords);
 }
 
+// An SOP on its screen, the keys on its Export button.
+void sopOnScreen(NoSilentOutcomeX11Test &test)
+{
+    test.brief = writeSOPRecording(QStringLiteral("20261214-081500-6a7b8c9d"),
+        sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Open the order.") }));
+    test.model()->reload();
+    ASSERT_TRUE(waitUntil([&] { return test.model()->navigate(LibrarySelection::session(test.brief.id)); }));
+    SOPDetailView *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
+        return screen && screen->isVisible();
+    }));
+    NoSilentOutcomeX11Test::focusOn(screen->archiveActions()->exportButton());
+}
+
+// The browser companion's status open over the main window.
+BrowserCompanionStatusPopover *browserStatusOpen(NoSilentOutcomeX11Test &test)
+{
+    auto *button = test.shell().window->findChild<BrowserCompanionStatusButton *>();
+    EXPECT_NE(button, nullptr);
+    if (!button)
+        return nullptr;
+    button->click();
+    EXPECT_TRUE(waitUntil([&] { return button->popover() && button->popover()->isActiveWindow(); }, 10000));
+    return button->popover();
+}
+
+// The keys on its Diagnose.
+void diagnoseReady(NoSilentOutcomeX11Test &test)
+{
+    if (BrowserCompanionStatusPopover *popover = browserStatusOpen(test))
+        NoSilentOutcomeX11Test::focusOn(popover->diagnoseButton());
+}
+
+// Its helper sheet, the keys in the extension ID field, made one letter too long.
+void helperIDTooLong(NoSilentOutcomeX11Test &test)
+{
+    BrowserCompanionStatusPopover *popover = browserStatusOpen(test);
+    ASSERT_NE(popover, nullptr);
+    popover->openInstallSheet();
+    BrowserCompanionInstallSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sheet = popover->installSheet();
+            return sheet && sheet->isActiveWindow();
+        },
+        10000));
+    NoSilentOutcomeX11Test::focusOn(sheet->idField());
+    ASSERT_TRUE(keys({ QStringLiteral("End") }));
+    ASSERT_TRUE(typeText(QStringLiteral("abc")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->primaryButton()->isEnabled(); }, 10000));
+}
+
+// Settings' Storage Rules page, the keys on Check Now.
+void checkNowReady(NoSilentOutcomeX11Test &test)
+{
+    QSettings().setValue(QStringLiteral("settingsTab"), QStringLiteral("storageRules"));
+    test.shell().shell.openSettings();
+    TandrelSettingsView *settings = test.shell().shell.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto *rules = settings->findChild<StoragePolicySettingsView *>();
+    ASSERT_NE(rules, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return rules->isVisible() && settings->isActiveWindow() && rules->checkNowButton()->isEnabled(); },
+        20000));
+    NoSilentOutcomeX11Test::focusOn(rules->checkNowButton());
+}
+
+// The keys stayed on the control they were on.
+void keysStayOn(QWidget *control)
+{
+    EXPECT_TRUE(waitUntil([&] { return control && control->hasFocus() && control->isActiveWindow(); }, 10000))
+        << "the keys are on \"" << accessibleName(QApplication::focusWidget()).toStdString() << "\"";
+    // Still there once everything the outcome set off has run.
+    EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+    EXPECT_TRUE(control && control->hasFocus());
+}
+
 TEST_P(NoSilentOutcomeX11Test, HeardWithTheKeysLeftWhereTheyWere)
 {
     const Outcome &c = GetParam();
@@ -617,6 +709,34 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
             [](NoSilentOutcomeX11Test &test) {
                 EXPECT_TRUE(RecordingArchiveNames::hasReceipt(test.brief.folder)) << "still offloaded";
                 noAlertAndKeysBackOnExport(test);
+            } },
+        Outcome { "the SOP's Copy Markdown (Ctrl+Shift+C)", sopOnScreen,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("ctrl+shift+c") }); },
+            startsWith("Copied the SOP's Markdown"), keysBackOnExport },
+        Outcome { "the browser companion's Diagnose", diagnoseReady,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Diagnosis: "),
+            [](NoSilentOutcomeX11Test &) {
+                auto *diagnose = qobject_cast<QPushButton *>(QApplication::focusWidget());
+                keysStayOn(diagnose);
+                EXPECT_TRUE(diagnose && diagnose->text() == QStringLiteral("Diagnose"));
+            } },
+        Outcome { "Return in the helper's extension ID that cannot be one", helperIDTooLong,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("Return") }); },
+            startsWith("Install is off: "),
+            [](NoSilentOutcomeX11Test &) {
+                auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                ASSERT_NE(field, nullptr) << "the keys left the ID field";
+                // Also what a reader says of the field itself.
+                EXPECT_TRUE(accessibleDescription(field).startsWith(QStringLiteral("Install is off: ")))
+                    << accessibleDescription(field).toStdString();
+            } },
+        Outcome { "Storage Rules' Check Now", checkNowReady,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Storage checked"),
+            [](NoSilentOutcomeX11Test &test) {
+                auto *rules = test.shell().shell.settingsWindow()->findChild<StoragePolicySettingsView *>();
+                keysStayOn(rules->checkNowButton());
             } },
         Outcome { "a publish that succeeds", publishReady,
             [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
@@ -1017,6 +1137,46 @@ TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheStorageScreen)
     EXPECT_FALSE(crawler.commands().isEmpty());
     // Select Finished, Refresh and the transfers were pressed: their outcomes heard.
     EXPECT_FALSE(walk.heard().isEmpty()) << crawler.commands().join('\n').toStdString();
+}
+
+class NoSilentOutcomeOfAStartX11Test : public NoSilentOutcomeX11Test
+{
+};
+
+// Record Skill Workflow with no microphone Tandrel can use (no sound server,
+// say): the capture cannot start with its narration, and the person hears
+// why from an alert over the window, not nothing; closed, it gives the keys
+// back to the button.
+TEST_F(NoSilentOutcomeOfAStartX11Test, ANarratedCaptureThatCannotStartSaysWhy)
+{
+    app.fakes.microphone->authorization = MicrophoneAuthorization::denied;
+    SkillCreatorView *creator = nullptr;
+    QAction *screen = app.window->navigateAction(QStringLiteral("Skill Creator"));
+    ASSERT_NE(screen, nullptr);
+    screen->trigger();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            creator = qobject_cast<SkillCreatorView *>(app.browser->detail()->currentScreen());
+            return creator && creator->isVisible();
+        },
+        10000));
+    focusOn(creator->recordButton());
+    ASSERT_TRUE(keys({ QStringLiteral("space") }));
+    QPointer<QMessageBox> alert;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            return alert && alert->isActiveWindow();
+        },
+        10000))
+        << "nothing came up; the capture's status says: "
+        << app.shell.coordinator()->lastEventDescription().toStdString();
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("Microphone"), Qt::CaseInsensitive))
+        << alert->informativeText().toStdString();
+    EXPECT_FALSE(app.shell.coordinator()->isRecording() || app.shell.coordinator()->isCountingDown());
+    ASSERT_TRUE(keys({ QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] { return !alert && creator->recordButton()->hasFocus(); }, 10000))
+        << "the keys are on \"" << accessibleName(QApplication::focusWidget()).toStdString() << "\"";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "Support/WidgetFit.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
+#include "UI/Shell/TandrelSettingsView.h"
+#include "UI/Shell/TandrelShell.h"
 #include "UI/Skills/PromptListView.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/SkillsHomeView.h"
@@ -18,11 +20,16 @@
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -220,6 +227,68 @@ TEST_F(ReadableWidgetsX11Test, ThePromptScopesSayTheCountsShown)
     }
     EXPECT_TRUE(items.contains(QStringLiteral("All Prompts, 2 prompts"))) << items.join(" | ").toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Favourites, 1 prompt"))) << items.join(" | ").toStdString();
+}
+
+// Every choice field in Settings, on every page, is heard by what it sets:
+// a combo box labelled by the label beside it (not only by the choice shown
+// in it), a spin box by its own name; no two fields for one thing; no two
+// choices of a group with one description.
+TEST_F(ReadableWidgetsX11Test, SettingsFieldsAreNamedByTheirLabelsEachItsOwn)
+{
+    app.shell.openSettings();
+    TandrelSettingsView *settings = app.shell.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }, 10000));
+    auto *tabs = settings->findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    const auto nameOf = [](QWidget *widget, QAccessible::Text text = QAccessible::Name) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(text) : QString();
+    };
+    QStringList wrong;
+    QHash<QString, QString> fieldNames;
+    int fields = 0;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        ASSERT_TRUE(waitUntil([&] { return tabs->currentWidget()->isVisible(); }, 10000));
+        const QString where = tabs->tabText(page) + QStringLiteral(": ");
+        // What a reader says a field is for: a spin box by its name, a combo box
+        // (whose name is the choice shown, as Qt has it on Linux) by the label
+        // it is labelled by.
+        const auto purposeOf = [&](QWidget *field) {
+            if (!qobject_cast<QComboBox *>(field))
+                return nameOf(field);
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+            const auto labels = accessible ? accessible->relations(QAccessible::Label)
+                                           : QList<QPair<QAccessibleInterface *, QAccessible::Relation>>();
+            return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+        };
+        for (QWidget *field : tabs->currentWidget()->findChildren<QWidget *>()) {
+            if (!qobject_cast<QComboBox *>(field) && !qobject_cast<QAbstractSpinBox *>(field))
+                continue;
+            ++fields;
+            const QString purpose = purposeOf(field);
+            if (purpose.isEmpty())
+                wrong << where + QString::fromLatin1(field->metaObject()->className())
+                        + QStringLiteral(" showing '") + nameOf(field) + QStringLiteral("' has no label");
+            else if (fieldNames.contains(purpose))
+                wrong << where + QStringLiteral("two fields for '") + purpose + QLatin1Char('\'');
+            fieldNames.insert(purpose, where);
+        }
+        // The choices of one group (Light, Dark, System) each say what they do.
+        QHash<QString, QString> descriptions;
+        for (QAbstractButton *choice : tabs->currentWidget()->findChildren<QAbstractButton *>()) {
+            if (!choice->autoExclusive() || nameOf(choice, QAccessible::Description).isEmpty())
+                continue;
+            const QString description = nameOf(choice, QAccessible::Description);
+            if (descriptions.contains(description))
+                wrong << where + nameOf(choice) + QStringLiteral(" has the description of ")
+                        + descriptions.value(description) + QStringLiteral(": ") + description;
+            descriptions.insert(description, nameOf(choice));
+        }
+    }
+    EXPECT_GE(fields, 4) << "the walk met the sort, retention and warning fields";
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
 }
 
 // The web companion's page is read as its elements (a heading, a paragraph,
