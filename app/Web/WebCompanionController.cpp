@@ -371,8 +371,7 @@ void WebCompanionController::coverWhileMasked(const QString &why, const QString 
     m_tamperCover->raise();
     m_tamperCover->show();
     // Covered for the rest of the recording: not lifted by a confirmation.
-    if (logLine.isEmpty())
-        m_unconfirmedCover = false;
+    m_unconfirmedCover = false;
     TandrelLog::line(logLine.isEmpty()
             ? QStringLiteral("the web companion's page undid its privacy mask; the view is covered")
             : logLine);
@@ -381,7 +380,12 @@ void WebCompanionController::coverWhileMasked(const QString &why, const QString 
 void WebCompanionController::coverIfPixelsRead()
 {
     if (m_isPrivacyMasked && m_pixelsReadOrigins.contains(originOf(m_page->url())))
-        coverWhileMasked(pixelsReadNotice());
+        coverWhileMasked(pixelsReadNotice(), pixelsReadLogLine());
+}
+
+QString WebCompanionController::pixelsReadLogLine()
+{
+    return QStringLiteral("the web companion's page read back pixels of an image; the view is covered");
 }
 
 QString WebCompanionController::pixelsReadNotice() const
@@ -640,7 +644,7 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         }
         // A document of this page read them, or is of an origin that did,
         // whatever the top page's origin.
-        coverWhileMasked(pixelsReadNotice());
+        coverWhileMasked(pixelsReadNotice(), pixelsReadLogLine());
     } else if (name == QLatin1String("maskShown")) {
         maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {

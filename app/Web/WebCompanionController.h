@@ -125,6 +125,7 @@ private:
     // image is covered while masked.
     void coverIfPixelsRead();
     QString pixelsReadNotice() const;
+    static QString pixelsReadLogLine();
     void uncover();
     // The engine's own popup windows (a select's list, a picker) are drawn
     // outside every blur of the page: those open are closed.

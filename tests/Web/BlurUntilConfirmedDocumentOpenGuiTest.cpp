@@ -136,3 +136,18 @@ TEST_F(BlurUntilConfirmedDocumentOpenGuiTest, ARewrittenFrameIsBlurredUntilItCon
         << "marks: " << runInPage("window.__marks").toStdString() << " " << frameState().toStdString();
     EXPECT_TRUE(frameState().contains("\"confirmed\":true")) << frameState().toStdString();
 }
+
+// An idle page that rewrote itself still confirms its mask when a recording
+// starts: it is not left covered for want of an answer it could give.
+TEST_F(BlurUntilConfirmedDocumentOpenGuiTest, TheRewrittenPageConfirmsItsMaskInTime)
+{
+    ASSERT_NO_FATAL_FAILURE(loadAndRewrite(true));
+    bool shown = false;
+    bool covered = true;
+    controller->whenShown([&] {
+        shown = true;
+        covered = controller->isCovered();
+    });
+    ASSERT_TRUE(waitUntil([&] { return shown; }, 20000));
+    EXPECT_FALSE(covered) << "the rewritten page did not confirm its mask in time";
+}
