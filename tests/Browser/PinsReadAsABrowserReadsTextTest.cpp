@@ -104,8 +104,10 @@ QList<Variant> generated(unsigned seed, int count)
             break;
         }
         default:
-            // Text drawn as discs in an editable element: its text must go too.
+            // Text drawn as discs in an editable element (its innerText is
+            // discs too): its text must go as well.
             holder = QStringLiteral("<div contenteditable style=\"-webkit-text-security:disc\">%1</div>").arg(secret);
+            discs = true;
             break;
         }
         variants << Variant { secret, wrappers[random() % wrappers.size()].arg(holder), discs };
