@@ -3,8 +3,15 @@
 #include "Browser/SecretInputRedactor.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QUrl>
+
+#include <gumbo.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace BrowserArtifactRedactor {
 namespace {
@@ -142,6 +149,135 @@ std::optional<QString> sanitizeText(const std::optional<QString> &text, int limi
     return truncateToCharacters(scrubbed(*text), limit);
 }
 
+namespace {
+
+// Elements whose content a browser never shows as text.
+bool showsNoText(const GumboElement &element)
+{
+    switch (element.tag) {
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_TITLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Elements that start a line of their own in the text.
+bool startsALine(const GumboElement &element)
+{
+    switch (element.tag) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_LABEL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<QString> visibleTextOf(const std::optional<QString> &redactedHtml, int limit)
+{
+    if (!redactedHtml)
+        return std::nullopt;
+    const std::string buffer = redactedHtml->toStdString();
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput *output = gumbo_parse_with_options(&options, buffer.data(), buffer.size());
+    if (!output)
+        return QString();
+    // Text in document order, each line's blanks run into one.
+    std::string text;
+    std::vector<const GumboNode *> nodes { output->document };
+    const auto newLine = [&] {
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+    };
+    while (!nodes.empty()) {
+        const GumboNode *node = nodes.back();
+        nodes.pop_back();
+        if (!node) {
+            newLine();
+            continue;
+        }
+        const GumboVector *children = nullptr;
+        switch (node->type) {
+        case GUMBO_NODE_DOCUMENT:
+            children = &node->v.document.children;
+            break;
+        case GUMBO_NODE_ELEMENT:
+            if (showsNoText(node->v.element))
+                break;
+            if (startsALine(node->v.element)) {
+                newLine();
+                nodes.push_back(nullptr); // the line ends after it too
+            }
+            children = &node->v.element.children;
+            break;
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_WHITESPACE:
+            for (const char *c = node->v.text.text; c && *c; ++c) {
+                const bool blank = *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f';
+                if (!blank)
+                    text += *c;
+                else if (!text.empty() && text.back() != ' ' && text.back() != '\n')
+                    text += ' ';
+            }
+            break;
+        default:
+            break;
+        }
+        if (children) {
+            for (unsigned i = children->length; i > 0; --i)
+                nodes.push_back(static_cast<const GumboNode *>(children->data[i - 1]));
+        }
+        if (text.size() > size_t(limit) * 4 + 4096)
+            break;
+    }
+    gumbo_destroy_output(&options, output);
+    QStringList lines;
+    for (const QString &line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    // What the markup's references spelled is text now: scrubbed again as text.
+    return sanitizeText(lines.join(QLatin1Char('\n')), limit);
+}
+
 std::optional<QString> sanitizeURL(const std::optional<QString> &url)
 {
     if (!url || url->isEmpty())
@@ -171,7 +307,8 @@ BrowserPin sanitize(const BrowserPin &pin, const QString &jsonPath)
     result.ariaName = sanitizeText(pin.ariaName, 500);
     result.colorScheme = sanitizeText(pin.colorScheme, 40);
     result.outerHTML = sanitizeText(pin.outerHTML, 40000);
-    result.visibleText = sanitizeText(pin.visibleText, 8000);
+    // Never as the page gave it: its text is read from the redacted markup.
+    result.visibleText = pin.visibleText ? visibleTextOf(result.outerHTML, 8000) : std::nullopt;
     result.computedStyles = sanitizeStyles(pin.computedStyles);
     result.jsonPath = jsonPath;
     return result;

@@ -77,6 +77,36 @@ bool holdsSecret(QStringView localName, QStringView typeValue, QStringView autoc
     return (localName == u"input" && isSecretType(typeValue)) || isSecretAutocomplete(autocompleteValue);
 }
 
+bool isSecretStyle(QStringView styleValue)
+{
+    QString style = styleValue.toString();
+    for (QChar &c : style)
+        c = asciiLower(c);
+    if (style.contains(u'\\'))
+        return true;
+    // Comments go first: one may stand inside a declaration.
+    for (qsizetype open = style.indexOf(u"/*"); open >= 0; open = style.indexOf(u"/*", open)) {
+        const qsizetype close = style.indexOf(u"*/", open + 2);
+        style.replace(open, close < 0 ? style.size() - open : close + 2 - open, QStringLiteral(" "));
+    }
+    static const QString property = QStringLiteral("text-security");
+    for (qsizetype at = style.indexOf(property); at >= 0; at = style.indexOf(property, at + 1)) {
+        qsizetype after = at + property.size();
+        while (after < style.size() && isAsciiBlank(style[after]))
+            ++after;
+        if (after >= style.size() || style[after] != u':')
+            continue;
+        qsizetype end = style.indexOf(u';', after);
+        if (end < 0)
+            end = style.size();
+        QString value = style.mid(after + 1, end - after - 1);
+        value.remove(QStringLiteral("!important"));
+        if (value.trimmed() != QLatin1String("none"))
+            return true;
+    }
+    return false;
+}
+
 QString cssSelector()
 {
     QStringList selectors;
@@ -86,6 +116,9 @@ QString cssSelector()
     // select's chosen option, an editable element.
     for (const QString &token : secretAutocompleteTokens())
         selectors << QStringLiteral("[autocomplete~=\"%1\" i]").arg(token);
+    // Drawn as discs: every style attribute that names it (one that says
+    // "none" too, which a selector cannot tell apart).
+    selectors << QStringLiteral("[style*=\"text-security\" i]");
     return selectors.join(QStringLiteral(", "));
 }
 

@@ -26,7 +26,14 @@ bool isSecretAutocomplete(QStringView autocompleteValue);
 // select's options, an editable element and all its content).
 bool holdsSecret(QStringView localName, QStringView typeValue, QStringView autocompleteValue);
 
-// The same rule as a CSS selector list, for the page script's blur.
+// Whether a style attribute draws the element's text as discs, as a password
+// field's: a `-webkit-text-security` of any value but none. A declaration
+// that cannot be read with certainty (a backslash escape anywhere) counts.
+bool isSecretStyle(QStringView styleValue);
+
+// The same rule as a CSS selector list, for the page script's blur (which
+// blurs every style attribute that names text-security, and reads the
+// style sheets' own).
 QString cssSelector();
 
 } // namespace SecretFieldRule

@@ -217,7 +217,8 @@ bool holdsSecret(const GumboElement &element)
         if ((std::string_view(attribute->name) == "type"
                 && SecretFieldRule::holdsSecret(localName, value, {}))
             || (std::string_view(attribute->name) == "autocomplete"
-                && SecretFieldRule::holdsSecret(localName, {}, value)))
+                && SecretFieldRule::holdsSecret(localName, {}, value))
+            || (std::string_view(attribute->name) == "style" && SecretFieldRule::isSecretStyle(value)))
             return true;
     }
     return false;
@@ -825,7 +826,8 @@ private:
         for (const WrittenAttribute &attribute : attributes) {
             const QString value = QString::fromStdString(attribute.value);
             if ((attribute.name == "type" && SecretFieldRule::holdsSecret(localName, value, {}))
-                || (attribute.name == "autocomplete" && SecretFieldRule::holdsSecret(localName, {}, value)))
+                || (attribute.name == "autocomplete" && SecretFieldRule::holdsSecret(localName, {}, value))
+                || (attribute.name == "style" && SecretFieldRule::isSecretStyle(value)))
                 secret = true;
         }
         const bool contentSecret = secret && element.tag != GUMBO_TAG_INPUT;

@@ -88,11 +88,20 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
     // loader makes it before the engine loads, and a companion made any other
     // way gets it here, late, as Tandrel makes it.
     SharedGlContext::ensure();
+    m_confirmationRetry.setInterval(maskConfirmationTimeoutMs);
+    connect(&m_confirmationRetry, &QTimer::timeout, this, [this] {
+        if (m_unconfirmedCover && m_isPrivacyMasked)
+            askForConfirmation();
+        else
+            m_confirmationRetry.stop();
+    });
     m_maskShownTimeout.setSingleShot(true);
     connect(&m_maskShownTimeout, &QTimer::timeout, this, [this] {
+        // A page that has not confirmed its mask (its main thread busy, a
+        // document that never answers) is covered whole, outside its reach,
+        // until it does: the recording starts with nothing of it in clear.
         if (!m_waitingForPaint && !m_maskShownWaiters.empty())
-            TandrelLog::line(QStringLiteral("the web companion did not confirm its privacy mask in time; "
-                                            "the screen recording starts all the same"));
+            coverUntilConfirmed();
         finishMaskShown();
     });
     m_popupRecheck.setInterval(20);
@@ -378,7 +387,7 @@ void WebCompanionController::setPrivacyMask(bool on)
     applyPrivacyMask();
 }
 
-void WebCompanionController::coverWhileMasked(const QString &why)
+void WebCompanionController::coverWhileMasked(const QString &why, const QString &logLine)
 {
     if (!m_isPrivacyMasked || !m_webView)
         return;
@@ -400,13 +409,22 @@ void WebCompanionController::coverWhileMasked(const QString &why)
     m_tamperCover->setGeometry(m_webView->rect());
     m_tamperCover->raise();
     m_tamperCover->show();
-    TandrelLog::line(QStringLiteral("the web companion's page undid its privacy mask; the view is covered"));
+    // Covered for the rest of the recording: not lifted by a confirmation.
+    m_unconfirmedCover = false;
+    TandrelLog::line(logLine.isEmpty()
+            ? QStringLiteral("the web companion's page undid its privacy mask; the view is covered")
+            : logLine);
 }
 
 void WebCompanionController::coverIfPixelsRead()
 {
     if (m_isPrivacyMasked && m_pixelsReadOrigins.contains(originOf(m_page->url())))
-        coverWhileMasked(pixelsReadNotice());
+        coverWhileMasked(pixelsReadNotice(), pixelsReadLogLine());
+}
+
+QString WebCompanionController::pixelsReadLogLine()
+{
+    return QStringLiteral("the web companion's page read back pixels of an image; the view is covered");
 }
 
 QString WebCompanionController::pixelsReadNotice() const
@@ -418,8 +436,55 @@ QString WebCompanionController::pixelsReadNotice() const
 
 void WebCompanionController::uncover()
 {
+    m_unconfirmedCover = false;
+    m_confirmationRetry.stop();
     if (m_tamperCover)
         m_tamperCover->hide();
+}
+
+void WebCompanionController::coverUntilConfirmed()
+{
+    if (!m_isPrivacyMasked || !m_webView)
+        return;
+    // A cover shown for the rest of the recording stays as it says.
+    const bool coveredForGood = isCovered() && !m_unconfirmedCover;
+    if (!coveredForGood) {
+        coverWhileMasked(tr("This page has not confirmed its privacy mask yet, so it stays hidden until it does."),
+            QStringLiteral("the web companion's page has not confirmed its privacy mask; "
+                           "the view is covered until it does"));
+        m_unconfirmedCover = true;
+    }
+    // The page is asked again until it answers: the question already sent
+    // may be lost with a document that goes.
+    m_confirmationRetry.start();
+    askForConfirmation();
+}
+
+void WebCompanionController::askForConfirmation()
+{
+    const quint64 token = ++m_maskToken;
+    m_unconfirmedToken = token;
+    applyPrivacyMask();
+    m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
+                                         "if (c && c.confirmPrivacyMask) c.confirmPrivacyMask(%1); } "
+                                         "catch (e) {} })()")
+                              .arg(token),
+        QWebEngineScript::ApplicationWorld);
+}
+
+void WebCompanionController::confirmedWhileCovered()
+{
+    m_confirmationRetry.stop();
+    // The page drew its mask three frames ago; the view is shown once the
+    // frames drawn since reached it (it is not painted under the cover).
+    const quint64 token = m_unconfirmedToken;
+    QTimer::singleShot(maskPaintTimeoutMs, this, [this, token] {
+        if (!m_unconfirmedCover || token != m_unconfirmedToken || !m_tamperCover || !m_isPrivacyMasked)
+            return;
+        m_unconfirmedCover = false;
+        TandrelLog::line(QStringLiteral("the web companion's page confirmed its privacy mask; the view is shown"));
+        m_tamperCover->hide();
+    });
 }
 
 void WebCompanionController::whenShown(std::function<void()> shown)
@@ -572,6 +637,8 @@ void WebCompanionController::maskConfirmed(double token)
         closeEnginePopups();
         cancelEngineDrag();
     }
+    if (m_unconfirmedCover && m_isPrivacyMasked && token == double(m_unconfirmedToken))
+        confirmedWhileCovered();
     if (m_maskShownWaiters.empty() || token != double(m_maskToken) || m_waitingForPaint)
         return;
     // The page has drawn the mask; the view paints what it drew next, and the
@@ -729,7 +796,7 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         }
         // A document of this page read them, or is of an origin that did,
         // whatever the top page's origin.
-        coverWhileMasked(pixelsReadNotice());
+        coverWhileMasked(pixelsReadNotice(), pixelsReadLogLine());
     } else if (name == QLatin1String("maskShown")) {
         maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
     } else if (name == QLatin1String("navigation")) {

@@ -126,11 +126,17 @@ private:
     void maskConfirmed(double token);
     // The page undid its mask (or `why` else): the whole view is covered,
     // outside the page's reach, until the mask goes off.
-    void coverWhileMasked(const QString &why = QString());
+    void coverWhileMasked(const QString &why = QString(), const QString &logLine = QString());
+    // The page did not confirm its mask in time: the whole view is covered
+    // until it does, and it is asked again until then.
+    void coverUntilConfirmed();
+    void askForConfirmation();
+    void confirmedWhileCovered();
     // A document of an origin whose pages read back pixels drawn from an
     // image is covered while masked.
     void coverIfPixelsRead();
     QString pixelsReadNotice() const;
+    static QString pixelsReadLogLine();
     void uncover();
     // The engine's own popup windows (a select's list, a picker, a
     // datalist's suggestions) are drawn outside every blur of the page:
@@ -184,6 +190,11 @@ private:
     bool m_waitingForPaint = false;
     int m_paintsToWait = 0;
     QTimer m_maskShownTimeout;
+    // Set while the view is covered for want of the page's confirmation,
+    // and the token of the last question.
+    bool m_unconfirmedCover = false;
+    quint64 m_unconfirmedToken = 0;
+    QTimer m_confirmationRetry;
     QPointer<QWidget> m_paintedSurface;
     QPointer<QWidget> m_tamperCover;
     // The origins whose documents read back pixels drawn from an image: those

@@ -82,7 +82,19 @@ QJsonValue scrubValue(const QString &key, const QJsonValue &value)
 
 QJsonObject scrub(const QJsonObject &payload)
 {
-    return scrubObject(payload, false);
+    QJsonObject result = scrubObject(payload, false);
+    // A pin's text is read from its redacted markup, never kept as the page
+    // gave it; with no markup there is none.
+    const QString visibleText = QStringLiteral("visibleText");
+    const QJsonValue markup = result.value(QStringLiteral("outerHTML"));
+    if (result.contains(visibleText) || markup.isString()) {
+        if (markup.isString())
+            result.insert(visibleText,
+                *BrowserArtifactRedactor::visibleTextOf(markup.toString(), capFor(visibleText)));
+        else
+            result.remove(visibleText);
+    }
+    return result;
 }
 
 } // namespace WebReportScrubber

@@ -38,7 +38,8 @@ TEST_F(BrowserEventStoreTest, PinIsScrubbedWrittenAndLogged)
     pin.index = 7;
     pin.timestamp = 12.5;
     pin.url = QStringLiteral("https://shop.example/cart?session=abc");
-    pin.visibleText = QStringLiteral("contact jo@example.org");
+    pin.outerHTML = QStringLiteral("<p>contact jo@example.org</p>");
+    pin.visibleText = QStringLiteral("as the page gave it");
     const QString written = store.writePin(pin);
     EXPECT_EQ(written, file("browser/pins/pin-007.json"));
     const auto pins = store.listPins();

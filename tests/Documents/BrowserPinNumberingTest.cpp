@@ -34,7 +34,9 @@ QString pngDataURL(const QColor &colour)
 
 QByteArray markFrame(qint64 index, double timestamp, const QString &text, const QColor &colour)
 {
+    // A pin's text is read from its markup.
     const QJsonObject payload { { "index", index }, { "tagName", "BUTTON" }, { "visibleText", text },
+        { "outerHTML", "<button>" + text + "</button>" },
         { "bounds", QJsonObject { { "x", 5 }, { "y", 5 }, { "width", 20 }, { "height", 10 } } },
         { "screenshotDataURL", pngDataURL(colour) } };
     const QJsonObject message { { "schema", 1 }, { "kind", "pin" }, { "sessionID", "S-pins" },

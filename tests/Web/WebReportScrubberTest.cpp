@@ -8,7 +8,8 @@ TEST(WebReportScrubber, MasksAndCapsEveryStringAndKeepsTheShape)
     const QJsonObject payload {
         { "url", "https://shop.test/cart?session=abc#top" },
         { "tagName", QString(150, QLatin1Char('b')) },
-        { "visibleText", "card 4111 1111 1111 1111" },
+        { "outerHTML", "<p>card 4111 1111 1111 1111</p>" },
+        { "visibleText", "as the page gave it" },
         { "note", "password=hunter2" },
         { "bounds", QJsonObject { { "left", 1.5 }, { "top", 2 } } },
         { "computedStyles",

@@ -6,27 +6,75 @@
     if (window.__tandrel_control)
         return;
 
+    // document.open() erases every listener of the window and the document
+    // (this world's too), while this script, its observers and its timers
+    // stay. Every listener this script adds to either is kept here and put
+    // back whenever the document is found replaced (see documentReplaced).
+    var addListener = EventTarget.prototype.addEventListener;
+    var kept = [];
+    [window, document].forEach(function (target) {
+        target.addEventListener = function (type, listener, options) {
+            kept.push({ target: target, type: type, listener: listener, options: options });
+            return addListener.call(target, type, listener, options);
+        };
+    });
+    function putListenersBack() {
+        kept.forEach(function (entry) { addListener.call(entry.target, entry.type, entry.listener, entry.options); });
+    }
+    // A listener of an event only this script names: heard while the
+    // listeners stand.
+    var aliveWord = 'tandrel-alive-' + Math.random().toString(36).slice(2);
+    var heardAlive = 0;
+    window.addEventListener(aliveWord, function () { heardAlive |= 1; }, true);
+    document.addEventListener(aliveWord, function () { heardAlive |= 2; }, true);
+    function listenersStand() {
+        heardAlive = 0;
+        try {
+            window.dispatchEvent(new Event(aliveWord));
+            document.dispatchEvent(new Event(aliveWord));
+        } catch (error) {
+            return false;
+        }
+        return heardAlive === 3;
+    }
+
     // Reports go to the "tandrel" object on the web channel. Only the top frame
     // has a channel transport; a sub-frame's reports are dropped.
     var queue = [];
     var bridge = null;
     var hasTransport = window === window.top && typeof qt !== 'undefined' && qt && qt.webChannelTransport;
+    var transport = null;
+    // The channel over the transport the engine gives this world now: a
+    // document replaced by document.open() may be given a new one.
+    function connect() {
+        var now = null;
+        try {
+            now = typeof qt !== 'undefined' && qt ? qt.webChannelTransport : null;
+        } catch (error) {
+        }
+        if (!hasTransport || !now || now === transport)
+            return;
+        transport = now;
+        bridge = null;
+        new QWebChannel(now, function (channel) {
+            if (transport !== now)
+                return;
+            bridge = channel.objects.tandrel;
+            queue.forEach(function (body) { bridge.postMessage(body); });
+            queue = [];
+        });
+    }
     function post(kind, payload) {
         if (!hasTransport)
             return;
+        connect();
         var body = { kind: kind, payload: payload || {} };
         if (bridge)
             bridge.postMessage(body);
         else
             queue.push(body);
     }
-    if (hasTransport) {
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            bridge = channel.objects.tandrel;
-            queue.forEach(function (body) { bridge.postMessage(body); });
-            queue = [];
-        });
-    }
+    connect();
 
     function clip(text, limit) {
         text = text == null ? '' : String(text);
@@ -48,6 +96,37 @@
         return parts.join(' > ');
     }
 
+    // A field drawn as discs (`-webkit-text-security` other than none, from
+    // any style sheet or inherited) is as secret as a password field: the
+    // pin's copy says so in its style attribute, which Tandrel's redaction
+    // reads. Past this many elements, the whole copy says so.
+    var textSecurityReadLimit = 20000;
+    function textSecured(element) {
+        try {
+            var value = getComputedStyle(element).getPropertyValue('-webkit-text-security');
+            return !!value && value.trim() !== 'none';
+        } catch (error) {
+            return true;
+        }
+    }
+    function markTextSecured(copy) {
+        copy.setAttribute('style', (copy.getAttribute('style') || '') + ';-webkit-text-security:disc');
+    }
+    function pinnedMarkup(element) {
+        var originals = [element].concat(Array.from(element.querySelectorAll('*')));
+        var copy = element.cloneNode(true);
+        var copies = [copy].concat(Array.from(copy.querySelectorAll('*')));
+        if (originals.length !== copies.length || originals.length > textSecurityReadLimit) {
+            markTextSecured(copy);
+            return copy.outerHTML;
+        }
+        for (var i = 0; i < originals.length; ++i) {
+            if (textSecured(originals[i]))
+                markTextSecured(copies[i]);
+        }
+        return copy.outerHTML;
+    }
+
     function pinPayload(element) {
         var box = element.getBoundingClientRect();
         return {
@@ -57,8 +136,9 @@
             selector: selectorOf(element),
             role: element.getAttribute('role') || '',
             ariaName: element.getAttribute('aria-label') || '',
-            visibleText: clip(element.innerText, 8000),
-            outerHTML: clip(element.outerHTML, 40000),
+            // No text read from the page: Tandrel reads the pin's text from
+            // its markup once redacted.
+            outerHTML: clip(pinnedMarkup(element), 40000),
             bounds: { left: box.left, top: box.top, width: box.width, height: box.height },
             viewport: { width: window.innerWidth, height: window.innerHeight,
                         devicePixelRatio: window.devicePixelRatio }
@@ -520,6 +600,7 @@
     var fieldSelector = secretFieldSelector + ', [data-private], [data-tandrel-private]';
     var heldFields = new Set();
     // `everyFrame` once an animation frame; else bounded (a page may fight).
+    var textSecurityFields = 'input, textarea, [contenteditable]';
     function holdFieldBlurs(everyFrame) {
         if (!maskOn)
             return;
@@ -538,6 +619,19 @@
             });
         });
         // A field no longer secret shows as the page styles it.
+        // A field drawn as discs by a style sheet (or inherited): as secret.
+        roots.forEach(function (root) {
+            Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
+                if (now.has(field) || !textSecured(field))
+                    return;
+                now.add(field);
+                holdStyle(field, fieldBlur, everyFrame);
+                Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
+                    now.add(inside);
+                    holdStyle(inside, fieldBlur, everyFrame);
+                });
+            });
+        });
         heldFields.forEach(function (field) {
             if (!now.has(field))
                 releaseBlur(field);
@@ -1197,13 +1291,20 @@
     var passedThisFrame = false;
     var afterDrawing = new MessageChannel();
     afterDrawing.port1.onmessage = function () { passedThisFrame = false; };
+    // One loop at a time: a replaced document's may have been dropped, and
+    // a new one is started then.
+    var maskLoop = 0;
     function maskShadowRootsEveryFrame() {
-        if (!maskOn)
-            return;
-        maskPass();
-        passedThisFrame = true;
-        afterDrawing.port2.postMessage(0);
-        requestAnimationFrame(maskShadowRootsEveryFrame);
+        var loop = ++maskLoop;
+        (function step() {
+            if (!maskOn || loop !== maskLoop)
+                return;
+            checkDocument();
+            maskPass();
+            passedThisFrame = true;
+            afterDrawing.port2.postMessage(0);
+            requestAnimationFrame(step);
+        })();
     }
     var passShadows = null;
     // The document's shadow roots as last found: a root comes with a change
@@ -1639,14 +1740,47 @@
     window.addEventListener('popstate', reportNavigation);
     setInterval(reportNavigation, 1000);
 
+    // The document replaced by document.open(): its listeners are put back
+    // before the page can use the gap (the observer below hears the old
+    // root go before anything is drawn; every mask pass, the interval above
+    // and every call from Tandrel check too). A frame's new document counts
+    // as a document of its own: its parent blurs the frame whole until it
+    // has confirmed its mask anew.
+    function documentReplaced() {
+        putListenersBack();
+        if (window !== window.top) {
+            try {
+                window.parent.postMessage({ tandrelMaskGone: documentId }, '*');
+            } catch (error) {
+            }
+            documentId = randomWord();
+        }
+        if (maskOn) {
+            styleMayHaveChanged();
+            observer.observe(document, observedChanges);
+            attachMaskStyle(true);
+            maskShadowRootsEveryFrame();
+        }
+        if (pixelsRead)
+            notePixelsRead();
+    }
+    function checkDocument() {
+        if (!listenersStand())
+            documentReplaced();
+    }
+    new MutationObserver(checkDocument).observe(document, { childList: true });
+    setInterval(checkDocument, 1000);
+
     window.__tandrel_control = {
         setPinningMode: function (on) {
+            checkDocument();
             pinning = !!on;
             if (!pinning)
                 outline(null);
         },
         // `origins`: more origins whose documents read pixels back.
         setPrivacyMask: function (on, origins) {
+            checkDocument();
             addReadOrigins(origins);
             setPrivacyMask(!!on);
             if (!document.documentElement)
@@ -1659,6 +1793,7 @@
         // frames have drawn themselves with the mask, so that a screen
         // recording begins with no secret field in clear.
         confirmPrivacyMask: function (token) {
+            checkDocument();
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
