@@ -325,8 +325,13 @@ protected:
             return waitUntil([&] { return !menu; }, 10000);
         }
         const QString what = where + QStringLiteral(", ") + chosen;
-        // The arrows pass over the items out of use.
-        for (int item = 0; item <= place; ++item) {
+        // Opened from the keys, the menu has an item current; the arrows go on
+        // from it and pass over the items out of use.
+        if (!waitUntil([&] { return !menu || menu->activeAction(); }, 10000) || !menu) {
+            wrong << what + QStringLiteral(": the menu opened with no item current");
+            return false;
+        }
+        for (int item = int(items.indexOf(menu->activeAction())) + 1; item <= place; ++item) {
             if (items.at(item)->isEnabled() && !pressKeys({ QStringLiteral("Down") }))
                 return false;
         }
