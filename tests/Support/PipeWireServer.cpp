@@ -1,6 +1,7 @@
 #include "Support/PipeWireServer.h"
 
 #include "Support/ProcessEnd.h"
+#include "Support/PulseAudioServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -193,24 +194,8 @@ bool PipeWireServer::startAgain()
 
 bool PipeWireServer::play(const QString &soundFile, int timeoutMs)
 {
-    QProcess player;
-    player.setProcessEnvironment(m_environment);
-    player.setStandardInputFile(QProcess::nullDevice());
-    player.setProcessChannelMode(QProcess::ForwardedChannels);
-    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), soundFile });
-    if (!player.waitForStarted(10000))
-        return false;
-    QDeadlineTimer deadline(timeoutMs);
-    while (player.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired()) {
-            endProcess(player);
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20); // clock: between looks, under the deadline above
-        if (player.waitForFinished(10)) // clock: between looks, under the deadline above
-            break;
-    }
-    return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+    // pipewire-pulse speaks PulseAudio's protocol: the same player.
+    return PulseAudioServer::playInto(m_environment, soundFile, timeoutMs);
 }
 
 void PipeWireServer::stop()

@@ -182,8 +182,13 @@ bool PulseAudioServer::startAgain()
 
 bool PulseAudioServer::play(const QString &soundFile, int timeoutMs)
 {
+    return playInto(m_environment, soundFile, timeoutMs);
+}
+
+bool PulseAudioServer::playInto(const QProcessEnvironment &environment, const QString &soundFile, int timeoutMs)
+{
     QProcess player;
-    player.setProcessEnvironment(m_environment);
+    player.setProcessEnvironment(environment);
     player.setStandardInputFile(QProcess::nullDevice());
     player.setProcessChannelMode(QProcess::ForwardedChannels);
     player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), soundFile });
@@ -195,8 +200,8 @@ bool PulseAudioServer::play(const QString &soundFile, int timeoutMs)
             endProcess(player);
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (player.waitForFinished(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20); // clock: between looks, under the deadline above
+        if (player.waitForFinished(10)) // clock: between looks, under the deadline above
             break;
     }
     return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;

@@ -38,6 +38,8 @@ public:
     // Plays a sound file into the sink and waits until it has been played,
     // keeping this thread's event loop running meanwhile.
     bool play(const QString &soundFile, int timeoutMs = 60000);
+    // The same through any PulseAudio-speaking server the environment names.
+    static bool playInto(const QProcessEnvironment &environment, const QString &soundFile, int timeoutMs);
     // Starts a 440 Hz tone sounding into the sink for ten minutes, without
     // waiting; it ends at stop(). False (error() says why) when it could not start.
     bool startTone();
