@@ -34,9 +34,12 @@ TEST(ScreenSwitchFocusX11Test, LeavingAScreenThatHoldsTheFocusShowsOnlyTheNextSc
     QPushButton *newSkill = app.browser->skillsHome()->list()->newSkillButton();
     ASSERT_TRUE(tandrel::test::waitUntil([&] { return newSkill->isVisible(); }));
     QTest::mouseClick(newSkill, Qt::LeftButton);
-    newSkill->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     ASSERT_EQ(model->selection(), LibrarySelection::skill("untitled-skill"));
+    // New Skill hands the keys to the new skill's name; they go back to the
+    // button, the control this screen is left from.
+    newSkill->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(tandrel::test::deliverPostedEvents()) << "the queued work ran out";
     ASSERT_EQ(QApplication::focusWidget(), newSkill);
 
     QStringList selections;
