@@ -213,7 +213,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool dataFormat = !runnable
         && PackageFileText::isDataFormat(
             QByteArrayView(bytes).first(std::min(bytes.size(), PackageFileReader::headBytes)));
-    if (unscannedFindings != ((skipped && !dataFormat) || undecodable || compiled ? 1 : 0))
+    const int unscannedExpected = (skipped && !dataFormat) || undecodable || compiled ? 1 : 0;
+    // What bsdtar also takes the bytes for (a damaged lzma stream, a format
+    // not read here, a decoded stream's own unreadable bytes) adds its notices.
+    PackageArchive::Budget budget;
+    const PackageArchive::OtherReading other = PackageArchive::mayHoldOtherReading(bytes)
+        ? PackageArchive::otherReading(bytes, PackageArchive::readingsOf(bytes), budget)
+        : PackageArchive::OtherReading {};
+    const bool otherNotices = other.problem || other.decoded;
+    if (unscannedFindings < unscannedExpected || (!otherNotices && unscannedFindings != unscannedExpected))
         __builtin_trap(); // an unscanned file went unreported, or data was reported
     if (nameFinding == NativeFileNames::isUtf8(name))
         __builtin_trap(); // a name that is not UTF-8 went unreported
