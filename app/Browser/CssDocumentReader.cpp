@@ -119,10 +119,75 @@ bool CssDocumentReader::drawsMarkup(std::string_view css)
     return reader.reads(css);
 }
 
+bool CssDocumentReader::securesText(std::string_view css)
+{
+    CssDocumentReader reader(0);
+    return reader.secures(css);
+}
+
+bool CssDocumentReader::secures(std::string_view css)
+{
+    if (m_depth > kMaxDepth)
+        return true;
+    scan(css);
+    const std::string low = lowered(m_rest);
+    static constexpr std::string_view property = "text-security";
+    for (size_t at = low.find(property); at != std::string::npos; at = low.find(property, at + 1)) {
+        size_t after = at + property.size();
+        while (after < low.size() && isCssBlank(low[after]))
+            ++after;
+        // Named without a value (a selector's class, a transition's list): no discs.
+        if (after >= low.size() || low[after] != ':')
+            continue;
+        size_t end = after + 1;
+        while (end < low.size() && low[end] != ';' && low[end] != '}')
+            ++end;
+        std::string value = low.substr(after + 1, end - after - 1);
+        if (const size_t bang = value.find('!'); bang != std::string::npos)
+            value.erase(bang);
+        const auto first = value.find_first_not_of(" \t\n\r\f");
+        const auto last = value.find_last_not_of(" \t\n\r\f");
+        if (first == std::string::npos || value.substr(first, last - first + 1) != "none")
+            return true;
+    }
+    // A sheet it imports: one of a data: address is read in turn; any other
+    // cannot be read here.
+    const bool imports = low.find("@import") != std::string::npos;
+    for (const std::string &address : m_addresses) {
+        HtmlDataUrl url;
+        switch (HtmlDataUrl::read(address, url)) {
+        case HtmlDataUrl::Reading::notDataUrl:
+            if (imports)
+                return true;
+            continue;
+        case HtmlDataUrl::Reading::undecodable:
+            if (imports || !neverDrawsMarkup(url.essence))
+                return true;
+            continue;
+        case HtmlDataUrl::Reading::decoded:
+            break;
+        }
+        const bool mayBeText = std::none_of(kNeverText.begin(), kNeverText.end(),
+            [&](std::string_view family) { return url.essence.rfind(family, 0) == 0; });
+        if (mayBeText) {
+            CssDocumentReader inner(m_depth + 1);
+            if (inner.secures(url.body))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool CssDocumentReader::reads(std::string_view css)
 {
     if (m_depth > kMaxDepth)
         return true;
+    scan(css);
+    return checks();
+}
+
+void CssDocumentReader::scan(std::string_view css)
+{
     size_t i = 0;
     while (i < css.size()) {
         const char c = css[i];
@@ -183,6 +248,10 @@ bool CssDocumentReader::reads(std::string_view css)
         m_rest += c;
         ++i;
     }
+}
+
+bool CssDocumentReader::checks() const
+{
     for (const std::string &address : m_addresses) {
         // The address itself, and any data: inside it (fail closed on a
         // reading that differs from the browser's).

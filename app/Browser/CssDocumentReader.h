@@ -17,10 +17,16 @@
 // An image holding markup counts unless its type is one that never draws
 // markup (PNG, JPEG, fonts...): SVG, and any type that cannot be known, fail
 // closed.
+//
+// The same reading tells whether style text may draw text as discs (as a
+// password field's): a `text-security` declared with any value but none
+// (`var()` included), in the text or in a data: sheet it loads, or an
+// imported sheet it cannot read.
 class CssDocumentReader
 {
 public:
     static bool drawsMarkup(std::string_view css);
+    static bool securesText(std::string_view css);
 
 private:
     explicit CssDocumentReader(int depth)
@@ -28,6 +34,10 @@ private:
     {
     }
     bool reads(std::string_view css);
+    bool secures(std::string_view css);
+    // Splits the text into addresses and the rest.
+    void scan(std::string_view css);
+    bool checks() const;
     bool addressDrawsMarkup(std::string_view address) const;
     // Where each address read in the text stands, decoded.
     std::vector<std::string> m_addresses;

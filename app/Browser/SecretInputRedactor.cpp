@@ -224,6 +224,71 @@ bool holdsSecret(const GumboElement &element)
     return false;
 }
 
+// All the text under `node`, as a style element's sheet is its text content.
+void appendTextUnder(const GumboNode *node, std::string &out)
+{
+    std::vector<const GumboNode *> nodes { node };
+    while (!nodes.empty()) {
+        const GumboNode *at = nodes.back();
+        nodes.pop_back();
+        if ((at->type == GUMBO_NODE_TEXT || at->type == GUMBO_NODE_WHITESPACE || at->type == GUMBO_NODE_CDATA)
+            && at->v.text.text) {
+            out += at->v.text.text;
+        } else if (at->type == GUMBO_NODE_ELEMENT || at->type == GUMBO_NODE_TEMPLATE) {
+            const GumboVector &children = at->v.element.children;
+            for (unsigned i = children.length; i > 0; --i)
+                nodes.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+        }
+    }
+}
+
+// Whether a style sheet of the document (a <style>, in HTML or SVG, or a
+// sheet a <link> loads) may draw text as discs. Which elements its rules
+// match is not read: where one may, every field of the document is read as
+// secret. A sheet this reading cannot read (another document's address)
+// counts.
+bool documentSecuresText(const GumboNode *root)
+{
+    return findElement(root, [](const GumboNode *node) {
+        const GumboElement &element = node->v.element;
+        if (element.tag == GUMBO_TAG_STYLE) {
+            std::string sheet;
+            appendTextUnder(node, sheet);
+            return CssDocumentReader::securesText(sheet);
+        }
+        if (element.tag != GUMBO_TAG_LINK)
+            return false;
+        bool sheet = false;
+        std::vector<std::string> addresses;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto *attribute = static_cast<const GumboAttribute *>(element.attributes.data[i]);
+            const std::string_view name(attribute->name);
+            std::string value(attribute->value);
+            for (char &c : value)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "rel" && value.find("stylesheet") != std::string::npos)
+                sheet = true;
+            else if (name == "href")
+                addresses.emplace_back(attribute->value);
+        }
+        if (!sheet)
+            return false;
+        return std::any_of(addresses.begin(), addresses.end(), [](const std::string &address) {
+            if (address.find_first_not_of(" \t\n\r\f") == std::string::npos)
+                return false;
+            HtmlDataUrl url;
+            switch (HtmlDataUrl::read(address, url)) {
+            case HtmlDataUrl::Reading::notDataUrl:
+            case HtmlDataUrl::Reading::undecodable:
+                return true;
+            case HtmlDataUrl::Reading::decoded:
+                break;
+            }
+            return CssDocumentReader::securesText(url.body);
+        });
+    }) != nullptr;
+}
+
 // The hosts of declared shadow roots whose own content a slot inside an
 // element that holds a secret shows there (a host's content slotted on into
 // an outer root's secret element too): all of their text is the secret.
@@ -585,6 +650,7 @@ public:
         if (!parse.document())
             return;
         const std::set<const GumboNode *> slottedHosts = hostsSlottedIntoSecrets(parse.document());
+        m_textSecured = m_textSecured || documentSecuresText(parse.document());
         // Each node with whether it is inside an element that holds a secret.
         std::vector<std::pair<const GumboNode *, bool>> nodes { { parse.document(), false } };
         while (!nodes.empty()) {
@@ -686,6 +752,8 @@ private:
     {
         std::vector<Edit> inner;
         Reader reader(region, m_depth + 1, inner, m_budget);
+        // The region stands in this document, under its style sheets.
+        reader.m_textSecured = m_textSecured;
         reader.read();
         m_unsafeEncoding = m_unsafeEncoding || reader.m_unsafeEncoding;
         if (cut) {
@@ -820,6 +888,9 @@ private:
                 || (fromText
                     && std::string_view(element.original_tag.data, element.original_tag.length).find('\x1b')
                         != std::string_view::npos));
+        // Every field of a document whose style sheets may draw text as discs.
+        if (m_textSecured && (element.tag == GUMBO_TAG_INPUT || element.tag == GUMBO_TAG_TEXTAREA))
+            secret = true;
         // The rule the blur of a capture follows, for every kind of element
         // (every type and autocomplete written counts, the repeated ones too).
         const QString localName = element.tag == GUMBO_TAG_INPUT ? QStringLiteral("input") : QString();
@@ -1051,6 +1122,8 @@ public:
     // Whether the text declares a charset that hides bytes from this
     // reading, or holds an escape byte (a stateful encoding's shift).
     bool m_unsafeEncoding = false;
+    // Whether the document's style sheets may draw its fields' text as discs.
+    bool m_textSecured = false;
 };
 
 // Whether `text` at `at` opens a tag named `name` (lower case): `<name` or

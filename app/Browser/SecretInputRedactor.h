@@ -27,6 +27,11 @@
 // one, or holds an escape byte. The pin itself is written as UTF-8: its own
 // such declarations say UTF-8 instead, its escape bytes become U+FFFD and
 // an <input> whose tag held one is read as secret.
+// A field a style sheet may draw as discs is secret: in a document whose
+// <style> or linked or imported sheet declares a text-security other than
+// none (or loads a sheet from an address not read here), every input and
+// text area is, whichever elements the rules match; a style attribute that
+// declares one makes its element and everything inside it secret.
 // Only the spans that hold a secret change; the rest stays as written.
 namespace SecretInputRedactor {
 

@@ -95,6 +95,13 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
         else
             m_confirmationRetry.stop();
     });
+    m_checkingTimeout.setSingleShot(true);
+    m_checkingTimeout.setInterval(maskConfirmationTimeoutMs);
+    connect(&m_checkingTimeout, &QTimer::timeout, this, [this] {
+        // Checked for too long: said as it is, and asked again until it answers.
+        if (isChecking())
+            coverUntilConfirmed();
+    });
     m_maskShownTimeout.setSingleShot(true);
     connect(&m_maskShownTimeout, &QTimer::timeout, this, [this] {
         // A page that has not confirmed its mask (its main thread busy, a
@@ -170,6 +177,8 @@ void WebCompanionController::setupWebView()
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
+    connect(m_page, &WebCompanionPage::documentMade, this, &WebCompanionController::checkUntilConfirmed);
+    connect(m_page, &WebCompanionPage::popupDoubted, this, &WebCompanionController::coverPopupsAndAsk);
 
     const QString bundled = QStringLiteral(":/Scripts/inject.js");
     if (QFile::exists(bundled)) {
@@ -191,8 +200,7 @@ void WebCompanionController::setupWebView()
             QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
                 reinterpret_cast<quint32 *>(key.data() + key.size()));
             pageScript.replace(QStringLiteral("__TANDREL_FRAME_KEY__"), QString::fromLatin1(key.toHex()));
-            m_page->setMaskTakenWord(
-                QStringLiteral("tandrel-mask-taken:") + QString::fromLatin1(key.toHex()));
+            m_page->setWordKey(QString::fromLatin1(key.toHex()));
             m_pageScriptSource = QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript;
             makePageScripts();
             m_page->scripts().insert(*m_injectUserScript);
@@ -362,14 +370,17 @@ void WebCompanionController::applyPinningMode()
 
 void WebCompanionController::setPrivacyMask(bool on)
 {
+    const bool turnedOn = on && !m_isPrivacyMasked;
     if (m_isPrivacyMasked != on) {
         m_isPrivacyMasked = on;
         emit isPrivacyMaskedChanged();
     }
-    if (!on)
+    if (!on) {
         uncover();
-    else
+        stopChecking();
+    } else {
         coverIfPixelsRead();
+    }
     if (m_cursorGuard)
         m_cursorGuard->setActive(on);
     if (on) {
@@ -384,7 +395,11 @@ void WebCompanionController::setPrivacyMask(bool on)
     const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
     if (script && m_page->scripts().find(script->name()).isEmpty())
         installPageScripts();
-    applyPrivacyMask();
+    // The page shows nothing until it has confirmed the mask it is sent now.
+    if (turnedOn)
+        checkUntilConfirmed();
+    else
+        applyPrivacyMask();
 }
 
 void WebCompanionController::coverWhileMasked(const QString &why, const QString &logLine)
@@ -446,6 +461,7 @@ void WebCompanionController::coverUntilConfirmed()
 {
     if (!m_isPrivacyMasked || !m_webView)
         return;
+    stopChecking();
     // A cover shown for the rest of the recording stays as it says.
     const bool coveredForGood = isCovered() && !m_unconfirmedCover;
     if (!coveredForGood) {
@@ -470,6 +486,49 @@ void WebCompanionController::askForConfirmation()
                                          "catch (e) {} })()")
                               .arg(token),
         QWebEngineScript::ApplicationWorld);
+}
+
+void WebCompanionController::checkUntilConfirmed()
+{
+    if (!m_isPrivacyMasked || !m_webView || isPageEnded())
+        return;
+    ++m_coverGeneration;
+    const quint64 token = ++m_maskToken;
+    // A cover up for want of a confirmation waits for this document's own.
+    if (m_unconfirmedCover)
+        m_unconfirmedToken = token;
+    if (!isCovered()) {
+        if (!m_checkingCover) {
+            auto *cover = new QLabel(tr("Checking the page\u2026"), m_webView);
+            cover->setObjectName(QStringLiteral("webCompanionCheckingCover"));
+            cover->setAlignment(Qt::AlignCenter);
+            cover->setAutoFillBackground(true);
+            cover->setAccessibleName(cover->text());
+            m_checkingCover = cover;
+        }
+        m_checkingCover->setGeometry(m_webView->rect());
+        m_checkingCover->raise();
+        m_checkingCover->show();
+        // On the screen now, not at the next turn of the event loop: a
+        // screenshot taken meanwhile shows no page either.
+        if (m_checkingCover->isVisible())
+            m_checkingCover->repaint();
+        m_checkingToken = token;
+        m_checkingTimeout.start();
+    }
+    applyPrivacyMask();
+    m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
+                                         "if (c && c.confirmPrivacyMask) c.confirmPrivacyMask(%1); } "
+                                         "catch (e) {} })()")
+                              .arg(token),
+        QWebEngineScript::ApplicationWorld);
+}
+
+void WebCompanionController::stopChecking()
+{
+    m_checkingTimeout.stop();
+    if (m_checkingCover)
+        m_checkingCover->hide();
 }
 
 void WebCompanionController::confirmedWhileCovered()
@@ -499,6 +558,7 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     if (m_maskShownWaiters.size() > 1)
         return; // the confirmation under way answers every waiter
     const quint64 token = ++m_maskToken;
+    m_shownToken = token;
     m_waitingForPaint = false;
     m_maskShownTimeout.start(maskConfirmationTimeoutMs);
     // The push made just before is evaluated first: the page masks, then confirms.
@@ -510,7 +570,8 @@ void WebCompanionController::whenShown(std::function<void()> shown)
                               .arg(token),
         QWebEngineScript::ApplicationWorld, [this, token](const QVariant &result) {
             // A document without the page script has nothing it could mask.
-            if (token == m_maskToken && result.toString() != QLatin1String("waiting"))
+            if (!m_maskShownWaiters.empty() && token == m_shownToken
+                && result.toString() != QLatin1String("waiting"))
                 finishMaskShown();
         });
 }
@@ -613,6 +674,18 @@ void WebCompanionController::askPageAboutPopups()
         });
 }
 
+void WebCompanionController::coverPopupsAndAsk()
+{
+    if (!m_isPrivacyMasked)
+        return;
+    std::erase_if(m_popupCovers, [](const QPointer<QWidget> &cover) { return cover.isNull(); });
+    for (const QPointer<QWidget> &cover : m_popupCovers) {
+        cover->raise();
+        cover->show();
+    }
+    askPageAboutPopups();
+}
+
 void WebCompanionController::uncoverPopups()
 {
     m_popupRecheck.stop();
@@ -637,9 +710,20 @@ void WebCompanionController::maskConfirmed(double token)
         closeEnginePopups();
         cancelEngineDrag();
     }
-    if (m_unconfirmedCover && m_isPrivacyMasked && token == double(m_unconfirmedToken))
+    // A question asked later than the one a cover waits for is answered by
+    // the same document or a later one, which masked itself at creation.
+    if (m_unconfirmedCover && m_isPrivacyMasked && token >= double(m_unconfirmedToken))
         confirmedWhileCovered();
-    if (m_maskShownWaiters.empty() || token != double(m_maskToken) || m_waitingForPaint)
+    if (m_isPrivacyMasked && isChecking() && token >= double(m_checkingToken)) {
+        // The page drew its mask three frames ago; the view is shown once
+        // the frames drawn since reached it, or with the waiters below.
+        m_checkingConfirmed = m_coverGeneration;
+        QTimer::singleShot(maskPaintTimeoutMs, this, [this, generation = m_coverGeneration] {
+            if (generation == m_coverGeneration)
+                stopChecking();
+        });
+    }
+    if (m_maskShownWaiters.empty() || token < double(m_shownToken) || m_waitingForPaint)
         return;
     // The page has drawn the mask; the view paints what it drew next, and the
     // screen holds it once that paint is done.
@@ -656,8 +740,12 @@ void WebCompanionController::maskConfirmed(double token)
 
 bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_webView && event->type() == QEvent::Resize && m_tamperCover)
-        m_tamperCover->setGeometry(m_webView->rect());
+    if (watched == m_webView && event->type() == QEvent::Resize) {
+        if (m_tamperCover)
+            m_tamperCover->setGeometry(m_webView->rect());
+        if (m_checkingCover)
+            m_checkingCover->setGeometry(m_webView->rect());
+    }
     // The engine makes its drag a child of the view and runs it at once: it
     // is known from the next turn of the drag's own event loop, and ended
     // there while masked.
@@ -684,6 +772,10 @@ bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 
 void WebCompanionController::finishMaskShown()
 {
+    // Shown on a confirmation of the document the view is checked for: the
+    // view shows it as the waiters are told.
+    if (m_waitingForPaint && isChecking() && m_checkingConfirmed == m_coverGeneration)
+        stopChecking();
     m_maskShownTimeout.stop();
     if (m_paintedSurface)
         m_paintedSurface->removeEventFilter(this);
@@ -885,6 +977,7 @@ void WebCompanionController::rendererEnded(QWebEnginePage::RenderProcessTerminat
     // The engine's own popups went with the renderer; waiters for the mask
     // have no page to wait for.
     closeEnginePopups();
+    stopChecking();
     if (!m_maskShownWaiters.empty())
         finishMaskShown();
     TandrelLog::line(QStringLiteral("the web companion's page stopped: %1 (status %2, exit code %3)")

@@ -67,8 +67,14 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isPinningMode() const { return m_isPinningMode; }
     bool isPrivacyMasked() const { return m_isPrivacyMasked; }
-    // Whether the view is covered because its page undid the mask.
+    // Whether the view is covered because its page undid the mask (or has
+    // not confirmed it in time).
     bool isCovered() const { return m_tamperCover && !m_tamperCover->isHidden(); }
+    // Whether the view is covered while the page is asked to confirm its
+    // mask: from the mask going on, and from each new top document's
+    // creation, until the page confirms (or the wait turns into the cover
+    // above).
+    bool isChecking() const { return m_checkingCover && !m_checkingCover->isHidden(); }
     // Whether the page's renderer ended and no page shows since; what the
     // view and the window say about it meanwhile.
     bool isPageEnded() const;
@@ -132,6 +138,10 @@ private:
     void coverUntilConfirmed();
     void askForConfirmation();
     void confirmedWhileCovered();
+    // The mask went on, or a top document was made masked: the whole view
+    // is covered ("Checking the page") until the page confirms its mask.
+    void checkUntilConfirmed();
+    void stopChecking();
     // A document of an origin whose pages read back pixels drawn from an
     // image is covered while masked.
     void coverIfPixelsRead();
@@ -149,6 +159,9 @@ private:
     // until the page vouches for it (see inject.js, vouchesForPopup).
     void coverPopup(QWidget *popup);
     void askPageAboutPopups();
+    // The page says a popup it vouched for may now be of an owner the mask
+    // blurs: every popup is covered at once, and the page asked again.
+    void coverPopupsAndAsk();
     void uncoverPopups();
     // A drag the engine runs shows a picture of what is dragged, over every
     // blur, and hands its data to wherever it is dropped: while masked, none
@@ -187,6 +200,9 @@ private:
     // Waiters for the mask on screen, and the confirmation they wait for.
     std::vector<std::function<void()>> m_maskShownWaiters;
     quint64 m_maskToken = 0;
+    // The first token whose confirmation answers the waiters: a question
+    // asked later is answered by the same document or a later one.
+    quint64 m_shownToken = 0;
     bool m_waitingForPaint = false;
     int m_paintsToWait = 0;
     QTimer m_maskShownTimeout;
@@ -195,6 +211,14 @@ private:
     bool m_unconfirmedCover = false;
     quint64 m_unconfirmedToken = 0;
     QTimer m_confirmationRetry;
+    // The cover while the page is asked; the first token whose confirmation
+    // lifts it; each cover's own number, so that a lift meant for an earlier
+    // one does not lift it.
+    QPointer<QWidget> m_checkingCover;
+    quint64 m_checkingToken = 0;
+    quint64 m_coverGeneration = 0;
+    quint64 m_checkingConfirmed = 0;
+    QTimer m_checkingTimeout;
     QPointer<QWidget> m_paintedSurface;
     QPointer<QWidget> m_tamperCover;
     // The origins whose documents read back pixels drawn from an image: those

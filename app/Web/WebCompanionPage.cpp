@@ -14,8 +14,19 @@ void WebCompanionPage::javaScriptConsoleMessage(
 bool WebCompanionPage::javaScriptPrompt(
     const QUrl &securityOrigin, const QString &message, const QString &defaultValue, QString *result)
 {
-    if (!m_maskTakenWord.isEmpty() && message == m_maskTakenWord) {
-        emit maskTakenAway();
+    const auto said = [&](QLatin1String word) {
+        return !m_wordKey.isEmpty() && message.size() == word.size() + m_wordKey.size()
+            && message.startsWith(word) && message.endsWith(m_wordKey);
+    };
+    void (WebCompanionPage::*heard)() = nullptr;
+    if (said(QLatin1String("tandrel-mask-taken:")))
+        heard = &WebCompanionPage::maskTakenAway;
+    else if (said(QLatin1String("tandrel-document-made:")))
+        heard = &WebCompanionPage::documentMade;
+    else if (said(QLatin1String("tandrel-popup-doubt:")))
+        heard = &WebCompanionPage::popupDoubted;
+    if (heard) {
+        emit(this->*heard)();
         if (result)
             result->clear();
         return true;

@@ -4,8 +4,10 @@
 
 // The companion's page: its console messages (the page's own and uncaught
 // errors, which an isolated page script cannot see) become console reports,
-// and the page script's word that a page undid the mask is taken while the
-// page waits for it.
+// and the page script's words (a page undid the mask, a top document was
+// made masked, a popup vouched for may now show a secret) are taken while
+// the page waits for them: what is done here is in place before the page
+// can draw again.
 class WebCompanionPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -13,15 +15,19 @@ class WebCompanionPage : public QWebEnginePage
 public:
     using QWebEnginePage::QWebEnginePage;
 
-    // The prompt text, known only to Tandrel's script world, that says the
-    // page undid the mask.
-    void setMaskTakenWord(const QString &word) { m_maskTakenWord = word; }
+    // The key, known only to Tandrel's script world, that the page script's
+    // words end with.
+    void setWordKey(const QString &key) { m_wordKey = key; }
 
 signals:
     void consoleMessage(const QString &level, const QString &text, int line, const QString &source);
     // Emitted while the page's renderer waits for the answer, so what is done
     // here is in place before the page can draw again.
     void maskTakenAway();
+    // A top document was made while masked, before anything of it is parsed or drawn.
+    void documentMade();
+    // A popup's owner may have changed so that the mask blurs it.
+    void popupDoubted();
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
@@ -30,5 +36,5 @@ protected:
         QString *result) override;
 
 private:
-    QString m_maskTakenWord;
+    QString m_wordKey;
 };

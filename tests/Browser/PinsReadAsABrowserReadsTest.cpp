@@ -551,6 +551,77 @@ public:
         return outer;
     }
 
+    // A plain field that a style sheet draws as discs: a <style> (in HTML,
+    // SVG or a shadow root), a sheet it imports or a <link> loads from a
+    // data: address, or an ancestor's style attribute, with the property
+    // spelled as CSS allows, the rule under at-rules or nested, the value
+    // given by a custom property; in a frame of its own or not.
+    QByteArray securedByStyle(const QByteArray &secret)
+    {
+        const QList<QByteArray> fields = { "<input id=f class=f value=" + secret + ">",
+            "<input type=text class=f id=f value='" + secret + "'>",
+            "<input type=search id=f class=f value=\"" + secret + "\">",
+            "<textarea id=f class=f>" + secret + "</textarea>" };
+        const QByteArray field = fields[pick(int(fields.size()))];
+        const bool textArea = field.startsWith("<textarea");
+        const QList<QByteArray> properties
+            = { "-webkit-text-security", "-WEBKIT-Text-Security", "-webkit-text-secur\\69 ty",
+                  "-webkit-\\74 ext-security", "-webkit-text-security/**/" };
+        const QList<QByteArray> values = { "disc", "circle", "square", "disc !important", "var(--s)" };
+        const QByteArray property = properties[pick(int(properties.size()))];
+        const QByteArray value = values[pick(int(values.size()))];
+        const QByteArray declaration = property + ":" + value;
+        const QList<QByteArray> selectors = { textArea ? "textarea" : "input", "#f", ".f", "*", "body",
+            "html", ":is(input,textarea)", "div > *", "body *", "[class~=f]", ":root" };
+        const QByteArray selector = selectors[pick(int(selectors.size()))];
+        QByteArray rule = selector + "{" + declaration + "}";
+        switch (pick(4)) {
+        case 0:
+            rule = "@media all{" + rule + "}";
+            break;
+        case 1:
+            rule = "@supports (display:block){" + rule + "}";
+            break;
+        case 2:
+            rule = "html{& " + (selector == ":root" || selector == "html" ? QByteArray("body") : selector)
+                + "{" + declaration + "}}";
+            break;
+        default:
+            break;
+        }
+        const QByteArray sheet = ":root{--s:disc}" + rule;
+        QByteArray page;
+        switch (pick(7)) {
+        case 0:
+            page = "<style>" + sheet + "</style><div>" + field + "</div>";
+            break;
+        case 1:
+            page = "<style>@import url(\"data:text/css," + sheet.toPercentEncoding() + "\");</style><div>"
+                + field + "</div>";
+            break;
+        case 2:
+            page = "<link rel=stylesheet href=\"data:text/css;base64," + sheet.toBase64() + "\"><div>" + field
+                + "</div>";
+            break;
+        case 3:
+            page = "<div style=\"--s:disc;" + attributeEscaped(declaration) + "\"><p>" + field + "</p></div>";
+            break;
+        case 4:
+            page = "<svg width=0 height=0><style>" + sheet + "</style></svg><div>" + field + "</div>";
+            break;
+        case 5:
+            page = "<div><template shadowrootmode=open><style>" + sheet + "</style><div>" + field
+                + "</div></template></div>";
+            break;
+        default:
+            page = "<div>" + field + "</div><style>" + sheet + "</style>";
+            break;
+        }
+        if (pick(3) == 0)
+            page = "<iframe width=400 height=80 srcdoc=\"" + attributeEscaped(page) + "\"></iframe>";
+        return page;
+    }
+
 private:
     std::mt19937 m_random;
 };
@@ -618,6 +689,20 @@ QList<Case> generatedWidened(int count, unsigned seed)
         c.secret = "PRW" + QByteArray::number(seed % 1000) + "y" + QByteArray::number(i) + "x"
             + QByteArray::number(generator.pick(9000) + 1000);
         c.html = generator.widened(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
+// Plain fields drawn as discs by a style sheet, by a seed of their own.
+QList<Case> generatedSecuredByStyle(int count, unsigned seed)
+{
+    Generator generator(seed);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.securedByStyle(c.secret);
         cases << c;
     }
     return cases;
@@ -718,6 +803,11 @@ QList<Case> listedCases()
             "<section><template shadowrootmode=open><div><template shadowrootmode=open><p contenteditable "
             "autocomplete=current-password><slot></slot></p></template><slot></slot></div></template>EDSEC7"
             "</section>" },
+        // Plain fields a style sheet draws as discs.
+        { "STYSEC1", "<style>input{-webkit-text-security:disc}</style><input value=STYSEC1>" },
+        { "STYSEC2",
+            "<iframe srcdoc=\"<style>.f{-webkit-text-secur\\69 ty:circle}</style><textarea "
+            "class=f>STYSEC2</textarea>\"></iframe>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
@@ -782,7 +872,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     const int listed = int(cases.size());
     // A fixed sample of each generator, the browser's reading of which takes seconds.
     cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10)
-          << generatedWidened(16, 0x5eed0077u);
+          << generatedWidened(16, 0x5eed0077u) << generatedSecuredByStyle(12, 0x5eed0078u);
     // More of the wider family, each seed's own, when asked for (not in CI).
     // (TANDREL_PIN_SEED_FROM=K starts at the Kth, so a long run goes in parts.)
     const int extraSeeds = qEnvironmentVariableIntValue("TANDREL_PIN_SEEDS");
@@ -863,6 +953,8 @@ TEST(PinsReadAsABrowserReads, WhatIsReadIsKept)
         "<a href=\"javascript:;\">keepme</a>",
         "<meta http-equiv=refresh content=\"5; url=https://example.org/keepme\">",
         "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=/next'><p>keepme</p>\"></iframe>",
+        "<style>input{-webkit-text-security:none !important}</style><input value=keepme>",
+        "<style>.text-security{color:red}</style><input class=text-security value=keepme>",
     };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());

@@ -396,3 +396,55 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedPopupX11Test, ::t
                     : info.param.when == PopupWhen::maskedSecretOwner ? "MaskedSecretOwner"
                                                                       : "MaskedPlainOwner");
     });
+
+// A select whose list shows, vouched for, made secret by the page while the
+// list is open: the list is covered as the page reports the change, before
+// the page goes on (and so before it draws again), not at the next look.
+TEST(BlurUntilConfirmedPopupPushX11Test, ASelectMadeSecretWithItsListOpenIsCoveredAtOnce)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    MaskedCompanionCapture capture(QSize(480, 360));
+    ASSERT_TRUE(capture.loadPage(work.path(), popupPage(kPopupCases[0], false)));
+    QWidget *view = capture.view();
+    capture.controller.setPrivacyMask(true);
+    const auto shown = std::make_shared<bool>(false);
+    capture.controller.whenShown([shown] { *shown = true; });
+    ASSERT_TRUE(waitUntil([&] { return *shown; }, 20000));
+    const QPoint at = capture.onScreen(QRect(kPopupCases[0].click, QSize(1, 1))).topLeft();
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("1") });
+    EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 20000));
+    endProcess(hand);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QWidget *> open = shownEngineWindows(view);
+            return !open.isEmpty() && !coveredWhole(open.first());
+        },
+        20000))
+        << "the plain select's list never shows";
+
+    // Made secret, and its main thread then busy: a look from Tandrel is
+    // answered only after the script's result.
+    PaintWatch paints(view);
+    bool coveredWhenDone = false;
+    bool done = false;
+    capture.view()->page()->runJavaScript(
+        QStringLiteral("owner.setAttribute('autocomplete', 'cc-exp'); owner.options[0].text = 'W8M3X7Q9K3'; "
+                       "Promise.resolve().then(function () { var t = Date.now(); while (Date.now() - t < 300) {} }); "
+                       "'ok'"),
+        QWebEngineScript::MainWorld, [&](const QVariant &) {
+            const QList<QWidget *> open = shownEngineWindows(view);
+            coveredWhenDone = open.isEmpty() || coveredWhole(open.first());
+            done = true;
+        });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    EXPECT_TRUE(coveredWhenDone) << "the list of a select made secret shows until Tandrel looks again";
+    EXPECT_TRUE(pageAnswers(capture.view()));
+    EXPECT_EQ(paints.uncoveredPaints, 0) << "of " << paints.paints << " paints";
+    for (QWidget *popup : shownEngineWindows(view))
+        EXPECT_TRUE(coveredWhole(popup)) << "the list of a select made secret shows";
+    QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+}

@@ -204,6 +204,14 @@
     var frameKey = "__TANDREL_FRAME_KEY__";
     var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
     var maskTakenWord = 'tandrel-mask-taken:' + frameKey;
+    // Said, and waited for, by a top document made while masked before any
+    // of it is parsed or drawn: Tandrel covers the view until this document
+    // confirms its mask.
+    var documentMadeWord = 'tandrel-document-made:' + frameKey;
+    // Said, and waited for, when a popup this document vouched for may now
+    // belong to an owner the mask blurs: Tandrel covers it before the next
+    // drawing.
+    var popupDoubtWord = 'tandrel-popup-doubt:' + frameKey;
     var pendingChallenges = new WeakMap();
     var documentId = randomWord();
     var confirmedFrames = new WeakMap();
@@ -1391,6 +1399,7 @@
         // the change is read here before the drawing.
         if (restyled && passedThisFrame)
             readChangesAfterThePass(records);
+        doubtVouchedPopups();
     });
     // A style sheet changed after the pass (its object model, a style
     // element, a linked sheet): the whole document is blurred until the next
@@ -1680,6 +1689,22 @@
         }
         return false;
     }
+    // Whether the last answer about popups vouched for one: then every change
+    // (an attribute, a child, the focus) is read for whether it still does.
+    var vouchedLately = false;
+    function doubtVouchedPopups() {
+        if (!vouchedLately || window !== window.top || vouchesForPopup())
+            return;
+        vouchedLately = false;
+        if (hasFrameKey) {
+            try {
+                window.prompt(popupDoubtWord);
+            } catch (error) {
+            }
+        }
+    }
+    window.addEventListener('focusin', function () { doubtVouchedPopups(); }, true);
+    window.addEventListener('focusout', function () { doubtVouchedPopups(); }, true);
     function vouchesForPopup() {
         if (!maskOn)
             return true;
@@ -1797,7 +1822,10 @@
             whenMaskDrawn(function () { post('maskShown', { token: token }); });
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
-        vouchesForPopup: function () { return vouchesForPopup(); },
+        vouchesForPopup: function () {
+            vouchedLately = vouchesForPopup();
+            return vouchedLately;
+        },
 
         // The mean time of `passes` of the work the mask does before each
         // drawing, in milliseconds (for the benchmark; the mask must be on).
@@ -1822,6 +1850,12 @@
         }
     };
 
+    if (maskAtCreation && window === window.top && hasFrameKey) {
+        try {
+            window.prompt(documentMadeWord);
+        } catch (error) {
+        }
+    }
     if (maskAtCreation)
         window.__tandrel_control.setPrivacyMask(true);
 

@@ -1,0 +1,184 @@
+#include "Support/Capture/MaskedMovie.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Web/WebCompanionController.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// No grace period: from the moment the mask goes on, and from the creation
+// of every new top document while it is on, the view shows Tandrel's own
+// cover ("Checking the page") and none of the page's pixels until the page
+// has confirmed its mask. A page that confirms at once is shown at once.
+namespace {
+
+using namespace tandrel::test;
+
+// Busy from the next task on for `ms`, then its title says so.
+const char kBusyPage[] = R"(<html><head><title>one</title></head><body style="margin:0;background:#fff">
+<input id=otp autocomplete=one-time-code value=OTP88231 style="position:absolute;left:10px;top:10px;width:300px;height:40px;font-size:30px">
+<script>
+  window.busy = function (ms) { setTimeout(function () { var t = Date.now(); while (Date.now() - t < ms) {} document.title = 'free'; }, 0); };
+</script></body></html>)";
+
+// Draws its field once, then its main thread is busy: it cannot confirm its
+// mask until it is free, and says so in its title.
+const char kSlowToConfirm[] = R"(<html><head><title>two</title></head><body style="margin:0;background:#fff">
+<input id=otp autocomplete=one-time-code value=OTP55190 style="position:absolute;left:10px;top:10px;width:300px;height:40px;font-size:30px">
+<script>
+  requestAnimationFrame(function () { setTimeout(function () {
+    var t = Date.now(); while (Date.now() - t < 1500) {} document.title = 'free'; }, 0); });
+</script></body></html>)";
+
+const char kPlainPage[] = R"(<html><head><title>plain</title></head><body style="margin:0;background:#fff">
+<p style="font-size:30px">A plain page</p></body></html>)";
+
+class BlurUntilConfirmedCheckingCoverX11Test : public ::testing::Test
+{
+protected:
+    BlurUntilConfirmedCheckingCoverX11Test()
+        : capture(QSize(480, 240))
+        , controller(&capture.controller)
+    {
+    }
+
+    bool covered() const { return controller->isChecking() || controller->isCovered(); }
+
+    // Pixels dark enough to be the field's text, in the field's box on the screen.
+    int darkInField()
+    {
+        const QImage image = MaskedCompanionCapture::grabScreen().copy(capture.onScreen(QRect(10, 10, 300, 40)));
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += QColor(image.pixel(x, y)).lightness() < 96 ? 1 : 0;
+        }
+        return dark;
+    }
+    QString writePage(const QString &name, const char *html)
+    {
+        const QString path = pages.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(html);
+        return QUrl::fromLocalFile(path).toString();
+    }
+    QString run(const QString &script)
+    {
+        QString result;
+        bool done = false;
+        controller->webView()->page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
+                result = value.toString();
+                done = true;
+            });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
+        return result;
+    }
+
+    QTemporaryDir pages;
+    MaskedCompanionCapture capture;
+    WebCompanionController *controller;
+};
+
+// Records, at every paint of the view's own widgets (not Tandrel's covers),
+// the page's title and whether the view was covered.
+class ViewPaints : public QObject
+{
+public:
+    ViewPaints(WebCompanionController &controller)
+        : m_controller(controller)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ViewPaints() override { qApp->removeEventFilter(this); }
+    QStringList uncoveredTitles;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType() || qobject_cast<QLabel *>(watched))
+            return false;
+        const QWidget *view = m_controller.webView();
+        for (auto *widget = static_cast<QWidget *>(watched); widget; widget = widget->parentWidget()) {
+            if (widget == view) {
+                ++paints;
+                if (!m_controller.isChecking() && !m_controller.isCovered())
+                    uncoveredTitles << m_controller.webView()->page()->title();
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    WebCompanionController &m_controller;
+};
+
+} // namespace
+
+TEST_F(BlurUntilConfirmedCheckingCoverX11Test, TheMaskGoingOnCoversThePageUntilItConfirms)
+{
+    ASSERT_TRUE(capture.load(writePage(QStringLiteral("busy.html"), kBusyPage)));
+    ASSERT_TRUE(waitUntil([&] { return darkInField() > 0; }, 20000)) << "unmasked, the field's text is never drawn";
+    bool started = false;
+    controller->webView()->page()->runJavaScript(QStringLiteral("busy(1500); 'ok'"), QWebEngineScript::MainWorld,
+        [&](const QVariant &) { started = true; });
+    ASSERT_TRUE(waitUntil([&] { return started; }, 20000));
+
+    // Covered as the mask goes on, before any event is handled.
+    controller->setPrivacyMask(true);
+    EXPECT_TRUE(covered()) << "the page shows before it has confirmed its mask";
+    EXPECT_EQ(darkInField(), 0) << "the field's text is drawn before the page confirmed its mask";
+    // Covered for as long as the page cannot answer.
+    ViewPaints paints(*controller);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            EXPECT_TRUE(covered()) << "uncovered while the page is busy";
+            return controller->webView()->page()->title() == QLatin1String("free");
+        },
+        20000));
+    EXPECT_TRUE(paints.uncoveredTitles.isEmpty()) << paints.uncoveredTitles.join(u',').toStdString();
+    // Free, it confirms and shows, masked.
+    EXPECT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+    EXPECT_TRUE(run("getComputedStyle(document.getElementById('otp')).filter").contains("blur"));
+}
+
+TEST_F(BlurUntilConfirmedCheckingCoverX11Test, ANewDocumentIsCoveredFromItsCreationUntilItConfirms)
+{
+    const QString plain = writePage(QStringLiteral("plain.html"), kPlainPage);
+    const QString slow = writePage(QStringLiteral("slow.html"), kSlowToConfirm);
+    ASSERT_TRUE(capture.load(plain));
+    controller->setPrivacyMask(true);
+    auto shown = std::make_shared<bool>(false);
+    controller->whenShown([shown] { *shown = true; });
+    ASSERT_TRUE(waitUntil([&] { return *shown; }, 20000));
+    // A plain page confirms at once: shown when the recording starts.
+    EXPECT_FALSE(covered()) << "a page that confirmed its mask stays covered";
+
+    // Every paint of the new document while it cannot confirm is covered.
+    ViewPaints paints(*controller);
+    controller->setUrlString(slow);
+    controller->loadURL();
+    ASSERT_TRUE(waitUntil([&] { return controller->webView()->page()->title() == QLatin1String("free"); }, 30000));
+    EXPECT_GT(paints.paints, 0);
+    EXPECT_FALSE(paints.uncoveredTitles.join(u',').contains(QLatin1String("two")))
+        << "the new document shows before it confirmed its mask: " << paints.uncoveredTitles.join(u',').toStdString();
+    // Then it confirms, and shows masked.
+    EXPECT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+    EXPECT_TRUE(run("getComputedStyle(document.getElementById('otp')).filter").contains("blur"));
+
+    // Back to a plain page: the cover is short.
+    controller->setUrlString(plain);
+    controller->loadURL();
+    ASSERT_TRUE(waitUntil([&] { return controller->webView()->page()->title() == QLatin1String("plain"); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !covered(); }, 5000)) << "a plain page stays covered";
+}
