@@ -426,6 +426,16 @@ TEST(BlurUntilConfirmedPopupPushX11Test, ASelectMadeSecretWithItsListOpenIsCover
         20000))
         << "the plain select's list never shows";
 
+    // The list draws an option's new text (so a paint follows the change below).
+    {
+        PaintWatch before(view);
+        capture.view()->page()->runJavaScript(
+            QStringLiteral("owner.options[0].text = 'W8M3X7Q9K4'; 'ok'"), QWebEngineScript::MainWorld);
+        ASSERT_TRUE(waitUntil([&] { return before.paints > 0; }, 20000)) << "the list does not draw a change";
+        EXPECT_EQ(before.uncoveredPaints, before.paints) << "a plain select's list is covered";
+        EXPECT_TRUE(pageAnswers(capture.view()));
+    }
+
     // Made secret, and its main thread then busy: a look from Tandrel is
     // answered only after the script's result.
     PaintWatch paints(view);
