@@ -503,6 +503,10 @@ void WebCompanionController::checkUntilConfirmed()
             cover->setObjectName(QStringLiteral("webCompanionCheckingCover"));
             cover->setAlignment(Qt::AlignCenter);
             cover->setAutoFillBackground(true);
+            // Only the picture is covered: a press during the check reaches
+            // the page, which refuses what would show a secret (a drag, a
+            // secret select's list) by itself.
+            cover->setAttribute(Qt::WA_TransparentForMouseEvents);
             cover->setAccessibleName(cover->text());
             m_checkingCover = cover;
         }

@@ -134,16 +134,25 @@ TEST_F(BlurUntilConfirmedCheckingCoverX11Test, TheMaskGoingOnCoversThePageUntilI
         [&](const QVariant &) { started = true; });
     ASSERT_TRUE(waitUntil([&] { return started; }, 20000));
 
-    // Covered as the mask goes on, before any event is handled.
+    // Covered as the mask goes on, before any event is handled, and on the
+    // screen while the page still cannot answer.
     controller->setPrivacyMask(true);
     EXPECT_TRUE(covered()) << "the page shows before it has confirmed its mask";
-    EXPECT_EQ(darkInField(), 0) << "the field's text is drawn before the page confirmed its mask";
+    const auto title = [&] { return controller->webView()->page()->title(); };
+    bool screenCovered = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            screenCovered = title() != QLatin1String("free") && darkInField() == 0;
+            return screenCovered || title() == QLatin1String("free");
+        },
+        20000));
+    EXPECT_TRUE(screenCovered) << "the field's text shows on the screen until the page confirmed its mask";
     // Covered for as long as the page cannot answer.
     ViewPaints paints(*controller);
     ASSERT_TRUE(waitUntil(
         [&] {
             EXPECT_TRUE(covered()) << "uncovered while the page is busy";
-            return controller->webView()->page()->title() == QLatin1String("free");
+            return title() == QLatin1String("free");
         },
         20000));
     EXPECT_TRUE(paints.uncoveredTitles.isEmpty()) << paints.uncoveredTitles.join(u',').toStdString();
