@@ -141,8 +141,7 @@ QList<QPair<QString, bool>> readByTheBrowser(const QTemporaryDir &work, const QL
     browser.setProgram(kChromium);
     browser.setArguments({ "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
         "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-        "--disable-sync", "--disable-extensions", "--single-process",
-        "--user-data-dir=" + work.filePath(QStringLiteral("profile")), "--dump-dom",
+        "--disable-sync", "--user-data-dir=" + work.filePath(QStringLiteral("profile")), "--dump-dom",
         QUrl::fromLocalFile(path).toString() });
     browser.start();
     if (!browser.waitForFinished(120000)) {
