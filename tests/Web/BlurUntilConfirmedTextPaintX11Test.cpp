@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -24,7 +25,7 @@ using namespace tandrel::test;
 constexpr int kCellWidth = 160;
 constexpr int kCellHeight = 80;
 constexpr int kColumns = 4;
-constexpr int kRows = 4;
+constexpr int kRows = 5;
 
 struct Cell
 {
@@ -144,17 +145,31 @@ TEST_P(BlurUntilConfirmedTextPaintX11Test, NoFrameOfTheMovieShowsASecretPaintedS
     // The plain cell is the last; every other one holds a secret.
     QList<Cell> cells;
     if (generated) {
+        // The cells a person found sharp, then generated ones.
+        cells << Cell { "<div class=cell style=''><div class=x1 contenteditable autocomplete=one-time-code "
+                        "style='display:contents;font-size:44px'>K5821</div></div>",
+            ".x1{-webkit-text-stroke:2px #000}", "no box, stroke" };
+        cells << Cell { "<div class=cell style=''><div class=x2 autocomplete=cc-number "
+                        "style='display:contents;font-size:44px'>K9034</div></div>",
+            ".x2::selection{color:#000;-webkit-text-fill-color:#000;background:transparent}", "no box, selection" };
+        cells << Cell { "<div class=cell style=''><div class=x3 contenteditable autocomplete=one-time-code "
+                        "style='font-size:12px'>K7392</div></div>",
+            ".x3{-webkit-text-stroke:3px #000}.x3::first-line{font-size:70px}", "first line far larger, stroke" };
         TextPaintGenerator generator(0x7691u);
-        for (int i = 0; i < kColumns * kRows - 1; ++i)
-            cells << generator.cell(i);
+        while (cells.size() < kColumns * kRows - 1)
+            cells << generator.cell(int(cells.size()));
     } else {
         cells << Cell { paintCase.cells, paintCase.css, paintCase.name };
     }
     cells << Cell { "<div class=cell style=''><div style='font-size:44px'>K4821</div></div>", "", "plain" };
+    // The plain cell in the last place, away from the others (a blur
+    // spreads a cell's ink over its neighbours).
+    const int plainIndex = int(cells.size()) - 1;
+    const auto placeOf = [&](int index) { return index == plainIndex ? kColumns * kRows - 1 : index; };
     QByteArray body;
     QByteArray css;
     for (int i = 0; i < cells.size(); ++i) {
-        body += cellAt(i, cells[i].markup);
+        body += cellAt(placeOf(i), cells[i].markup);
         css += cells[i].css;
     }
     // Everything selected: a selection's own colours draw the selected text.
@@ -169,10 +184,10 @@ TEST_P(BlurUntilConfirmedTextPaintX11Test, NoFrameOfTheMovieShowsASecretPaintedS
     CaptureCoordinator &coordinator = capture.coordinator;
     ASSERT_TRUE(capture.loadPage(work.path(), page));
     const auto boxOf = [&](int index) {
-        return capture.onScreen(QRect((index % kColumns) * kCellWidth + 2, (index / kColumns) * kCellHeight + 2,
+        const int place = placeOf(index);
+        return capture.onScreen(QRect((place % kColumns) * kCellWidth + 2, (place / kColumns) * kCellHeight + 2,
             kCellWidth - 4, kCellHeight - 4));
     };
-    const int plainIndex = int(cells.size()) - 1;
 
     // Unmasked, every secret is drawn sharp, and the plain cell.
     QImage unmasked;
@@ -197,6 +212,7 @@ TEST_P(BlurUntilConfirmedTextPaintX11Test, NoFrameOfTheMovieShowsASecretPaintedS
 
     const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
     const QStringList pictures = movieFrames(movie, work.filePath(QStringLiteral("frames")), QString(), failure);
+    // Blurred, a box measures well under a tenth of its sharpness unmasked.
     // A loaded machine records fewer pictures; each one decoded is measured.
     ASSERT_GE(pictures.size(), 8) << failure.toStdString();
     const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
@@ -219,11 +235,12 @@ TEST_P(BlurUntilConfirmedTextPaintX11Test, NoFrameOfTheMovieShowsASecretPaintedS
         for (int i = 0; i < plainIndex; ++i) {
             const double ratio = sharpness(frame, scaled(boxOf(i), scale)) / clear[i];
             sharpest[i] = std::max(sharpest[i], ratio);
-            if (ratio > 0.4)
+            if (ratio > 0.15)
                 ++sharpFrames[i];
         }
     }
     for (int i = 0; i < plainIndex; ++i) {
+        std::cout << cells[i].description.toStdString() << ": at most " << sharpest[i] << " of unmasked\n";
         EXPECT_EQ(sharpFrames[i], 0) << cells[i].description.toStdString() << ": sharp in " << sharpFrames[i]
                                      << " of " << pictures.size() << " frames (at most " << sharpest[i]
                                      << " of its sharpness unmasked)";
@@ -245,8 +262,10 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedTextPaintX11Test,
             "<div class=cell style=''><div class=fl style='font-size:12px'><span autocomplete=cc-csc>"
             "K4821</span></div></div>",
             ".fl::first-line{font-size:44px;-webkit-text-stroke:2px #000}" },
+        // With no box of its own, its selection drawn by a rule more specific
+        // than the mask's.
         PaintCase { "ImportantSelectionOutweighingTheMask",
-            "<div class=cell style=''><div id=a class=s autocomplete=cc-number style='font-size:44px'>K4821</div>"
-            "</div>",
+            "<div class=cell style=''><div id=a class=s autocomplete=cc-number "
+            "style='font-size:44px;display:contents'>K4821</div></div>",
             "#a#a#a.s::selection{color:#000 !important;-webkit-text-fill-color:#000 !important}" }),
     [](const ::testing::TestParamInfo<PaintCase> &info) { return std::string(info.param.name); });

@@ -221,7 +221,7 @@
             + '{ filter: ' + fieldFilter + ' !important; color: transparent !important; '
             + '-webkit-text-fill-color: transparent !important; transition: none !important; '
             + 'text-shadow: ' + fieldShadow + ' !important; -webkit-text-stroke-width: 0 !important; '
-            + '-webkit-text-stroke-color: transparent !important; background-clip: border-box !important; }\n'
+            + '-webkit-text-stroke-color: transparent !important; }\n'
             + secretTextPseudoRules()
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
@@ -324,7 +324,7 @@
     var frameBlur = { filter: 'blur(16px)', transition: 'none' };
     var fieldBlur = { filter: fieldFilter, color: 'transparent', '-webkit-text-fill-color': 'transparent',
         'text-shadow': fieldShadow, transition: 'none', '-webkit-text-stroke-width': '0px',
-        '-webkit-text-stroke-color': 'transparent', 'background-clip': 'border-box' };
+        '-webkit-text-stroke-color': 'transparent' };
     // A page that undoes the hold in its own observer each time would spin
     // with this one for ever: past a bound in one animation frame the hold is
     // put back once a frame, before the drawing.
@@ -618,7 +618,7 @@
     function fieldHoldOf(field, measure) {
         if (!measure)
             return fieldHolds.get(field) || fieldBlur;
-        var held = Object.assign({}, fieldBlur);
+        var held = clippedToText(field, Object.assign({}, fieldBlur));
         var tallest = renderedTextHeight(field);
         // In steps, so that a text that grows a little is not set again each drawing.
         var radius = Math.ceil(tallest * 0.3 / 4) * 4;
@@ -630,9 +630,32 @@
             display = getComputedStyle(field).display;
         } catch (error) {
         }
+        // An inline field's own box holds a first letter or line drawn in
+        // the style of an element around it.
+        if (display === 'inline') {
+            Array.prototype.forEach.call(field.getClientRects(), function (rect) {
+                tallest = Math.max(tallest, rect.height);
+            });
+            radius = Math.ceil(tallest * 0.3 / 4) * 4;
+            if (radius > 6)
+                held.filter = 'blur(max(' + radius + 'px, 0.3em))';
+        }
         if (display === 'contents' || (saved && 'display' in saved.held))
             held.display = 'inline-block';
         fieldHolds.set(field, held);
+        return held;
+    }
+    // A background clipped to the glyphs draws the text in its colours: it
+    // is not drawn while held.
+    function clippedToText(element, held) {
+        try {
+            var style = getComputedStyle(element);
+            if (/text/.test(style.getPropertyValue('background-clip') + style.getPropertyValue('-webkit-background-clip'))) {
+                held['background-image'] = 'none';
+                held['background-color'] = 'transparent';
+            }
+        } catch (error) {
+        }
         return held;
     }
     // The height of the tallest piece of text drawn under `field`, in the
@@ -739,8 +762,9 @@
             delete inside.display;
             Array.prototype.forEach.call(field.querySelectorAll('*'), function (element) {
                 now.add(element);
-                fieldHolds.set(element, inside);
-                holdStyle(element, inside, everyFrame);
+                var own = clippedToText(element, Object.assign({}, inside));
+                fieldHolds.set(element, own);
+                holdStyle(element, own, everyFrame);
             });
         }
         roots.forEach(function (root) {
