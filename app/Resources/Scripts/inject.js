@@ -336,8 +336,7 @@
         var saved = savedStyles.get(element);
         Object.keys(declarations).forEach(function (name) {
             if (style.getPropertyPriority(name) === 'important' && saved && saved.held
-                && style.getPropertyValue(name) === saved.held[name]
-                && (!saved.asked || saved.asked[name] === declarations[name]))
+                && style.getPropertyValue(name) === saved.held[name])
                 return;
             // A page fighting the putting back past the bound may win the
             // next drawing: the view is covered before it can draw.
@@ -353,8 +352,6 @@
                 saved.values[name] = [style.getPropertyValue(name), style.getPropertyPriority(name)];
             style.setProperty(name, declarations[name], 'important');
             saved.held[name] = style.getPropertyValue(name);
-            saved.asked = saved.asked || {};
-            saved.asked[name] = declarations[name];
         });
     }
     function releaseBlur(element) {
@@ -615,15 +612,33 @@
     // field with no box of its own (`display: contents`) is given one, since
     // a filter needs a box to blur.
     var fieldHolds = new WeakMap();
+    // The blur's width from the text's size, held in a property of the
+    // element's own that only this script names (its descendants inherit
+    // it), so that the filter itself never changes.
+    var textSizeName = '--tandrel-text-' + randomWord();
+    var sizedFilter = 'blur(max(6px, 0.3em, var(' + textSizeName + ', 0px)))';
+    var sizeAsked = new WeakMap();
+    function keepSize(element, held) {
+        var saved = savedStyles.get(element);
+        var style = element.style;
+        var value = held[textSizeName];
+        if (!saved || !style || !value || sizeAsked.get(element) === value)
+            return;
+        var now = style.getPropertyValue(textSizeName);
+        if (now !== saved.held[textSizeName])
+            return; // taken away: put back by the next hold
+        if (now.trim() !== value) {
+            style.setProperty(textSizeName, value, 'important');
+            saved.held[textSizeName] = style.getPropertyValue(textSizeName);
+        }
+        sizeAsked.set(element, value);
+    }
     function fieldHoldOf(field, measure) {
         if (!measure)
             return fieldHolds.get(field) || fieldBlur;
         var held = clippedToText(field, Object.assign({}, fieldBlur));
+        held.filter = sizedFilter;
         var tallest = renderedTextHeight(field);
-        // In steps, so that a text that grows a little is not set again each drawing.
-        var radius = Math.ceil(tallest * 0.3 / 4) * 4;
-        if (radius > 6)
-            held.filter = 'blur(max(' + radius + 'px, 0.3em))';
         var saved = savedStyles.get(field);
         var display = '';
         try {
@@ -636,10 +651,9 @@
             Array.prototype.forEach.call(field.getClientRects(), function (rect) {
                 tallest = Math.max(tallest, rect.height);
             });
-            radius = Math.ceil(tallest * 0.3 / 4) * 4;
-            if (radius > 6)
-                held.filter = 'blur(max(' + radius + 'px, 0.3em))';
         }
+        // In steps, so that a text that grows a little is not set again each drawing.
+        held[textSizeName] = Math.ceil(tallest * 0.3 / 4) * 4 + 'px';
         if (display === 'contents' || (saved && 'display' in saved.held))
             held.display = 'inline-block';
         fieldHolds.set(field, held);
@@ -757,6 +771,7 @@
             var held = fieldHoldOf(field, true);
             now.add(field);
             holdStyle(field, held, everyFrame);
+            keepSize(field, held);
             // What is inside is held too, with the field's sized blur.
             var inside = Object.assign({}, held);
             delete inside.display;
@@ -765,6 +780,7 @@
                 var own = clippedToText(element, Object.assign({}, inside));
                 fieldHolds.set(element, own);
                 holdStyle(element, own, everyFrame);
+                keepSize(element, own);
             });
         }
         roots.forEach(function (root) {
