@@ -618,6 +618,57 @@ bool readsAsStyleSheet(std::string_view essence)
     return true;
 }
 
+// Whether the document under `root` takes style from a sheet this reading
+// cannot read with certainty for what draws a field's text as discs: a
+// linked sheet (of any address, data: too) or an @import (spelled with an
+// escape or not). A browser may draw any field of such a document as a
+// secret one.
+bool takesUnreadStyle(const GumboNode *root)
+{
+    return findElement(root, [](const GumboNode *node) {
+        const GumboElement &element = node->v.element;
+        if (isNamed(element, "link")) {
+            for (unsigned i = 0; i < element.attributes.length; ++i) {
+                const auto *attribute = static_cast<const GumboAttribute *>(element.attributes.data[i]);
+                if (std::string_view(attribute->name) == "rel"
+                    && asciiLowered(attribute->value).find("stylesheet") != std::string::npos)
+                    return true;
+            }
+            return false;
+        }
+        if (!isNamed(element, "style"))
+            return false;
+        for (unsigned i = 0; i < element.children.length; ++i) {
+            const auto *child = static_cast<const GumboNode *>(element.children.data[i]);
+            if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE
+                && child->type != GUMBO_NODE_CDATA)
+                continue;
+            const std::string text = asciiLowered(child->v.text.original_text.data
+                    ? std::string_view(child->v.text.original_text.data, child->v.text.original_text.length)
+                    : std::string_view());
+            for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+                if (text.compare(at + 1, 6, "import") == 0 || text.compare(at + 1, 1, "\\") == 0)
+                    return true;
+            }
+        }
+        return false;
+    }) != nullptr;
+}
+
+// An element whose value or text a browser draws as a form's (and so as
+// discs, when a style sheet says so).
+bool isFormField(const GumboElement &element)
+{
+    if (element.tag == GUMBO_TAG_INPUT || element.tag == GUMBO_TAG_TEXTAREA || element.tag == GUMBO_TAG_SELECT)
+        return true;
+    for (unsigned i = 0; i < element.attributes.length; ++i) {
+        if (std::string_view(static_cast<const GumboAttribute *>(element.attributes.data[i])->name)
+            == "contenteditable")
+            return true;
+    }
+    return false;
+}
+
 class Reader
 {
 public:
@@ -651,6 +702,7 @@ public:
             return;
         const std::set<const GumboNode *> slottedHosts = hostsSlottedIntoSecrets(parse.document());
         m_textSecured = m_textSecured || documentSecuresText(parse.document());
+        m_styleUnread = m_styleUnread || takesUnreadStyle(parse.document());
         // Each node with whether it is inside an element that holds a secret.
         std::vector<std::pair<const GumboNode *, bool>> nodes { { parse.document(), false } };
         while (!nodes.empty()) {
@@ -754,6 +806,7 @@ private:
         Reader reader(region, m_depth + 1, inner, m_budget);
         // The region stands in this document, under its style sheets.
         reader.m_textSecured = m_textSecured;
+        reader.m_styleUnread = m_styleUnread;
         reader.read();
         m_unsafeEncoding = m_unsafeEncoding || reader.m_unsafeEncoding;
         if (cut) {
@@ -901,6 +954,9 @@ private:
                 || (attribute.name == "style" && SecretFieldRule::isSecretStyle(value)))
                 secret = true;
         }
+        // A style sheet not read may draw any field as a secret one.
+        if (m_styleUnread && isFormField(element))
+            secret = true;
         const bool contentSecret = secret && element.tag != GUMBO_TAG_INPUT;
         secret = secret || inSecret;
         // A refresh goes to the address in its content as a frame's src does.
@@ -1124,6 +1180,8 @@ public:
     bool m_unsafeEncoding = false;
     // Whether the document's style sheets may draw its fields' text as discs.
     bool m_textSecured = false;
+    // The document takes style from a sheet this reading does not read.
+    bool m_styleUnread = false;
 };
 
 // Whether `text` at `at` opens a tag named `name` (lower case): `<name` or

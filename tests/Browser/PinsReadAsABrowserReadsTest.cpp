@@ -622,6 +622,87 @@ public:
         return page;
     }
 
+    // A field drawn as discs by a style sheet the redaction does not read:
+    // holders x selectors x values x carriers (a <link>'s data: sheet in
+    // every spelling, an @import from a sheet or a <style>, escaped or not)
+    // x framings (none, srcdoc, a data: frame, an SVG foreignObject).
+    QByteArray drawnAsDiscs(const QByteArray &secret)
+    {
+        const int holder = pick(4);
+        static const QList<QByteArray> tags = { "input", "textarea", "div", "input" };
+        static const QList<QByteArray> selectors = { "", ".k", "[data-k]", "*", ":is(.k,.z)", ".w *" };
+        static const QList<QByteArray> values = { "disc", "circle", "square", "DISC" };
+        QByteArray selector = selectors[pick(int(selectors.size()))];
+        if (selector.isEmpty())
+            selector = tags[holder];
+        const QByteArray css = selector + "{-webkit-text-security:" + values[pick(int(values.size()))] + "}";
+        const QByteArray attributes = selector == ".w *" ? QByteArray() : QByteArray("class=k data-k");
+        QByteArray field;
+        switch (holder) {
+        case 0:
+            field = "<input " + attributes + " value=" + secret + ">";
+            break;
+        case 1:
+            field = "<textarea " + attributes + ">" + secret + "</textarea>";
+            break;
+        case 2:
+            field = "<div contenteditable " + attributes + ">" + secret + "</div>";
+            break;
+        default:
+            field = "<label " + attributes + "><input value=" + secret + "></label>";
+            break;
+        }
+        if (selector == ".w *")
+            field = "<div class=w>" + field + "</div>";
+        const QByteArray percent = css.toPercentEncoding();
+        QByteArray carrier;
+        switch (pick(10)) {
+        case 0:
+            carrier = "<link rel=stylesheet href=\"data:text/css," + percent + "\">";
+            break;
+        case 1:
+            carrier = "<link rel=stylesheet href=\"data:text/css," + QByteArray(css).replace('"', "%22") + "\">";
+            break;
+        case 2:
+            carrier = "<link rel=stylesheet href=\"data:text/css;base64," + css.toBase64() + "\">";
+            break;
+        case 3:
+            carrier = "<link rel=stylesheet href=\"data:," + percent + "\">";
+            break;
+        case 4:
+            carrier = "<link rel=stylesheet href=\"data:text/css;charset=utf-8," + percent + "\">";
+            break;
+        case 5:
+            carrier = "<link rel=stylesheet href=\"data:text/css,"
+                + ("@import \"data:text/css," + percent + "\";").toPercentEncoding() + "\">";
+            break;
+        case 6:
+            carrier = "<LINK REL=STYLESHEET HREF=\"DATA:TEXT/CSS," + percent + "\">";
+            break;
+        case 7:
+            carrier = "<link rel=\"preload stylesheet\" href=\"data:text/css," + percent + "\">";
+            break;
+        case 8:
+            carrier = "<style>@import url(\"data:text/css;base64," + css.toBase64() + "\");</style>";
+            break;
+        default:
+            carrier = "<style>@\\69mport \"data:text/css," + percent + "\";</style>";
+            break;
+        }
+        const QByteArray inner = carrier + field;
+        switch (pick(4)) {
+        case 0:
+            return "<div><iframe srcdoc=\"" + attributeEscaped(inner) + "\"></iframe></div>";
+        case 1:
+            return "<div><iframe src=\"data:text/html," + inner.toPercentEncoding() + "\"></iframe></div>";
+        case 2:
+            return "<div><svg width=400 height=100><foreignObject width=400 height=100>" + inner
+                + "</foreignObject></svg></div>";
+        default:
+            return "<div>" + inner + "</div>";
+        }
+    }
+
 private:
     std::mt19937 m_random;
 };
@@ -703,6 +784,20 @@ QList<Case> generatedSecuredByStyle(int count, unsigned seed)
         Case c;
         c.secret = "PRS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
         c.html = generator.securedByStyle(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
+// Fields drawn as discs by a style sheet the redaction does not read, by a seed of their own.
+QList<Case> generatedUnreadSheets(int count)
+{
+    Generator generator(0x5eed0769u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PRS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.drawnAsDiscs(c.secret);
         cases << c;
     }
     return cases;
@@ -808,6 +903,11 @@ QList<Case> listedCases()
         { "STYSEC2",
             "<iframe srcdoc=\"<style>.f{-webkit-text-secur\\69 ty:circle}</style><textarea "
             "class=f>STYSEC2</textarea>\"></iframe>" },
+        // A field drawn as discs by a linked data: sheet, pinned through the extension.
+        { "EXTPIN41",
+            "<div><link rel=stylesheet href=\"data:text/css;base64,"
+            "dGV4dGFyZWEsaW5wdXR7LXdlYmtpdC10ZXh0LXNlY3VyaXR5OmRpc2N9\"><textarea>EXTPIN41</textarea><input "
+            "value=EXTPIN41></div>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
@@ -872,7 +972,8 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     const int listed = int(cases.size());
     // A fixed sample of each generator, the browser's reading of which takes seconds.
     cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10)
-          << generatedWidened(16, 0x5eed0077u) << generatedSecuredByStyle(12, 0x5eed0078u);
+          << generatedWidened(16, 0x5eed0077u) << generatedSecuredByStyle(12, 0x5eed0078u)
+          << generatedUnreadSheets(16);
     // More of the wider family, each seed's own, when asked for (not in CI).
     // (TANDREL_PIN_SEED_FROM=K starts at the Kth, so a long run goes in parts.)
     const int extraSeeds = qEnvironmentVariableIntValue("TANDREL_PIN_SEEDS");
@@ -1125,4 +1226,29 @@ TEST(PinsReadAsABrowserReads, AFramedDocumentOfUncertainEncodingIsBlankedWhole)
     const QString pin = SecretInputRedactor::redact(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-2022-jp\"?><p>keepme</p>"));
     EXPECT_EQ(pin.toStdString(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><p>keepme</p>");
+}
+
+// A style sheet the redaction does not read (a link's, an import's) may draw
+// any field as discs: every field's value and text in that document is
+// blanked, and only there; what is no field, or a document with no such
+// sheet, keeps its text.
+TEST(PinsReadAsABrowserReads, AFieldUnderASheetNotReadKeepsNoValue)
+{
+    const QList<QByteArray> secret = {
+        "<link rel=stylesheet href=\"https://example.org/a.css\"><input value=SHSEC>",
+        "<input value=SHSEC><LINK REL=\"Alternate StyleSheet\" HREF=\"data:,x\">",
+        "<style>@IMPORT url(a.css);</style><textarea>SHSEC</textarea>",
+        "<style>@\\69mport 'a.css';</style><select><option>SHSEC</option></select>",
+        "<link rel=stylesheet href=a.css><div contenteditable><b>SHSEC</b></div>",
+        "<iframe srcdoc=\"<link rel=stylesheet href=a.css><input value=SHSEC>\"></iframe>",
+        "<link rel=stylesheet href=a.css><script>x=1</script><!-- <input value=SHSEC> -->" };
+    for (const QByteArray &html : secret) {
+        const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+        EXPECT_FALSE(stored.contains("SHSEC")) << html.toStdString() << "\nstored as " << stored.toStdString();
+    }
+    const QList<QByteArray> kept = { "<link rel=stylesheet href=a.css><p>keepme</p>",
+        "<link rel=icon href=a.png><input value=keepme>", "<style>p{color:red}</style><textarea>keepme</textarea>",
+        "<iframe srcdoc=\"<link rel=stylesheet href=a.css>\"></iframe><input value=keepme>" };
+    for (const QByteArray &html : kept)
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }

@@ -228,7 +228,9 @@
             + ':is(' + secretFieldSelector + ', [data-private], [data-tandrel-private]) * '
             + '{ filter: ' + fieldFilter + ' !important; color: transparent !important; '
             + '-webkit-text-fill-color: transparent !important; transition: none !important; '
-            + 'text-shadow: ' + fieldShadow + ' !important; }\n'
+            + 'text-shadow: ' + fieldShadow + ' !important; -webkit-text-stroke-width: 0 !important; '
+            + '-webkit-text-stroke-color: transparent !important; }\n'
+            + secretTextPseudoRules()
             // Ids that no element has weigh the rule above a page's own.
             + ':is(' + frameSelector + '):not([' + confirmedAttribute + ']):not(#tandrel-a):not(#tandrel-b) '
             + '{ filter: blur(16px) !important; transition: none !important; }\n'
@@ -329,7 +331,8 @@
     // large as it likes.
     var frameBlur = { filter: 'blur(16px)', transition: 'none' };
     var fieldBlur = { filter: fieldFilter, color: 'transparent', '-webkit-text-fill-color': 'transparent',
-        'text-shadow': fieldShadow, transition: 'none' };
+        'text-shadow': fieldShadow, transition: 'none', '-webkit-text-stroke-width': '0px',
+        '-webkit-text-stroke-color': 'transparent' };
     // A page that undoes the hold in its own observer each time would spin
     // with this one for ever: past a bound in one animation frame the hold is
     // put back once a frame, before the drawing.
@@ -568,7 +571,7 @@
     }
     var topLayerHeld = new Set();
     function wholeNeeded() {
-        return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead;
+        return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead || secretTextUnsure;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
@@ -609,22 +612,187 @@
     var heldFields = new Set();
     // `everyFrame` once an animation frame; else bounded (a page may fight).
     var textSecurityFields = 'input, textarea, [contenteditable]';
+    // A secret field's text is hidden however the page paints it, not only
+    // by its colours: its stroke, its selection's fill, a pseudo-element's
+    // paint or size, a shadow, a clip of the background to the glyphs. The
+    // blur is sized from the text as drawn (a first line, a transform or a
+    // font inside may draw it far larger than the field's own font), and a
+    // field with no box of its own (`display: contents`) is given one, since
+    // a filter needs a box to blur.
+    var fieldHolds = new WeakMap();
+    // The blur's width from the text's size, held in a property of the
+    // element's own that only this script names (its descendants inherit
+    // it), so that the filter itself never changes.
+    var textSizeName = '--tandrel-text-' + randomWord();
+    var sizedFilter = 'blur(max(6px, 0.3em, var(' + textSizeName + ', 0px)))';
+    var sizeAsked = new WeakMap();
+    function keepSize(element, held) {
+        var saved = savedStyles.get(element);
+        var style = element.style;
+        var value = held[textSizeName];
+        if (!saved || !style || !value || sizeAsked.get(element) === value)
+            return;
+        var now = style.getPropertyValue(textSizeName);
+        if (now !== saved.held[textSizeName])
+            return; // taken away: put back by the next hold
+        if (now.trim() !== value) {
+            style.setProperty(textSizeName, value, 'important');
+            saved.held[textSizeName] = style.getPropertyValue(textSizeName);
+        }
+        sizeAsked.set(element, value);
+    }
+    function fieldHoldOf(field, measure) {
+        if (!measure)
+            return fieldHolds.get(field) || fieldBlur;
+        var held = clippedToText(field, Object.assign({}, fieldBlur));
+        held.filter = sizedFilter;
+        var tallest = renderedTextHeight(field);
+        var saved = savedStyles.get(field);
+        var display = '';
+        try {
+            display = getComputedStyle(field).display;
+        } catch (error) {
+        }
+        // An inline field's own box holds a first letter or line drawn in
+        // the style of an element around it.
+        if (display === 'inline') {
+            Array.prototype.forEach.call(field.getClientRects(), function (rect) {
+                tallest = Math.max(tallest, rect.height);
+            });
+        }
+        // In steps, so that a text that grows a little is not set again each drawing.
+        held[textSizeName] = Math.ceil(tallest * 0.3 / 4) * 4 + 'px';
+        if (display === 'contents' || (saved && 'display' in saved.held))
+            held.display = 'inline-block';
+        fieldHolds.set(field, held);
+        return held;
+    }
+    // A background clipped to the glyphs draws the text in its colours: it
+    // is not drawn while held.
+    function clippedToText(element, held) {
+        try {
+            var style = getComputedStyle(element);
+            if (/text/.test(style.getPropertyValue('background-clip') + style.getPropertyValue('-webkit-background-clip'))) {
+                held['background-image'] = 'none';
+                held['background-color'] = 'transparent';
+            }
+        } catch (error) {
+        }
+        return held;
+    }
+    // The height of the tallest piece of text drawn under `field`, in the
+    // view's pixels; past a bound of text pieces, as tall as the field.
+    var textPiecesRead = 256;
+    function renderedTextHeight(field) {
+        var tallest = 0;
+        try {
+            var walker = document.createTreeWalker(field, NodeFilter.SHOW_TEXT);
+            var range = document.createRange();
+            var count = 0;
+            for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+                if (++count > textPiecesRead)
+                    return Math.max(tallest, field.getBoundingClientRect().height, 160);
+                if (!node.data.trim())
+                    continue;
+                range.selectNodeContents(node);
+                var rects = range.getClientRects();
+                for (var i = 0; i < rects.length; ++i)
+                    tallest = Math.max(tallest, rects[i].height);
+            }
+        } catch (error) {
+            return 160;
+        }
+        return tallest;
+    }
+    // The pseudo-elements the mask's own rules hold for a secret field and
+    // whatever is inside it; each in a rule of its own, since a selector
+    // list with one the engine does not know is dropped whole.
+    var heldTextPseudos = ['selection', 'first-line', 'first-letter', 'before', 'after', 'marker', 'target-text'];
+    function secretTextPseudoRules() {
+        var fields = ':is(' + secretFieldSelector + ', [data-private], [data-tandrel-private])';
+        var outweigh = ':not(#tandrel-a):not(#tandrel-b)';
+        return heldTextPseudos.map(function (pseudo) {
+            var sized = pseudo === 'first-line' || pseudo === 'first-letter';
+            return fields + outweigh + '::' + pseudo + ', ' + fields + ' ' + outweigh + '::' + pseudo
+                + ' { color: transparent !important; -webkit-text-fill-color: transparent !important; '
+                + '-webkit-text-stroke-width: 0 !important; -webkit-text-stroke-color: transparent !important; '
+                + 'text-shadow: none !important; transition: none !important; '
+                + (sized ? 'font-size: inherit !important; ' : '') + '}\n';
+        }).join('');
+    }
+    // Pseudo-elements that never draw a field's text.
+    var textlessPseudo = /^(placeholder|-webkit-input-placeholder|-webkit-scrollbar[-\w]*|-webkit-resizer|backdrop|file-selector-button|-webkit-file-upload-button|-webkit-calendar-picker-indicator|-webkit-inner-spin-button|-webkit-outer-spin-button|-webkit-search-cancel-button|-webkit-search-decoration|-webkit-details-marker|-webkit-clear-button)$/i;
+    // A declaration that may draw text or change its size or place.
+    var paintsText = /(^|[;\s{])(color|-webkit-text-fill-color|-webkit-text-stroke[\w-]*|text-shadow|font[\w-]*|zoom|transform|scale|translate|rotate|background-clip|-webkit-background-clip|paint-order|fill|stroke[\w-]*|all|text-decoration[\w-]*|text-emphasis[\w-]*|-webkit-text-emphasis[\w-]*|animation[\w-]*|transition[\w-]*|letter-spacing|line-height|--[\w-]*)\s*:|var\s*\(|env\s*\(/i;
+    // Whether a rule of the page may paint a secret field's text through a
+    // pseudo-element where the mask's own rules cannot be sure to win: an
+    // important declaration (a layer of the page, or a more specific
+    // selector, outweighs the mask's), a pseudo-element the mask does not
+    // hold, or a first line or letter of an element the field is inside
+    // (its text is drawn in that pseudo-element's style). Then the whole
+    // document is blurred while it applies.
+    var secretTextUnsure = false;
+    function pseudoElementsPaintSecretText(roots, found) {
+        if (!heldFields.size)
+            return false;
+        var around = new Set();
+        heldFields.forEach(function (field) {
+            for (var at = field.parentNode; at; at = at.parentNode || at.host) {
+                if (at.nodeType === 1)
+                    around.add(at);
+            }
+        });
+        var pseudoName = /::([-\w]+)|:(before|after|first-line|first-letter)\b/gi;
+        return roots.some(function (root, index) {
+            return found[index].rules.some(function (rule) {
+                var text = rule.style ? rule.style.cssText : '';
+                if (!paintsText.test(text))
+                    return false;
+                var names = [];
+                var match;
+                pseudoName.lastIndex = 0;
+                while ((match = pseudoName.exec(rule.selectorText)))
+                    names.push((match[1] || match[2]).toLowerCase());
+                names = names.filter(function (name) { return !textlessPseudo.test(name); });
+                if (!names.length)
+                    return false;
+                var important = /!\s*important/i.test(text);
+                var unheld = names.some(function (name) { return heldTextPseudos.indexOf(name) < 0; });
+                var ofLines = names.some(function (name) { return name === 'first-line' || name === 'first-letter'; });
+                return Array.prototype.some.call(elementsStyledBy(root, rule), function (element) {
+                    if (heldFields.has(element))
+                        return important || unheld;
+                    return ofLines && around.has(element);
+                });
+            });
+        });
+    }
     function holdFieldBlurs(everyFrame) {
         if (!maskOn)
             return;
         var roots = [document].concat(shadowRootsUnder(document));
         var now = new Set();
-        roots.forEach(function (root) {
-            Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
-                now.add(field);
-                holdStyle(field, fieldBlur, everyFrame);
-                // What is inside is held too: a field with no box of its
-                // own (`display: contents`) blurs nothing.
-                Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
-                    now.add(inside);
-                    holdStyle(inside, fieldBlur, everyFrame);
-                });
+        // A field inside a held one is held with it, sized by its text.
+        function holdWithInsides(field) {
+            if (now.has(field))
+                return;
+            var held = fieldHoldOf(field, true);
+            now.add(field);
+            holdStyle(field, held, everyFrame);
+            keepSize(field, held);
+            // What is inside is held too, with the field's sized blur.
+            var inside = Object.assign({}, held);
+            delete inside.display;
+            Array.prototype.forEach.call(field.querySelectorAll('*'), function (element) {
+                now.add(element);
+                var own = clippedToText(element, Object.assign({}, inside));
+                fieldHolds.set(element, own);
+                holdStyle(element, own, everyFrame);
+                keepSize(element, own);
             });
+        }
+        roots.forEach(function (root) {
+            Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), holdWithInsides);
         });
         // A field no longer secret shows as the page styles it.
         // A field drawn as discs by a style sheet (or inherited): as secret.
@@ -632,12 +800,7 @@
             Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
                 if (now.has(field) || !textSecured(field))
                     return;
-                now.add(field);
-                holdStyle(field, fieldBlur, everyFrame);
-                Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
-                    now.add(inside);
-                    holdStyle(inside, fieldBlur, everyFrame);
-                });
+                holdWithInsides(field);
             });
         });
         heldFields.forEach(function (field) {
@@ -1159,6 +1322,7 @@
             return rules;
         });
         styleUnread = !everyRuleRead;
+        secretTextUnsure = pseudoElementsPaintSecretText(roots, found);
         // A sheet that arrived (a link's, an import's) or a root found since
         // the last pass: no reading is kept (no load event comes before the
         // drawing that first shows it).
@@ -1387,7 +1551,7 @@
                     if (target.matches(frameSelector))
                         holdBlur(target);
                     if (heldFields.has(target))
-                        holdStyle(target, fieldBlur);
+                        holdStyle(target, fieldHoldOf(target));
                     if (target === wholePageHeld)
                         holdStyle(target, frameBlur);
                 } else if (frameAttributes.indexOf(record.attributeName) >= 0 && target.matches(frameSelector)) {
@@ -1458,7 +1622,7 @@
     function readElementAfterThePass(element) {
         if (element.matches(fieldSelector) || element.closest(fieldSelector)) {
             heldFields.add(element);
-            holdStyle(element, fieldBlur);
+            holdStyle(element, fieldHoldOf(element));
         }
         var root = element.getRootNode();
         var pseudos = false;
