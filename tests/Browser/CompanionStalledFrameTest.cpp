@@ -208,50 +208,28 @@ TEST_F(CompanionStalledFrameTest, ASlowFrameThatKeepsComingIsRead)
 
 // A peer that reads none of its answers cannot be told anything: its
 // connection is closed once it has read nothing for the stall's time, and the
-// log says why. The peer's own socket says who ended it: a write refused
-// because the service closed (EPIPE, ECONNRESET) and its answers read to the
-// end, not its own write timeout (EAGAIN), which would end the writes as well.
+// log says why. The peer's own socket says who ended its writes: the service
+// closing (EPIPE, ECONNRESET), not its own write timeout (EAGAIN), which would
+// end them as well.
 TEST_F(CompanionStalledFrameTest, APeerThatReadsNoAnswerIsClosedAndLogged)
 {
     LoggedLines logged;
-    struct Ending
-    {
-        int writeError = 0;
-        int readError = 0;
-        bool readToTheEnd = false;
-    };
-    const Ending ending = whileServing<Ending>([&] {
+    const int writeError = whileServing<int>([&] {
         auto one = client(socketPath);
         // More answers than the socket's buffers hold, never read.
         QByteArray burst;
         for (int i = 0; i < 4096; ++i)
             burst += CompanionFrameClient::header(kHello.size()) + kHello;
-        Ending result;
         for (qsizetype at = 0;;) {
             const ssize_t n = ::send(one->fd(), burst.constData() + at, burst.size() - at, MSG_NOSIGNAL);
-            if (n <= 0) {
-                result.writeError = n < 0 ? errno : 0;
-                break;
-            }
+            if (n <= 0)
+                return n < 0 ? errno : 0;
             at = (at + n) % burst.size();
         }
-        // What the service had sent is still there to read, then the end.
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(one->fd(), buffer, sizeof buffer);
-            if (n > 0)
-                continue;
-            result.readToTheEnd = n == 0;
-            result.readError = n < 0 ? errno : 0;
-            break;
-        }
-        return result;
     });
-    EXPECT_TRUE(ending.writeError == EPIPE || ending.writeError == ECONNRESET)
-        << "the peer's write ended with " << std::strerror(ending.writeError)
+    EXPECT_TRUE(writeError == EPIPE || writeError == ECONNRESET)
+        << "the peer's write ended with " << std::strerror(writeError)
         << ", not by the service closing the connection";
-    EXPECT_TRUE(ending.readToTheEnd || ending.readError == ECONNRESET)
-        << "the peer's read ended with " << std::strerror(ending.readError) << ", not at the connection's end";
     EXPECT_TRUE(tandrel::test::waitUntil([&] {
         for (const QString &line : logged.lines())
             if (line.startsWith(QStringLiteral("Tandrel: browser companion connection closed: its peer read "

@@ -184,9 +184,11 @@ protected:
                 ASSERT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); }, 10000));
                 continue;
             }
-            chosen << plain(item->text());
+            // The menu and its items go once it closes.
+            const QString itemText = plain(item->text());
+            chosen << itemText;
             const QString rowText = index.data().toString();
-            command = QStringLiteral("Ctrl+%1 › ").arg(screen) + rowText + QStringLiteral(" › ") + plain(item->text());
+            command = QStringLiteral("Ctrl+%1 › ").arg(screen) + rowText + QStringLiteral(" › ") + itemText;
             const qsizetype before = answers.answered().size();
             const QSet<QString> files = filesUnder(library.root());
             QObject context;
@@ -195,14 +197,15 @@ protected:
             menu->setActiveAction(item);
             ASSERT_TRUE(pressKeys({ QStringLiteral("Return") }));
             ASSERT_TRUE(settled(ran)) << command.toStdString() << ": never ran, or its question stayed";
-            // (One that acts without asking is another rule's to judge: passed by.)
-            if (answers.answered().size() == before)
-                continue;
+            // Nothing is gone, whether Return answered its question or it
+            // asked none when it ran (asking later, the check below sees it).
             const QSet<QString> gone = files - filesUnder(library.root());
             if (!shows(view, rowText) || !gone.isEmpty())
-                wrong << command + QStringLiteral(": Return on its question deleted it (")
+                wrong << command
+                        + (answers.answered().size() == before ? QStringLiteral(": deleted without a question (")
+                                                               : QStringLiteral(": Return on its question deleted it ("))
                         + QStringList(gone.cbegin(), gone.cend()).join(QStringLiteral(", ")) + QLatin1Char(')');
-            destroyers.append({ screen, view, rowText, plain(item->text()), command });
+            destroyers.append({ screen, view, rowText, itemText, command });
         }
     }
 
