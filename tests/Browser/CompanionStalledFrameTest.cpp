@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <sys/socket.h>
@@ -206,22 +208,28 @@ TEST_F(CompanionStalledFrameTest, ASlowFrameThatKeepsComingIsRead)
 
 // A peer that reads none of its answers cannot be told anything: its
 // connection is closed once it has read nothing for the stall's time, and the
-// log says why.
+// log says why. The peer's own socket says who ended its writes: the service
+// closing (EPIPE, ECONNRESET), not its own write timeout (EAGAIN), which would
+// end them as well.
 TEST_F(CompanionStalledFrameTest, APeerThatReadsNoAnswerIsClosedAndLogged)
 {
     LoggedLines logged;
-    const bool closed = whileServing<bool>([&] {
+    const int writeError = whileServing<int>([&] {
         auto one = client(socketPath);
         // More answers than the socket's buffers hold, never read.
         QByteArray burst;
         for (int i = 0; i < 4096; ++i)
             burst += CompanionFrameClient::header(kHello.size()) + kHello;
-        bool sending = true;
-        while (sending)
-            sending = one->sendRaw(burst);
-        return true;
+        for (qsizetype at = 0;;) {
+            const ssize_t n = ::send(one->fd(), burst.constData() + at, burst.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return n < 0 ? errno : 0;
+            at = (at + n) % burst.size();
+        }
     });
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(writeError == EPIPE || writeError == ECONNRESET)
+        << "the peer's write ended with " << std::strerror(writeError)
+        << ", not by the service closing the connection";
     EXPECT_TRUE(tandrel::test::waitUntil([&] {
         for (const QString &line : logged.lines())
             if (line.startsWith(QStringLiteral("Tandrel: browser companion connection closed: its peer read "

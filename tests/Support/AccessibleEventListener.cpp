@@ -176,6 +176,7 @@ bool AccessibleEventListener::heardUpToNow(QWidget *parent)
     // listener only after the first rename sends the next one.
     QStringList marks;
     QElapsedTimer sinceRename;
+    // clock: the rename is sent again each second; the wait itself is for a mark heard
     const bool arrived = waitUntil(
         [&] {
             if (marks.isEmpty() || sinceRename.elapsed() > 1000) {

@@ -3,9 +3,13 @@
 #include "Web/SvgImageOfAField.h"
 #include "Web/WebCompanionController.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 // document.open() erases every listener of the window and the document,
 // the mask's too, while its observers stay. The mask puts its own back
@@ -23,7 +27,7 @@ const char kPage[] = R"(<html><body><p>before</p>
   // The page replaces its own document, as a person's click would have it.
   window.rewrite = function () {
     document.open();
-    document.write('<body style="margin:0"><select id=s autocomplete=cc-exp-month '
+    document.write('<body style="margin:0;background:#00c000"><select id=s autocomplete=cc-exp-month '
       + 'style="position:absolute;left:10px;top:10px;width:200px;height:30px">'
       + '<option>OPSECRET5</option><option>other</option></select>'
       + '<div id=box style="position:absolute;left:10px;top:120px;width:200px;height:60px;background:#ccc">box</div>'
@@ -33,6 +37,24 @@ const char kPage[] = R"(<html><body><p>before</p>
     document.close();
   };
 </script></body></html>)";
+
+// The page's own green, which nothing of the application draws.
+bool isPagePixel(QRgb pixel)
+{
+    return qGreen(pixel) > 150 && qRed(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+// Of the whole view as it is drawn: how many pixels show the page, and how many there are.
+std::pair<qsizetype, qsizetype> pagePixelsOf(QWidget *view)
+{
+    const QImage drawn = view->grab().toImage();
+    qsizetype page = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            page += isPagePixel(drawn.pixel(x, y)) ? 1 : 0;
+    }
+    return { page, qsizetype(drawn.width()) * drawn.height() };
+}
 
 class BlurUntilConfirmedDocumentOpenGuiTest : public tandrel::test::WebCompanionFixture
 {
@@ -88,13 +110,26 @@ TEST_F(BlurUntilConfirmedDocumentOpenGuiTest, APixelReadBackStillCoversTheView)
 {
     ASSERT_NO_FATAL_FAILURE(loadAndRewrite(true));
     ASSERT_FALSE(controller->isCovered());
+    // The rewritten page is drawn, over most of the view: what is looked for below can be seen.
+    QWidget *view = controller->webView();
+    std::pair<qsizetype, qsizetype> seen;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            seen = pagePixelsOf(view);
+            return seen.first * 2 > seen.second;
+        },
+        20000))
+        << seen.first << " of " << seen.second << " pixels show the page before it read any back";
     runInPage(QStringLiteral("var im = new Image(); im.onload = function () { var c = document.createElement('canvas');"
                              " c.width = 60; c.height = 20; c.getContext('2d').drawImage(im, 0, 0);"
                              " var shown = new Image(); shown.src = c.toDataURL(); document.body.appendChild(shown); };"
                              " im.src = \"%1\"; 'ok'")
                   .arg(QString::fromUtf8(svgImageOfAField("autocomplete='one-time-code'", "PIXSECRET3"))));
-    EXPECT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000))
         << "pixels read back after document.open() left the view uncovered";
+    // Covered whole: not one pixel of the page is drawn where a recording sees the view.
+    seen = pagePixelsOf(view);
+    EXPECT_EQ(seen.first, 0) << seen.first << " of " << seen.second << " pixels still show the page";
 }
 
 TEST_F(BlurUntilConfirmedDocumentOpenGuiTest, APinIsStillTaken)

@@ -1594,6 +1594,7 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
         found = READERS[kind](text) if kind else []
     if kind in ("cpp", "python", "shell", "cmake", "script"):
         found = merged(found, round_eight_findings(text, kind))
+    found = merged(found, r9b_findings(text, kind))
     return found
 
 
@@ -4293,6 +4294,307 @@ def tree_self_test():
     return [] if got == expected else [f"the tree's findings {got}, expected {expected}"]
 
 
+# ------------------------------------------------ clocks read by another name
+
+# A clock read where the words above do not see one: a system call by number
+# (syscall(SYS_clock_gettime, ...)), a timer's restart() whose value is used
+# (it returns the time since the last one), a helper of the file whose body
+# reads the clock however deep, a wait whose condition reads the clock
+# through such a helper, and a state a timer's tick sets (a spy on its
+# timeout, a flag its handler or a timed single shot sets). In Python, a name
+# looked up that is not one plain literal (getattr(time, "sl" + "eep")).
+
+# System calls by number that read the clock or can block on it. A number
+# that is not a name is taken for one of them: it fails closed.
+CLOCK_SYSCALLS = re.compile(r"(?:SYS_|__NR_)\w*(?:time|clock|sleep|select|poll|wait|futex|alarm|pause|timer|"
+                            r"epoll|itimer|getrusage|times)\w*")
+R9B_RULES = ("syscall", "restart", "helper", "predicate", "ticks", "lookup")
+R9B_OFF = set()
+
+
+def r9b_syscalls_named(code):
+    """`code` with each system call by number that touches the clock spelt as a clock read, on the same line."""
+    def named(match):
+        number = match.group(1).strip()
+        if re.fullmatch(r"(?:SYS_|__NR_)\w+", number) and not CLOCK_SYSCALLS.fullmatch(number):
+            return match.group(0)
+        return "clock_gettime(" + match.group(1)
+    return re.sub(r"\bsyscall\s*\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)", named, code)
+
+
+def r9b_restarts_named(code):
+    """A timer's restart() whose value is used reads the clock: spelt as elapsed()."""
+    return re.sub(r"(?<![;{}\s])(\s*)(\b\w+\s*(?:\.|->)\s*)restart(\s*\(\s*\))",
+                  lambda m: m.group(1) + m.group(2) + "elapsed" + m.group(3),
+                  re.sub(r"([=+\-*/,(<>!?:]|\breturn)(\s*)(\w+\s*(?:\.|->)\s*)restart(\s*\(\s*\))",
+                         lambda m: m.group(1) + m.group(2) + m.group(3) + "elapsed" + m.group(4), code))
+
+
+def r9b_clock_reads(text):
+    """Reads of the clock by its own names (not a name that only holds a time word), and the renamed ones."""
+    return [m.start() for m in re.finditer(CLOCK_WORDS + r"|\bclock_now\s*\(|\bclock_gettime\s*\(", text)]
+
+
+def r9b_clock_helpers(code):
+    """The file's own functions whose bodies read the clock, through each other however deep."""
+    definitions = [(name, code[start:end]) for name, start, end in cpp_definitions(code)]
+    helpers = set()
+    while True:
+        more = {name for name, body in definitions if name not in helpers and (
+            r9b_clock_reads(body[body.find("{") + 1:] if "{" in body else body)
+            or any(re.search(r"(?<![\w.>:])" + re.escape(h) + r"\s*\(", body[body.find("{") + 1:]) for h in helpers))}
+        if not more:
+            return helpers
+        helpers |= more
+
+
+def r9b_helpers_named(code, helpers):
+    """Calls of the file's clock-reading helpers spelt as clock reads (the line kept)."""
+    if not helpers:
+        return code
+    names = "|".join(sorted((re.escape(h) for h in helpers), key=len, reverse=True))
+    # Definitions keep their names: only calls change.
+    spans = [(start, start + len(name)) for name, start, _ in cpp_definitions(code) if name in helpers]
+
+    def call(match):
+        if any(s <= match.start(1) < e for s, e in spans):
+            return match.group(0)
+        return "clock_now" + match.group(2)
+    return re.sub(r"(?<![\w.>:])(" + names + r")(\s*\()", call, code)
+
+
+def r9b_timer_fed(code):
+    """Names whose state a timer's tick sets: spies on a timeout, flags set by a timeout's handler or a timed shot."""
+    timers = timer_names(code)
+    fed = set(re.findall(r"\bQSignalSpy\s+(\w+)\s*[({]\s*&?\s*[\w.>-]+\s*,\s*(?:&\s*QTimer\s*::\s*timeout\b|"
+                         r"SIGNAL\s*\(\s*timeout\s*\(\s*\)\s*\))", code))
+    for spy in re.finditer(r"\bQSignalSpy\s+(\w+)\s*[({]\s*&?\s*(\w+)\s*,\s*&\s*\w+\s*::\s*timeout\b", code):
+        if spy.group(2) in timers:
+            fed.add(spy.group(1))
+    handlers = []
+    for connect in re.finditer(r"\bconnect\s*\(", code):
+        inside = code[connect.end():past_parentheses(code, connect.end() - 1) - 1]
+        parts = split_top(inside, ",")
+        if len(parts) >= 3 and (re.search(r"&\s*QTimer\s*::\s*timeout\b|SIGNAL\s*\(\s*timeout", parts[1])
+                                or (re.sub(r"[&*\s]", "", parts[0]) in timers and "timeout" in parts[1])):
+            handlers.append(inside)
+    for shot in re.finditer(r"\bQTimer\s*::\s*singleShot\s*\(", code):
+        inside = code[shot.end():past_parentheses(code, shot.end() - 1) - 1]
+        first = split_top(inside, ",")[0].strip()
+        if not re.fullmatch(r"0+(?:ms)?|std::chrono::\w+\s*[({]\s*0\s*[)}]", first):
+            handlers.append(inside)
+    # A handler that only marks that the tick came (flag = true, ++count):
+    # its flag is the clock's. One that looks at a state and acts is a poll.
+    mark = r"\s*(?:\w+\s*=\s*(?:true|false|\d+)|\+\+\s*\w+|--\s*\w+|\w+\s*(?:\+\+|--)|\w+\s*[+-]=\s*\d+)\s*"
+    for handler in handlers:
+        for body in re.findall(r"\][^{;]*\{([^{}]*)\}", handler):
+            statements = [x for x in body.split(";") if x.strip()]
+            if statements and all(re.fullmatch(mark, x) for x in statements):
+                fed.update(re.findall(r"\b([A-Za-z_]\w*)\b", body) and
+                           {n for n in re.findall(r"\b([A-Za-z_]\w*)\b", body) if n not in ("true", "false")})
+    return fed
+
+
+def r9b_cpp(text):
+    code, comments, _ = split_cpp(text)
+    found = []
+    named = code
+
+    # Offsets are the renamed code's: its lines are the file's.
+    def report(offset, name):
+        if not cpp_statement_reason(named, comments, offset):
+            found.append((cpp_statement_lines(named, offset)[0], name))
+
+    if "syscall" not in R9B_OFF:
+        named = r9b_syscalls_named(named)
+    if "restart" not in R9B_OFF:
+        named = r9b_restarts_named(named)
+    helpers = r9b_clock_helpers(named) if "helper" not in R9B_OFF else set()
+    named = r9b_helpers_named(named, helpers)
+    if named != code:
+        for offset, name in cpp_loop_findings(named):
+            report(offset, name)
+    waits = list(re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", named))
+    if "predicate" not in R9B_OFF:
+        for match in waits:
+            arguments = named[match.end():past_parentheses(named, match.end() - 1) - 1]
+            predicate = split_top(arguments, ",")[0]
+            if r9b_clock_reads(predicate):
+                report(match.start(), "a wait whose condition reads the clock")
+    if "ticks" not in R9B_OFF:
+        fed = r9b_timer_fed(named)
+        for match in waits:
+            arguments = named[match.end():past_parentheses(named, match.end() - 1) - 1]
+            if set(re.findall(r"\b\w+\b", split_top(arguments, ",")[0])) & fed:
+                report(match.start(), "a wait on a timer's tick")
+        for offset, condition, body in cpp_loops(named):
+            if set(re.findall(r"\b\w+\b", condition)) & fed and only_turns_events(body):
+                report(offset, "a wait on a timer's tick")
+    return found
+
+
+def r9b_python(text):
+    if "lookup" in R9B_OFF:
+        return []
+    try:
+        tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                  if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.INDENT, tokenize.DEDENT)]
+        comments = {t.start[0]: t.string for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                    if t.type == tokenize.COMMENT}
+    except (tokenize.TokenError, IndentationError, SyntaxError):
+        return []
+    found = []
+    for index, token in enumerate(tokens[:-1]):
+        if token.type != tokenize.NAME or tokens[index + 1].string not in ("(", "["):
+            continue
+        lookups = {"getattr": 1, "__import__": 0, "import_module": 0, "methodcaller": 0, "attrgetter": 0,
+                   "vars": None, "__dict__": None}
+        if token.string not in lookups:
+            continue
+        # The argument that names what is looked up: its tokens up to the next comma or the end.
+        depth, argument, place, j = 0, [], 0, index + 2
+        if lookups[token.string] is None:
+            # vars(x)[...] and x.__dict__[...]: the subscript that follows.
+            if token.string == "vars":
+                while j < len(tokens) and tokens[j].string != ")":
+                    j += 1
+                j += 1
+            if j >= len(tokens) or tokens[j - 1].string != "[" and tokens[j].string != "[":
+                continue
+            j += 1 if tokens[j].string == "[" else 0
+            closer, wanted = "]", 0
+        else:
+            closer, wanted = ")", lookups[token.string]
+        while j < len(tokens):
+            t = tokens[j]
+            if t.string in "([{" and t.type == tokenize.OP:
+                depth += 1
+            elif t.string in ")]}" and t.type == tokenize.OP:
+                if depth == 0:
+                    break
+                depth -= 1
+            elif t.string == "," and depth == 0:
+                place += 1
+                j += 1
+                continue
+            if place == wanted:
+                argument.append(t)
+            j += 1
+        plain = len(argument) == 1 and argument[0].type == tokenize.STRING \
+            and not re.match(r"(?i)[rb]*f", argument[0].string)
+        number = token.start[0]
+        if not plain and not (REASON.match(comments.get(number, "")) or REASON.match(comments.get(number - 1, ""))):
+            found.append((number, "a name looked up that is made at run time"))
+    return found
+
+
+def r9b_findings(text, kind):
+    if kind == "cpp":
+        return sorted(set(r9b_cpp(text)))
+    if kind == "python":
+        return sorted(set(r9b_python(text)))
+    return []
+
+
+# (rule, suffix, source): each must be found, and found by that rule alone.
+R9B_WAITS = [
+    ("syscall", ".cpp", "#include <sys/syscall.h>\nvoid pause2s()\n{\n    timespec start {}, at {};\n"
+     "    syscall(SYS_clock_gettime, 1, &start);\n    do {\n        syscall(SYS_clock_gettime, 1, &at);\n"
+     "    } while (at.tv_sec - start.tv_sec < 2);\n}\n"),
+    ("syscall", ".cpp", "long ms() { long at[2] {}; syscall(SYS_clock_gettime, 1, at); return at[0] * 1000; }\n"
+     "void pause2s()\n{\n    const long start = ms();\n    bool more = true;\n    while (more)\n"
+     "        more = ms() - start < 2000;\n}\n"),
+    ("syscall", ".cpp", "long ms() { long at[2] {}; syscall(number, at, nullptr); return at[0]; }\n"
+     "void f()\n{\n    const long start = ms();\n    while (ms() - start < 2) {\n    }\n}\n"),
+    ("restart", ".cpp", "void f()\n{\n    QElapsedTimer timer;\n    timer.start();\n    qint64 waited = 0;\n"
+     "    do {\n        waited += timer.restart();\n    } while (waited < 2000);\n}\n"),
+    ("restart", ".cpp", "void f()\n{\n    QElapsedTimer t;\n    t.start();\n    for (qint64 w = 0; w < 2000; w = w + t.restart()) {\n"
+     "    }\n}\n"),
+    ("helper", ".cpp", "QElapsedTimer clock;\nbool late() { return clock.elapsed() > 2000; }\n"
+     "void f()\n{\n    clock.start();\n    bool more = true;\n    while (more)\n        more = !late();\n}\n"),
+    ("predicate", ".cpp", "QElapsedTimer clock;\nbool late() { return clock.elapsed() > 2000; }\n"
+     "void f()\n{\n    clock.start();\n    waitUntil([&] { return late(); });\n}\n"),
+    ("predicate", ".cpp", "QElapsedTimer clock;\nqint64 since() { return clock.elapsed(); }\nbool late() { return since() > 2000; }\n"
+     "void f()\n{\n    clock.start();\n    ASSERT_TRUE(waitUntil([&] { return late(); }, 5000));\n}\n"),
+    ("ticks", ".cpp", "void f()\n{\n    QTimer timer;\n    timer.setInterval(2000);\n"
+     "    QSignalSpy spy(&timer, &QTimer::timeout);\n    timer.start();\n"
+     "    waitUntil([&] { return spy.count() > 0; }, 10000);\n}\n"),
+    ("ticks", ".cpp", "void f()\n{\n    auto *tick = new QTimer;\n    bool rang = false;\n"
+     "    QObject::connect(tick, &QTimer::timeout, [&] { rang = true; });\n    tick->start(2000);\n"
+     "    waitUntil([&] { return rang; }, 10000);\n}\n"),
+    ("ticks", ".cpp", "void f(QTimer *beat)\n{\n    QSignalSpy heard(beat, SIGNAL(timeout()));\n"
+     "    while (heard.isEmpty())\n        QCoreApplication::processEvents();\n}\n"),
+    ("lookup", ".py", "import time\ngetattr(time, \"sl\" + \"eep\")(2)\n"),
+    ("lookup", ".py", "import time\ngetattr(time, \"%seep\" % \"sl\")(2)\n"),
+    ("lookup", ".py", "import time\ntime.__dict__[\"sl\" + \"eep\"](2)\n"),
+    ("lookup", ".py", "import operator\nimport time\noperator.methodcaller(\"sl\" + \"eep\", 2)(time)\n"),
+    ("lookup", ".py", "import operator\nimport time\noperator.attrgetter(\"sl\" + \"eep\")(time)(2)\n"),
+]
+
+# What the rules leave alone: a reset not read, a zero-time shot (the next
+# turn), a plain lookup, a system call that is not the clock's, a wait on a
+# state, a timer's tick that is the behaviour with its reason.
+R9B_LOOKALIKES = [
+    (".cpp", "void f()\n{\n    QElapsedTimer clock;\n    for (int i = 0; i < 3; ++i) {\n        clock.restart();\n"
+     "        work(i);\n    }\n}\n"),
+    (".cpp", "void f(QMenu *menu)\n{\n    QObject context;\n    bool ran = false;\n"
+     "    QObject::connect(menu, &QMenu::triggered, &context, [&] { QTimer::singleShot(0, &context, [&] { ran = true; }); });\n"
+     "    ASSERT_TRUE(waitUntil([&] { return ran; }, 10000));\n}\n"),
+    (".cpp", "void f()\n{\n    const pid_t id = pid_t(syscall(SYS_gettid));\n    ASSERT_TRUE(waitUntil([&] { return ready(id); }, 10000));\n}\n"),
+    (".cpp", "bool ready() { return QFile::exists(path); }\nvoid f()\n{\n    ASSERT_TRUE(waitUntil([&] { return ready(); }, 10000));\n}\n"),
+    (".cpp", "void f()\n{\n    QElapsedTimer clock;\n    clock.start();\n"
+     "    (void)waitUntil([&] { return clock.elapsed() >= 300; }, 2000); // clock: clicks as far apart as asked\n}\n"),
+    (".py", "import os\nvalue = getattr(os, \"sep\")\n"),
+]
+
+
+def r9b_generated_cases(count=24, seed=79):
+    """Helpers nested one to three deep over each way to read the clock, waited on each way: all found."""
+    import random
+
+    chance = random.Random(seed)
+    reads = ["syscall(SYS_clock_gettime, 1, &t); return t.tv_sec", "return timer.restart()",
+             "return timer.elapsed()", "syscall(__NR_gettimeofday, &t, nullptr); return t.tv_sec",
+             "return std::chrono::steady_clock::now().time_since_epoch().count()"]
+    cases = []
+    for _ in range(count):
+        names = ["h" + "".join(chance.choice("abcdefgkmpqrsuvwxyz") for _ in range(chance.randint(2, 6)))
+                 for _ in range(chance.randint(1, 3))]
+        body = "QElapsedTimer timer;\n"
+        body += f"long {names[-1]}() {{ timespec t {{}}; {chance.choice(reads)}; }}\n"
+        for inner, outer in zip(reversed(names), list(reversed(names))[1:]):
+            body += f"long {outer}() {{ return {inner}() / 1000; }}\n"
+        top = names[0]
+        wait = chance.choice([
+            f"    waitUntil([&] {{ return {top}() > 2; }}, 5000);\n",
+            f"    const long s = {top}();\n    bool more = true;\n    while (more)\n        more = {top}() - s < 2;\n",
+            f"    ASSERT_TRUE(waitUntil([&] {{ return {top}() >= 2; }}));\n"])
+        cases.append((".cpp", body + "void f()\n{\n" + wait + "}\n"))
+    return cases
+
+
+def r9b_failures():
+    failures = []
+    for rule, suffix, source in R9B_WAITS:
+        if not findings_in(source, suffix):
+            failures.append(f"{rule}: {suffix} {source!r}: not found")
+        # Found by this rule: with it off, the row goes unseen.
+        R9B_OFF.add(rule)
+        try:
+            if findings_in(source, suffix):
+                failures.append(f"{rule}: {suffix} {source!r}: found with the rule off, the row shows nothing of it")
+        finally:
+            R9B_OFF.discard(rule)
+    for suffix, source in R9B_LOOKALIKES:
+        if findings_in(source, suffix):
+            failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
+    for suffix, source in r9b_generated_cases():
+        if not findings_in(source, suffix):
+            failures.append(f"generated {suffix} {source!r}: not found")
+    return failures
+
+
+
 def self_test():
     failures = []
     for name, source, expected in SHELL_LINE_SELF_TEST:
@@ -4330,6 +4632,7 @@ def self_test():
             failures.append(f"{name} {source!r}: a shell line not found")
     failures += family_failures()
     failures += r8_failures()
+    failures += r9b_failures()
     failures += tool_class_failures()
     failures += class_variant_failures()
     for source, expected in respelled_cases():

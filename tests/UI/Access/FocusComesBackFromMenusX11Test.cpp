@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -111,11 +113,101 @@ bool mayHaveAMenu(const QModelIndex &row)
         && !rowText(row).isEmpty();
 }
 
+// Whether a context-menu request from the keys has reached `view` and been
+// handled: a row's menu is shown while its request is delivered (as
+// RowMenuKeeper has it), so a request handled with no menu up means the row
+// has none. A request that never comes is a fault of its own, not a "none".
+class MenuRequestSeen : public QObject
+{
+public:
+    explicit MenuRequestSeen(QAbstractItemView *view)
+        : m_view(view)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~MenuRequestSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool handled() const { return m_handled; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ContextMenu && m_view
+            && (watched == m_view || watched == m_view->viewport()))
+            QTimer::singleShot(0, this, [this] { m_handled = true; });
+        return false;
+    }
+
+private:
+    QPointer<QAbstractItemView> m_view;
+    bool m_handled = false;
+};
+
+// After `opener` on `view`: the menu it opened, or none where the request was
+// handled without one; false when the request never reached the view.
+bool menuFromKeys(QAbstractItemView *view, const QString &opener, QPointer<QMenu> &menu)
+{
+    MenuRequestSeen request(view);
+    if (!pressKeys({ opener }))
+        return false;
+    return waitUntil(
+        [&] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return (menu && menu->isVisible()) || (request.handled() && !QApplication::activePopupWidget());
+        },
+        10000);
+}
+
+// Every row menu is shown while its request is delivered: one shown later
+// (a slow or deferred menu) would be taken for "no menu" and its view passed
+// by. Named here instead, for the test to fail on.
+class LateMenus : public QObject
+{
+public:
+    LateMenus() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LateMenus() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const QStringList &shown() const { return m_late; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ContextMenu) {
+            ++m_delivering;
+            QTimer::singleShot(0, this, [this] { --m_delivering; });
+        } else if (event->type() == QEvent::Show && m_delivering == 0) {
+            auto *menu = qobject_cast<QMenu *>(watched);
+            // A submenu opens from its menu, not from a request.
+            if (menu && !qobject_cast<QMenu *>(menu->parentWidget())) {
+                QStringList items;
+                for (const QAction *action : menu->actions())
+                    items << action->text();
+                m_late << items.join(QStringLiteral(", "));
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_delivering = 0;
+    QStringList m_late;
+};
+
+// The windows shown now, menus and tips aside.
+QSet<QWidget *> shownWindows()
+{
+    QSet<QWidget *> shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip))
+            shown.insert(top);
+    }
+    return shown;
+}
+
 class FocusComesBackFromMenusX11Test : public ActiveShellTest
 {
 protected:
     // The key that opens the menu: the Menu key, or Shift+F10 as GTK has it.
     QString opener = QStringLiteral("Menu");
+    LateMenus late;
 
     // The menu of `view` opened on `row` with the Menu key and closed with
     // Escape; what a reader heard of the focus afterwards, or why it could not be.
@@ -149,18 +241,13 @@ protected:
         if (!waitUntil([&] { return view->hasFocus() && view->currentIndex() == row; }, 10000))
             return QStringLiteral("the keys did not stay on the row");
         expected = rowText(view->currentIndex());
-        if (!pressKeys({ opener }))
-            return QStringLiteral("xdotool failed");
-        QPointer<QWidget> menu;
-        // A section's row has none: a short wait, then the next row.
-        if (!waitUntil(
-                [&] {
-                    menu = QApplication::activePopupWidget();
-                    return menu && menu->isVisible();
-                },
-                3000))
+        QPointer<QMenu> menu;
+        if (!menuFromKeys(view, opener, menu))
+            return QStringLiteral("%1 never reached the view").arg(opener);
+        // A section's row has none: the next row.
+        if (!menu)
             return QString();
-        if (auto *items = qobject_cast<QMenu *>(menu.data()); items && windowItems) {
+        if (QMenu *items = menu.data(); items && windowItems) {
             int place = 0;
             for (QAction *action : items->actions()) {
                 if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
@@ -176,8 +263,7 @@ protected:
             }
         }
         // Opened from the keys, it has its first item current, as a menu bar's menu has.
-        if (auto *items = qobject_cast<QMenu *>(menu.data());
-            items && !waitUntil([&] { return !menu || items->activeAction(); }, 10000))
+        if (QMenu *items = menu.data(); items && !waitUntil([&] { return !menu || items->activeAction(); }, 10000))
             return QStringLiteral("the menu opened with no item current");
         if (!listener.catchUp(menu) && !listener.catchUp(menu))
             return QStringLiteral("the listener fell behind");
@@ -186,18 +272,28 @@ protected:
                 if (!pressKeys({ QStringLiteral("Down") }))
                     return QStringLiteral("xdotool failed");
             }
+            // The item has run (and what it posted on its way) once the menu
+            // says which it was: then a sheet or dialog is shown, or a name is
+            // edited in place (no window).
+            const QSet<QWidget *> before = shownWindows();
+            QObject ran;
+            bool itemRan = false;
+            QObject::connect(menu, &QMenu::triggered, &ran,
+                [&] { QTimer::singleShot(0, &ran, [&] { itemRan = true; }); });
             if (!pressKeys({ QStringLiteral("Return") }))
                 return QStringLiteral("xdotool failed");
-            // A sheet or dialog, or a name edited in place (no window).
-            QPointer<QWidget> opened;
-            const bool windowCame = waitUntil(
-                [&] {
-                    opened = QApplication::activeWindow();
-                    return opened && opened != view->window() && opened->isVisible() && !menu;
-                },
-                3000);
+            if (!waitUntil([&] { return itemRan; }, 10000))
+                return QStringLiteral("the item chosen never ran");
             if (!waitUntil([&] { return !menu; }, 10000))
                 return QStringLiteral("the menu stayed after the choice");
+            QPointer<QWidget> opened;
+            for (QWidget *shown : shownWindows()) {
+                if (!before.contains(shown) && shown != view->window())
+                    opened = shown;
+            }
+            const bool windowCame = opened;
+            if (windowCame && !waitUntil([&] { return !opened || opened->isActiveWindow(); }, 10000))
+                return QStringLiteral("the window the item opened never had the keys");
             QWidget *place = windowCame ? opened.data() : view->window();
             if (!listener.catchUp(place) && !listener.catchUp(place))
                 return QStringLiteral("the listener fell behind");
@@ -538,6 +634,8 @@ TEST_F(FocusComesBackFromMenusX11Test, EscapeFromARowsMenuIsHeardOnThatRow)
     }
     // At least the library's tree and the prompts' list were walked.
     EXPECT_GE(viewsWithAMenu, 2) << walked.join('\n').toStdString();
+    EXPECT_TRUE(late.shown().isEmpty()) << "menus shown after their request was handled: "
+                                        << late.shown().join(" | ").toStdString();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString() << "\nwalked:\n"
                                  << walked.join('\n').toStdString();
 }
@@ -637,15 +735,11 @@ TEST_F(FocusComesBackFromMenusX11Test, EveryRowMenuItemKeepsTheRowAndIsHeard)
                 ASSERT_TRUE(
                     waitUntil([&] { return view->hasFocus() && view->currentIndex() == row; }, 10000));
                 ASSERT_TRUE(listener.catchUp(view->window()) || listener.catchUp(view->window()));
-                ASSERT_TRUE(pressKeys({ QStringLiteral("Menu") }));
                 QPointer<QMenu> menu;
-                // A section's row has none: a short wait, then the next row.
-                if (!waitUntil(
-                        [&] {
-                            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                            return menu && menu->isVisible();
-                        },
-                        3000))
+                ASSERT_TRUE(menuFromKeys(view, QStringLiteral("Menu"), menu))
+                    << "the Menu key never reached " << describe(view).toStdString();
+                // A section's row has none: the next row.
+                if (!menu)
                     continue;
                 const QStringList texts = FocusComesBackFromMenusX11Test::texts(menuItems(menu));
                 ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
@@ -702,6 +796,8 @@ TEST_F(FocusComesBackFromMenusX11Test, EveryRowMenuItemKeepsTheRowAndIsHeard)
             << deed.toStdString() << " was never tried; walked:\n"
             << walked.join('\n').toStdString();
     }
+    EXPECT_TRUE(late.shown().isEmpty()) << "menus shown after their request was handled: "
+                                        << late.shown().join(" | ").toStdString();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString() << "\nwalked:\n"
                                  << walked.join('\n').toStdString();
 }

@@ -78,33 +78,33 @@ TEST_F(NoSilentOutcomeOfANewEntryX11Test, WhatANewButtonMadeIsHeardWithTheKeysOn
             ASSERT_TRUE(waitUntil([&] { return button && button->hasFocus(); }, 10000));
             ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
             ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
-            // A sheet asks for a name first: closed again, left to the sheet tests.
+            // Either a sheet asks for a name first (closed again, left to the
+            // sheet tests), or the new one is made and the keys are on a
+            // named field, its name: one of the two comes, or it is a fault.
             QPointer<QWidget> sheet;
-            if (waitUntil(
-                    [&] {
-                        sheet = QApplication::activeWindow();
-                        return sheet && sheet != app.window;
-                    },
-                    2000)) {
-                ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
-                ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 10000));
-                continue;
-            }
-            // The keys on a named field, the new one's name, as a reader hears them.
             QLineEdit *field = nullptr;
-            const bool landed = waitUntil(
+            const bool answered = waitUntil(
                 [&] {
+                    sheet = QApplication::activeWindow();
+                    if (sheet && sheet != app.window)
+                        return true;
+                    sheet.clear();
                     field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
                     return field && field->isVisible() && !accessibleName(field).isEmpty()
                         && app.window->isActiveWindow();
                 },
                 10000);
-            if (!landed) {
+            if (!answered) {
                 QWidget *focus = QApplication::focusWidget();
-                wrong << text + QStringLiteral(": the keys are on ")
+                wrong << text + QStringLiteral(": no sheet came and the keys are on ")
                         + (focus ? QString::fromLatin1(focus->metaObject()->className())
                                     + QStringLiteral(" '") + accessibleName(focus) + QLatin1Char('\'')
                                  : QStringLiteral("nothing"));
+                continue;
+            }
+            if (sheet) {
+                ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
+                ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 10000));
                 continue;
             }
             const QString name = accessibleName(field);

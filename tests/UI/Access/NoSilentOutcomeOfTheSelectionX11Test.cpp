@@ -336,6 +336,13 @@ TEST_F(NoSilentOutcomeOfTheSelectionX11Test, DeletedSelectionIsHeardOnceWithTheK
         if (isNotice(event))
             heard << event.name;
     }
+    // Said once, with the selection left in the same notice.
+    QStringList deleted;
+    for (const QString &notice : std::as_const(heard)) {
+        if (notice.contains(QStringLiteral("Deleted")))
+            deleted << notice;
+    }
+    EXPECT_EQ(deleted.size(), 1) << "heard: " << heard.join(QStringLiteral(" | ")).toStdString();
     ASSERT_FALSE(heard.isEmpty());
     EXPECT_TRUE(heard.last().contains(QStringLiteral("Deleted 1 recording."))
         && heard.last().contains(QStringLiteral("0 selected")))
