@@ -796,7 +796,7 @@ QList<Case> generatedUnreadSheets(int count)
     QList<Case> cases;
     for (int i = 0; i < count; ++i) {
         Case c;
-        c.secret = "PRS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.secret = "PUS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
         c.html = generator.drawnAsDiscs(c.secret);
         cases << c;
     }
