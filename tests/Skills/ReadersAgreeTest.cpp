@@ -1,7 +1,8 @@
 // The scanner against reference readers of the same bytes: seeded archives,
 // mutated (truncated, bit-flipped, doubled, appended, lying headers, folder
-// modes, long comments), read by Python's zipfile and tarfile, by GNU tar
-// and by GNU gzip at test time. Every member one of them extracts carries download lines with
+// modes, long comments, a zip hidden behind a zip64 end record, ar and WARC
+// archives without a zero byte), read by Python's zipfile and tarfile, by
+// GNU tar, by bsdtar and by GNU gzip at test time. Every member one of them extracts carries download lines with
 // tokens of their own; each token must be in a finding of the scanner (its
 // bytes were searched) unless the scanner called the file unscannable.
 #include "Skills/SkillSecurityScanner.h"
@@ -90,5 +91,5 @@ TEST(ReadersAgree, EveryMemberAReferenceReaderExtractsIsScannedOrCalledUnscannab
     }
     // Some members were read whole, by each reader, and checked.
     EXPECT_GT(checkedTokens, 50);
-    EXPECT_EQ(readers, (QSet<QString> { "zipfile", "tarfile", "gnu-tar", "zcat" }));
+    EXPECT_EQ(readers, (QSet<QString> { "zipfile", "tarfile", "gnu-tar", "bsdtar", "zcat" }));
 }
