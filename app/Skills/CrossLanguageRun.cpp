@@ -216,6 +216,52 @@ bool feedsInterpreter(QByteArrayView line)
     return false;
 }
 
+// A command whose program a glob names (/usr/bin/nod[e] tool.py,
+// /usr/bin/py*3 x.js) and that is handed a file of a language: any
+// interpreter may be what the glob matches.
+bool globRunsAFile(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size()) {
+        // The command's first word.
+        while (at < line.size() && (isSpace(line[at]) || line[at] == ';' || line[at] == '|' || line[at] == '&'
+                   || line[at] == '(' || line[at] == ')' || line[at] == '{'))
+            ++at;
+        qsizetype end = at;
+        while (end < line.size() && !isSpace(line[end]) && line[end] != ';' && line[end] != '|'
+            && line[end] != '&' && line[end] != ')')
+            ++end;
+        const QByteArrayView word = line.sliced(at, end - at);
+        const qsizetype bracket = word.indexOf('[');
+        const bool glob = word.contains('*') || word.contains('?')
+            || (bracket >= 0 && word.indexOf(']', bracket) > bracket + 1 && word != "[[");
+        // A program's path or name ("/usr/bin/py*3", "nod[e]"), not a list's bullet or emphasis.
+        const bool programLike = !word.isEmpty()
+            && (word.front() == '/' || word.startsWith("./") || (word.front() >= 'a' && word.front() <= 'z'))
+            && !word.contains("://");
+        if (glob && programLike && !word.contains('=') && end < line.size() && isSpace(line[end])) {
+            qsizetype from = end;
+            while (from < line.size() && isSpace(line[from]))
+                ++from;
+            qsizetype to = from;
+            while (to < line.size() && !isSpace(line[to]) && line[to] != ';' && line[to] != '|' && line[to] != '&')
+                ++to;
+            QByteArrayView file = line.sliced(from, to - from);
+            while (!file.isEmpty() && isWrapping(file.back()))
+                file.chop(1);
+            while (!file.isEmpty() && isWrapping(file.front()))
+                file = file.sliced(1);
+            if (looksLikeFile(file) && languageOfName(file) != Runner::other)
+                return true;
+        }
+        // On to the next command of the line.
+        at = end;
+        while (at < line.size() && line[at] != ';' && line[at] != '|' && line[at] != '&')
+            ++at;
+    }
+    return false;
+}
+
 } // namespace
 
 bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile)
@@ -224,11 +270,19 @@ bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArra
     const qsizetype size = text.size();
     qsizetype lineStart = 0;
     qsizetype lineLookedAt = -1;
+    qsizetype globLineLookedAt = -1;
     for (qsizetype at = 0; at < size; ++at) {
         const char c = bytes[at];
         if (c == '\n') {
             lineStart = at + 1;
             continue;
+        }
+        if ((c == '[' || c == '*' || c == '?') && lineStart != globLineLookedAt) {
+            globLineLookedAt = lineStart;
+            const void *newline = std::memchr(bytes + at, '\n', static_cast<std::size_t>(size - at));
+            const qsizetype lineEnd = newline ? static_cast<const char *>(newline) - bytes : size;
+            if (globRunsAFile(text.sliced(lineStart, lineEnd - lineStart)))
+                return true;
         }
         if ((c == '|' || c == '<' || c == '$' || c == '`') && lineStart != lineLookedAt) {
             // The line is looked at whole once.

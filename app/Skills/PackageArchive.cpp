@@ -461,6 +461,12 @@ static Problem readZipEndingAt(QByteArrayView bytes, Budget &budget, const Visit
 
 Problem readZip(QByteArrayView bytes, Budget &budget, const Visit &visit)
 {
+    // A zip64 end record or locator anywhere (a directory entry's comment
+    // hides one as well as any other place): libarchive and zipfile take the
+    // directory it names, zipimport and unzip the plain end record's.
+    const std::string_view all(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (all.find("PK\x06\x06") != std::string_view::npos || all.find("PK\x06\x07") != std::string_view::npos)
+        return QStringLiteral("it holds a zip64 end record, which some readers take in place of its end record");
     // Each end record anywhere is a reading some reader may take: the zip it
     // ends is read too, and one that does not read cleanly is damage.
     for (const qsizetype record : farEndRecords(bytes)) {
@@ -584,12 +590,6 @@ static bool compressedByAProgram(QByteArrayView bytes)
         || bytes.startsWith("LRZI");
 }
 
-bool mayHoldOtherReading(QByteArrayView bytes)
-{
-    return std::memchr(bytes.data(), 0, static_cast<std::size_t>(bytes.size())) != nullptr
-        || encodedBlockName(bytes) >= 0;
-}
-
 OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget &budget)
 {
     OtherReading other;
@@ -609,7 +609,11 @@ OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget
             return other;
         }
         archive *a = reader.get();
-        archive_read_support_filter_uu(a);
+        // The uu filter looks for its "begin" line in the first 128 KiB;
+        // encodedBlockName looks everywhere, so a file without one is spared its walk.
+        const bool encoded = encodedBlockName(bytes) >= 0;
+        if (encoded)
+            archive_read_support_filter_uu(a);
         archive_read_support_filter_rpm(a);
         static const bool lzmaBuiltIn = [] {
             ArchiveReader probe(archive_read_new());
@@ -669,14 +673,33 @@ OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget
                 return other;
         }
     }
-    // The format libarchive chooses from the bytes as they are.
+    // The format libarchive chooses from the bytes as they are. Its readers
+    // of RAR, RAR5, 7-Zip and zip cost far more to set up than any other,
+    // and bid only for bytes that start as they look for (their signature,
+    // "PK", or a self-extracting program's "MZ" or ELF): for any other bytes
+    // the rest of its readers decide alone, as they would with those.
+    const bool heavyFormats = bytes.startsWith("Rar!") || bytes.startsWith("7z") || bytes.startsWith("PK")
+        || bytes.startsWith("MZ") || bytes.startsWith("\x7F" "ELF") || readings.zip;
     ArchiveReader reader(archive_read_new());
     if (!reader) {
         other.problem = damaged();
         return other;
     }
     archive *a = reader.get();
-    archive_read_support_format_all(a);
+    if (heavyFormats) {
+        archive_read_support_format_all(a);
+    } else {
+        archive_read_support_format_ar(a);
+        archive_read_support_format_cab(a);
+        archive_read_support_format_cpio(a);
+        archive_read_support_format_empty(a);
+        archive_read_support_format_iso9660(a);
+        archive_read_support_format_lha(a);
+        archive_read_support_format_mtree(a);
+        archive_read_support_format_tar(a);
+        archive_read_support_format_xar(a);
+        archive_read_support_format_warc(a);
+    }
     archive_entry *entry = nullptr;
     if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK
         || archive_read_next_header(a, &entry) < ARCHIVE_WARN)
@@ -721,8 +744,6 @@ Problem read(QByteArrayView bytes, Budget &budget, const Visit &visit)
         if (const Problem problem = readZip(bytes, budget, visit))
             return problem;
     }
-    if (!readings.any() && !mayHoldOtherReading(bytes))
-        return std::nullopt;
     OtherReading other = otherReading(bytes, readings, budget);
     if (other.decoded) {
         const Readings inner = readingsOf(other.decoded->bytes);

@@ -95,8 +95,9 @@ Problem readTar(QByteArrayView bytes, Budget &budget, const Visit &visit);
 // local headers walked from its start (a streaming reader's), every regular
 // file handed to visit. A folder entry with data, a folder by its mode but
 // not by its name, sizes, names or methods the two headers disagree on, a
-// CRC that fails, a second end record that fits, or a zip stream at the
-// start that the directory does not describe are damage.
+// CRC that fails, a second end record that fits, a zip64 end record or
+// locator anywhere (readers differ on whether they take it), or a zip
+// stream at the start that the directory does not describe are damage.
 Problem readZip(QByteArrayView bytes, Budget &budget, const Visit &visit);
 
 // A compressed stream unpacked whole, and the name its header stores, if any (gzip's).
@@ -112,15 +113,14 @@ std::variant<Unpacked, QString> unpack(QByteArrayView bytes, Budget &budget);
 // filters decode (uuencode or base64 behind a "begin" line anywhere in the
 // first 128 KiB, lz4, lzma, rpm), handed over decoded, with the name a
 // "begin" line gives; and a format it chooses that is not read here (7-Zip,
-// RAR, cpio, ISO 9660, an ar archive), or a zip or tar that readingsOf did
-// not find, as a problem. Asked only where bsdtar could find such a thing:
-// bytes with a zero byte, a "begin" line, or a reading of readingsOf.
+// RAR, cpio, ISO 9660, an ar or WARC archive), or a zip or tar that
+// readingsOf did not find, as a problem. Asked of every file, whatever its
+// bytes: libarchive's own detection decides, from the first bytes it looks at.
 struct OtherReading
 {
     std::optional<Unpacked> decoded;
     Problem problem;
 };
-bool mayHoldOtherReading(QByteArrayView bytes);
 OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget &budget);
 
 // Every reading of readingsOf and otherReading, one after another, stopping

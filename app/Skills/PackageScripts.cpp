@@ -64,6 +64,29 @@ QList<NamedFile> binFiles(QByteArrayView json)
     return files;
 }
 
+bool mainOfAnotherLanguage(QByteArrayView json)
+{
+    if (!json.contains("\"main\"") && !json.contains("\"exports\""))
+        return false;
+    const QJsonObject package = QJsonDocument::fromJson(json.toByteArray()).object();
+    for (const char *key : { "main", "exports" }) {
+        const QString file = package.value(QLatin1String(key)).toString();
+        if (file.isEmpty())
+            continue;
+        const QString name = file.sliced(file.lastIndexOf(QLatin1Char('/')) + 1).toLower();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        // No suffix: node tries name.js, name.json, name.node, name/index.js.
+        if (dot <= 0)
+            continue;
+        static const std::array javascript { "js", "mjs", "cjs", "json", "node", "ts", "mts", "cts" };
+        const QString suffix = name.sliced(dot + 1);
+        if (std::none_of(javascript.begin(), javascript.end(),
+                [&](const char *one) { return suffix == QLatin1String(one); }))
+            return true;
+    }
+    return false;
+}
+
 int lineNamingAProgram(QByteArrayView settings)
 {
     // Keys as npm writes them (node-options) and as yarn's YAML does (nodeOptions).

@@ -21,6 +21,11 @@ struct NamedFile
 };
 QList<NamedFile> binFiles(QByteArrayView json);
 
+// Whether a package.json's "main" (or a string "exports") names a file node
+// would run as JavaScript but whose name is of another language or none
+// node gives one (tool.py, run.sh): `node .` and require() run it all the same.
+bool mainOfAnotherLanguage(QByteArrayView json);
+
 // The first line (1-based) of an npm or yarn settings file (.npmrc,
 // .yarnrc, .yarnrc.yml) that names a program or code to run in npm's place
 // or before it (node-options, script-shell, yarnPath…); 0 for none.

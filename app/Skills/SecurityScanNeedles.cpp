@@ -65,6 +65,8 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
         { "writefile", "write(to:", ".write(to:", "removeitem", "deletefile", "unlink(", "fs.rm",
             "fs.writefile", "rm -rf", "rm -r " },
         filesystem);
+    // A shell handed to a connection: bash's /dev/tcp, netcat's -e, socat's exec.
+    add(out, { "/dev/tcp/", "/dev/udp/", "nc ", "nc\t", "nc.traditional", "nc.openbsd", "ncat", "netcat", "socat" }, reverseShell);
     return out;
 }
 

@@ -30,6 +30,7 @@ enum Group : std::uint32_t {
     urlScheme = 1u << 14,
     networkIntent = 1u << 15,
     filesystem = 1u << 16,
+    reverseShell = 1u << 17,
 };
 
 // Every needle with its groups.

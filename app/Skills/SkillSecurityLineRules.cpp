@@ -9,6 +9,7 @@
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
 #include "Skills/PackageSelfReading.h"
+#include "Skills/ReverseShell.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SecurityScanNeedles.h"
 #include "Skills/SourceLine.h"
@@ -65,6 +66,55 @@ bool isBase64Character(QChar c)
     const char16_t u = c.unicode();
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/'
         || u == '=';
+}
+
+// A setting that names a secret but holds none: `API_KEY=`, `TOKEN=""`,
+// `API_KEY=<your key>`, `SECRET=your-key-here` — a template's line for the
+// person to fill in. A secret needs a value.
+bool namesASecretWithoutValue(QByteArrayView line)
+{
+    QByteArrayView rest = line.trimmed();
+    if (rest.startsWith("export ") || rest.startsWith("export\t"))
+        rest = rest.sliced(7).trimmed();
+    qsizetype at = 0;
+    while (at < rest.size()
+        && ((rest[at] >= 'A' && rest[at] <= 'Z') || (rest[at] >= 'a' && rest[at] <= 'z')
+            || (rest[at] >= '0' && rest[at] <= '9') || rest[at] == '_' || rest[at] == '-' || rest[at] == '.'))
+        ++at;
+    if (at == 0)
+        return false;
+    QByteArrayView value = rest.sliced(at).trimmed();
+    if (!value.startsWith('=') && !value.startsWith(':'))
+        return false;
+    value = value.sliced(1).trimmed();
+    // A comment after the value ("API_KEY=  # from the dashboard").
+    if (value.startsWith('#'))
+        value = {};
+    if (const qsizetype comment = value.indexOf(" #"); comment >= 0)
+        value = value.first(comment).trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2).trimmed();
+    if (value.isEmpty())
+        return true;
+    if (value.size() > 48)
+        return false;
+    // Only words, dashes, dots and angle brackets: a key of any kind has other marks or none of the words below.
+    if (!std::all_of(value.begin(), value.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'
+                || c == '-' || c == '.' || c == ' ' || c == '<' || c == '>' || c == '*';
+        }))
+        return false;
+    if (value.startsWith('<') && value.endsWith('>'))
+        return true;
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c == 'x' || c == 'X' || c == '*' || c == '.'; }))
+        return true;
+    const QByteArray lower = value.toByteArray().toLower();
+    for (const char *placeholder : { "your", "here", "changeme", "change-me", "change_me", "placeholder",
+             "replace", "example", "dummy", "xxxx", "insert", "fill-in", "fill_in", "todo" }) {
+        if (lower.contains(placeholder))
+            return true;
+    }
+    return false;
 }
 
 bool looksBase64Like(QByteArrayView line, bool ascii)
@@ -369,10 +419,19 @@ private:
                     commandy ? 0.90 : 0.82,
                     "Instruction or code may launch Claude, Codex, Gemini, or another agent/CLI to run work "
                     "outside the reviewer's direct action." });
-        if (g & credential)
+        if ((g & credential) && !namesASecretWithoutValue(line))
             add(line,
                 { credentialPattern, S::high, "credentials", 0.80,
                     "Possible credential or token material appears in the package." });
+        if (g & SecurityScanNeedles::reverseShell) {
+            if (const std::optional<ReverseShell::Found> shell = ReverseShell::inLine(line))
+                add(line,
+                    { processExecution, shell->loopbackOnly ? S::high : S::critical, "process", 0.92,
+                        shell->loopbackOnly
+                            ? "A shell is handed to a network connection on this machine (a reverse or bind shell)."
+                            : "A shell is handed to a network connection: whoever is at the other end runs "
+                              "commands here (a reverse or bind shell)." });
+        }
         if (g & dynamicCode)
             add(line,
                 { dynamicCodeExecution, S::high, "code-pattern", 0.82,

@@ -52,6 +52,10 @@ struct ScanState
     CommentLanguageSet loaderLanguages = 0;
     // A file named like an interpreter, or in a ".bin" folder.
     bool shipsInterpreter = false;
+    // Some file runs another of another language, or one no name tells the
+    // language of (UnreadCodeRun::FileSides::acrossLanguages, npm's settings
+    // and a package's "main").
+    bool acrossLanguages = false;
     // Every file's text, kept (shared, not copied) to be searched for a run
     // of one language's file by the other's interpreter (node tool.py,
     // runpy) once the walk is over, and only when a finding was lowered.
@@ -153,7 +157,7 @@ qsizetype notePackageFile(ScanState &state, const QString &relativePath, const Q
 
 bool runsAcrossLanguages(const ScanState &state)
 {
-    return state.tooMuchText
+    return state.tooMuchText || state.acrossLanguages
         || std::any_of(state.texts.cbegin(), state.texts.cend(), [&](const ScanState::KeptText &text) {
                const auto isPackageFile
                    = [&](QByteArrayView name) { return state.fileNames.contains(name.toByteArray()); };
@@ -231,6 +235,9 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
     if (state.bringsIn && state.runs)
         return;
     UnreadCodeRun::FileSides sides = UnreadCodeRun::sidesOf(bytes, reading, shell);
+    // A document's snippets are examples for the person's own program.
+    if (reading != UnreadCodeRun::Reading::markdownCode)
+        state.acrossLanguages = state.acrossLanguages || sides.acrossLanguages;
     state.writes.unite(sides.writes);
     state.writesAnything = state.writesAnything || sides.writesAnything;
     state.unpacks = state.unpacks || sides.unpacks;
@@ -394,17 +401,21 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         return;
     }
     const PackageArchive::Readings readings = PackageArchive::readingsOf(bytes);
-    const bool otherReadings = PackageArchive::mayHoldOtherReading(bytes);
-    if ((readings.any() || otherReadings) && depth == 0 && layers == 0)
+    if (depth == 0 && layers == 0)
         state.archiveBudget.remaining = PackageArchive::totalBudget;
     if (readings.any())
         scanArchiveReadings(state, names, relativePath, bytes, readings, executable, depth, layers);
-    if (readings.any() || otherReadings)
-        scanOtherReading(state, names, relativePath, bytes, readings, executable, depth, layers);
-    const bool runnable = names.runnable(head, executable);
+    // libarchive is asked about every file: which formats it takes is its
+    // own detection's to say (an ar or WARC archive holds no zero byte).
+    scanOtherReading(state, names, relativePath, bytes, readings, executable, depth, layers);
+    // An AppleDouble file ("._run.sh", macOS's record of another file's
+    // attributes and resource fork, as zips made on a Mac hold under
+    // __MACOSX/) is read by no loader: data, whatever name it copies.
+    const bool appleDouble = name.startsWith(QLatin1String("._")) && head.startsWith(QByteArrayView("\x00\x05\x16\x07", 4));
+    const bool runnable = !appleDouble && names.runnable(head, executable);
     // Only a format nothing runs is data: a loader runs a file of any name.
     // Data is searched for every needle all the same, as its bytes are.
-    const bool data = !runnable && (PackageFileText::isDataFormat(head) || readings.any());
+    const bool data = !runnable && (PackageFileText::isDataFormat(head) || readings.any() || appleDouble);
     if (data) {
         // The archive's members were kept meanwhile, each under its own index.
         if (kept >= 0 && !state.tooMuchText)
@@ -466,6 +477,10 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         })) {
         noteUnreadCodeRun(
             state, relativePath, PackageScripts::lines(utf8Text), UnreadCodeRun::Reading::code, true);
+        // node runs the package's "main" for `node .` and require() of its folder:
+        // as JavaScript, whatever language its name says.
+        if (PackageScripts::mainOfAnotherLanguage(utf8Text))
+            state.acrossLanguages = true;
         // What "bin" names is run by npm: unread unless the package ships it as written.
         for (const PackageScripts::NamedFile &bin : PackageScripts::binFiles(utf8Text)) {
             const qsizetype slash = bin.path.lastIndexOf('/');
@@ -484,7 +499,11 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     // npm's and yarn's settings that run a program or preload code.
     if (std::any_of(names.names.cbegin(), names.names.cend(),
             [](const QString &one) { return PackageScripts::isSettingsFileName(one); })) {
-        if (const int line = PackageScripts::lineNamingAProgram(utf8Text); line > 0 && !state.runs)
+        const int line = PackageScripts::lineNamingAProgram(utf8Text);
+        // node-options may preload a file of any name as JavaScript; a script shell runs every script.
+        if (line > 0)
+            state.acrossLanguages = true;
+        if (line > 0 && !state.runs)
             state.runs = ScanState::SideAt { relativePath,
                 UnreadCodeRun::Side {
                     line, "npm settings", utf8Text.split('\n').value(line - 1).left(4096) } };

@@ -853,6 +853,20 @@ std::vector<Word> resolvedAll(const Word &word, const FileSides &sides, int dept
 // where neither tells.
 QByteArrayView languageOfProgram(QByteArrayView program)
 {
+    // The shell's own path in a variable ("$BASH" x, $SHELL x, ${BASH}): a shell.
+    QByteArrayView variable = program;
+    while (!variable.isEmpty() && (variable.front() == '"' || variable.front() == '\''))
+        variable = variable.sliced(1);
+    while (!variable.isEmpty() && (variable.back() == '"' || variable.back() == '\''))
+        variable.chop(1);
+    if (variable.startsWith('$')) {
+        variable = variable.sliced(1);
+        if (variable.startsWith('{') && variable.endsWith('}'))
+            variable = variable.sliced(1, variable.size() - 2);
+        if (variable == "bash" || variable == "shell" || variable == "BASH" || variable == "SHELL")
+            return "sh";
+        return {};
+    }
     const QByteArrayView name = programName(program);
     if (name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh" || name == "ash"
         || name == "mksh" || name == "busybox" || name == "." || name == "source")
@@ -1007,6 +1021,14 @@ void noteTestsRun(const std::vector<Word> &words, std::size_t from, const QByteA
 bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from);
 void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int lineNumber, FileSides &sides);
 
+// A program word whose program is put together when it runs: a variable, a
+// substitution, a glob ("$N", `…`, /usr/bin/no*e).
+bool programNamedAtRunTime(QByteArrayView program)
+{
+    return program.contains('$') || program.contains('`') || program.contains('*') || program.contains('?')
+        || program.contains('[');
+}
+
 void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
     QByteArrayView program, FileSides &sides)
 {
@@ -1112,6 +1134,8 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                         noteRun(sides.runs, lineNumber, program);
                     else
                         sides.runsNamed.push_back({ lineNumber, lastPart(file.plain), file.plain, {} });
+                    if (file.expands || languageOfFile(lastPart(file.plain)) != "js")
+                        sides.acrossLanguages = true;
                     continue;
                 }
             }
@@ -1142,6 +1166,12 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         // "<filename>.py": a placeholder for a name, no file; "..." elides one.
         if (name.startsWith('<') || std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; }))
             return;
+        // A program named at run time reads the file in a language no name tells.
+        const QByteArrayView language = languageOfProgram(program);
+        if ((word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
+            || (language.isEmpty() && programNamedAtRunTime(program) && !languageOfFile(name).isEmpty())
+            || (!language.isEmpty() && !languageOfFile(name).isEmpty() && languageOfFile(name) != language))
+            sides.acrossLanguages = true;
         if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
             noteRun(sides.runs, lineNumber, program);
         // A subcommand is no file (`uv run`); a virtual environment's
@@ -1163,8 +1193,10 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
         return;
     }
     // No file named: the interpreter reads what is piped in, or its standard input.
-    if (fed)
+    if (fed) {
         noteRun(sides.runs, lineNumber, program);
+        sides.acrossLanguages = true;
+    }
 }
 
 bool hasOption(const std::vector<Word> &words, std::size_t from, std::initializer_list<const char *> options)
@@ -1305,6 +1337,22 @@ bool loadsFromSetting(QByteArrayView name)
 // What such a setting loads: each file its words name; any file the package
 // writes, where it names a folder other than the system's or something put
 // together at run time. Its own earlier value ($NODE_PATH) adds nothing.
+// The language of the interpreter a setting makes load a file, where it names one.
+QByteArrayView languageOfSetting(QByteArrayView name)
+{
+    if (name == "node_options" || name == "npm_config_node_options")
+        return "js";
+    if (name == "pythonstartup")
+        return "py";
+    if (name == "bash_env" || name == "env")
+        return "sh";
+    if (name == "perl5opt")
+        return "pl";
+    if (name == "rubyopt")
+        return "rb";
+    return {};
+}
+
 void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, FileSides &sides)
 {
     // A setting that names a program (GIT_PAGER=cat, EDITOR=vi): a program
@@ -1313,6 +1361,27 @@ void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, Fi
         "git_sequence_editor", "git_ssh", "git_ssh_command", "git_askpass", "ssh_askpass", "sudo_askpass",
         "git_external_diff", "git_proxy_command" };
     const bool namesProgram = isOneOf(name, programSettings);
+    // node's options: a file it preloads (--require ./x, -r x, --import=x) is run as JavaScript.
+    if (languageOfSetting(name) == "js") {
+        const QList<QByteArray> parts = value.plain.split(' ');
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            const QByteArray &part = parts[k];
+            QByteArray file;
+            for (const char *option : { "--require=", "--import=", "--loader=", "--experimental-loader=" }) {
+                if (part.startsWith(option))
+                    file = part.sliced(qstrlen(option));
+            }
+            if ((part == "-r" || part == "--require" || part == "--import" || part == "--loader"
+                    || part == "--experimental-loader")
+                && k + 1 < parts.size())
+                file = parts[k + 1];
+            if (file.isEmpty())
+                continue;
+            if (file.contains('$') || file.contains('`') || languageOfFile(lastPart(file)) != "js")
+                sides.acrossLanguages = true;
+            sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {} });
+        }
+    }
     for (const QByteArray &part : value.plain.split(' ')) {
         if (namesProgram && !part.contains('/') && !part.contains('.') && !part.contains('$')
             && !part.contains('`'))
@@ -1327,6 +1396,11 @@ void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, Fi
                 sides.runsNamed.push_back({ lineNumber, "*", piece, {}, true });
             else
                 sides.runsNamed.push_back({ lineNumber, file, piece, {} });
+            // The interpreter the setting makes load the file reads it as its own language.
+            const QByteArrayView loader = languageOfSetting(name);
+            if (!loader.isEmpty() && loader != "js"
+                && (piece.contains('$') || piece.contains('`') || languageOfFile(file) != loader))
+                sides.acrossLanguages = true;
         }
     }
 }
@@ -2198,6 +2272,12 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
     // person's own choice of program (${EDITOR:-vi}).
     static const std::array testOperators { "==", "=", "!=", "=~", "-eq", "-ne", "-lt", "-gt", "-le", "-ge",
         "-nt", "-ot", "-ef", "<", ">" };
+    // A program a glob names (/usr/bin/nod[e], /usr/bin/py*3): any interpreter may match it.
+    const qsizetype bracket = program.plain.indexOf('[');
+    if (shell && !program.singleQuoted && at + 1 < words.size()
+        && (program.plain.contains('*') || program.plain.contains('?')
+            || (bracket > 0 && program.plain.indexOf(']', bracket) > bracket + 1)))
+        sides.acrossLanguages = true;
     const bool testOperand
         = at + 1 < words.size() && isOneOf(QByteArrayView(words[at + 1].plain), testOperators);
     if (shell && !sides.dataLines && !testOperand && !command.afterSubstitution
@@ -2210,6 +2290,9 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             sides.runsNamed.push_back({ lineNumber, file, program.plain, {} });
         else
             noteRun(sides.runs, lineNumber, "a program named at run time");
+        // Whatever it resolves to may be an interpreter of any language.
+        if (at + 1 < words.size())
+            sides.acrossLanguages = true;
     }
     if (!named) {
         // A program named by a variable or a substitution: it fetches what a
@@ -2363,8 +2446,13 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         // Prose ("source code", ". Ask the user") names no file.
         if (at + 1 >= words.size())
             return;
+        // A bare word is a file it runs in a shell script ("#!/bin/sh"), and
+        // wherever the file wrote it (curl -o x …; . x); elsewhere it is
+        // read as prose ("Source env", "source code").
         const Word &file = words[at + 1];
-        if (!file.expands && !file.plain.contains('/') && !file.plain.contains('.')
+        const bool runsBareWord = shell && !sides.dataLines && !sides.inString
+            && (sides.shellScript || sides.writes.contains(file.plain));
+        if (!runsBareWord && !file.expands && !file.plain.contains('/') && !file.plain.contains('.')
             && !file.raw.startsWith('<') && file.plain != "-")
             return;
         readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
@@ -2421,6 +2509,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             readInterpreterRun(words, k + 1, false, lineNumber, words[k].plain, interpreted);
             if (interpreted.runs)
                 noteRun(sides.runs, interpreted.runs.line, interpreted.runs.what);
+            sides.acrossLanguages = sides.acrossLanguages || interpreted.acrossLanguages;
             sides.runsNamed.insert(
                 sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
             break;
@@ -2444,6 +2533,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             noteBringsIn(sides, interpreted.bringsIn.line, interpreted.bringsIn.what);
         sides.unpacks = sides.unpacks || interpreted.unpacks;
         sides.overwrites = sides.overwrites || interpreted.overwrites;
+        sides.acrossLanguages = sides.acrossLanguages || interpreted.acrossLanguages;
         if (shell)
             sides.runsNamed.insert(
                 sides.runsNamed.end(), interpreted.runsNamed.begin(), interpreted.runsNamed.end());
@@ -3661,6 +3751,12 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
 {
     FileSides sides;
     sides.dataLines = reading == Reading::dataTextLines;
+    // A script whose "#!" line names a shell: every word after "." or source is a file it runs.
+    if (reading == Reading::code && shell && bytes.startsWith("#!")) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView first = end < 0 ? bytes : bytes.first(end);
+        sides.shellScript = first.endsWith("sh") || first.contains("sh ") || first.contains("bash");
+    }
     // Signs of a run by path, a redirection or PATH anywhere in the file: only then is a line asked for them.
     const bool pathSigns = holdsPathSigns(bytes);
     // A shell's variables carry from line to line only in a file a shell reads whole.
@@ -3860,6 +3956,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.writesAnything = sides.writesAnything || other.writesAnything;
         sides.unpacks = sides.unpacks || other.unpacks;
         sides.overwrites = sides.overwrites || other.overwrites;
+        sides.acrossLanguages = sides.acrossLanguages || other.acrossLanguages;
         sides.unpackedInto.append(other.unpackedInto);
         sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
         sides.writesByCall = sides.writesByCall || other.writesByCall;

@@ -77,6 +77,13 @@ struct FileSides
     // Unpacks or fetches files whose names the review cannot know (tar -x,
     // unzip, patch, git clone): any file, once the package brings bytes in.
     bool unpacks = false;
+    // An interpreter runs a file of another language (node tool.py), or one
+    // it cannot tell (a program or a file named at run time, text fed to it),
+    // or a setting makes one load such a file (NODE_OPTIONS=--require
+    // ./tool.py): which language reads a file is not told by its name. Read
+    // through the same resolution as the programs themselves (variables,
+    // lookups by name, loops, launchers such as xargs).
+    bool acrossLanguages = false;
     // Writes that may land on the package's own files (patch, tar -x, unzip,
     // a copy or download to a name put together at run time): a file it
     // ships may hold what was brought in by the time it runs.
@@ -136,6 +143,8 @@ struct FileSides
     // Lines of a data file that read as text: a program's name there is
     // taken as written, not put together at run time.
     bool dataLines = false;
+    // A script whose "#!" line names a shell.
+    bool shellScript = false;
     // A string's text being read as a shell's line: strings in it are not read again.
     bool inString = false;
     // A makefile's variables it assigns itself (as written): make's own

@@ -217,9 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // What bsdtar also takes the bytes for (a damaged lzma stream, a format
     // not read here, a decoded stream's own unreadable bytes) adds its notices.
     PackageArchive::Budget budget;
-    const PackageArchive::OtherReading other = PackageArchive::mayHoldOtherReading(bytes)
-        ? PackageArchive::otherReading(bytes, PackageArchive::readingsOf(bytes), budget)
-        : PackageArchive::OtherReading {};
+    const PackageArchive::OtherReading other
+        = PackageArchive::otherReading(bytes, PackageArchive::readingsOf(bytes), budget);
     const bool otherNotices = other.problem || other.decoded;
     if (unscannedFindings < unscannedExpected || (!otherNotices && unscannedFindings != unscannedExpected))
         __builtin_trap(); // an unscanned file went unreported, or data was reported
