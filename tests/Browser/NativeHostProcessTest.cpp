@@ -574,6 +574,7 @@ int companionServiceMain(int argc, char **argv)
         return 2;
     std::fputs("listening\n", stdout);
     std::fflush(stdout);
+    // clock: the helper serves until the test ends it
     return application.exec();
 }
 
