@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -41,7 +42,8 @@ constexpr const char *kRefusedMessage = "The Tandrel socket was refused: it is n
 // no processor time.
 constexpr auto kPollAfterRelaying = std::chrono::microseconds(100);
 // A frame the browser begins and then sends nothing of for this long is
-// answered and the relay ends, as Tandrel does with a peer that stalls.
+// answered and the relay ends, as Tandrel does with a peer that stalls. Every
+// wait on Tandrel has the same bound: to connect, to take a frame, to answer.
 constexpr auto kStallSeconds = std::chrono::seconds(10);
 
 int gStdinFd = STDIN_FILENO;
@@ -95,6 +97,10 @@ class FrameRelay
 {
 public:
     enum class End { input, oversized, output };
+    // Why the last read gave nothing: 0 at the end of the input, else its error.
+    int inputError = 0;
+    // Whole frames written so far.
+    std::uint64_t framesPassed = 0;
 
     FrameRelay(int from, int to, bool toSocket)
         : m_from(from)
@@ -114,11 +120,15 @@ public:
             makeRoom(kHeaderSize);
         if (!fill())
             return End::input;
-        const std::size_t whole = wholeFrameBytes();
+        std::uint64_t frames = 0;
+        const std::size_t whole = wholeFrameBytes(frames);
         if (whole > 0) {
-            if (!writeAll(m_to, m_buffer.get() + m_start, whole, m_toSocket))
+            if (!writeAll(m_to, m_buffer.get() + m_start, whole, m_toSocket)) {
+                outputError = errno;
                 return End::output;
+            }
             consume(whole);
+            framesPassed += frames;
         }
         if (buffered() >= kHeaderSize) {
             const std::uint32_t length = frameLength(m_buffer.get() + m_start);
@@ -130,6 +140,8 @@ public:
         return std::nullopt;
     }
 
+    // Why the last write failed.
+    int outputError = 0;
     // Whether a frame has begun that is not whole yet.
     bool midFrame() const { return buffered() > 0; }
     // The unfinished frame as the answer describes it: the header's bytes, and
@@ -149,7 +161,7 @@ private:
 
     // The bytes of the whole frames at the front of the buffer, up to the first
     // frame that is incomplete or too long.
-    std::size_t wholeFrameBytes() const
+    std::size_t wholeFrameBytes(std::uint64_t &frames) const
     {
         std::size_t at = m_start;
         while (m_end - at >= kHeaderSize) {
@@ -157,6 +169,7 @@ private:
             if (length > kMaxFrameLength || m_end - at - kHeaderSize < length)
                 break;
             at += kHeaderSize + length;
+            ++frames;
         }
         return at - m_start;
     }
@@ -204,8 +217,10 @@ private:
             const ssize_t n = ::read(m_from, m_buffer.get() + m_end, m_capacity - m_end);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                inputError = n < 0 ? errno : 0;
                 return false;
+            }
             m_end += static_cast<std::size_t>(n);
             return true;
         }
@@ -220,9 +235,21 @@ private:
     std::size_t m_end = 0;
 };
 
+std::string jsonEscaped(const std::string &text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20)
+            escaped += c;
+    }
+    return escaped;
+}
+
 void sendErrorToChrome(const std::string &message)
 {
-    const std::string json = "{\"accepted\":false,\"message\":\"" + message + "\"}";
+    const std::string json = "{\"accepted\":false,\"message\":\"" + jsonEscaped(message) + "\"}";
     const auto length = static_cast<std::uint32_t>(json.size());
     std::vector<char> out(sizeof length);
     std::memcpy(out.data(), &length, sizeof length);
@@ -250,6 +277,22 @@ std::string stallRefusalOf(const FrameRelay &relay)
             + waited + closing;
     return "frame refused: it stalled: its header gives " + std::to_string(relay.announcedLength())
         + " bytes, of which " + std::to_string(relay.bodyBytes()) + " came" + waited + closing;
+}
+
+// The same words as Tandrel's answer to a frame whose stream ended inside it.
+std::string cutShortRefusalOf(const FrameRelay &relay)
+{
+    const std::string closing = ", then its stream ended; send each frame whole; the connection closes";
+    if (relay.headerBytes() < 4)
+        return "frame refused: it was cut short: " + std::to_string(relay.headerBytes())
+            + " of its header's 4 bytes came" + closing;
+    return "frame refused: it was cut short: its header gives " + std::to_string(relay.announcedLength())
+        + " bytes, of which " + std::to_string(relay.bodyBytes()) + " came" + closing;
+}
+
+std::string framesText(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
 }
 
 // How connecting ended: a descriptor, or why there is none.
@@ -353,6 +396,12 @@ Connection connectToTandrel(const std::string &folder, const std::string &path)
         return connection;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A Tandrel that accepts nothing (stopped, or its queue full) or takes no
+    // more of a frame is not waited on past the stall limit: connect and each
+    // write give up then.
+    const timeval patience { static_cast<time_t>(kStallSeconds.count()), 0 };
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     const bool connected = fd >= 0 && connectInFolder(fd, folderFd, path);
     ::close(folderFd);
     if (!connected) {
@@ -376,7 +425,11 @@ Connection connectToTandrel(const std::string &folder, const std::string &path)
 
 // Relays both ways until Tandrel's side ends. The browser's side ending only
 // half-closes the socket, so that Tandrel's last answers still reach the browser.
-void relay(int socketFd)
+// Tandrel answers every frame once, in order: while it owes answers, or has
+// begun one, and sends nothing for the stall limit, it is taken as stalled.
+// Returns the exit status: 0 when Tandrel's side ended with every answer
+// given, 1 when it broke or stalled (the browser is told, and the log says why).
+int relay(int socketFd)
 {
     FrameRelay browserToTandrel(gStdinFd, socketFd, true);
     FrameRelay tandrelToBrowser(socketFd, gStdoutFd, false);
@@ -384,29 +437,70 @@ void relay(int socketFd)
     using Clock = std::chrono::steady_clock;
     auto pollUntil = Clock::time_point::min();
     auto browserSentAt = Clock::now();
-    // A frame too large to pass on, or one that stopped coming, is answered
-    // here, as Tandrel answers one.
+    auto tandrelHeardAt = Clock::now();
+    const auto owed = [&] {
+        return browserToTandrel.framesPassed > tandrelToBrowser.framesPassed
+            ? browserToTandrel.framesPassed - tandrelToBrowser.framesPassed
+            : 0;
+    };
+    // Once the browser's side is done, Tandrel's close is waited for too.
+    const auto waitingOnTandrel
+        = [&] { return owed() > 0 || tandrelToBrowser.midFrame() || fds[0].fd < 0; };
+    // A frame too large to pass on, or one that stopped coming or was cut
+    // short, is answered here, as Tandrel answers one: after Tandrel's answers
+    // to the frames before it.
     std::optional<std::string> refusal;
+    // Tandrel's side broke: the browser is told after what did come.
+    const auto broke = [&](const std::string &logged, const std::string &told) {
+        log(logged);
+        sendErrorToChrome(told);
+        if (refusal)
+            sendErrorToChrome(*refusal);
+        return 1;
+    };
     for (;;) {
         const auto now = Clock::now();
         int timeoutMs = now < pollUntil ? 0 : -1;
         const bool browserMidFrame = fds[0].fd >= 0 && browserToTandrel.midFrame();
-        if (browserMidFrame && timeoutMs < 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(browserSentAt + kStallSeconds - now);
-            timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-        }
+        const auto until = [&](Clock::time_point deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        };
+        if (browserMidFrame)
+            until(browserSentAt + kStallSeconds);
+        if (waitingOnTandrel())
+            until(tandrelHeardAt + kStallSeconds);
         const int ready = ::poll(fds, 2, timeoutMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return broke(std::string("poll failed: ") + std::strerror(errno),
+                "The native host failed while waiting for Tandrel; the connection closes");
         }
         if (ready == 0) {
+            if (waitingOnTandrel() && Clock::now() - tandrelHeardAt >= kStallSeconds) {
+                if (owed() == 0 && !tandrelToBrowser.midFrame()) {
+                    // Nothing is owed to the browser but what the host itself refused.
+                    log("Tandrel did not close the connection within " + std::to_string(kStallSeconds.count())
+                        + " seconds of the browser's end");
+                    if (refusal)
+                        sendErrorToChrome(*refusal);
+                    return 1;
+                }
+                return broke("Tandrel stalled: " + framesText(owed()) + " unanswered, then nothing for "
+                        + std::to_string(kStallSeconds.count()) + " seconds",
+                    "Tandrel stopped answering: nothing came from it for " + std::to_string(kStallSeconds.count())
+                        + " seconds with " + framesText(owed())
+                        + " unanswered; the connection closes, send them again once Tandrel responds");
+            }
             if (browserMidFrame && Clock::now() - browserSentAt >= kStallSeconds) {
                 log("stalled frame from Chrome: " + std::to_string(browserToTandrel.headerBytes()) + " header and "
                     + std::to_string(browserToTandrel.bodyBytes()) + " body bytes, then nothing for "
                     + std::to_string(kStallSeconds.count()) + " seconds");
                 refusal = stallRefusalOf(browserToTandrel);
+                if (!waitingOnTandrel())
+                    tandrelHeardAt = Clock::now();
                 ::shutdown(socketFd, SHUT_WR);
                 fds[0].fd = -1;
             }
@@ -416,25 +510,70 @@ void relay(int socketFd)
         std::uint32_t length = 0;
         if (fds[0].fd >= 0 && fds[0].revents != 0) {
             browserSentAt = Clock::now();
-            if (const auto end = browserToTandrel.pump(length)) {
+            const bool wasWaiting = waitingOnTandrel();
+            const auto end = browserToTandrel.pump(length);
+            // The clock for an answer starts with the first frame Tandrel owes it for.
+            if (!wasWaiting && waitingOnTandrel())
+                tandrelHeardAt = Clock::now();
+            if (end) {
+                if (*end == FrameRelay::End::output)
+                    return broke("could not pass a frame to Tandrel: "
+                            + std::string(std::strerror(browserToTandrel.outputError)),
+                        "Tandrel took no more of a frame ("
+                            + std::string(std::strerror(browserToTandrel.outputError))
+                            + "); the connection closes, send it again once Tandrel responds");
                 if (*end == FrameRelay::End::oversized) {
                     log("oversized frame from Chrome: " + std::to_string(length) + " bytes");
                     refusal = refusalOf(length);
+                } else if (browserToTandrel.midFrame()) {
+                    log("frame from Chrome cut short: " + std::to_string(browserToTandrel.headerBytes())
+                        + " header and " + std::to_string(browserToTandrel.bodyBytes())
+                        + " body bytes, then its stream ended"
+                        + (browserToTandrel.inputError != 0
+                                ? std::string(" (") + std::strerror(browserToTandrel.inputError) + ")"
+                                : std::string()));
+                    refusal = cutShortRefusalOf(browserToTandrel);
                 }
-                if (*end != FrameRelay::End::output)
-                    ::shutdown(socketFd, SHUT_WR);
+                if (!waitingOnTandrel())
+                    tandrelHeardAt = Clock::now();
+                ::shutdown(socketFd, SHUT_WR);
                 fds[0].fd = -1;
             }
         }
         if (fds[1].revents != 0) {
-            if (const auto end = tandrelToBrowser.pump(length)) {
-                if (*end == FrameRelay::End::oversized)
-                    log("oversized frame from Tandrel: " + std::to_string(length) + " bytes");
-                // After the answers to the frames before it, so that answers keep their order.
-                if (refusal)
-                    sendErrorToChrome(*refusal);
-                return;
+            tandrelHeardAt = Clock::now();
+            const auto end = tandrelToBrowser.pump(length);
+            if (!end)
+                continue;
+            if (*end == FrameRelay::End::oversized)
+                return broke("oversized frame from Tandrel: " + std::to_string(length) + " bytes",
+                    "Tandrel sent an answer of " + std::to_string(length)
+                        + " bytes, too large to pass on; the connection closes");
+            if (*end == FrameRelay::End::output) {
+                // The browser reads nothing more: nobody is left to tell.
+                log("could not pass an answer to Chrome: "
+                    + std::string(std::strerror(tandrelToBrowser.outputError)));
+                return 1;
             }
+            const std::string how = tandrelToBrowser.inputError != 0
+                ? std::string(" (") + std::strerror(tandrelToBrowser.inputError) + ")"
+                : std::string();
+            if (tandrelToBrowser.midFrame())
+                return broke("Tandrel's side ended inside an answer: " + std::to_string(tandrelToBrowser.headerBytes())
+                        + " header and " + std::to_string(tandrelToBrowser.bodyBytes()) + " body bytes came" + how,
+                    "Tandrel's side of the connection ended inside an answer, with " + framesText(owed())
+                        + " unanswered; the connection closes");
+            if (owed() > 0 || tandrelToBrowser.inputError != 0)
+                return broke("Tandrel's side ended with " + framesText(owed()) + " unanswered" + how,
+                    "Tandrel's side of the connection ended with " + framesText(owed())
+                        + " unanswered; the connection closes");
+            // Every frame answered: Tandrel's close is its own, and said why in
+            // its last answer where it had one to say.
+            if (fds[0].fd >= 0)
+                log("Tandrel closed the connection with every frame answered");
+            if (refusal)
+                sendErrorToChrome(*refusal);
+            return 0;
         }
     }
 }
@@ -458,7 +597,7 @@ int main()
         }
         return 1;
     }
-    relay(connection.fd);
+    const int status = relay(connection.fd);
     ::close(connection.fd);
-    return 0;
+    return status;
 }

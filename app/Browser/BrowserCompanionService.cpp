@@ -6,6 +6,7 @@
 #include "Core/TandrelLog.h"
 #include "Core/TandrelStorage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
@@ -139,15 +140,24 @@ BrowserCompanionService::BrowserCompanionService(QString socketPath, QObject *pa
 
 BrowserCompanionService::~BrowserCompanionService()
 {
-    m_stopping = true;
-    if (m_loop)
-        m_loop->stop();
+    stop();
     // Workers waiting for the main thread give up once stopping is set.
     m_workers.waitForDone();
     m_smallFrameWorkers.waitForDone();
     m_loop.reset();
-    if (m_listenSocket >= 0)
+}
+
+void BrowserCompanionService::stop()
+{
+    m_stopping = true;
+    // Workers still processing complete() into the stopped loop: it lives on.
+    if (m_loop)
+        m_loop->stop();
+    // Later peers are refused at once rather than queued for nobody.
+    if (m_listenSocket >= 0) {
         ::close(m_listenSocket);
+        m_listenSocket = -1;
+    }
 }
 
 void BrowserCompanionService::setState(const BrowserCompanionConnectionState &state)
@@ -231,6 +241,11 @@ void BrowserCompanionService::start()
     }
     m_listenSocket = fd;
     m_loop = std::move(loop);
+    // The shared service outlives the event loop: peers hear of the quit from it.
+    if (QCoreApplication::instance() && !m_stopOnQuit) {
+        m_stopOnQuit = true;
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &BrowserCompanionService::stop);
+    }
     setState(BrowserCompanionConnectionState::listening());
 }
 

@@ -48,6 +48,9 @@ public:
     ~BrowserCompanionService() override;
 
     void start();
+    // Tells every open connection that Tandrel is quitting, logs it, and
+    // closes them; start() arranges it for the application's quit.
+    void stop();
     // Before start(): how long a connection may stall mid-frame or leave its
     // answer unread, and how much memory frames in flight may hold together.
     void setConnectionLimits(CompanionSocketLoop::Limits limits) { m_limits = limits; }
@@ -142,6 +145,7 @@ private:
     QThreadPool m_workers;
     QThreadPool m_smallFrameWorkers;
     std::atomic<bool> m_stopping { false };
+    bool m_stopOnQuit = false;
     // Snapshots taken off the main thread are applied there in one event at a time,
     // with the latest activity time.
     CoalescingMailbox<std::optional<QDateTime>> m_pendingActivity;

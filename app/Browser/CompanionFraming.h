@@ -72,6 +72,28 @@ inline QString stallRefusalOf(
         + waited + closing;
 }
 
+// What the peer is told about a frame its stream ended inside: it shut its
+// sending side (or it broke) after `headerBytes` of the header, or after
+// `bodyBytes` of the `length` the header gives. The native host says the same words.
+inline QString cutShortRefusalOf(std::size_t headerBytes, std::uint32_t length, std::int64_t bodyBytes)
+{
+    const QString closing = QStringLiteral(", then its stream ended; send each frame whole; the connection closes");
+    if (headerBytes < 4)
+        return QStringLiteral("frame refused: it was cut short: %1 of its header's 4 bytes came").arg(headerBytes)
+            + closing;
+    return QStringLiteral("frame refused: it was cut short: its header gives %1 bytes, of which %2 came")
+               .arg(length)
+               .arg(bodyBytes)
+        + closing;
+}
+
+// What every open connection is told when Tandrel quits: the frame under way,
+// if any, gets this instead of its answer.
+inline QString quittingRefusal()
+{
+    return QStringLiteral("Tandrel is quitting: no frame is read or answered after this; the connection closes");
+}
+
 inline QByteArray frame(const QByteArray &body)
 {
     const auto length = static_cast<std::uint32_t>(body.size());

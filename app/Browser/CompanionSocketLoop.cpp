@@ -171,8 +171,44 @@ void CompanionSocketLoop::stop()
     }
     if (m_thread.joinable())
         m_thread.join();
+    // Peers still in the listener's queue are open connections too: they hear
+    // it as well. Once: the listener is closed after the first stop.
+    if (m_epoll >= 0 && !std::exchange(m_queueTold, true))
+        acceptAll();
     while (!m_connections.empty())
-        close(*m_connections.begin()->second);
+        tellQuitting(*m_connections.begin()->second);
+}
+
+void CompanionSocketLoop::tellQuitting(Connection &connection)
+{
+    using Phase = Connection::Phase;
+    QString underWay = QStringLiteral("no frame under way");
+    if (connection.phase == Phase::header && connection.headerFilled > 0)
+        underWay = QStringLiteral("%1 of a header's 4 bytes read").arg(connection.headerFilled);
+    else if (connection.phase == Phase::body || connection.phase == Phase::waitingForMemory)
+        underWay = QStringLiteral("a frame of %1 bytes being read, %2 came")
+                       .arg(connection.length)
+                       .arg(connection.bodyFilled);
+    else if (connection.phase == Phase::processing)
+        underWay = QStringLiteral("a frame being processed, its answer not written");
+    else if (connection.phase == Phase::writing)
+        underWay = QStringLiteral("an answer being written, %1 of %2 bytes taken")
+                       .arg(connection.outputSent)
+                       .arg(connection.output.size());
+    ended(CompanionFraming::quittingRefusal() + QStringLiteral(" (") + underWay + QLatin1Char(')'));
+    // The answer being written goes first: the peer's answers keep their order.
+    QByteArray answer = refusalAnswer(CompanionFraming::quittingRefusal());
+    if (connection.phase == Phase::writing) {
+        connection.output += answer;
+    } else {
+        connection.output = std::move(answer);
+        connection.outputSent = 0;
+        connection.phase = Phase::writing;
+    }
+    connection.closeAfterAnswer = true;
+    // One try: a peer that does not take it now is not waited for.
+    if (flush(connection) == FlushResult::waiting)
+        close(connection);
 }
 
 void CompanionSocketLoop::complete(std::uint64_t connection, QByteArray answer)
@@ -269,7 +305,8 @@ void CompanionSocketLoop::acceptAll()
         event.data.u64 = token->id;
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
         added.watched = EPOLLIN;
-        m_callbacks.connectionsChanged(true);
+        if (!m_stopping)
+            m_callbacks.connectionsChanged(true);
     }
 }
 
@@ -359,7 +396,7 @@ void CompanionSocketLoop::readAvailable(Connection &connection)
             if (n < 0 && wouldBlock(errno))
                 return;
             if (n <= 0) {
-                close(connection);
+                peerEnded(connection, n < 0 ? errno : 0);
                 return;
             }
             drained = n < step;
@@ -398,10 +435,11 @@ bool CompanionSocketLoop::fillReadAhead(Connection &connection, bool &drained)
             connection.lastProgress = Clock::now();
             return true;
         }
+        const int error = n < 0 ? errno : 0;
         buffer = QByteArray();
-        if (n < 0 && wouldBlock(errno))
+        if (n < 0 && wouldBlock(error))
             return false;
-        close(connection);
+        peerEnded(connection, error);
         return false;
     }
 }
@@ -607,9 +645,38 @@ void CompanionSocketLoop::closeStalled()
 
 void CompanionSocketLoop::refuseStalled(Connection &connection)
 {
-    const QString why = CompanionFraming::stallRefusalOf(connection.headerFilled, connection.length,
-        connection.phase == Connection::Phase::body ? connection.bodyFilled : 0, m_limits.stallTimeout.count());
-    ended(why);
+    refuseUnfinished(connection,
+        CompanionFraming::stallRefusalOf(connection.headerFilled, connection.length,
+            connection.phase == Connection::Phase::body ? connection.bodyFilled : 0,
+            m_limits.stallTimeout.count()));
+}
+
+void CompanionSocketLoop::peerEnded(Connection &connection, int error)
+{
+    using Phase = Connection::Phase;
+    const bool unfinished
+        = (connection.phase == Phase::header && connection.headerFilled > 0) || connection.phase == Phase::body;
+    const QString broke = error != 0
+        ? QStringLiteral(" (its side broke: %1)").arg(QString::fromLocal8Bit(std::strerror(error)))
+        : QString();
+    if (!unfinished) {
+        // Ended between frames: the peer's own close, nothing of it lost. A
+        // stream that broke is still said.
+        if (error != 0)
+            ended(QStringLiteral("its peer's stream ended between frames") + broke);
+        close(connection);
+        return;
+    }
+    // The peer may have shut only its sending side: it can still read why.
+    refuseUnfinished(connection,
+        CompanionFraming::cutShortRefusalOf(connection.headerFilled, connection.length,
+            connection.phase == Phase::body ? connection.bodyFilled : 0),
+        broke);
+}
+
+void CompanionSocketLoop::refuseUnfinished(Connection &connection, const QString &why, const QString &logged)
+{
+    ended(why + logged);
     // The frame is over: its admission ends and its memory goes back now.
     if (connection.frameToken)
         m_callbacks.frameLost(*std::exchange(connection.frameToken, std::nullopt));

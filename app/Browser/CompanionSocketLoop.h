@@ -31,7 +31,9 @@
 // `kSmallFrameLength`), so that large ones, however many, never hold up a hello.
 // A connection that sends no byte of a started frame for `stallTimeout` is told
 // so in an answer and closed; one that does not read its answer for as long is
-// closed. Every connection the loop ends, it says why. A small frame costs
+// closed; one whose stream ends inside a frame is told so and closed. When
+// the loop stops, every open connection is told that Tandrel is quitting.
+// Every connection the loop ends, it says why. A small frame costs
 // one read: what a peer sends past the frame being read (its next frames, at
 // most `kReadAhead` bytes) waits in the connection, outside the budget like the
 // socket's own buffer. After writing answers the thread polls without sleeping
@@ -82,7 +84,8 @@ public:
 
     // False when the loop's descriptors could not be made.
     bool start();
-    // Ends the thread and closes every connection; frames being processed may
+    // Ends the thread, tells every connection that Tandrel is quitting and
+    // closes it; frames being processed may
     // still complete() afterwards (until the loop is destroyed), their answers
     // are dropped.
     void stop();
@@ -122,6 +125,15 @@ private:
     void closeStalled();
     // Answers a frame the peer stopped sending, then closes the connection.
     void refuseStalled(Connection &connection);
+    // The peer's stream ended (`error` 0) or broke: a frame it left unfinished
+    // is answered before the connection closes.
+    void peerEnded(Connection &connection, int error);
+    // Answers `why` in place of the frame under way, logs it with `logged`
+    // after it, and closes.
+    void refuseUnfinished(Connection &connection, const QString &why, const QString &logged = QString());
+    // Tandrel is quitting: the peer is told so after the answer it is being
+    // written, and the connection closes.
+    void tellQuitting(Connection &connection);
     void ended(const QString &why);
     void close(Connection &connection);
     void watch(Connection &connection, std::uint32_t events);
@@ -136,6 +148,7 @@ private:
     int m_wake = -1;
     std::thread m_thread;
     std::atomic<bool> m_stopping { false };
+    bool m_queueTold = false;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
     std::deque<std::uint64_t> m_waitingForMemory;

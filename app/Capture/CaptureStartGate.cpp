@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/FutureSteps.h"
+#include "Platform/MicrophoneMissing.h"
 
 #include <QPointer>
 
@@ -18,28 +19,38 @@ void CaptureStartGate::startWithNarration(const RecordingTarget &target)
     CaptureCoordinator &c = m_coordinator;
     if (!c.isIdle())
         return;
-    const QString denied
-        = QStringLiteral("Record + Narration needs Microphone permission; open Permissions from the toolbar");
+    // Why, from the sound server as it is at the press: one that came after
+    // Tandrel looked, or went, is named, not a permission.
+    const auto missing = [&c] {
+        return QStringLiteral("Record + Narration needs a microphone. ")
+            + MicrophoneMissing::reason(c.m_sources.microphone->soundServerNow());
+    };
+    // Refused: said where the person is, not only in the capture's status, which shows while one runs.
+    const auto refuse = [&c](const QString &why) {
+        c.setLastEventDescription(why);
+        emit c.startFailed(why);
+    };
     switch (c.m_sources.microphone->authorizationStatus()) {
     case MicrophoneAuthorization::authorized:
+        // A list of inputs can outlive the server that offered them: nothing records from it.
+        if (c.m_sources.microphone->soundServerNow() != SoundServerState::running) {
+            refuse(missing());
+            return;
+        }
         startNarratedWorkflow(target);
         return;
-    // Refused: said where the person is, not only in the capture's status, which shows while one runs.
     case MicrophoneAuthorization::denied:
     case MicrophoneAuthorization::restricted:
-        c.setLastEventDescription(denied);
-        emit c.startFailed(denied);
+        refuse(missing());
         return;
     case MicrophoneAuthorization::notDetermined: {
         c.setLastEventDescription(QStringLiteral("requesting microphone permission..."));
         FutureSteps::whenFinished(
-            c.m_sources.microphone->requestMic(), &c, [this, target, denied](const QFuture<bool> &answer) {
-                if (FutureSteps::valueOf(answer).value_or(false)) {
+            c.m_sources.microphone->requestMic(), &c, [this, target, missing, refuse](const QFuture<bool> &answer) {
+                if (FutureSteps::valueOf(answer).value_or(false))
                     startNarratedWorkflow(target);
-                } else {
-                    m_coordinator.setLastEventDescription(denied);
-                    emit m_coordinator.startFailed(denied);
-                }
+                else
+                    refuse(missing());
             });
         return;
     }

@@ -93,7 +93,8 @@ bool LinuxPermissionProbe::microphonePresent()
 SoundServerState LinuxPermissionProbe::soundServer()
 {
     MediaModule *media = MediaModuleLoader::module();
-    return media ? media->soundServer() : SoundServerState::running;
+    // Read afresh: a server that came or went since the watch last heard is seen.
+    return media ? media->soundServerNow() : SoundServerState::running;
 }
 
 bool LinuxPermissionProbe::speechModelInstalled()

@@ -8,11 +8,17 @@
 #include "Platform/SpeechAudioReader.h"
 
 #include <QAudioDevice>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <chrono>
 #include <memory>
 
@@ -36,6 +42,43 @@ SoundServerState MediaEngineModule::soundServer()
 {
     if (!m_serverRunning)
         return SoundServerState::none;
+    return m_qtWithoutServer ? SoundServerState::startedAfterTandrel : SoundServerState::running;
+}
+
+namespace {
+
+// Whether a sound server accepts a connection at `path` now.
+bool answersAt(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (bytes.size() + 1 > static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+    // Non-blocking: a server with a full queue (EAGAIN) still runs.
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const bool answers = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return answers;
+}
+
+} // namespace
+
+SoundServerState MediaEngineModule::soundServerNow()
+{
+    const SoundServerInputs::Places places = SoundServerInputs::serverPlaces();
+    bool running = false;
+    for (const QString &socket : places.sockets)
+        running = running || answersAt(socket);
+    if (!running && places.unwatchable)
+        return soundServer();
+    if (!running)
+        return SoundServerState::none;
+    // Qt looked for its server once: it reaches this one only if it had one then and kept it.
     return m_qtWithoutServer ? SoundServerState::startedAfterTandrel : SoundServerState::running;
 }
 

@@ -13,6 +13,7 @@ public:
     std::unique_ptr<AudioFileWriter> makeCafWriter() override;
     bool hasAudioInput() override;
     SoundServerState soundServer() override;
+    SoundServerState soundServerNow() override;
     void watchAudioInputs(QObject *context, std::function<void()> changed) override;
     std::unique_ptr<AudioInput> startAudioInput(AudioFileWriter &writer, const QString &path,
         std::function<void(const QString &)> stoppedBy) override;

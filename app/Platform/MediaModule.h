@@ -33,6 +33,10 @@ public:
     // Whether there is a sound server to record from, as the input watch
     // (watchAudioInputs) last heard; running until it has heard.
     virtual SoundServerState soundServer() = 0;
+    // The same, read now: a server that answers at its socket this moment is
+    // found even before the watch hears of it, one that stopped answering is
+    // gone. Where only a network address names the server, the watch's word.
+    virtual SoundServerState soundServerNow() = 0;
     // Calls `changed` on `context`'s thread whenever the sound server's audio
     // inputs come or go (a microphone plugged in, a source added), until
     // `context` is gone. Call on the application's thread.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/MicrophoneAuthorization.h"
+#include "Platform/SoundServerState.h"
 #include "Platform/VoiceRecordingResult.h"
 
 #include <QFuture>
@@ -46,6 +47,9 @@ public:
     // recording afterwards, and nothing is transcribed.
     virtual void closeFileAtEnd(qint64 atUs) { Q_UNUSED(atUs); }
 
+    // The sound server as it is now, read afresh: why there is no microphone
+    // to record, when there is none.
+    virtual SoundServerState soundServerNow() const { return SoundServerState::running; }
     // The standing decision, read before every narrated start and voice note.
     virtual MicrophoneAuthorization authorizationStatus() const = 0;
     // Asks for access; resolves with whether it was granted.

@@ -194,6 +194,12 @@ bool QtVoiceRecorder::hasMicrophone()
     return media && media->hasAudioInput();
 }
 
+SoundServerState QtVoiceRecorder::soundServerNow() const
+{
+    MediaModule *media = MediaModuleLoader::module();
+    return media ? media->soundServerNow() : SoundServerState::running;
+}
+
 MicrophoneAuthorization QtVoiceRecorder::authorizationStatus() const
 {
     return hasMicrophone() ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;

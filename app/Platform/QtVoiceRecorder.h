@@ -44,6 +44,7 @@ public:
 
     // Linux asks no one: the microphone is usable when an input device exists.
     MicrophoneAuthorization authorizationStatus() const override;
+    SoundServerState soundServerNow() const override;
     QFuture<bool> requestMic() override;
     // Speech "authorization" here means the on-device model is installed.
     static QFuture<bool> requestSpeech();

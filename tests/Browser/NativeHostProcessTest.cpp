@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
@@ -220,13 +221,54 @@ TEST_F(NativeHostProcessTest, AFrameTheBrowserStopsSendingIsAnswered)
     }
 }
 
-TEST_F(NativeHostProcessTest, HalfAHeaderEndsOnlyTheBrowserDirection)
+namespace {
+
+QString cutShortWords(qsizetype headerBytes, std::uint32_t length, qsizetype bodyBytes)
+{
+    const QString closing = QStringLiteral(", then its stream ended; send each frame whole; the connection closes");
+    if (headerBytes < 4)
+        return QStringLiteral("frame refused: it was cut short: %1 of its header's 4 bytes came").arg(headerBytes)
+            + closing;
+    return QStringLiteral("frame refused: it was cut short: its header gives %1 bytes, of which %2 came")
+               .arg(length)
+               .arg(bodyBytes)
+        + closing;
+}
+
+QByteArray refusalFrame(const QString &message)
+{
+    return frame(R"({"accepted":false,"message":")" + message.toUtf8() + R"("})");
+}
+
+} // namespace
+
+// The browser's stream ends inside a frame, at every byte of a short frame
+// after a whole one: the host answers the whole frame (Tandrel's answer), then
+// says why the rest was refused, in Tandrel's words, logs it, and ends.
+TEST_F(NativeHostProcessTest, AFrameTheBrowserCutsShortIsAnswered)
 {
     startApplication();
-    const HostRun run = runHost(home.path(), QByteArray("\x05\x00", 2));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(run.err.isEmpty());
+    const QByteArray hello = frame(R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})");
+    const std::uint32_t length = static_cast<std::uint32_t>(hello.size() - 4);
+    for (qsizetype cut = 1; cut < hello.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const HostRun run = runHost(home.path(), hello + hello.left(cut));
+        EXPECT_EQ(run.exitCode, 0);
+        const qsizetype headerBytes = std::min<qsizetype>(cut, 4);
+        const qsizetype bodyBytes = std::max<qsizetype>(cut - 4, 0);
+        EXPECT_EQ(run.err.toStdString(),
+            QStringLiteral("tandrel-native-host: frame from Chrome cut short: %1 header and %2 body bytes, then "
+                           "its stream ended\n")
+                .arg(headerBytes)
+                .arg(bodyBytes)
+                .toStdString());
+        ASSERT_GE(run.out.size(), 4);
+        const auto first = *reinterpret_cast<const std::uint32_t *>(run.out.constData());
+        EXPECT_EQ(TandrelJson::decodeObject(run.out.mid(4, first)).value_or(QJsonObject()).value("message"),
+            QStringLiteral("no active browser capture session"));
+        EXPECT_EQ(run.out.mid(4 + first).toStdString(),
+            refusalFrame(cutShortWords(headerBytes, length, bodyBytes)).toStdString());
+    }
 }
 
 namespace {
@@ -308,27 +350,47 @@ TEST_F(NativeHostProcessTest, FramesWrittenTogetherLeaveWholeAndInOrder)
         QByteArray expectedAtApplication;
         QByteArray expectedAtBrowser;
         QByteArray expectedLog;
+        int exitCode;
     };
     const Case cases[] = {
-        { "mixed sizes, unfinished tail", mixed + unfinished, mixed + unfinished, mixed, mixed, "" },
-        { "oversized from the browser", small + small + oversized, small, small + small,
-            small
+        // Both sides end inside a frame: Tandrel's side broke, and the
+        // browser's cut frame is refused after that.
+        { "mixed sizes, unfinished tails", mixed + unfinished, mixed + unfinished, mixed,
+            mixed
+                + refusalFrame(QStringLiteral("Tandrel's side of the connection ended inside an answer, with 0 "
+                                              "frames unanswered; the connection closes"))
+                + refusalFrame(cutShortWords(4, 100, 10)),
+            "tandrel-native-host: frame from Chrome cut short: 4 header and 10 body bytes, then its stream "
+            "ended\ntandrel-native-host: Tandrel's side ended inside an answer: 4 header and 10 body bytes "
+            "came\n",
+            1 },
+        { "oversized from the browser", small + small + oversized, small + small, small + small,
+            small + small
                 + frame("{\"accepted\":false,\"message\":\"frame refused: its header gives 16777217 bytes, "
                         "more than the 16777216 a frame may hold; send less in one frame (split the pin or "
                         "leave fields out); the connection closes, as what follows cannot be read as "
                         "frames\"}"),
-            "tandrel-native-host: oversized frame from Chrome: 16777217 bytes\n" },
-        { "oversized from the application", small, small + oversized + small, small, small,
-            "tandrel-native-host: oversized frame from Tandrel: 16777217 bytes\n" },
+            "tandrel-native-host: oversized frame from Chrome: 16777217 bytes\n", 0 },
+        { "oversized from the application", small, small + oversized + small, small,
+            small
+                + refusalFrame(QStringLiteral("Tandrel sent an answer of 16777217 bytes, too large to pass on; "
+                                              "the connection closes")),
+            "tandrel-native-host: oversized frame from Tandrel: 16777217 bytes\n", 1 },
+        { "the application answers too few", small + small + small, small, small + small + small,
+            small
+                + refusalFrame(QStringLiteral("Tandrel's side of the connection ended with 2 frames "
+                                              "unanswered; the connection closes")),
+            "tandrel-native-host: Tandrel's side ended with 2 frames unanswered\n", 1 },
     };
     for (const Case &one : cases) {
         SCOPED_TRACE(one.name);
         QTemporaryDir caseHome(QStringLiteral("/tmp/tdh-XXXXXX"));
         RecordingSocketServer server(caseHome.path(), one.fromApplication);
         const HostRun run = runHost(caseHome.path(), one.fromBrowser);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, one.exitCode);
         EXPECT_TRUE(server.received() == one.expectedAtApplication);
-        EXPECT_TRUE(run.out == one.expectedAtBrowser) << run.out.size() << " bytes";
+        EXPECT_TRUE(run.out == one.expectedAtBrowser)
+            << run.out.size() << " bytes, ending " << run.out.right(300).toStdString();
         EXPECT_EQ(run.err, one.expectedLog);
     }
 }
@@ -497,4 +559,101 @@ TEST_F(NativeHostProcessTest, HostTalksOnlyToItsOwnUser)
             frame(
                 R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
     }
+}
+
+namespace {
+
+// The companion service in a process of its own, on COMPANION_SOCKET, so that
+// a test can stop it as a whole (SIGSTOP) as a hung Tandrel would be.
+int companionServiceMain(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    BrowserCompanionService service(qEnvironmentVariable("COMPANION_SOCKET"));
+    service.start();
+    if (service.state().kind != BrowserCompanionConnectionState::Kind::listening)
+        return 2;
+    std::fputs("listening\n", stdout);
+    std::fflush(stdout);
+    // clock: the helper serves until the test ends it
+    return application.exec();
+}
+
+TANDREL_TEST_HELPER("companion-service", companionServiceMain);
+
+// The host run with the browser's side left open: only the host's own rules end it.
+std::future<HostRun> hostWithBrowserOpen(const QString &home, QByteArray sent)
+{
+    return std::async(std::launch::async, [home, sent = std::move(sent)] {
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        host.setProcessEnvironment(environment);
+        // clock: runs a tool named by the caller; its end is the state waited for
+        host.start(kHost, { "chrome-extension://abcdefghijklmnopabcdefghijklmnop/" });
+        if (!host.waitForStarted(10000))
+            return HostRun { -1, {}, "the host never started" };
+        host.write(sent);
+        if (!host.waitForBytesWritten(20000))
+            return HostRun { -1, {}, "the host took nothing of the frame" };
+        const bool ended = tandrel::test::endsWithin(host, 40000);
+        if (!ended)
+            tandrel::test::endProcess(host);
+        return HostRun { ended ? host.exitCode() : -1, host.readAllStandardOutput(), host.readAllStandardError() };
+    });
+}
+
+} // namespace
+
+// A Tandrel that is stopped (SIGSTOP) is waited on no longer than the stall
+// limit, whatever the host waits for: an answer to a frame it passed on, or
+// room to pass on a frame larger than the socket holds. The browser is told,
+// the log says why, and the host exits with 1.
+TEST_F(NativeHostProcessTest, AStoppedTandrelIsNotWaitedOnPastTheStall)
+{
+    QProcess tandrel;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TANDREL_TEST_HELPER", "companion-service");
+    environment.insert(
+        "COMPANION_SOCKET", home.filePath(QStringLiteral(".local/share/Tandrel/run/browser-companion.sock")));
+    tandrel.setProcessEnvironment(environment);
+    tandrel.start(QCoreApplication::applicationFilePath(), {});
+    QByteArray said;
+    while (!said.contains("listening") && tandrel.waitForReadyRead(20000))
+        said += tandrel.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("listening")) << tandrel.readAllStandardError().toStdString();
+    const QByteArray hello = frame(R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})");
+    // Served while it runs: the host's hello is answered.
+    const HostRun served = runHost(home.path(), hello);
+    EXPECT_EQ(served.exitCode, 0) << served.err.toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(tandrel.processId()), SIGSTOP), 0);
+    struct Case
+    {
+        const char *name;
+        QByteArray sent;
+        QString told;
+        QByteArray logged;
+    };
+    const Case cases[] = {
+        { "an answer never comes", hello,
+            QStringLiteral("Tandrel stopped answering: nothing came from it for 10 seconds with 1 frame "
+                           "unanswered; the connection closes, send them again once Tandrel responds"),
+            "tandrel-native-host: Tandrel stalled: 1 frame unanswered, then nothing for 10 seconds\n" },
+        { "a frame is never taken", header(4 << 20) + QByteArray(4 << 20, ' '),
+            QStringLiteral("Tandrel took no more of a frame (Resource temporarily unavailable); the connection "
+                           "closes, send it again once Tandrel responds"),
+            "tandrel-native-host: could not pass a frame to Tandrel: Resource temporarily unavailable\n" },
+    };
+    std::vector<std::future<HostRun>> runs;
+    for (const Case &one : cases)
+        runs.push_back(hostWithBrowserOpen(home.path(), one.sent));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const HostRun run = runs[i].get();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out.toStdString(), refusalFrame(cases[i].told).toStdString());
+        EXPECT_EQ(run.err.toStdString(), cases[i].logged.toStdString());
+    }
+    ::kill(static_cast<pid_t>(tandrel.processId()), SIGCONT);
+    tandrel::test::endProcess(tandrel);
 }

@@ -161,11 +161,46 @@ TEST_F(CaptureCoordinatorStartTest, MicrophoneDecidesNarrationOfGenericCaptures)
 
 TEST_F(CaptureCoordinatorStartTest, RecordPlusNarrationNeedsTheMicrophone)
 {
-    fakes.microphone->authorization = MicrophoneAuthorization::denied;
-    coordinator->startWithNarration(RecordingTarget::standalone());
-    EXPECT_EQ(coordinator->lastEventDescription(),
-        QStringLiteral("Record + Narration needs Microphone permission; open Permissions from the toolbar"));
-    EXPECT_FALSE(coordinator->isCountingDown());
+    // Every refusal names why from the sound server as it is at the press, and
+    // goes to the alert (startFailed), not only the capture's status; a list
+    // of inputs that outlived its server does not start a narration either.
+    const QString needs = QStringLiteral("Record + Narration needs a microphone. ");
+    struct Refused
+    {
+        MicrophoneAuthorization authorization;
+        SoundServerState server;
+        QString says;
+    };
+    const Refused refusals[] = {
+        { MicrophoneAuthorization::denied, SoundServerState::running,
+            QStringLiteral("The sound server offers no microphone: connect one, or turn an input device on in "
+                           "your desktop's sound settings.") },
+        { MicrophoneAuthorization::denied, SoundServerState::none,
+            QStringLiteral("No sound server is running: start PulseAudio or PipeWire, then quit and open "
+                           "Tandrel again.") },
+        { MicrophoneAuthorization::denied, SoundServerState::startedAfterTandrel,
+            QStringLiteral("The sound server running now started after Tandrel looked for one: quit and open "
+                           "Tandrel again to record from it.") },
+        { MicrophoneAuthorization::authorized, SoundServerState::startedAfterTandrel,
+            QStringLiteral("The sound server running now started after Tandrel looked for one: quit and open "
+                           "Tandrel again to record from it.") },
+        { MicrophoneAuthorization::authorized, SoundServerState::none,
+            QStringLiteral("No sound server is running: start PulseAudio or PipeWire, then quit and open "
+                           "Tandrel again.") },
+    };
+    QStringList failures;
+    QObject::connect(coordinator.get(), &CaptureCoordinator::startFailed, coordinator.get(),
+        [&](const QString &why) { failures << why; });
+    for (const Refused &one : refusals) {
+        fakes.microphone->authorization = one.authorization;
+        fakes.microphone->soundServer = one.server;
+        failures.clear();
+        coordinator->startWithNarration(RecordingTarget::standalone());
+        EXPECT_EQ(coordinator->lastEventDescription(), needs + one.says);
+        EXPECT_EQ(failures, QStringList { needs + one.says });
+        EXPECT_FALSE(coordinator->isCountingDown());
+    }
+    fakes.microphone->soundServer = SoundServerState::running;
 
     fakes.microphone->authorization = MicrophoneAuthorization::unknown;
     coordinator->startWithNarration(RecordingTarget::standalone());

@@ -1,5 +1,7 @@
 #include "UI/Editors/SOPDetailView.h"
 
+#include "Library/KeptRecordingFiles.h"
+
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/CutShortCapture.h"
 #include "Documents/SOPEditorModel.h"
@@ -261,23 +263,25 @@ void SOPDetailView::refreshContent()
 QString SOPDetailView::unavailableReason() const
 {
     const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
+    // What is kept is read from the folder: every file there is named, none that is not.
+    const QString kept = KeptRecordingFiles::joined(KeptRecordingFiles::names(m_session));
+    const QString keptPart = kept.isEmpty() ? QStringLiteral("Nothing it recorded is left in its folder")
+                                            : QStringLiteral("What it recorded is kept (its %1)").arg(kept);
     if (cutShort == CutShortCapture::Reason::diskFull)
-        return QStringLiteral(
-            "This capture was cut short: the disk was full, so Tandrel stopped recording. What it "
-            "recorded is kept (the movie, the event log and any narration); free some space, then "
-            "Retry SOP Generation builds the draft from its clicks and keys.");
+        return QStringLiteral("This capture was cut short: the disk was full, so Tandrel stopped recording. ")
+            + keptPart
+            + QStringLiteral("; free some space, then Retry SOP Generation builds the draft from its clicks and "
+                             "keys.");
     if (const auto failure = captureOutputFailureMessage())
         return *failure;
     if (cutShort == CutShortCapture::Reason::unfinished)
-        return QStringLiteral(
-            "This capture was stopped, but Tandrel ended before it finished making its documents. "
-            "What it recorded up to the stop is kept (the movie, the event log and any narration); "
-            "Retry SOP Generation builds the draft from its clicks and keys.");
+        return QStringLiteral("This capture was stopped, but Tandrel ended before it finished making its "
+                              "documents. ")
+            + (kept.isEmpty() ? keptPart : QStringLiteral("What it recorded up to the stop is kept (its %1)").arg(kept))
+            + QStringLiteral("; Retry SOP Generation builds the draft from its clicks and keys.");
     if (cutShort)
-        return QStringLiteral(
-            "This capture was cut short: Tandrel ended while it was recording. What it recorded is "
-            "kept (the movie, the event log and any narration); Retry SOP Generation builds the draft "
-            "from its clicks and keys.");
+        return QStringLiteral("This capture was cut short: Tandrel ended while it was recording. ") + keptPart
+            + QStringLiteral("; Retry SOP Generation builds the draft from its clicks and keys.");
     if (m_editor->saveStatus().isError())
         return m_editor->saveStatus().message;
     return QStringLiteral("Stop the SOP capture to generate sop.json and sop.md.");

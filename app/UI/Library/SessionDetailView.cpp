@@ -1,5 +1,7 @@
 #include "UI/Library/SessionDetailView.h"
 
+#include "Library/KeptRecordingFiles.h"
+
 #include "Capture/CutShortCapture.h"
 #include "Core/RecordFile.h"
 #include "Model/LibraryModel.h"
@@ -149,25 +151,24 @@ QString SessionDetailView::placeholderDraft()
     return QStringLiteral("_No process draft yet. Stop the recording to generate one._");
 }
 
-QString SessionDetailView::cutShortDraft()
+QString SessionDetailView::cutShortDraft(const Session &session)
 {
-    return QStringLiteral(
-        "_This recording was cut short: Tandrel ended while it was recording, before it made "
-        "a process draft. Its movie and event log are kept in its folder._");
+    return QStringLiteral("_This recording was cut short: Tandrel ended while it was recording, before it made "
+                          "a process draft. ")
+        + KeptRecordingFiles::sentence(session) + QLatin1Char('_');
 }
 
-QString SessionDetailView::unfinishedDraft()
+QString SessionDetailView::unfinishedDraft(const Session &session)
 {
-    return QStringLiteral(
-        "_This recording was stopped, but Tandrel ended before it made a process draft. Its movie "
-        "and event log, up to the stop, are kept in its folder._");
+    return QStringLiteral("_This recording was stopped, but Tandrel ended before it made a process draft. ")
+        + KeptRecordingFiles::sentence(session, QStringLiteral(", up to the stop,")) + QLatin1Char('_');
 }
 
-QString SessionDetailView::diskFullDraft()
+QString SessionDetailView::diskFullDraft(const Session &session)
 {
-    return QStringLiteral(
-        "_This recording was cut short: the disk was full, so Tandrel stopped recording before it "
-        "made a process draft. Its movie, event log and narration are kept in its folder._");
+    return QStringLiteral("_This recording was cut short: the disk was full, so Tandrel stopped recording before "
+                          "it made a process draft. ")
+        + KeptRecordingFiles::sentence(session) + QLatin1Char('_');
 }
 
 void SessionDetailView::setSession(const Session &session)
@@ -207,9 +208,9 @@ void SessionDetailView::refreshDraft()
     const std::optional<QString> text
         = RecordFile::readUtf8(m_session.filePath(QStringLiteral("process.md")));
     const auto cutShort = CutShortCapture::reason(m_session, m_coordinator);
-    m_processDoc = text.value_or(cutShort == CutShortCapture::Reason::diskFull ? diskFullDraft()
-            : cutShort == CutShortCapture::Reason::unfinished                  ? unfinishedDraft()
-            : cutShort                                                         ? cutShortDraft()
+    m_processDoc = text.value_or(cutShort == CutShortCapture::Reason::diskFull ? diskFullDraft(m_session)
+            : cutShort == CutShortCapture::Reason::unfinished                  ? unfinishedDraft(m_session)
+            : cutShort                                                         ? cutShortDraft(m_session)
                                                                                : placeholderDraft());
     m_draft->setHtml(InlineMarkdown::toHtml(m_processDoc));
     // Without process.md the draft's place says it; with one, the line above does.

@@ -62,9 +62,9 @@ public:
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
 
     static QString placeholderDraft();
-    static QString cutShortDraft();
-    static QString diskFullDraft();
-    static QString unfinishedDraft();
+    static QString cutShortDraft(const Session &session);
+    static QString diskFullDraft(const Session &session);
+    static QString unfinishedDraft(const Session &session);
 
 private:
     void reload();

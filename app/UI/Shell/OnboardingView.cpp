@@ -2,6 +2,7 @@
 
 #include "Install/AppInstallation.h"
 #include "Permissions/PermissionsModel.h"
+#include "Platform/MicrophoneMissing.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/PermissionHelp.h"
@@ -252,6 +253,9 @@ void OnboardingView::refreshView()
     m_rows[2]->setState(p.inputMonitoring(), allowTitle);
     // The voice rows are read while they can be seen; unfolding them reads them.
     if (m_voiceSection->isVisibleTo(this)) {
+        // Why the microphone is missing is the voice banner's reading: the sound server's state.
+        if (!p.microphone())
+            m_rows[3]->setRemedy(MicrophoneMissing::reason(p.soundServer()));
         m_rows[3]->setState(p.microphone(), allowTitle);
         m_rows[4]->setState(p.speech(), allowTitle);
     }

@@ -65,6 +65,13 @@ void PermissionRow::setState(bool granted, const QString &actionTitle)
     m_remedy->setVisible(!granted && !m_remedy->text().isEmpty());
 }
 
+void PermissionRow::setRemedy(const QString &remedy)
+{
+    if (m_remedy->text() != remedy)
+        m_remedy->setText(remedy);
+    m_remedy->setVisible(!m_granted && !remedy.isEmpty());
+}
+
 void PermissionRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -19,6 +19,8 @@ public:
         QWidget *parent = nullptr);
 
     void setState(bool granted, const QString &actionTitle);
+    // What to do while it is missing, when that depends on why.
+    void setRemedy(const QString &remedy);
     void setAction(std::function<void()> action) { m_action = std::move(action); }
 
     QPushButton *button() const { return m_button; }

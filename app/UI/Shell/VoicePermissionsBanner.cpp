@@ -1,5 +1,6 @@
 #include "UI/Shell/VoicePermissionsBanner.h"
 
+#include "Platform/MicrophoneMissing.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Icons/SymbolIcon.h"
 
@@ -44,22 +45,16 @@ void VoicePermissionsBanner::showSoundServer(SoundServerState state)
     switch (state) {
     case SoundServerState::running:
         m_headline->setText(QStringLiteral("Voice notes need Microphone permission"));
-        m_caption->setText(QStringLiteral(
-            "Core recording works now. Enable Microphone and Speech Recognition to narrate workflows."));
         break;
     case SoundServerState::none:
         m_headline->setText(QStringLiteral("Voice notes need a sound server; none is running."));
-        m_caption->setText(QStringLiteral("Core recording works now. Start PulseAudio or PipeWire, then quit "
-                                          "and open Tandrel again to narrate workflows."));
         break;
     case SoundServerState::startedAfterTandrel:
         m_headline->setText(QStringLiteral("Voice notes need Tandrel started again"));
-        m_caption->setText(
-            QStringLiteral("The sound server running now started after Tandrel looked for one. "
-                           "Core recording works now; quit and open Tandrel again to narrate "
-                           "workflows."));
         break;
     }
+    // The same words as the Permissions sheet's Microphone row.
+    m_caption->setText(QStringLiteral("Core recording works now. ") + MicrophoneMissing::reason(state));
 }
 
 QString VoicePermissionsBanner::headline() const

@@ -19,6 +19,7 @@ class FakeMicrophoneInput final : public MicrophoneInput
 {
 public:
     MicrophoneAuthorization authorization = MicrophoneAuthorization::authorized;
+    SoundServerState soundServer = SoundServerState::running;
     bool grantsOnRequest = true;
     bool failsToStart = false;
     bool holdStop = false;
@@ -105,6 +106,7 @@ public:
     }
 
     MicrophoneAuthorization authorizationStatus() const override { return authorization; }
+    SoundServerState soundServerNow() const override { return soundServer; }
     QFuture<bool> requestMic() override
     {
         calls << QStringLiteral("requestMic");

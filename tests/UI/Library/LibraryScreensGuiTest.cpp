@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -315,7 +318,55 @@ TEST_F(LibraryScreensGuiTest, AWorkflowCutShortSaysSoWhereTheDraftWouldBe)
     model->reload();
     auto detail = makeDetail();
     ASSERT_TRUE(model->navigate(LibrarySelection::session(session.id)));
-    EXPECT_EQ(detail->sessionView()->processDoc(), SessionDetailView::cutShortDraft());
+    EXPECT_EQ(detail->sessionView()->processDoc(), SessionDetailView::cutShortDraft(session));
+}
+
+// What a capture cut short kept is named from its folder: for every mix of
+// movie, event log, narration and voice notes, the screen names each file
+// there and none that is not.
+TEST_F(LibraryScreensGuiTest, ACaptureCutShortNamesEveryFileItKept)
+{
+    struct Kept
+    {
+        const char *named;
+        QStringList files;
+    };
+    const Kept kinds[] = {
+        { "movie", { QStringLiteral("video/walkthrough.mov") } },
+        { "event log", { QStringLiteral("events.jsonl") } },
+        { "narration", { QStringLiteral("narration/narration.caf") } },
+        { "2 voice notes", { QStringLiteral("voice/note-001.caf"), QStringLiteral("voice/note-002.caf") } },
+    };
+    auto detail = makeDetail();
+    for (int mask = 0; mask < 16; ++mask) {
+        const QString id = QStringLiteral("20260101-090000-bbbb%1").arg(mask, 4, 10, QLatin1Char('0'));
+        const Session session = writeSession(id, SessionKind::workflow, 10000 + mask);
+        SessionMeta meta = *SessionMeta::read(session.metaPath());
+        meta.final = false;
+        meta.stoppedAt.reset();
+        RecordFile::writeJson(session.metaPath(), meta.toJson());
+        for (int k = 0; k < 4; ++k) {
+            for (const QString &file : kinds[k].files) {
+                const QString path = session.filePath(file);
+                QFile::remove(path);
+                if (mask & (1 << k)) {
+                    QDir().mkpath(QFileInfo(path).path());
+                    QFile made(path);
+                    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+                    made.write("x");
+                }
+            }
+        }
+        QFile::remove(session.filePath(QStringLiteral("video/walkthrough.mp4")));
+        model->reload();
+        ASSERT_TRUE(model->navigate(LibrarySelection::session(session.id)));
+        const QString shown = detail->sessionView()->processDoc();
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("_This recording was cut short")));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(shown.contains(QLatin1String(kinds[k].named)), (mask & (1 << k)) != 0) << kinds[k].named;
+        EXPECT_EQ(shown.contains(QStringLiteral("Nothing it recorded")), mask == 0);
+    }
 }
 
 TEST_F(LibraryScreensGuiTest, SessionWatchOffersTheSkillOnceItsSizeIsStableAndSavesIt)

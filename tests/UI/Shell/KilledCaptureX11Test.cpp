@@ -1,4 +1,5 @@
 #include "Library/Event.h"
+#include "Library/KeptRecordingFiles.h"
 #include "Library/Session.h"
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
@@ -157,4 +158,7 @@ TEST(KilledCaptureX11Test, AKilledRecordingLeavesAPlayableMovieThatTheNextStartL
     EXPECT_EQ(QFileInfo(movie).size(), movieBytes);
     EXPECT_EQ(QFileInfo(session->eventsPath()).size(), logBytes);
     EXPECT_EQ(readEvents(session->eventsPath()).first().kind, Event::Kind::start);
+    // The narration the kill left is kept, and what the screens say was kept names it.
+    EXPECT_GT(QFileInfo(session->filePath(QStringLiteral("narration/narration.caf"))).size(), 0);
+    EXPECT_EQ(KeptRecordingFiles::names(*again), QStringList({ "movie", "event log", "narration" }));
 }

@@ -4,9 +4,13 @@
 #include "Support/PulseAudioServer.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
+#include "Platform/QtVoiceRecorder.h"
+#include "UI/Shell/OnboardingView.h"
+#include "UI/Shell/PermissionRow.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -71,6 +75,19 @@ protected:
     }
 
     bool bannerShown() { return app->window->voiceBanner()->isVisible(); }
+    // Why the banner says the microphone is missing, without its opening words.
+    QString bannerReason()
+    {
+        return app->window->voiceBanner()->caption().remove(QStringLiteral("Core recording works now. "));
+    }
+    // What the Permissions sheet's Microphone row says to do, read as the sheet shows it.
+    QString microphoneRowRemedy()
+    {
+        OnboardingView sheet(app->window->permissions(), OnboardingView::Mode::settings, [] { return false; });
+        sheet.show();
+        PermissionRow *row = sheet.row(3);
+        return row->remedyLabel()->isVisible() ? row->remedyLabel()->text() : QStringLiteral("(no remedy shown)");
+    }
     bool bannerSays(const char *headline)
     {
         return bannerShown() && app->window->voiceBanner()->headline() == QLatin1String(headline);
@@ -102,8 +119,11 @@ TEST_F(MicrophoneArrivesLateX11Test, TheVoiceBannerFollowsTheMicrophone)
     ASSERT_TRUE(mediaLoaded());
     ASSERT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerShown(); }, 30000))
         << "no banner with no microphone";
-    // A server runs: the microphone is what is missing.
+    // A server runs: the microphone is what is missing, on the banner and in the sheet alike.
     EXPECT_EQ(app->window->voiceBanner()->headline().toStdString(), kNoMicrophone);
+    EXPECT_TRUE(bannerReason().startsWith(QStringLiteral("The sound server offers no microphone")))
+        << bannerReason().toStdString();
+    EXPECT_EQ(microphoneRowRemedy().toStdString(), bannerReason().toStdString());
 
     const QString module = pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
         QStringLiteral("master=test_sink.monitor"), QStringLiteral("source_name=test_mic") });
@@ -275,11 +295,22 @@ TEST_F(NoSoundServerAtStartX11Test, TheVoiceBannerSaysNoneRunsThenThatOneCameLat
     ASSERT_TRUE(mediaLoaded());
     EXPECT_TRUE(waitUntil([&] { return permissions->microphoneChecked() && bannerSays(kNoServer); }, 30000))
         << app->window->voiceBanner()->headline().toStdString();
+    EXPECT_TRUE(bannerReason().startsWith(QStringLiteral("No sound server is running"))) << bannerReason().toStdString();
+    EXPECT_EQ(microphoneRowRemedy().toStdString(), bannerReason().toStdString());
+    QtVoiceRecorder recorder(nullptr);
+    EXPECT_EQ(recorder.soundServerNow(), SoundServerState::none);
 
     ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    // Read afresh, as a press of Record reads it: the server that came is
+    // found at once, whether or not the watch has heard of it yet.
+    EXPECT_EQ(recorder.soundServerNow(), SoundServerState::startedAfterTandrel);
+    EXPECT_EQ(recorder.authorizationStatus(), MicrophoneAuthorization::denied);
     EXPECT_TRUE(waitUntil([&] { return bannerSays(kStartAgain); }, 30000))
         << app->window->voiceBanner()->headline().toStdString();
     EXPECT_FALSE(permissions->microphone());
+    EXPECT_TRUE(bannerReason().startsWith(QStringLiteral("The sound server running now started after Tandrel")))
+        << bannerReason().toStdString();
+    EXPECT_EQ(microphoneRowRemedy().toStdString(), bannerReason().toStdString());
 }
 
 } // namespace

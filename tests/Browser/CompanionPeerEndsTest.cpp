@@ -1,0 +1,218 @@
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/CompanionFrameClient.h"
+#include "Browser/CompanionFraming.h"
+#include "Core/TandrelJson.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/WhileServing.h"
+
+#include <QJsonValue>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <vector>
+
+// Every connection Tandrel ends is told why while it can still read, and the
+// log says why: a frame the peer's own end (shutdown of its sending side) cut
+// short, and Tandrel quitting with connections open.
+namespace {
+
+using tandrel::test::whileServing;
+
+QMutex g_loggedLock;
+QStringList g_logged;
+
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker locker(&g_loggedLock);
+    g_logged << message;
+}
+
+class LoggedLines
+{
+public:
+    LoggedLines()
+        : m_previous(qInstallMessageHandler(collect))
+    {
+        QMutexLocker locker(&g_loggedLock);
+        g_logged.clear();
+    }
+    ~LoggedLines() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker locker(&g_loggedLock);
+        return g_logged;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
+const QString kNoSession = QStringLiteral("no active browser capture session");
+const QString kClosed = QStringLiteral("Tandrel: browser companion connection closed: ");
+
+QString cutShortWords(const QByteArray &sent)
+{
+    const QString closing = QStringLiteral(", then its stream ended; send each frame whole; the connection closes");
+    if (sent.size() < 4)
+        return QStringLiteral("frame refused: it was cut short: %1 of its header's 4 bytes came").arg(sent.size())
+            + closing;
+    return QStringLiteral("frame refused: it was cut short: its header gives %1 bytes, of which %2 came")
+               .arg(CompanionFraming::lengthOf(sent.constData()))
+               .arg(sent.size() - 4)
+        + closing;
+}
+
+QString messageOf(const std::optional<QByteArray> &answer)
+{
+    if (!answer)
+        return QStringLiteral("(no answer)");
+    const auto object = TandrelJson::decodeObject(*answer);
+    if (!object)
+        return QStringLiteral("(not JSON) ") + QString::fromUtf8(answer->left(200));
+    return (object->value("accepted") == QJsonValue(false) ? QStringLiteral("(refused) ") : QString())
+        + object->value("message").toString();
+}
+
+std::unique_ptr<CompanionFrameClient> client(const QString &path)
+{
+    auto made = std::make_unique<CompanionFrameClient>(path);
+    const timeval patience { 30, 0 };
+    // clock: a bound on each read, a state: the read ends when the answer comes
+    ::setsockopt(made->fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    // clock: a bound on each write, a state: it ends when the service takes the bytes
+    ::setsockopt(made->fd(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    return made;
+}
+
+// Every answer until the connection closes.
+QStringList answersUntilClosed(CompanionFrameClient &one)
+{
+    QStringList answers;
+    while (const auto answer = one.readFrame())
+        answers << messageOf(answer);
+    return answers;
+}
+
+class CompanionPeerEndsTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir { QStringLiteral("/tmp/tdp-XXXXXX") };
+    QString socketPath = dir.filePath(QStringLiteral("run/browser-companion.sock"));
+    BrowserCompanionService service { socketPath };
+
+    void SetUp() override
+    {
+        CompanionSocketLoop::Limits limits;
+        // Long: only the peer's end may end these connections.
+        limits.stallTimeout = std::chrono::milliseconds(60000);
+        service.setConnectionLimits(limits);
+        service.start();
+        ASSERT_EQ(service.state().kind, BrowserCompanionConnectionState::Kind::listening)
+            << service.state().failureText.toStdString();
+    }
+};
+
+} // namespace
+
+// A whole frame, then a second one cut at every byte of a short frame and at
+// seeded places in frames past the small-frame share and past a read step,
+// then the peer shuts its sending side: the peer reads the first answer, then
+// why the second was refused, then the close; the log says the same. Cut
+// before any byte, the connection just closes, unlogged.
+TEST_F(CompanionPeerEndsTest, AFrameCutShortByThePeersEndIsAnsweredAndLogged)
+{
+    const QByteArray whole = CompanionFrameClient::header(kHello.size()) + kHello;
+    std::vector<QByteArray> cuts;
+    for (qsizetype at = 0; at < whole.size(); ++at)
+        cuts.push_back(whole.left(at));
+    std::mt19937 random(77);
+    for (const std::uint32_t length : { 65537u, 300000u }) {
+        const QByteArray large = CompanionFrameClient::header(length) + QByteArray(length, ' ');
+        for (int i = 0; i < 3; ++i)
+            cuts.push_back(large.left(std::uniform_int_distribution<qsizetype>(4, length + 3)(random)));
+    }
+    LoggedLines logged;
+    const auto heard = whileServing<std::vector<QStringList>>([&] {
+        std::vector<std::unique_ptr<CompanionFrameClient>> clients;
+        for (const QByteArray &cut : cuts) {
+            clients.push_back(client(socketPath));
+            clients.back()->sendRaw(whole + cut);
+            clients.back()->shutdownWrite();
+        }
+        std::vector<QStringList> result;
+        for (auto &one : clients)
+            result.push_back(answersUntilClosed(*one));
+        return result;
+    });
+    ASSERT_EQ(heard.size(), cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE("cut after " + std::to_string(cuts[i].size()) + " bytes");
+        QStringList expected { kNoSession };
+        if (!cuts[i].isEmpty())
+            expected << QStringLiteral("(refused) ") + cutShortWords(cuts[i]);
+        EXPECT_EQ(heard[i].join('\n').toStdString(), expected.join('\n').toStdString());
+    }
+    // Every refusal is in the log, each once; a clean end is not.
+    EXPECT_TRUE(tandrel::test::waitUntil([&] {
+        const QStringList lines = logged.lines();
+        for (const QByteArray &cut : cuts) {
+            if (!cut.isEmpty() && lines.count(kClosed + cutShortWords(cut)) != 1)
+                return false;
+        }
+        return true;
+    })) << logged.lines().join('\n').toStdString();
+    EXPECT_EQ(logged.lines().filter(kClosed).size(), static_cast<qsizetype>(cuts.size() - 1))
+        << logged.lines().join('\n').toStdString();
+}
+
+// Tandrel quitting with connections open, in every state a connection can be
+// in (idle after an answer, inside a header, inside a body, and waiting in the
+// listener's queue unaccepted): each reads its earlier answers, then that
+// Tandrel is quitting, then the close; the log names each.
+TEST_F(CompanionPeerEndsTest, QuittingTellsEveryOpenConnection)
+{
+    const QByteArray whole = CompanionFrameClient::header(kHello.size()) + kHello;
+    const QByteArray sent[] = { whole, whole + whole.left(2), whole + whole.left(10) };
+    LoggedLines logged;
+    std::vector<std::unique_ptr<CompanionFrameClient>> clients;
+    const bool answered = whileServing<bool>([&] {
+        for (const QByteArray &bytes : sent) {
+            clients.push_back(client(socketPath));
+            clients.back()->sendRaw(bytes);
+            // The whole frame's answer shows the connection taken.
+            if (messageOf(clients.back()->readFrame()) != kNoSession)
+                return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(answered);
+    // Parts of a header and a body are read once they come: the loop has them
+    // when a peer sending nothing more is quiet.
+    for (int i = 0; i < 2; ++i)
+        clients.push_back(client(socketPath));
+    service.stop();
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        SCOPED_TRACE("connection " + std::to_string(i));
+        EXPECT_EQ(answersUntilClosed(*clients[i]).join('\n').toStdString(),
+            ("(refused) " + CompanionFraming::quittingRefusal()).toStdString());
+    }
+    const QStringList lines = logged.lines().filter(kClosed + CompanionFraming::quittingRefusal());
+    EXPECT_EQ(lines.size(), static_cast<qsizetype>(clients.size())) << logged.lines().join('\n').toStdString();
+    for (const QString &state : { QStringLiteral("(no frame under way)"),
+             QStringLiteral("(2 of a header's 4 bytes read)"),
+             QStringLiteral("(a frame of %1 bytes being read, 6 came)").arg(kHello.size()) })
+        EXPECT_GE(lines.filter(CompanionFraming::quittingRefusal() + QLatin1Char(' ') + state).size(), 1)
+            << state.toStdString() << "\n"
+            << lines.join('\n').toStdString();
+    // The first, and the two not yet taken from the listener's queue.
+    EXPECT_EQ(lines.filter(QStringLiteral("(no frame under way)")).size(), 3);
+    // Nothing is listening afterwards: a later peer is refused at once.
+    EXPECT_FALSE(CompanionFrameClient(socketPath).connected());
+}
