@@ -21,6 +21,25 @@ QString identityOf(const QModelIndex &index)
     return QStringLiteral("=") + index.data(Qt::DisplayRole).toString();
 }
 
+// The row nearest `row` (itself, else the closest above, else below) that
+// the keys can rest on: a heading that only titles the rows under it is no
+// place to leave them, and its words may repeat a row's.
+QModelIndex nearestStop(const QAbstractItemModel *model, const QModelIndex &parent, int row)
+{
+    const int rows = model->rowCount(parent);
+    const auto isStop = [&](int at) {
+        const Qt::ItemFlags flags = model->flags(model->index(at, 0, parent));
+        return flags.testFlag(Qt::ItemIsEnabled) && flags.testFlag(Qt::ItemIsSelectable);
+    };
+    for (int distance = 0; distance < rows; ++distance) {
+        if (row - distance >= 0 && isStop(row - distance))
+            return model->index(row - distance, 0, parent);
+        if (row + distance < rows && distance > 0 && isStop(row + distance))
+            return model->index(row + distance, 0, parent);
+    }
+    return model->index(row, 0, parent);
+}
+
 // From the view's root down to the row: what each row is, and where it was.
 void describeRow(const QModelIndex &row, const QModelIndex &root, QStringList &identity, QList<int> &place)
 {
@@ -140,7 +159,7 @@ private:
             }
             if (!match.isValid()) {
                 if (rows > 0)
-                    return model->index(qMin(was, rows - 1), 0, parent);
+                    return nearestStop(model, parent, qMin(was, rows - 1));
                 return found;
             }
             found = match;

@@ -14,6 +14,7 @@
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/WrappingLayout.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -204,6 +205,11 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     connect(m_filter, &QLineEdit::textChanged, this, &PromptListView::rebuild);
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
+    // Return opens the row the keys are on, as a click does.
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            activate(m_list->row(item));
+    });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
     connect(m_newPrompt, &QPushButton::clicked, this, [this] {
         const std::optional<Prompt> made = m_library->createBlankPrompt(QStringLiteral("Untitled Prompt"));
@@ -267,6 +273,9 @@ void PromptListView::rebuild()
         // A prompt is itself wherever the list shows it; a scope row is its words.
         if (row.kind == PromptListRow::Kind::prompt)
             item->setData(RowMenuKeeper::identityRole, QStringLiteral("prompt:") + row.prompt.metadata.slug);
+        // A heading titles the rows below it and opens nothing: not a place for the keys.
+        if (row.kind == PromptListRow::Kind::sectionHeader)
+            item->setFlags(Qt::ItemIsEnabled);
     }
     followSelection();
 }
