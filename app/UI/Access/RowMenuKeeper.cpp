@@ -80,6 +80,7 @@ public:
         watch(view->model());
         // The item itself may have filled the view again already.
         m_filled = filledAlready;
+        m_filledUnderKeys = filledAlready && view->hasFocus();
         queueRestore();
     }
 
@@ -121,6 +122,7 @@ private:
             return;
         const auto filled = [this] {
             m_filled = true;
+            m_filledUnderKeys = m_filledUnderKeys || (m_view && m_view->hasFocus());
             m_life.start();
             queueRestore();
         };
@@ -185,10 +187,13 @@ private:
         if (moved)
             m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
         m_view->scrollTo(target);
-        // Qt tells a reader of a current row it moved; one it refilled under the keys it does not.
-        if (!moved && m_filled && m_view->hasFocus())
+        // Qt tells a reader of a current row it moved; one it refilled under
+        // the keys it does not. Refilled while the keys were elsewhere (a
+        // question up), the row is told as they come back, once.
+        if (!moved && m_filled && m_filledUnderKeys && m_view->hasFocus())
             ItemViewFocus::tellCurrentRow(m_view);
         m_filled = false;
+        m_filledUnderKeys = false;
     }
 
     // The keys come back to the view when the item left them nowhere: not
@@ -212,6 +217,7 @@ private:
     QTimer m_life;
     bool m_queued = false;
     bool m_filled = false;
+    bool m_filledUnderKeys = false;
 };
 
 QAbstractItemView *viewOf(QObject *watched)

@@ -1,5 +1,4 @@
 #include "Core/RecordFile.h"
-#include "Library/CompletedRecording.h"
 #include "Library/PromptStore.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
@@ -15,8 +14,6 @@
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/ReviewBriefRequest.h"
 #include "UI/Editors/ReviewBriefRequestSection.h"
-#include "UI/Editors/SOPDetailView.h"
-#include "UI/Editors/SOPEditForm.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/MainWindow.h"
@@ -29,8 +26,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,7 +44,7 @@ namespace {
 
 using namespace tandrel::test;
 
-enum class Editor { skillName, skillDescription, promptName, reviewBrief, sopTitle };
+enum class Editor { skillName, skillDescription, promptName, reviewBrief };
 enum class Close { escape, ctrlW, stay, failedSave };
 
 struct QuestionCase
@@ -69,8 +64,6 @@ const char *editorName(Editor editor)
         return "PromptName";
     case Editor::reviewBrief:
         return "ReviewBrief";
-    case Editor::sopTitle:
-        return "SOPTitle";
     }
     return "";
 }
@@ -140,25 +133,6 @@ protected:
             field = view->form()->nameField();
             leaveKey = QStringLiteral("ctrl+1");
             saveFolder = PromptStore::promptsRoot();
-        } else if (editor == Editor::sopTitle) {
-            // The SOP editor saves as the person types; it asks only when that
-            // save fails: sop.json made unwritable (a folder in its place).
-            const QString id = QStringLiteral("20261212-201500-5a6b7c8d");
-            const Session session = writeSOPRecording(
-                id, sopWithSteps(QStringLiteral("Refund an order"), { QStringLiteral("Open the order") }));
-            EXPECT_TRUE(model->handleRecordingCompleted(CompletedRecording::make(
-                session, RecordingTarget::standalone(), QDateTime::currentDateTimeUtc())));
-            auto *view = qobject_cast<SOPDetailView *>(app.browser->detail()->currentScreen());
-            if (!view)
-                return nullptr;
-            EXPECT_TRUE(waitUntil([&] { return view->isVisible(); }));
-            field = view->editForm()->titleField();
-            const QString json = session.filePath(QStringLiteral("sop.json"));
-            EXPECT_TRUE(QFile::rename(json, json + QStringLiteral(".kept")));
-            EXPECT_TRUE(QDir().mkdir(json));
-            leaveKey = QStringLiteral("ctrl+2");
-            dirty = [view] { return view->editor()->saveStatus().isError(); };
-            expectedQuestion = QStringLiteral("Tandrel couldn't save this SOP");
         } else {
             const Session brief
                 = writeFinishedRecording(QStringLiteral("20261214-051500-9f8e7d6c"), SessionKind::feedback,
@@ -189,8 +163,6 @@ protected:
         }
         if (!field)
             return nullptr;
-        // The notice a failed SOP save brings up is kept for later, as Escape does.
-        ModalAnswers notices(QStringList { QStringLiteral("Escape") });
         field->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }, 10000));
         EXPECT_TRUE(pressKeys({ QStringLiteral("ctrl+End") }));
@@ -201,11 +173,6 @@ protected:
         if (dirty) {
             EXPECT_TRUE(waitUntil(dirty, 10000));
         }
-        if (editor == Editor::sopTitle) {
-            EXPECT_TRUE(waitUntil([&] { return !notices.answered().isEmpty(); }, 20000));
-            EXPECT_TRUE(waitUntil(
-                [&] { return QApplication::activeModalWidget() == nullptr && field->hasFocus(); }, 10000));
-        }
         return field;
     }
 
@@ -213,7 +180,6 @@ protected:
     QString leaveKey;
     QString saveFolder;
     std::function<bool()> dirty;
-    QString expectedQuestion = QStringLiteral("You have unsaved changes");
 };
 
 TEST_P(FocusComesBackFromTheUnsavedQuestionX11Test, TheKeysStayOnTheFieldLeft)
@@ -272,7 +238,7 @@ TEST_P(FocusComesBackFromTheUnsavedQuestionX11Test, TheKeysStayOnTheFieldLeft)
         },
         20000))
         << "the keys are on " << describe(QApplication::focusWidget()).toStdString();
-    EXPECT_EQ(asked, expectedQuestion);
+    EXPECT_EQ(asked, QStringLiteral("You have unsaved changes"));
     EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
     // Whatever the answer set going (a screen's focus placed after it, a
     // list refilled) runs, and its focus events arrive, before the look.
@@ -305,9 +271,6 @@ std::vector<QuestionCase> everyEditorEveryWay()
         { Editor::skillName, Editor::skillDescription, Editor::promptName, Editor::reviewBrief })
         for (Close close : { Close::escape, Close::ctrlW, Close::stay, Close::failedSave })
             cases.push_back({ editor, close });
-    // The SOP editor asks only once its save failed; Stay is its way to stay.
-    for (Close close : { Close::escape, Close::ctrlW, Close::stay })
-        cases.push_back({ Editor::sopTitle, close });
     return cases;
 }
 

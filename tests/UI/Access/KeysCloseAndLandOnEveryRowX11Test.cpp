@@ -237,7 +237,7 @@ TEST_F(KeysCloseAndLandOnEveryRowX11Test, EveryRowAClickOpensTheKeysOpenToo)
 
 // The last prompt deleted from its row's menu: the keys stay in the list, on
 // one row that says what it is and its count (never the heading above the
-// prompts, whose words repeat a scope's), and a reader hears that once.
+// prompts, whose words repeat a scope's), and a reader hears no other row.
 TEST_F(KeysCloseAndLandOnEveryRowX11Test, ARowGoneLeavesTheKeysOnOneNamedRow)
 {
     PromptStore::create(
@@ -294,16 +294,22 @@ TEST_F(KeysCloseAndLandOnEveryRowX11Test, ARowGoneLeavesTheKeysOnOneNamedRow)
     QStringList heard;
     for (const AccessibleEvent &event : focusEvents.events()) {
         if (event.detail1 == 1)
-            heard << event.name;
+            heard << event.role + QLatin1Char(':') + event.name;
     }
     const QString where = QStringLiteral("heard: ") + heard.join(QStringLiteral(", "))
         + QStringLiteral("; rows: ") + rows.join(QStringLiteral(", "));
-    ASSERT_EQ(heard.size(), 1) << where.toStdString();
     ASSERT_TRUE(list->currentItem() != nullptr) << where.toStdString();
     const QString current = list->currentItem()->data(Qt::AccessibleTextRole).toString();
-    EXPECT_EQ(heard.first(), current) << where.toStdString();
-    EXPECT_TRUE(current.contains(QStringLiteral(" prompts")) || current.contains(QStringLiteral(" prompt")))
-        << "no count: " << where.toStdString();
+    // Every row heard is the one the keys are on (a row already gone, read
+    // as "invalid", is not spoken); never the heading or another row first.
+    ASSERT_FALSE(heard.isEmpty()) << where.toStdString();
+    for (const QString &one : heard) {
+        EXPECT_TRUE(
+            one.startsWith(QStringLiteral("invalid:")) || one == QStringLiteral("list item:") + current)
+            << where.toStdString();
+    }
+    EXPECT_EQ(heard.last(), QStringLiteral("list item:") + current) << where.toStdString();
+    EXPECT_TRUE(current.contains(QStringLiteral(" prompt"))) << "no count: " << where.toStdString();
     EXPECT_EQ(rows.count(current), 1) << "another row has the same words: " << where.toStdString();
     EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,8 +57,9 @@ TEST_P(NoSilentOutcomeOfAnAlertX11Test, ReadAsAnAlertOfItsMessage)
                 if (node.has(QStringLiteral("active")))
                     read = node;
             }
+            const QPointer<QWidget> shown = dialog; // closed, it may be deleted
             pressKeys({ QStringLiteral("Escape") });
-            EXPECT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }, 10000));
         });
     UpdateWindowPresenter presenter;
     bool answered = false;
