@@ -163,6 +163,10 @@ protected:
         }
         if (!field)
             return nullptr;
+        // As after any Ctrl+1…4 before: the screen's key was pressed once
+        // (which the detail counts to tell a key on its own screen).
+        emit app.window->navigateRequested(*model->selection());
+        EXPECT_TRUE(deliverPostedEvents());
         field->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }, 10000));
         EXPECT_TRUE(pressKeys({ QStringLiteral("ctrl+End") }));
