@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMovie>
 #include <QPointer>
 #include <QRegularExpression>
@@ -77,6 +78,7 @@ QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
 }
 
 const char *const derivedDescriptionProperty = "tandrelPlainDescription";
+const char *const derivedMessageProperty = "tandrelMessageDescription";
 
 // A tool tip written as rich text (escaped into <qt>…</qt> so it shows as
 // written, say) would reach a screen reader as the widget's description,
@@ -87,9 +89,34 @@ class PlainDescriptions : public QObject
 public:
     using QObject::QObject;
 
+private:
+    // A message box's words (its text and the rest beneath it) are its
+    // description, as an alert's are, so a reader speaks them as it opens;
+    // in labels alone the keys never reach them. One set on purpose stays.
+    static void describeMessage(QMessageBox *box)
+    {
+        if (!box || !box->isWindow())
+            return;
+        const QVariant derived = box->property(derivedMessageProperty);
+        if (!box->accessibleDescription().isEmpty()
+            && (!derived.isValid() || derived.toString() != box->accessibleDescription()))
+            return;
+        QStringList words;
+        for (const QString &part : { box->text(), box->informativeText() }) {
+            const QString plain = AccessibleKind::plainWords(part, box->textFormat()).trimmed();
+            if (!plain.isEmpty() && plain != box->windowTitle())
+                words << plain;
+        }
+        const QString description = words.join(QLatin1Char(' '));
+        box->setProperty(derivedMessageProperty, description);
+        box->setAccessibleDescription(description);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Show)
+            describeMessage(qobject_cast<QMessageBox *>(watched));
         if (event->type() != QEvent::ToolTipChange || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);

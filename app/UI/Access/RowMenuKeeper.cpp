@@ -21,6 +21,25 @@ QString identityOf(const QModelIndex &index)
     return QStringLiteral("=") + index.data(Qt::DisplayRole).toString();
 }
 
+// The row nearest `row` (itself, else the closest above, else below) that
+// the keys can rest on: a heading that only titles the rows under it is no
+// place to leave them, and its words may repeat a row's.
+QModelIndex nearestStop(const QAbstractItemModel *model, const QModelIndex &parent, int row)
+{
+    const int rows = model->rowCount(parent);
+    const auto isStop = [&](int at) {
+        const Qt::ItemFlags flags = model->flags(model->index(at, 0, parent));
+        return flags.testFlag(Qt::ItemIsEnabled) && flags.testFlag(Qt::ItemIsSelectable);
+    };
+    for (int distance = 0; distance < rows; ++distance) {
+        if (row - distance >= 0 && isStop(row - distance))
+            return model->index(row - distance, 0, parent);
+        if (row + distance < rows && distance > 0 && isStop(row + distance))
+            return model->index(row + distance, 0, parent);
+    }
+    return model->index(row, 0, parent);
+}
+
 // From the view's root down to the row: what each row is, and where it was.
 void describeRow(const QModelIndex &row, const QModelIndex &root, QStringList &identity, QList<int> &place)
 {
@@ -61,6 +80,7 @@ public:
         watch(view->model());
         // The item itself may have filled the view again already.
         m_filled = filledAlready;
+        m_filledUnderKeys = filledAlready && view->hasFocus();
         queueRestore();
     }
 
@@ -102,6 +122,7 @@ private:
             return;
         const auto filled = [this] {
             m_filled = true;
+            m_filledUnderKeys = m_filledUnderKeys || (m_view && m_view->hasFocus());
             m_life.start();
             queueRestore();
         };
@@ -140,7 +161,7 @@ private:
             }
             if (!match.isValid()) {
                 if (rows > 0)
-                    return model->index(qMin(was, rows - 1), 0, parent);
+                    return nearestStop(model, parent, qMin(was, rows - 1));
                 return found;
             }
             found = match;
@@ -166,10 +187,13 @@ private:
         if (moved)
             m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
         m_view->scrollTo(target);
-        // Qt tells a reader of a current row it moved; one it refilled under the keys it does not.
-        if (!moved && m_filled && m_view->hasFocus())
+        // Qt tells a reader of a current row it moved; one it refilled under
+        // the keys it does not. Refilled while the keys were elsewhere (a
+        // question up), the row is told as they come back, once.
+        if (!moved && m_filled && m_filledUnderKeys && m_view->hasFocus())
             ItemViewFocus::tellCurrentRow(m_view);
         m_filled = false;
+        m_filledUnderKeys = false;
     }
 
     // The keys come back to the view when the item left them nowhere: not
@@ -193,6 +217,7 @@ private:
     QTimer m_life;
     bool m_queued = false;
     bool m_filled = false;
+    bool m_filledUnderKeys = false;
 };
 
 QAbstractItemView *viewOf(QObject *watched)

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char *actionProperty = "captureAction";
+constexpr const char *outOfUseProperty = "captureActionOutOfUse";
 
 } // namespace
 
@@ -137,7 +138,12 @@ void CaptureSection::refresh()
         button->setToolTip(wantedButton.description);
         button->setAccessibleName(wantedButton.title);
         button->setAccessibleDescription(wantedButton.description);
-        button->setEnabled(!wantedButton.isDisabled);
+        // A button that goes out of use under the keys (Design & Dev once
+        // its countdown runs) keeps them: disabled, Qt would hand them on to
+        // the next button, which a reader would speak in the middle of the
+        // countdown. It refuses presses instead while out of use.
+        button->setProperty(outOfUseProperty, wantedButton.isDisabled);
+        button->setEnabled(!wantedButton.isDisabled || button->hasFocus());
         button->setProperty("isPrimary", wantedButton.isPrimary);
         button->setProperty("isDestructive", wantedButton.isDestructive);
         QString style = QStringLiteral(
@@ -166,6 +172,8 @@ void CaptureSection::refresh()
 void CaptureSection::perform(CaptureSectionModel::Action action)
 {
     using Action = CaptureSectionModel::Action;
+    if (const QToolButton *pressed = button(action); pressed && pressed->property(outOfUseProperty).toBool())
+        return;
     switch (action) {
     case Action::sopCapture:
         m_coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt);

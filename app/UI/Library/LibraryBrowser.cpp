@@ -1,5 +1,6 @@
 #include "UI/Library/LibraryBrowser.h"
 
+#include "Model/LibraryModel.h"
 #include "UI/Editors/FeedbackDetailView.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Library/LibraryDetailView.h"
@@ -30,8 +31,13 @@ LibraryBrowser::LibraryBrowser(
     setPublishSheetFactory(PublishToGitHubSheet::factory());
     window->setWorkingContentMaker([this] { build(); });
     new ScreenPlaces(library, window);
-    // Once the screen chosen shows: after the navigation itself.
-    connect(window, &MainWindow::navigateRequested, this, [this] {
+    // Once the screen chosen shows: after the navigation itself (the shell's
+    // handler, connected before this one, has just run it), and only when it
+    // went ahead. A refused one (an editor's question answered with Stay, a
+    // save that failed) leaves the keys where the question gave them back.
+    connect(window, &MainWindow::navigateRequested, this, [this](const LibrarySelection &selection) {
+        if (!(m_library->selection() == selection))
+            return;
         QTimer::singleShot(0, this, [this] {
             if (m_detail)
                 m_detail->focusCurrentScreen();

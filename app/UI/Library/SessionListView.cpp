@@ -75,6 +75,12 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SessionListView::selectionChangedByUser);
     connect(m_tree, &QTreeView::customContextMenuRequested, this, &SessionListView::showContextMenu);
+    // Return opens the row the keys are on, as a click does, also a row
+    // that is current without being chosen (the screen shows a skill of it).
+    connect(m_tree, &QTreeView::activated, this, [this](const QModelIndex &row) {
+        if (!m_tree->selectionModel()->isSelected(row))
+            choose(row);
+    });
     connect(m_folding, &SidebarProjectFolding::changed, this, &SessionListView::rebuild);
     connect(m_menus, &SidebarContextMenu::renameRequested, this, &SessionListView::setRenameRequest);
     connect(m_menus, &SidebarContextMenu::deleteRequested, this, &SessionListView::setDeleteRequest);

@@ -1,5 +1,6 @@
 #include "UI/Shell/UpdateWindowPresenter.h"
 
+#include "UI/Access/AccessibleKind.h"
 #include "UI/Shell/WindowPlacement.h"
 
 #include <QDesktopServices>
@@ -77,6 +78,19 @@ void UpdateWindowPresenter::closeProgressWindow()
     m_buttonAction = {};
 }
 
+namespace {
+
+// Read as the app's other questions are: an alert named by its message and
+// described by the rest, so a reader says what happened, not "Tandrel dialog".
+void readAsAlert(QDialog *dialog, const UpdateAlert &alert)
+{
+    AccessibleKind::setRole(dialog, QAccessible::AlertMessage);
+    dialog->setAccessibleName(AccessibleKind::plainWords(alert.messageText, Qt::AutoText));
+    dialog->setAccessibleDescription(AccessibleKind::plainWords(alert.informativeText, Qt::AutoText));
+}
+
+} // namespace
+
 void UpdateWindowPresenter::runAlert(
     const UpdateAlert &alert, std::function<void(int)> done, std::function<void()> accessoryAction)
 {
@@ -85,6 +99,7 @@ void UpdateWindowPresenter::runAlert(
     dialog->setWindowTitle(QStringLiteral("Tandrel"));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    readAsAlert(dialog, alert);
     WindowPlacement::install(dialog);
     auto *column = new QVBoxLayout(dialog);
     auto *message = new QLabel(alert.messageText, dialog);

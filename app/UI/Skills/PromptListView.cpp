@@ -14,6 +14,7 @@
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/WrappingLayout.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -204,6 +205,11 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     connect(m_filter, &QLineEdit::textChanged, this, &PromptListView::rebuild);
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
+    // Return opens the row the keys are on, as a click does.
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            activate(m_list->row(item));
+    });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
     connect(m_newPrompt, &QPushButton::clicked, this, [this] {
         const std::optional<Prompt> made = m_library->createBlankPrompt(QStringLiteral("Untitled Prompt"));
@@ -255,6 +261,10 @@ void PromptListView::rebuild()
     for (const Prompt &prompt : PromptListFilter::filteredPrompts(*m_library, m_scope, m_filter->text()))
         rows.append({ PromptListRow::Kind::prompt, {}, {}, 0, PromptScope::all(), prompt });
     m_rows = std::move(rows);
+    const QListWidgetItem *was = m_list->currentItem();
+    const QString keptIdentity = was ? was->data(RowMenuKeeper::identityRole).toString() : QString();
+    const QString keptWords = was ? was->text() : QString();
+    const int keptRow = m_list->currentRow();
     m_list->clear();
     for (int index = 0; index < m_rows.size(); ++index) {
         auto *item = new QListWidgetItem(m_list);
@@ -267,8 +277,41 @@ void PromptListView::rebuild()
         // A prompt is itself wherever the list shows it; a scope row is its words.
         if (row.kind == PromptListRow::Kind::prompt)
             item->setData(RowMenuKeeper::identityRole, QStringLiteral("prompt:") + row.prompt.metadata.slug);
+        // A heading titles the rows below it and opens nothing: not a place for the keys.
+        if (row.kind == PromptListRow::Kind::sectionHeader)
+            item->setFlags(Qt::ItemIsEnabled);
     }
+    keepCurrentRow(keptIdentity, keptWords, keptRow);
     followSelection();
+}
+
+void PromptListView::keepCurrentRow(const QString &identity, const QString &words, int row)
+{
+    // Filled again, the list keeps the keys on the row they were on, or the
+    // nearest row in its place that opens something: left to Qt, the keys
+    // coming back would land on the first row, then be moved on, and a
+    // reader would hear both.
+    if (row < 0 || m_list->count() == 0)
+        return;
+    for (int index = 0; index < m_list->count(); ++index) {
+        const QListWidgetItem *item = m_list->item(index);
+        const bool same = identity.isEmpty() ? item->text() == words && (item->flags() & Qt::ItemIsSelectable)
+                                             : item->data(RowMenuKeeper::identityRole).toString() == identity;
+        if (same) {
+            m_list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
+    const int last = m_list->count() - 1;
+    const int from = qMin(row, last);
+    for (int distance = 0; distance <= last; ++distance) {
+        for (const int index : { from - distance, from + distance }) {
+            if (index >= 0 && index <= last && (m_list->item(index)->flags() & Qt::ItemIsSelectable)) {
+                m_list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+                return;
+            }
+        }
+    }
 }
 
 int PromptListView::highlightedRow() const

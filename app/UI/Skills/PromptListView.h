@@ -59,6 +59,7 @@ signals:
 
 private:
     void rebuild();
+    void keepCurrentRow(const QString &identity, const QString &words, int row);
     void followSelection();
     // Shows the newly selected prompt: the whole library when the scope hides
     // it, its row scrolled into view.
