@@ -197,6 +197,7 @@ TEST_F(BriefSynthesizerTest, LoginShellAndQuotedPromptPath)
         = "#!/bin/bash\nprintf '%s\\n' \"$@\" > \"$FAKE_CLAUDE_LOG/shell-args.txt\"\n"
           "exec /bin/bash \"$@\"\n";
     writeExecutable(tools.filePath("recording-shell"), recordingShell);
+    // clock: the shell is the recording script above, which hands its words to bash at once
     setEnv("SHELL", tools.filePath("recording-shell").toUtf8());
 
     ASSERT_TRUE(BriefSynthesizer::synthesize(session, config()));

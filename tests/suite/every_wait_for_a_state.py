@@ -3054,8 +3054,97 @@ def tool_file(word):
     return any(pattern.search(word.strip()) for pattern, _ in SETTINGS_FILES)
 
 
+ENVIRONMENT_SETTERS = re.compile(r"\b(?:qputenv|setenv|putenv)\s*\(|\b(?i:\w*env\w*)\s*(?:\.|->)\s*insert\s*\(")
+CPP_NAME_LITERAL = re.compile(r'\s*(?:(?:QStringLiteral|QByteArrayLiteral|QLatin1String|QByteArray|QString)\s*\(\s*)?""\s*\)?\s*')
+
+
+def cpp_environment_names_made(text):
+    """A C++ setting of the environment (qputenv, setenv, an environment's
+    insert) whose name is no literal. A name made of parts ("GIT_" + x, an
+    arg()) is made at run time and flagged. A parameter of the function around
+    it is read at each call of that function in the file (a literal there is
+    read as a setting, a name made of parts flagged); a name put back from a
+    map filled from the environment itself (qgetenv) restores what was there.
+    A name handed through a member or a constructor is not followed."""
+    if "environment names made at run time" in RULES_OFF:
+        return []
+    code, comments, strings = split_cpp(text)
+    literal_at = dict(joined_literals(code, strings))
+    definitions = cpp_definitions(code)
+    found = []
+
+    def report(offset, why):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((code.count("\n", 0, offset) + 1, "an environment name made at run time: " + why))
+
+    for setter in ENVIRONMENT_SETTERS.finditer(code):
+        end = past_parentheses(code, setter.end() - 1)
+        first = split_top(code[setter.end():end - 1], ",")[0] if end > setter.end() else ""
+        if CPP_NAME_LITERAL.fullmatch(first):
+            continue  # a name written out: read as a setting elsewhere
+        name = first.strip()
+        # Conversions hand the name on as it is.
+        while True:
+            unwrapped = re.fullmatch(r"(?:QString::fromLatin1|QString::fromUtf8|QString::fromLocal8Bit|QByteArray|"
+                                     r"QFile::encodeName|QLatin1String|QString)\s*\((.*)\)", name, re.S) or \
+                re.fullmatch(r"(.*?)\s*(?:\.|->)\s*(?:toUtf8|toLatin1|toLocal8Bit|constData|data)\s*\(\s*\)", name, re.S)
+            if not unwrapped:
+                break
+            name = unwrapped.group(1).strip()
+        if CPP_NAME_LITERAL.fullmatch(name) or not name or "," not in code[setter.end():end] \
+                and setter.group(0).rstrip("( ").endswith("insert"):
+            continue  # written out, or a whole environment merged in (its names set where it was made)
+        restored = re.fullmatch(r"(\w+)\s*(?:\.|->)\s*key\s*\(\s*\)(?:\s*\.\s*constData\s*\(\s*\))?", name)
+        if restored:
+            loop = re.search(r"\bfor\s*\([^;{]*?\b" + re.escape(restored.group(1)) + r"\b[^;{]*?(\w+)\s*(?:\.|->)\s*c?begin\s*\(",
+                             code[:setter.start()][-400:])
+            saved = loop.group(1) if loop else None
+            if saved and re.search(r"\b" + re.escape(saved) + r"\s*(?:\.|->)\s*insert\s*\([^;]*\bqgetenv\s*\(", code):
+                continue  # putting back what the environment held
+            report(setter.start(), "a name put back from a map not filled from the environment")
+            continue
+        if not re.fullmatch(r"[\w.>:-]+", name):
+            report(setter.start(), "a name made of parts")
+            continue
+        # A name handed in: read at the calls of the function around it, where they are in this file.
+        around = [d for d in definitions if d[1] <= setter.start() <= d[2]]
+        if not around:
+            continue
+        helper, start, _ = min(around, key=lambda d: d[2] - d[1])
+        opened = code.find("(", start)
+        parameters = [p.strip() for p in split_top(code[opened + 1:past_parentheses(code, opened) - 1], ",")]
+        index = next((i for i, p in enumerate(parameters) if re.search(r"\b" + re.escape(name) + r"\s*(?:=.*)?$", p)), None)
+        if index is None:
+            continue
+        for call in re.finditer(r"(?<![\w.>:])" + re.escape(helper) + r"\s*\(", code):
+            if call.start() == start:
+                continue
+            arguments = split_top(code[call.end():past_parentheses(code, call.end() - 1) - 1], ",")
+            if index >= len(arguments):
+                continue
+            given = arguments[index]
+            if not CPP_NAME_LITERAL.fullmatch(given):
+                if not re.fullmatch(r"\s*\w+\s*", given):
+                    report(call.start(), helper + " given a name made of parts")
+                continue
+            literal = literal_at.get(call.end() + code[call.end():].index('""'))
+            if literal is None or not a_running_variable(literal):
+                continue
+            value = arguments[index + 1] if index + 1 < len(arguments) else ""
+            if CPP_NAME_LITERAL.fullmatch(value):
+                offset = call.end() + code[call.end():].index(value) + value.index('""')
+                if literal_at.get(offset) is not None and a_plain_setting(literal, literal_at[offset]):
+                    continue
+            if not cpp_statement_reason(code, comments, call.start()):
+                found.append((cpp_statement_lines(code, call.start())[0],
+                              "a setting that makes a tool run: " + literal + ", through " + helper))
+    return sorted(set(found))
+
+
 def round_eight_findings(text, kind):
     found = environment_findings(text, kind)
+    if kind == "cpp":
+        found += cpp_environment_names_made(text)
     found += settings_file_findings(text, kind)
     if kind == "cpp":
         found += cpp_round_eight(text)
@@ -4426,6 +4515,21 @@ R9_ROWS = [
     ("environment names made at run time", "a.py", 'import os\nenv = dict(os.environ)\nenv[name] = value\n', 3),
     ("environment names made at run time", "a.py", 'import os\nos.environ.update(extra)\n', 2),
     ("environment names made at run time", "a.py", 'import os\nos.putenv(name, "1")\n', 2),
+    ("environment names made at run time", "a.cpp",
+     'void f(const QByteArray &x)\n{\n    qputenv(QByteArray("GIT_") + x, "vi");\n}\n', 3),
+    ("environment names made at run time", "a.cpp",
+     'void f(QProcessEnvironment &env, const QString &x)\n{\n    env.insert(QStringLiteral("GIT_") + x, QStringLiteral("vi"));\n}\n', 3),
+    ("environment names made at run time", "a.cpp",
+     'void setEnv(const char *name, const QByteArray &value)\n{\n    qputenv(name, value);\n}\n'
+     'void f()\n{\n    setEnv("GIT_EDITOR", "slowedit");\n}\n', 7),
+    ("environment names made at run time", "a.cpp",
+     'void setEnv(const QByteArray &name, const QByteArray &value)\n{\n    qputenv(name, value);\n}\n'
+     'void f(const QByteArray &n)\n{\n    setEnv("GIT_" + n, "x");\n}\n', 7),
+    ("environment names made at run time", "a.cpp",
+     'void f(QProcessEnvironment &env, int n)\n{\n    env.insert(QStringLiteral("GIT_%1").arg(n), QStringLiteral("vi"));\n}\n', 3),
+    ("environment names made at run time", "a.cpp",
+     'QMap<QByteArray, QByteArray> saved;\nvoid back()\n{\n    for (auto it = saved.cbegin(); it != saved.cend(); ++it)\n'
+     '        qputenv(it.key().constData(), it.value());\n}\n', 5),
 ]
 R9_LOOKALIKES = [
     ("a.cpp", 'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    QFile c(h + "/.gitconfig");\n'
@@ -4437,6 +4541,11 @@ R9_LOOKALIKES = [
     ("a.py", 'import os\nos.environ.update({"HOME": h})\nenv = dict(os.environ, HOME=h)\n'),
     ("a.py", 'import os\nextra = dict(os.environ, HOME=h)\nos.environ.update(extra)\n'),
     ("a.py", 'import os\nos.environ["GIT_" + x] = "vi"  # clock: names from a fixed table of plain ones\n'),
+    ("a.cpp", 'void setEnv(const char *name, const QByteArray &value)\n{\n    qputenv(name, value);\n}\n'
+              'void f()\n{\n    setEnv("HOME", "/tmp/x");\n    setEnv("SHELL", "/bin/bash");\n}\n'),
+    ("a.cpp", 'QMap<QByteArray, QByteArray> saved;\nvoid keep(const char *name)\n{\n    saved.insert(name, qgetenv(name));\n}\n'
+              'void back()\n{\n    for (auto it = saved.cbegin(); it != saved.cend(); ++it)\n'
+              '        qputenv(it.key().constData(), it.value());\n}\n'),
 ]
 
 

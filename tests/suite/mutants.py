@@ -361,8 +361,8 @@ def main(argv):
                     (survived if passed else killed).append(where)
                     print(f"[{number}/{len(mutants)}] {'SURVIVED' if passed else 'killed  '}  {where}"
                           + ("" if passed else f"  ({why})"), flush=True)
+                # Put back by content: a build of your own after this rebuilds the original.
                 restorer.restore()
-                rebuild(build, targets, arguments.jobs, 1800)
     except KeyboardInterrupt:
         print("mutants: stopped; the file is put back", flush=True)
     finally:
