@@ -16,9 +16,9 @@ Mutations, one at a time, on lines of C++:
   bool-return a bool function's returned value negated (true/false swapped)
 
 The file is restored by content after every mutant, and always: on an
-exception, Ctrl-C or SIGTERM (the original is kept beside it as
-FILE.mutants-original until the end, and a later run puts it back first if a
-run was killed outright). The build is left built from the original. While a
+exception, Ctrl-C or SIGTERM (the original is kept in
+BUILD/.mutants-original/ until the end, and a later run puts it back first if
+a run was killed outright). The build is left built from the original. While a
 mutant is in the tree the run holds BUILD/.mutants.lock: build or test by hand
 meanwhile through `flock BUILD/.mutants.lock ...`.
 
@@ -187,21 +187,39 @@ def mutants_of(lines, wanted):
 # ---------------------------------------------------------------- running
 
 
+def recover(path, build):
+    """A run killed outright (SIGKILL) left its original in the build folder:
+    put it back before anything reads the file."""
+    keep = build / ".mutants-original" / (path.name + ".original")
+    if keep.exists():
+        path.write_bytes(keep.read_bytes())
+        keep.unlink()
+        print(f"mutants: {path} put back from {keep}, left by a run that was killed")
+
+
 class Restorer:
     """Holds the original bytes and puts them back, by content, however the run ends."""
 
-    def __init__(self, path):
+    def __init__(self, path, build):
         self.path = path
-        self.keep = path.with_name(path.name + ".mutants-original")
-        if self.keep.exists():
-            # A run killed outright left its original beside the file.
-            path.write_bytes(self.keep.read_bytes())
-            print(f"mutants: {path} put back from {self.keep.name}, left by a run that was killed")
+        # Kept in the build folder, out of the source tree and out of git's way.
+        self.keep = build / ".mutants-original" / (path.name + ".original")
+        self.keep.parent.mkdir(exist_ok=True)
+        recover(path, build)
         self.original = path.read_bytes()
         self.keep.write_bytes(self.original)
 
     def put(self, text):
         self.path.write_bytes(text.encode())
+
+    @contextlib.contextmanager
+    def afterwards(self):
+        """Put back by content as the block ends, however it ends (before the
+        lock is let go: a build of your own after it rebuilds the original)."""
+        try:
+            yield
+        finally:
+            self.restore()
 
     def restore(self):
         if self.path.read_bytes() != self.original:
@@ -239,16 +257,28 @@ def rebuild(build, targets, jobs, timeout):
 
 
 def run_tests(build, regex, jobs, timeout):
-    """True when every matched test passed; a test over its time counts as failed."""
-    command = ["ctest", "-R", regex, "-j", str(jobs), "--timeout", str(timeout), "--stop-on-failure"]
+    """True when every matched test passed. The mutant's tests have `timeout`
+    seconds in all (a test's own TIMEOUT property is longer than a mutant
+    deserves): past it, ctest and all it started are ended and the mutant
+    counts as killed, a hang being the behaviour gone."""
+    command = ["ctest", "-R", regex, "-j", str(jobs), "--stop-on-failure"]
+    # A group of its own, so that its tests and what they started end with it.
+    # clock: ctest runs the tests; its end is waited for below, under the mutant's deadline
+    run = subprocess.Popen(command, cwd=build, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                           start_new_session=True)
     try:
-        # clock: the tests to their end; each test's deadline is ctest's --timeout, this the whole run's
-        run = subprocess.run(command, cwd=build, capture_output=True, text=True, timeout=timeout * 4 + 60,
-                             start_new_session=True)
-    except subprocess.TimeoutExpired as expired:
-        return False, "ctest ran out of time: " + str(expired)
-    failed = re.findall(r"^\s*\d+ - (\S+) \(", run.stdout, re.M)
-    return run.returncode == 0, ", ".join(failed) or run.stdout[-300:]
+        # clock: the tests to their end, under the mutant's deadline
+        output, _ = run.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        return False, f"the tests ran past {timeout} s"
+    except BaseException:
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        raise
+    failed = re.findall(r"^\s*\d+ - (\S+) \(", output, re.M)
+    return run.returncode == 0, ", ".join(failed) or output[-300:]
 
 
 @contextlib.contextmanager
@@ -279,7 +309,7 @@ def main(argv):
     parser.add_argument("--lines", default="")
     parser.add_argument("--kinds", default="", help="comma-separated mutation kinds to keep (default all)")
     parser.add_argument("--max", type=int, default=40, help="at most this many mutants")
-    parser.add_argument("--timeout", type=int, default=180, help="seconds for each test of a mutant")
+    parser.add_argument("--timeout", type=int, default=180, help="seconds for all the tests of one mutant")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", "2")))
     parser.add_argument("--ctest-jobs", type=int, default=2)
     parser.add_argument("--target", action="append", default=[], help="build these instead of the tests' programs")
@@ -288,6 +318,7 @@ def main(argv):
 
     path = pathlib.Path(arguments.file).resolve()
     build = pathlib.Path(arguments.build).resolve()
+    recover(path, build)
     lines = path.read_text().split("\n")
     wanted = set(range(len(lines)))
     spans = function_spans(lines)
@@ -327,28 +358,32 @@ def main(argv):
             print(f"{relative}:{index + 1}: {kind}")
         return 0
 
-    count, targets = test_programs(build, arguments.tests)
+    with held(build / ".mutants.lock"):
+        count, targets = test_programs(build, arguments.tests)
     targets = arguments.target or targets
     if not count or not targets:
         print(f"mutants: no test matches {arguments.tests!r} in {build} (run a build and ctest once first)")
         return 2
     print(f"mutants: {len(mutants)} mutants of {relative}; {count} tests of {', '.join(targets)}", flush=True)
 
-    restorer = Restorer(path)
+    restorer = Restorer(path, build)
     # SIGTERM ends the run as Ctrl-C does: through the finally below.
-    signal.signal(signal.SIGTERM, stop)
+    # Ctrl-C, a kill and a closed terminal all end the run through the finally below,
+    # even where the shell that started it had Ctrl-C ignored.
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, stop)
     survived, killed, unbuilt = [], [], []
     lock = build / ".mutants.lock"
     try:
         with held(lock):
             built, log = rebuild(build, targets, arguments.jobs, 3600)
-            passed, why = run_tests(build, arguments.tests, arguments.ctest_jobs, arguments.timeout) if built \
-                else (False, log)
+            # The original's run has the time a test may take: it sets the bar, not a mutant.
+            passed, why = run_tests(build, arguments.tests, arguments.ctest_jobs, 3600) if built else (False, log)
         if not passed:
             print(f"mutants: the tests fail without a mutant ({why}); nothing to learn")
             return 2
         for number, (index, kind, text) in enumerate(mutants, start=1):
-            with held(lock):
+            with held(lock), restorer.afterwards():
                 changed = lines[:index] + [text] + lines[index + 1:]
                 restorer.put("\n".join(changed))
                 where = f"{relative}:{index + 1}: {kind}"
@@ -361,8 +396,6 @@ def main(argv):
                     (survived if passed else killed).append(where)
                     print(f"[{number}/{len(mutants)}] {'SURVIVED' if passed else 'killed  '}  {where}"
                           + ("" if passed else f"  ({why})"), flush=True)
-                # Put back by content: a build of your own after this rebuilds the original.
-                restorer.restore()
     except KeyboardInterrupt:
         print("mutants: stopped; the file is put back", flush=True)
     finally:
