@@ -32,6 +32,7 @@ Usage (from the source tree, the build configured):
                   --whole-functions: every line of those functions
   --functions     mutate only the functions whose name is given (Class::name or name)
   --list          print the mutants and stop, nothing built or run
+  mutants.py --self-test   the tool against a project of one file, built in a temporary folder
 Exit status: 0 when no mutant survived, 1 when some did, 2 on a usage or baseline error.
 """
 
@@ -297,7 +298,86 @@ def stop(*_):
     raise KeyboardInterrupt()
 
 
+TINY_PROJECT = {
+    "CMakeLists.txt": "cmake_minimum_required(VERSION 3.20)\nproject(tiny CXX)\nenable_testing()\n"
+                      "add_executable(tandrel_tiny_tests check.cpp)\n"
+                      "add_test(NAME Tiny.Positive COMMAND tandrel_tiny_tests)\n"
+                      "add_test(NAME Tiny.Slow COMMAND tandrel_tiny_tests slow)\n",
+    "check.cpp": "#include <chrono>\n#include <cstring>\n#include <thread>\n\n"
+                 "bool positive(int n)\n{\n    if (n > 0)\n        return true;\n    return false;\n}\n\n"
+                 "int main(int argc, char **argv)\n{\n"
+                 "    if (argc > 1 && std::strcmp(argv[1], \"slow\") == 0)\n"
+                 "        std::this_thread::sleep_for(std::chrono::seconds(30));\n"
+                 "    return positive(3) && !positive(-1) ? 0 : 1;\n}\n",
+}
+
+
+def self_test():
+    """The tool against a project of one file and two tests, built with the
+    compiler at hand: the mutants it finds, the survivor it lists, the file put
+    back by content after SIGTERM mid-mutant and after SIGKILL (by the next run)."""
+    import tempfile
+    import time
+
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, text in TINY_PROJECT.items():
+            (root / name).write_text(text)
+        source = root / "check.cpp"
+        original = source.read_bytes()
+        # clock: the tiny project configured and built, each to its end
+        if subprocess.run(["cmake", "-S", str(root), "-B", str(root / "build"), "-G", "Ninja"],
+                          capture_output=True).returncode != 0 or subprocess.run(
+                              ["cmake", "--build", str(root / "build")], capture_output=True).returncode != 0:
+            return ["the tiny project did not build"]
+        tool = [sys.executable, __file__, "--build", str(root / "build"), "--file", str(source)]
+        # clock: the tool's run on the tiny project, to its end
+        listed = subprocess.run(tool + ["--tests", "Tiny.Positive", "--list"], capture_output=True, text=True).stdout
+        for kind in ("negate-if", "compare > to >=", "bool-return"):
+            if kind not in listed:
+                failures.append(f"{kind} not among the mutants: {listed!r}")
+        # clock: the tool's run on the tiny project, to its end
+        run = subprocess.run(tool + ["--tests", "Tiny.Positive", "--timeout", "60"], capture_output=True, text=True)
+        if "survived: " + os.path.relpath(source) + ":7: compare > to >=" not in run.stdout or run.returncode != 1:
+            failures.append(f"positive()'s `>` to `>=` should survive (3 and -1 cannot tell): {run.stdout!r}")
+        if "killed" not in run.stdout:
+            failures.append(f"no mutant killed: {run.stdout!r}")
+        for ending in (signal.SIGTERM, signal.SIGKILL):
+            # clock: the tool started, ended mid-mutant below
+            started = subprocess.Popen(tool + ["--tests", "Tiny", "--timeout", "60"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+            deadline = time.monotonic() + 120
+            # clock: the file looked at until a mutant is in it, under the deadline
+            while source.read_bytes() == original and time.monotonic() < deadline and started.poll() is None:
+                time.sleep(0.1)  # clock: between looks at the file, under the deadline
+            if source.read_bytes() == original:
+                failures.append(f"no mutant seen in the file before {ending.name}")
+            started.send_signal(ending)
+            try:
+                # clock: the tool's end after the signal
+                started.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                failures.append(f"the tool still ran a minute after {ending.name}")
+            try:
+                os.killpg(started.pid, signal.SIGKILL)  # what it left of its tests
+            except ProcessLookupError:
+                pass  # nothing left
+            if ending == signal.SIGKILL:
+                # clock: the next run, which puts the file back first
+                subprocess.run(tool + ["--tests", "Tiny.Positive", "--list"], capture_output=True)
+            if source.read_bytes() != original:
+                failures.append(f"the file not put back after {ending.name}")
+    return failures
+
+
 def main(argv):
+    if argv[1:] == ["--self-test"]:
+        failures = self_test()
+        for failure in failures:
+            print(failure)
+        print("mutants: self-test " + ("failed" if failures else "passed"))
+        return 1 if failures else 0
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build")
     parser.add_argument("--file", required=True)
