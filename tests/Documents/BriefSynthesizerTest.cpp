@@ -176,12 +176,19 @@ TEST_F(BriefSynthesizerTest, DecodingTakesTheOuterBraces)
 TEST_F(BriefSynthesizerTest, NeverEndingToolIsKilledWithItsGroup)
 {
     setEnv("FAKE_CLAUDE_MODE", "hang");
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_FALSE(BriefSynthesizer::synthesize(session, config(1.0)));
-    EXPECT_LT(elapsed.elapsed(), 60000);
-    const pid_t child = logged("child.pid").toInt();
-    ASSERT_GT(child, 0);
+    // The tool has started a child of its own before its time is up: on a busy
+    // machine the login shell may take more than the second to get there, and
+    // the time is doubled until the tool has said its child's pid.
+    pid_t child = 0;
+    for (double seconds = 1.0; child <= 0; seconds *= 2) {
+        ASSERT_LE(seconds, 16.0) << "the tool never started its child";
+        QFile::remove(log.filePath("child.pid"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_FALSE(BriefSynthesizer::synthesize(session, config(seconds)));
+        EXPECT_LT(elapsed.elapsed(), qint64(seconds * 1000) + 60000);
+        child = logged("child.pid").toInt();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
     EXPECT_FALSE(QFileInfo::exists(logged("stdin-path.txt")));
 }
