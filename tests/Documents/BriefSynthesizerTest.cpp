@@ -3,6 +3,7 @@
 
 #include "DocumentTestSupport.h"
 #include "ReviewFixtureSupport.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/ReferenceMarkdown.h"
 #include "Support/RenderedHtml.h"
 #include "Support/TempLibrary.h"
@@ -189,7 +190,9 @@ TEST_F(BriefSynthesizerTest, NeverEndingToolIsKilledWithItsGroup)
         EXPECT_LT(elapsed.elapsed(), qint64(seconds * 1000) + 60000);
         child = logged("child.pid").toInt();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
+    // A gtest assertion: a failing Qt test macro only returns from the test, which passes.
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return !processAlive(child); }, 10000))
+        << "the tool's child " << child << " outlived it";
     EXPECT_FALSE(QFileInfo::exists(logged("stdin-path.txt")));
 }
 
@@ -239,7 +242,7 @@ TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
     const QByteArray before = fileBytes(session.filePath("request.md"));
     FeedbackDocBuilder::enrichBriefAsync(
         session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-    QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fileBytes(session.filePath("request.md")), before);
 
@@ -247,7 +250,7 @@ TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
     setEnv("FAKE_CLAUDE_MODE", "success");
     FeedbackDocBuilder::enrichBriefAsync(
         session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-    QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(FeedbackDocBuilder::readContext(session)->brief->source, FeedbackBrief::Source::llm);
     const QString request = QString::fromUtf8(fileBytes(session.filePath("request.md")));
@@ -348,7 +351,7 @@ TEST_F(BriefSynthesizerTest, ModelAsksKeepTheirFormattingAndNoOtherMarkup)
             std::atomic<int> result { -1 };
             FeedbackDocBuilder::enrichBriefAsync(session, config(),
                 [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-            QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+            ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
             ASSERT_EQ(result, 1) << sessionType.toStdString();
             requests << QString::fromUtf8(fileBytes(session.filePath("request.md")));
         }

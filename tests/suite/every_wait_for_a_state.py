@@ -3712,6 +3712,26 @@ def helper_calls(text, kind, names):
     return calls
 
 
+# Qt's test macros report to QTest's own run; in a GoogleTest test a failing
+# one only returns from the test, which then passes. No reason excuses one.
+QT_TEST_MACRO = re.compile(r"\b(QTRY_\w+|QVERIFY\w*|QCOMPARE\w*|QFAIL|QSKIP|QEXPECT_FAIL)\s*\(")
+
+
+def qt_test_macro_problems(files):
+    if "Qt test macros in GoogleTest" in RULES_OFF:
+        return []
+    problems = []
+    for relative, text, kind, _ in files:
+        if kind != "cpp" or not relative.startswith("tests/"):
+            continue
+        code = split_cpp(text)[0]
+        for match in QT_TEST_MACRO.finditer(code):
+            number = code.count("\n", 0, match.start()) + 1
+            problems.append(f"{relative}:{number}: {match.group(1)} cannot fail a GoogleTest test (a failing one only "
+                            f"returns): use EXPECT_/ASSERT_ and waitUntil: {text.split(chr(10))[number - 1].strip()}")
+    return problems
+
+
 def check_tree(root):
     problems = []
     own = functions_defined(root)
@@ -3736,6 +3756,7 @@ def check_tree(root):
                 if folder == "bench" and name in BENCH_TIMINGS:
                     continue
                 problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
+    problems += qt_test_macro_problems(files)
     for folder in ("tests", "bench", "app"):
         for path, relative, text in sources(root, folder):
             source_lines = text.split("\n")
@@ -4482,12 +4503,19 @@ R9_TREES = [
                               "    while (t.elapsed() < ms) {\n    }\n}\n",
       "tests/Busy.cpp": "#include \"bench/support/Busy.h\"\nvoid g()\n{\n    busyFor(300);\n}\n"},
      "tests/Busy.cpp:4"),
+    ("Qt test macros in GoogleTest", "a Qt test macro in a GoogleTest test",
+     {"tests/Macro.cpp": "TEST(A, B)\n{\n    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);\n}\n"}, "tests/Macro.cpp:3"),
+    ("Qt test macros in GoogleTest", "a Qt comparison in a GoogleTest test, a reason beside it",
+     {"tests/Compare.cpp": "TEST(A, B)\n{\n    QCOMPARE(a, b); // clock: no reason excuses it\n}\n"},
+     "tests/Compare.cpp:3"),
     ("pausing helpers in bench", "a Python bench helper that sleeps with a reason, called in the bench",
      {"bench/drive.py": "import time\n\n\ndef settle():\n    time.sleep(1)  # clock: the settling measured\n\n\n"
                         "def run():\n    settle()\n"},
      "bench/drive.py:9"),
 ]
 R9_TREE_LOOKALIKES = [
+    # Named in a comment or a string, no macro is used.
+    {"tests/Said.cpp": "// QVERIFY(x) would not fail the test\nconst char *s = \"QCOMPARE(a, b)\";\n"},
     # A bench timing its own work through its helper: a timing, as bench/ may.
     {"bench/Timing.cpp": "void busyFor(int ms)\n{\n    QElapsedTimer t;\n    t.start();\n    while (t.elapsed() < ms) {\n    }\n}\n"
                          "void bench()\n{\n    busyFor(5);\n}\n"},
