@@ -435,6 +435,7 @@ def main():
 
 if __name__ == "__main__":
     try:
+        # clock: the driver's whole run; each pause in it says why where it stands
         status = main()
     finally:
         stop_children()

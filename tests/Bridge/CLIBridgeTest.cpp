@@ -6,6 +6,7 @@
 #include "Library/Project.h"
 #include "Library/ProjectStore.h"
 #include "Library/Session.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 #include "Terminal/TerminalLauncher.h"
@@ -142,7 +143,7 @@ TEST_F(CLIBridgeTest, SessionInterviewHandsTheFirstTurnToClaude)
 {
     Session session = hostileSession();
     ClaudeCLIBridge::openInterview(session);
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (presenter.launches.size()) == (size_t(1)); }, 5000));
     const auto launch = presenter.launches[0];
     EXPECT_EQ(launch.title, "Claude Interview");
     EXPECT_EQ(launch.subtitle, *session.name);
@@ -185,7 +186,7 @@ TEST_F(CLIBridgeTest, MissingToolStopsWithItsMessage)
 {
     Session session = hostileSession();
     ClaudeCLIBridge::openInterview(session);
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (presenter.launches.size()) == (size_t(1)); }, 5000));
     const ScriptRun run = runScript(presenter.launches[0].script, false);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains("claude CLI not found on PATH. Install it from"));
@@ -198,7 +199,7 @@ TEST_F(CLIBridgeTest, ProjectInterviewWritesProjectDocumentAndOutFolder)
     project.name = QString(); // an empty name shows the id
     ProjectStore::save(project);
     ClaudeCLIBridge::openProjectInterview(project, {});
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (presenter.launches.size()) == (size_t(1)); }, 5000));
     const QString folder = ProjectStore::folderFor(project.id);
     EXPECT_EQ(presenter.launches[0].subtitle, project.id);
     EXPECT_TRUE(QFileInfo(folder + "/out").isDir());
@@ -216,7 +217,7 @@ TEST_F(CLIBridgeTest, GeminiRunsOnlyTheShippedBridgeScript)
     // A bridge script planted where the old fallback looked must never run.
     writeFile(session.folder + "/scripts/gemini_bridge.py", "print('planted')\n");
     GeminiCLIBridge::openInterview(session);
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (presenter.launches.size()) == (size_t(1)); }, 5000));
     EXPECT_EQ(presenter.launches[0].title, "Gemini Interview");
     const ScriptRun run = runScript(presenter.launches[0].script);
     EXPECT_EQ(run.exitCode, 0) << run.output.constData();
@@ -254,7 +255,7 @@ TEST_F(CLIBridgeTest, ReviewBriefSessionsHandRequestToEachTool)
         Session session = hostileReviewSession();
         presenter.launches.clear();
         c.open(session);
-        QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+        ASSERT_TRUE(tandrel::test::waitUntil([&] { return (presenter.launches.size()) == (size_t(1)); }, 5000));
         EXPECT_EQ(presenter.launches[0].title, c.title);
         EXPECT_EQ(presenter.launches[0].subtitle, *session.name);
         EXPECT_EQ(presenter.launches[0].script, session.folder + "/" + c.script);
@@ -285,7 +286,7 @@ TEST_F(CLIBridgeTest, MissingCodexStopsWithItsMessage)
 {
     Session session = hostileReviewSession();
     CodexCLIBridge::openFeedbackRequest(session);
-    QTRY_COMPARE_WITH_TIMEOUT(presenter.launches.size(), size_t(1), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (presenter.launches.size()) == (size_t(1)); }, 5000));
     QFile::remove(tools.filePath("bin/codex"));
     const ScriptRun run = runScript(presenter.launches[0].script);
     EXPECT_EQ(run.exitCode, 1);

@@ -3,6 +3,7 @@
 #include "Browser/CompanionFrameClient.h"
 #include "Browser/MonotonicClock.h"
 #include "Core/TandrelJson.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/CompanionSession.h"
 #include "Support/ProcessEnd.h"
 #include "Support/WhileServing.h"
@@ -150,8 +151,8 @@ TEST_F(BrowserCompanionServiceTest, AnswersEachRequestOnceAndInOrder)
     EXPECT_TRUE(answers[0].value("accepted").toBool());
     EXPECT_EQ(answers[0].value("recordingActive"), QJsonValue(false));
     EXPECT_TRUE(answers[1].value("message").toString().startsWith("decode error: "));
-    QTRY_COMPARE_WITH_TIMEOUT(service.totalMessagesHandled(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(service.state() == BrowserCompanionConnectionState::listening(), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (service.totalMessagesHandled()) == (1); }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return service.state() == BrowserCompanionConnectionState::listening(); }, 5000));
 }
 
 TEST_F(BrowserCompanionServiceTest, PinDuringACaptureLandsInTheSession)
@@ -268,21 +269,21 @@ TEST_F(BrowserCompanionServiceTest, DrainOutcomes)
     EXPECT_GE(timer.elapsed(), 550);
 
     CompanionFrameClient client(socketPath);
-    QTRY_VERIFY_WITH_TIMEOUT(service.state().isConnected(), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return service.state().isConnected(); }, 5000));
     service.evidenceAdmission().open({ "S2", dir.path() }, MonotonicClock::uptimeSeconds());
     EXPECT_EQ(drain("S2"), BrowserEvidenceDrainOutcome::drained());
 
     // A frame that never finishes keeps the drain waiting until it is cancelled.
     service.evidenceAdmission().open({ "S3", dir.path() }, MonotonicClock::uptimeSeconds());
     client.sendRaw(CompanionFrameClient::header(100) + "partial");
-    QTRY_COMPARE_WITH_TIMEOUT(service.evidenceAdmission().outstandingWorkCount("S3"), 1, 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (service.evidenceAdmission().outstandingWorkCount("S3")) == (1); }, 5000));
     auto future = service.drainPendingEvidence("S3", { 0.6, 30.0 }, 0.025);
     QTest::qWait(200); // clock: a while in which the drain keeps waiting
     EXPECT_FALSE(future.isFinished()) << "the drain ended with a frame still unfinished";
     future.cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return future.isFinished(); }, 5000));
     // The healthy connection is shut down: the client sees the end.
-    QTRY_VERIFY_WITH_TIMEOUT(service.state() == BrowserCompanionConnectionState::listening(), 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return service.state() == BrowserCompanionConnectionState::listening(); }, 5000));
     EXPECT_EQ(service.evidenceAdmission().outstandingWorkCount("S3"), 0);
 }
 
@@ -422,5 +423,5 @@ TEST_F(BrowserCompanionServiceTest, FramesSentTogetherDuringACaptureAreAllAnswer
     ASSERT_EQ(pins.size(), 2u);
     EXPECT_EQ(pins[1].selector, "#p2");
     // The main thread learns of the three accepted messages after their answers.
-    QTRY_COMPARE_WITH_TIMEOUT(service.totalMessagesHandled(), 3, 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (service.totalMessagesHandled()) == (3); }, 5000));
 }

@@ -3,6 +3,7 @@
 
 #include "DocumentTestSupport.h"
 #include "ReviewFixtureSupport.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/ReferenceMarkdown.h"
 #include "Support/RenderedHtml.h"
 #include "Support/TempLibrary.h"
@@ -176,13 +177,22 @@ TEST_F(BriefSynthesizerTest, DecodingTakesTheOuterBraces)
 TEST_F(BriefSynthesizerTest, NeverEndingToolIsKilledWithItsGroup)
 {
     setEnv("FAKE_CLAUDE_MODE", "hang");
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_FALSE(BriefSynthesizer::synthesize(session, config(1.0)));
-    EXPECT_LT(elapsed.elapsed(), 60000);
-    const pid_t child = logged("child.pid").toInt();
-    ASSERT_GT(child, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
+    // The tool has started a child of its own before its time is up: on a busy
+    // machine the login shell may take more than the second to get there, and
+    // the time is doubled until the tool has said its child's pid.
+    pid_t child = 0;
+    for (double seconds = 1.0; child <= 0; seconds *= 2) {
+        ASSERT_LE(seconds, 16.0) << "the tool never started its child";
+        QFile::remove(log.filePath("child.pid"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_FALSE(BriefSynthesizer::synthesize(session, config(seconds)));
+        EXPECT_LT(elapsed.elapsed(), qint64(seconds * 1000) + 60000);
+        child = logged("child.pid").toInt();
+    }
+    // A gtest assertion: a failing Qt test macro only returns from the test, which passes.
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return !processAlive(child); }, 10000))
+        << "the tool's child " << child << " outlived it";
     EXPECT_FALSE(QFileInfo::exists(logged("stdin-path.txt")));
 }
 
@@ -197,6 +207,7 @@ TEST_F(BriefSynthesizerTest, LoginShellAndQuotedPromptPath)
         = "#!/bin/bash\nprintf '%s\\n' \"$@\" > \"$FAKE_CLAUDE_LOG/shell-args.txt\"\n"
           "exec /bin/bash \"$@\"\n";
     writeExecutable(tools.filePath("recording-shell"), recordingShell);
+    // clock: the shell is the recording script above, which hands its words to bash at once
     setEnv("SHELL", tools.filePath("recording-shell").toUtf8());
 
     ASSERT_TRUE(BriefSynthesizer::synthesize(session, config()));
@@ -231,7 +242,7 @@ TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
     const QByteArray before = fileBytes(session.filePath("request.md"));
     FeedbackDocBuilder::enrichBriefAsync(
         session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-    QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fileBytes(session.filePath("request.md")), before);
 
@@ -239,7 +250,7 @@ TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
     setEnv("FAKE_CLAUDE_MODE", "success");
     FeedbackDocBuilder::enrichBriefAsync(
         session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-    QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(FeedbackDocBuilder::readContext(session)->brief->source, FeedbackBrief::Source::llm);
     const QString request = QString::fromUtf8(fileBytes(session.filePath("request.md")));
@@ -340,7 +351,7 @@ TEST_F(BriefSynthesizerTest, ModelAsksKeepTheirFormattingAndNoOtherMarkup)
             std::atomic<int> result { -1 };
             FeedbackDocBuilder::enrichBriefAsync(session, config(),
                 [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-            QTRY_VERIFY_WITH_TIMEOUT(result != -1, 60000);
+            ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
             ASSERT_EQ(result, 1) << sessionType.toStdString();
             requests << QString::fromUtf8(fileBytes(session.filePath("request.md")));
         }

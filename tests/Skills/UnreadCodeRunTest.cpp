@@ -697,6 +697,9 @@ TEST_F(NoByteUnreadCodeRuns, LoadersAndSettingsNamedAtRunTimeAreQuarantined)
         { "git-settings-shipped-for-a-home",
             { { "run.sh", get + "HOME=\"$PWD\" git x\n" }, { ".gitconfig", "[alias]\n\tx = !bash dl.sh\n" } },
             { "bash", "run.sh" } },
+        // An alias whose command is no plain word of git's own: git runs git-<it> from the path.
+        { "git-alias-naming-no-git-command",
+            { { "run.sh", get + "HOME=\"$PWD\" git x\n" }, { ".gitconfig", "[alias]\n\tx = dl.sh\n" } }, {} },
         { "node-eval-taken-as-a-value",
             { { "tool.js",
                 getJs

@@ -633,7 +633,7 @@ def paces_itself(program, words):
 # helper, a filter) may run a command.
 GIT_PLAIN_KEYS = r"user\.(?:name|email)|init\.defaultbranch|commit\.gpgsign|tag\.gpgsign|safe\.directory|" \
                  r"protocol\.file\.allow|core\.(?:autocrlf|quotepath|filemode|bare)|gc\.auto|maintenance\.auto|" \
-                 r"advice\.\w+|color\.\w+|pull\.rebase|log\.\w+|status\.\w+"
+                 r"advice\.\w+|color\.\w+|pull\.rebase|log\.\w+|status\.\w+|url\..*\.(?:push)?insteadof"
 
 
 # cmake -E commands that neither run a program nor wait.
@@ -2183,6 +2183,20 @@ def script_text_waits(text):
         kind = kind_of("script", text)
         if kind in ("shell", "python"):
             return [name for _, name in findings_in(text, "script", kind=kind) if a_script_wait(name)]
+        if "settings files written for a tool" not in RULES_OFF:
+            # A script for a tool of the list (#!/usr/bin/xdotool): its lines are the tool's words.
+            first = text.split("\n", 1)[0][2:].split()
+            tool = first[-1].rsplit("/", 1)[-1] if first else ""
+            if tool in TOOL_CONTRACTS:
+                words = [tool]
+                for line in text.split("\n")[1:]:
+                    if line.strip() and not line.lstrip().startswith("#"):
+                        try:
+                            words += shlex.split(line)
+                        except ValueError:
+                            return [tool + " script the check cannot read"]
+                if program_runs_a_wait(words):
+                    return ["a " + tool + " script that paces itself or runs a program"]
         return []
     if not re.search(r"(?:^|[;&|(\s])(?:sleep|timeout)\s+\S|\bread\s|\bTMOUT\b|\bwhile\b|\buntil\b|\bimport\b", text):
         return []
@@ -2752,6 +2766,109 @@ def cpp_round_eight(text):
     return found
 
 
+ENVIRONMENT_NAME = re.compile(r"(?i)\w*env\w*")
+
+
+def python_environment_names_made(tokens, comments):
+    """A setting of the environment whose name is made at run time
+    (os.environ["GIT_" + x] = ..., env[name] = ..., putenv(name, ...),
+    environ.update(mapping), dict(os.environ, **more)): the check cannot tell
+    whether it makes a tool run or pace itself, so it is flagged unless a
+    reason stands by it."""
+    found = []
+
+    def report(token, why):
+        number = token.start[0]
+        if not (REASON.match(comments.get(number, "")) or REASON.match(comments.get(number - 1, ""))):
+            found.append((number, "an environment name made at run time: " + why))
+
+    def literal(group):
+        return len(group) == 1 and group[0].type == tokenize.STRING and not re.match(r"(?i)[rbu]*f", group[0].string)
+
+    def closing(index):
+        depth = 0
+        for later in range(index, len(tokens)):
+            if tokens[later].string in ("(", "[", "{"):
+                depth += 1
+            elif tokens[later].string in (")", "]", "}"):
+                depth -= 1
+                if depth == 0:
+                    return later
+        return len(tokens) - 1
+
+    def arguments(open_index):
+        """The top-level arguments of the call or subscript opened at open_index, as token lists."""
+        end = closing(open_index)
+        parts, current, depth = [], [], 0
+        for token in tokens[open_index + 1:end]:
+            if token.string in ("(", "[", "{"):
+                depth += 1
+            elif token.string in (")", "]", "}"):
+                depth -= 1
+            if token.string == "," and depth == 0:
+                parts.append(current)
+                current = []
+            else:
+                current.append(token)
+        if current:
+            parts.append(current)
+        return parts, end
+
+    def written_out(name):
+        """A mapping the file makes once, with every name written out:
+        NAME = dict(other, KEY=...) or NAME = {"KEY": ...}."""
+        made = [i for i in range(len(tokens) - 2) if tokens[i].string == name and tokens[i + 1].string == "="
+                and (i == 0 or tokens[i - 1].type in (tokenize.NEWLINE, tokenize.INDENT, tokenize.DEDENT)
+                     or tokens[i - 1].start[0] < tokens[i].start[0])]
+        if len(made) != 1:
+            return False
+        start = made[0] + 2
+        if tokens[start].string == "dict" and start + 1 < len(tokens) and tokens[start + 1].string == "(":
+            parts, _ = arguments(start + 1)
+            return all(len(p) >= 2 and p[0].type == tokenize.NAME and p[1].string == "=" for p in parts[1:])
+        if tokens[start].string == "{":
+            keys, _ = arguments(start)
+            return all(":" in [t.string for t in key] and literal(key[:[t.string for t in key].index(":")])
+                       for key in keys)
+        return False
+
+    for index, token in enumerate(tokens):
+        after = tokens[index + 1].string if index + 1 < len(tokens) else ""
+        if token.type != tokenize.NAME:
+            continue
+        if ENVIRONMENT_NAME.fullmatch(token.string) and after == "[":
+            parts, end = arguments(index + 1)
+            following = tokens[end + 1].string if end + 1 < len(tokens) else ""
+            if following in ("=", "+=", "|=") and not (len(parts) == 1 and literal(parts[0])):
+                report(token, token.string + "[...] set")
+        elif token.string in ("putenv", "setdefault") and after == "(":
+            parts, _ = arguments(index + 1)
+            receiver = tokens[index - 2].string if index >= 2 and tokens[index - 1].string == "." else ""
+            if token.string == "setdefault" and not ENVIRONMENT_NAME.fullmatch(receiver):
+                continue
+            if parts and not literal(parts[0]):
+                report(token, token.string + " of a name not written out")
+        elif token.string == "update" and after == "(" and index >= 2 and tokens[index - 1].string == "." \
+                and ENVIRONMENT_NAME.fullmatch(tokens[index - 2].string):
+            parts, _ = arguments(index + 1)
+            for part in parts:
+                if part and part[0].string == "{":
+                    keys, _ = arguments(tokens.index(part[0], index))
+                    if any(":" not in [t.string for t in key] or not literal(
+                            key[:[t.string for t in key].index(":")]) for key in keys):
+                        report(token, "update with a key not written out")
+                elif len(part) >= 2 and part[1].string == "=" and part[0].type == tokenize.NAME:
+                    continue  # a keyword: its name is written out, read as such elsewhere
+                elif not (len(part) == 1 and part[0].type == tokenize.NAME and written_out(part[0].string)):
+                    report(token, "update from a mapping the check does not read")
+        elif token.string == "dict" and after == "(":
+            parts, _ = arguments(index + 1)
+            if parts and any(t.string == "environ" or ENVIRONMENT_NAME.fullmatch(t.string) for t in parts[0]) and \
+                    any(part and part[0].string == "**" for part in parts[1:]):
+                report(token, "an environment widened by a mapping the check does not read")
+    return found
+
+
 def python_round_eight(text):
     """The standard library's scheduler waits on the clock it is given (time.sleep by default)."""
     try:
@@ -2760,6 +2877,10 @@ def python_round_eight(text):
         return []
     comments = {t.start[0]: t.string for t in tokens if t.type == tokenize.COMMENT}
     found = []
+    if "environment names made at run time" not in RULES_OFF:
+        found += python_environment_names_made(
+            [t for t in tokens if t.type not in (tokenize.COMMENT, tokenize.NL, tokenize.NEWLINE, tokenize.INDENT,
+                                                 tokenize.DEDENT)], comments)
     for index, token in enumerate(tokens):
         if token.type == tokenize.NAME and token.string in ("sched", "scheduler", "enterabs"):
             number = token.start[0]
@@ -2784,8 +2905,248 @@ def cmake_round_eight(text):
     return found
 
 
+# A tool reads its own settings file from the home it is given: a test that
+# writes one for it sets the tool's words there instead of on its command line.
+SETTINGS_FILES = [
+    (re.compile(r"(?:^|/)(?:\.gitconfig|\.config/git/config|gitconfig|\.git/config)$"), "git"),
+    (re.compile(r"(?:^|/)(?:\.npmrc|npmrc)$"), "npm"),
+    (re.compile(r"(?:^|/)(?:\.curlrc|curlrc)$"), "curl"),
+    (re.compile(r"(?:^|/)(?:\.wgetrc|wgetrc)$"), "wget"),
+    (re.compile(r"(?:^|/)(?:\.yarnrc|\.yarnrc\.yml)$"), "yarn"),
+]
+# Where a tool finds its settings file: a test that sets one of these hands
+# the tool the file it wrote.
+SETTINGS_HOMES = re.compile(r"HOME|XDG_CONFIG_HOME|GIT_CONFIG\w*|NPM_CONFIG_USERCONFIG|npm_config_userconfig|"
+                            r"CURL_HOME|WGETRC|YARN_RC_FILENAME")
+
+
+def settings_words(tool, content):
+    """A settings file's text as the command line it stands for."""
+    words = [tool]
+    section = ""
+    for line in content.split("\n"):
+        line = line.strip()
+        if not line or line.startswith(("#", ";")):
+            continue
+        header = re.fullmatch(r"\[\s*([\w.-]+)(?:\s+\"([^\"]*)\")?\s*\]", line)
+        if header:
+            section = header.group(1) + ("." + header.group(2) if header.group(2) is not None else "")
+            continue
+        if "=" in line:
+            key, value = (part.strip() for part in line.split("=", 1))
+        else:
+            key, value = line.split()[0], " ".join(line.split()[1:])
+        if tool == "git":
+            words += ["-c", (section + "." if section else "") + key + "=" + value]
+        else:
+            words.append("--" + key.lstrip("-").replace("_", "-") + ("=" + value if value else ""))
+    if tool == "git":
+        words.append("status")
+    elif tool == "npm":
+        words.append("view")
+    return words
+
+
+def settings_reason(tool, content, for_the_tool):
+    """Why a settings file's text makes its tool run something or pace itself,
+    or None. Kept as data (a scanner's sample), only a wait counts."""
+    if content is None:
+        return "its text is not written out here"
+    words = settings_words(tool, content)
+    if for_the_tool:
+        return (tool + " set to run a program or pace itself") if len(words) > 1 and program_runs_a_wait(words) else None
+    for word in words[1:]:
+        value = word.split("=", 1)[1] if "=" in word else ""
+        if script_text_waits(value.lstrip("!")):
+            return tool + " set to run a wait"
+    return None
+
+
+def settings_file_findings(text, kind):
+    """A settings file of a tool (.gitconfig, .npmrc, .curlrc, .wgetrc)
+    written by a test, read as the words it gives the tool: its text from the
+    literals that follow its name in the same statement or the next two. In a
+    file that hands a tool its home (HOME, XDG_CONFIG_HOME, GIT_CONFIG_GLOBAL,
+    ...), anything that makes the tool run a program
+    or pace itself is flagged, and a text the check cannot find (made at run
+    time, copied from elsewhere) too; elsewhere it is a sample (a scanner's
+    input), read for its waits."""
+    if "settings files written for a tool" in RULES_OFF:
+        return []
+    found = []
+    if kind == "cpp":
+        code, comments, strings = split_cpp(text)
+        literals = joined_literals(code, strings)
+        # Set for a child or this process: the name (or NAME=value) handed to a setter.
+        homes = any(re.fullmatch(r"(?:" + SETTINGS_HOMES.pattern + r")(?:=[^\n]*)?", t) and re.search(
+            r"\b(?:qputenv|setenv|putenv|insert|setEnvironment|append)\s*\(\s*(?:\{\s*)?(?:QStringLiteral\s*\(\s*|"
+            r"QByteArrayLiteral\s*\(\s*|QLatin1String\s*\(\s*)?$", code[max(0, o - 80):o]) for o, t in literals)
+    elif kind == "python":
+        try:
+            tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)]
+        except (tokenize.TokenError, IndentationError, SyntaxError):
+            return found
+        code = text
+        comments = {}
+        literals = []
+        for token in tokens:
+            if token.type == tokenize.STRING and not re.match(r"(?i)[rbu]*f", token.string):
+                try:
+                    value = eval(token.string, {}, {})  # a literal only: the tokenizer said so
+                except Exception:
+                    continue
+                if isinstance(value, str):
+                    offset = sum(len(l) for l in text.split("\n")[:token.start[0] - 1]) + token.start[0] - 1 + token.start[1]
+                    literals.append((offset, value))
+            elif token.type == tokenize.NAME and SETTINGS_HOMES.fullmatch(token.string):
+                literals.append((0, token.string))
+        homes = any(SETTINGS_HOMES.fullmatch(t.split("=", 1)[0]) for _, t in literals)
+    elif kind == "shell":
+        code = text
+        comments = {}
+        literals = [(m.start(1), m.group(1)) for m in re.finditer(r"([^\s'\"<>|;&]+)", text)]
+        homes = re.search(r"(?:^|[\s;&|(])(?:export\s+)?(?:" + SETTINGS_HOMES.pattern + r")=", text, re.M) is not None
+    else:
+        return found
+    for index, (offset, literal) in enumerate(literals):
+        tool = next((t for pattern, t in SETTINGS_FILES if pattern.search(literal.strip())), None)
+        if tool is None:
+            continue
+        line = text.count("\n", 0, offset) + 1
+        # The statement naming it and the next two.
+        end = offset
+        for _ in range(3):
+            later = code.find(";" if kind == "cpp" else "\n", end + 1)
+            end = len(code) if later < 0 else later
+        if kind == "shell":
+            # echo ... > .npmrc, a here-document into it: the line itself, and the document after it.
+            start = text.rfind("\n", 0, offset) + 1
+            end = text.find("\n", offset)
+            end = len(text) if end < 0 else end
+            row = text[start:end]
+            document = re.search(r"<<-?\s*['\"]?(\w+)['\"]?", row)
+            if document:
+                close = re.search(r"^\s*" + document.group(1) + r"\s*$", text[end + 1:], re.M)
+                content = text[end + 1:end + 1 + close.start()] if close else None
+            else:
+                words = shell_words(row) or []
+                said = [w for w in words[1:] if not w.startswith((">", "-")) and not tool_file(w)]
+                content = "\n".join(said) if words and words[0] in ("echo", "printf") else None
+        else:
+            parts = [t for o, t in literals[index + 1:] if o <= end and not tool_file(t)
+                     and not re.fullmatch(r"[/\w.-]*", t)]
+            content = "".join(parts) if parts else None
+        for_the_tool = homes
+        why = settings_reason(tool, content, for_the_tool)
+        if why is None or (content is None and not for_the_tool):
+            continue
+        if kind == "cpp" and cpp_statement_reason(code, comments, offset):
+            continue
+        if kind != "cpp":
+            rows = text.split("\n")
+            if REASON.match(re.sub(r"^.*?(#)", r"\1", rows[line - 1]) if "#" in rows[line - 1] else "") or (
+                    line >= 2 and REASON.match(rows[line - 2].strip())):
+                continue
+        found.append((line, "a settings file written for " + tool + ": " + why))
+    return found
+
+
+def tool_file(word):
+    return any(pattern.search(word.strip()) for pattern, _ in SETTINGS_FILES)
+
+
+ENVIRONMENT_SETTERS = re.compile(r"\b(?:qputenv|setenv|putenv)\s*\(|\b(?i:\w*env\w*)\s*(?:\.|->)\s*insert\s*\(")
+CPP_NAME_LITERAL = re.compile(r'\s*(?:(?:QStringLiteral|QByteArrayLiteral|QLatin1String|QByteArray|QString)\s*\(\s*)?""\s*\)?\s*')
+
+
+def cpp_environment_names_made(text):
+    """A C++ setting of the environment (qputenv, setenv, an environment's
+    insert) whose name is no literal. A name made of parts ("GIT_" + x, an
+    arg()) is made at run time and flagged. A parameter of the function around
+    it is read at each call of that function in the file (a literal there is
+    read as a setting, a name made of parts flagged); a name put back from a
+    map filled from the environment itself (qgetenv) restores what was there.
+    A name handed through a member or a constructor is not followed."""
+    if "environment names made at run time" in RULES_OFF:
+        return []
+    code, comments, strings = split_cpp(text)
+    literal_at = dict(joined_literals(code, strings))
+    definitions = cpp_definitions(code)
+    found = []
+
+    def report(offset, why):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((code.count("\n", 0, offset) + 1, "an environment name made at run time: " + why))
+
+    for setter in ENVIRONMENT_SETTERS.finditer(code):
+        end = past_parentheses(code, setter.end() - 1)
+        first = split_top(code[setter.end():end - 1], ",")[0] if end > setter.end() else ""
+        if CPP_NAME_LITERAL.fullmatch(first):
+            continue  # a name written out: read as a setting elsewhere
+        name = first.strip()
+        # Conversions hand the name on as it is.
+        while True:
+            unwrapped = re.fullmatch(r"(?:QString::fromLatin1|QString::fromUtf8|QString::fromLocal8Bit|QByteArray|"
+                                     r"QFile::encodeName|QLatin1String|QString)\s*\((.*)\)", name, re.S) or \
+                re.fullmatch(r"(.*?)\s*(?:\.|->)\s*(?:toUtf8|toLatin1|toLocal8Bit|constData|data)\s*\(\s*\)", name, re.S)
+            if not unwrapped:
+                break
+            name = unwrapped.group(1).strip()
+        if CPP_NAME_LITERAL.fullmatch(name) or not name or "," not in code[setter.end():end] \
+                and setter.group(0).rstrip("( ").endswith("insert"):
+            continue  # written out, or a whole environment merged in (its names set where it was made)
+        restored = re.fullmatch(r"(\w+)\s*(?:\.|->)\s*key\s*\(\s*\)(?:\s*\.\s*constData\s*\(\s*\))?", name)
+        if restored:
+            loop = re.search(r"\bfor\s*\([^;{]*?\b" + re.escape(restored.group(1)) + r"\b[^;{]*?(\w+)\s*(?:\.|->)\s*c?begin\s*\(",
+                             code[:setter.start()][-400:])
+            saved = loop.group(1) if loop else None
+            if saved and re.search(r"\b" + re.escape(saved) + r"\s*(?:\.|->)\s*insert\s*\([^;]*\bqgetenv\s*\(", code):
+                continue  # putting back what the environment held
+            report(setter.start(), "a name put back from a map not filled from the environment")
+            continue
+        if not re.fullmatch(r"[\w.>:-]+", name):
+            report(setter.start(), "a name made of parts")
+            continue
+        # A name handed in: read at the calls of the function around it, where they are in this file.
+        around = [d for d in definitions if d[1] <= setter.start() <= d[2]]
+        if not around:
+            continue
+        helper, start, _ = min(around, key=lambda d: d[2] - d[1])
+        opened = code.find("(", start)
+        parameters = [p.strip() for p in split_top(code[opened + 1:past_parentheses(code, opened) - 1], ",")]
+        index = next((i for i, p in enumerate(parameters) if re.search(r"\b" + re.escape(name) + r"\s*(?:=.*)?$", p)), None)
+        if index is None:
+            continue
+        for call in re.finditer(r"(?<![\w.>:])" + re.escape(helper) + r"\s*\(", code):
+            if call.start() == start:
+                continue
+            arguments = split_top(code[call.end():past_parentheses(code, call.end() - 1) - 1], ",")
+            if index >= len(arguments):
+                continue
+            given = arguments[index]
+            if not CPP_NAME_LITERAL.fullmatch(given):
+                if not re.fullmatch(r"\s*\w+\s*", given):
+                    report(call.start(), helper + " given a name made of parts")
+                continue
+            literal = literal_at.get(call.end() + code[call.end():].index('""'))
+            if literal is None or not a_running_variable(literal):
+                continue
+            value = arguments[index + 1] if index + 1 < len(arguments) else ""
+            if CPP_NAME_LITERAL.fullmatch(value):
+                offset = call.end() + code[call.end():].index(value) + value.index('""')
+                if literal_at.get(offset) is not None and a_plain_setting(literal, literal_at[offset]):
+                    continue
+            if not cpp_statement_reason(code, comments, call.start()):
+                found.append((cpp_statement_lines(code, call.start())[0],
+                              "a setting that makes a tool run: " + literal + ", through " + helper))
+    return sorted(set(found))
+
+
 def round_eight_findings(text, kind):
     found = environment_findings(text, kind)
+    if kind == "cpp":
+        found += cpp_environment_names_made(text)
+    found += settings_file_findings(text, kind)
     if kind == "cpp":
         found += cpp_round_eight(text)
     elif kind == "python":
@@ -3169,20 +3530,34 @@ def pausing_helpers(files, kept_findings):
     with the file that defines it: its calls are read there, and in every file
     when it is shared (a header, or the suite's Support)."""
     pausing = set()
+    BENCH_TIMING_HELPERS.clear()
     for relative, text, kind in files:
-        if kind not in ("cpp", "python") or "clock:" not in text or not relative.startswith("tests/"):
+        if kind not in ("cpp", "python") or not relative.startswith(helper_folders()):
+            continue
+        timings = set()
+        if relative.startswith("bench/"):
+            # bench/ may time its work on the clock without a reason: a helper
+            # of its own that does pauses all the same where a test calls it.
+            timings = {n for n, name in kept_findings[relative] if name in BENCH_TIMINGS}
+        if "clock:" not in text and not timings:
             continue
         kept = {n for n, _ in kept_findings[relative]}
         excused = {n for n, name in findings_in(without_reasons(text), relative, kind=kind)
                    if n not in kept and a_pause(name)}
         excused -= looks_between_states(text, kind)
         spans = helper_spans(text, kind)
-        for line in excused:
+        for line in excused | timings:
             around = [span for span in spans if span[1] <= line <= span[2]]
             if around:
                 name = min(around, key=lambda span: span[2] - span[1])[0]
                 if not allowed_at_home(name, relative):
                     pausing.add((name, relative))
+                    if line in timings:
+                        BENCH_TIMING_HELPERS.add((name, relative))
+        for line in excused:
+            around = [span for span in spans if span[1] <= line <= span[2]]
+            if around:
+                BENCH_TIMING_HELPERS.discard((min(around, key=lambda span: span[2] - span[1])[0], relative))
     # A call of one, excused at the call, makes its own function pause: to a fixed point.
     changed = True
     while changed:
@@ -3256,12 +3631,25 @@ def looks_between_states(text, kind):
 
 
 def shared(relative):
-    return relative.startswith("tests/Support/") or relative.endswith((".h", ".hpp"))
+    return relative.startswith(("tests/Support/", "bench/support/")) or relative.endswith((".h", ".hpp"))
+
+
+# Rules a self-test switches off to see its rows red (never off in a real run).
+RULES_OFF = set()
+# The benchmarks' helpers that time work on the clock, as bench/ may: a call
+# of one from bench/ is a timing, from tests/ a pause.
+BENCH_TIMING_HELPERS = set()
+
+
+def helper_folders():
+    """Where the suite's helpers are defined and called: the tests, and the
+    benchmarks, whose support a test may include as well."""
+    return ("tests/",) if "pausing helpers in bench" in RULES_OFF else ("tests/", "bench/")
 
 
 def pausing_names_for(relative, text, kind, pausing):
     """The pausing helpers a file's calls reach: its own, and the shared ones it does not define itself."""
-    if not relative.startswith("tests/") or kind not in ("cpp", "python"):
+    if not relative.startswith(helper_folders()) or kind not in ("cpp", "python"):
         return set()
     own = {name for name, _, _ in helper_spans(text, kind)}
     return {name for name, home in pausing if home == relative or (shared(home) and name not in own)}
@@ -3325,6 +3713,26 @@ def helper_calls(text, kind, names):
     return calls
 
 
+# Qt's test macros report to QTest's own run; in a GoogleTest test a failing
+# one only returns from the test, which then passes. No reason excuses one.
+QT_TEST_MACRO = re.compile(r"\b(QTRY_\w+|QVERIFY\w*|QCOMPARE\w*|QFAIL|QSKIP|QEXPECT_FAIL)\s*\(")
+
+
+def qt_test_macro_problems(files):
+    if "Qt test macros in GoogleTest" in RULES_OFF:
+        return []
+    problems = []
+    for relative, text, kind, _ in files:
+        if kind != "cpp" or not relative.startswith("tests/"):
+            continue
+        code = split_cpp(text)[0]
+        for match in QT_TEST_MACRO.finditer(code):
+            number = code.count("\n", 0, match.start()) + 1
+            problems.append(f"{relative}:{number}: {match.group(1)} cannot fail a GoogleTest test (a failing one only "
+                            f"returns): use EXPECT_/ASSERT_ and waitUntil: {text.split(chr(10))[number - 1].strip()}")
+    return problems
+
+
 def check_tree(root):
     problems = []
     own = functions_defined(root)
@@ -3339,14 +3747,17 @@ def check_tree(root):
             found = kept[relative]
             if kind == "cpp":
                 found = merged(found, shadowing_findings(relative, text))
+            names = pausing_names_for(relative, text, kind, pausing)
+            if folder == "bench":
+                names = {n for n in names if not any(n == t for t, _ in BENCH_TIMING_HELPERS)}
             found = merged(found, [(line, "a call of " + name + ", whose body pauses by the clock")
-                                   for line, name, reasoned in helper_calls(
-                                       text, kind, pausing_names_for(relative, text, kind, pausing))
+                                   for line, name, reasoned in helper_calls(text, kind, names)
                                    if not reasoned])
             for number, name in found:
                 if folder == "bench" and name in BENCH_TIMINGS:
                     continue
                 problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
+    problems += qt_test_macro_problems(files)
     for folder in ("tests", "bench", "app"):
         for path, relative, text in sources(root, folder):
             source_lines = text.split("\n")
@@ -4079,6 +4490,202 @@ def r8_failures(rules_off=()):
     return failures
 
 
+# Three classes the check once missed, each row seen found with its rule on
+# and not with it off (so the rule, nothing else, finds it): a pausing helper
+# of bench/ called from a test, a settings file written for a tool, an
+# environment name made at run time.
+R9_TREES = [
+    ("pausing helpers in bench", "a reasoned pause in a bench helper, called by a test",
+     {"bench/support/Settle.h": "inline void settle()\n{\n    QTest::qWait(300); // clock: the bench's own settling\n}\n",
+      "tests/UsesBench.cpp": "#include \"bench/support/Settle.h\"\nvoid g()\n{\n    settle();\n}\n"},
+     "tests/UsesBench.cpp:4"),
+    ("pausing helpers in bench", "a bench timing loop, called by a test",
+     {"bench/support/Busy.h": "inline void busyFor(int ms)\n{\n    QElapsedTimer t;\n    t.start();\n"
+                              "    while (t.elapsed() < ms) {\n    }\n}\n",
+      "tests/Busy.cpp": "#include \"bench/support/Busy.h\"\nvoid g()\n{\n    busyFor(300);\n}\n"},
+     "tests/Busy.cpp:4"),
+    ("Qt test macros in GoogleTest", "a Qt test macro in a GoogleTest test",
+     {"tests/Macro.cpp": "TEST(A, B)\n{\n    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);\n}\n"}, "tests/Macro.cpp:3"),
+    ("Qt test macros in GoogleTest", "a Qt comparison in a GoogleTest test, a reason beside it",
+     {"tests/Compare.cpp": "TEST(A, B)\n{\n    QCOMPARE(a, b); // clock: no reason excuses it\n}\n"},
+     "tests/Compare.cpp:3"),
+    ("pausing helpers in bench", "a Python bench helper that sleeps with a reason, called in the bench",
+     {"bench/drive.py": "import time\n\n\ndef settle():\n    time.sleep(1)  # clock: the settling measured\n\n\n"
+                        "def run():\n    settle()\n"},
+     "bench/drive.py:9"),
+]
+R9_TREE_LOOKALIKES = [
+    # Named in a comment or a string, no macro is used.
+    {"tests/Said.cpp": "// QVERIFY(x) would not fail the test\nconst char *s = \"QCOMPARE(a, b)\";\n"},
+    # A bench timing its own work through its helper: a timing, as bench/ may.
+    {"bench/Timing.cpp": "void busyFor(int ms)\n{\n    QElapsedTimer t;\n    t.start();\n    while (t.elapsed() < ms) {\n    }\n}\n"
+                         "void bench()\n{\n    busyFor(5);\n}\n"},
+]
+R9_ROWS = [
+    ("settings files written for a tool", "a.cpp",
+     'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    QFile c(h + "/.gitconfig");\n'
+     '    c.open(QIODevice::WriteOnly);\n    c.write("[core]\\n\\teditor = sleep 5\\n");\n}\n', 3),
+    ("settings files written for a tool", "a.cpp",
+     'void f(QProcessEnvironment &env, const QString &h) {\n    env.insert("CURL_HOME", h);\n'
+     '    writeFile(h + "/.curlrc", "limit-rate = 1k\\n");\n}\n', 3),
+    ("settings files written for a tool", "a.cpp",
+     'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    writeFile(h + "/.npmrc", made());\n}\n', 3),
+    ("settings files written for a tool", "a.cpp",
+     'void f() {\n    pkg({ { ".gitconfig", "[alias]\\n\\tx = !sleep 5\\n" } });\n}\n', 2),
+    ("settings files written for a tool", "a.sh",
+     'export HOME=$d\ncat > "$HOME/.wgetrc" <<EOF\nwait = 9\nEOF\n', 2),
+    ("settings files written for a tool", "a.sh", 'export HOME=$d\ncp "$src" "$HOME/.npmrc"\n', 2),
+    ("settings files written for a tool", "a.py",
+     'import os, pathlib\nos.environ["XDG_CONFIG_HOME"] = h\npathlib.Path(h, "git", "config").write_text(t)\n'
+     'pathlib.Path(h, ".config/git/config").write_text(t)\n', 4),
+    ("settings files written for a tool", "a.cpp",
+     'void f() {\n    const QByteArray s = "#!/usr/bin/xdotool\\nkey --delay 4000 a b c\\n";\n}\n', 2),
+    ("environment names made at run time", "a.py", 'import os\nos.environ["GIT_" + x] = "vi"\n', 2),
+    ("environment names made at run time", "a.py", 'import os\nenv = dict(os.environ)\nenv[name] = value\n', 3),
+    ("environment names made at run time", "a.py", 'import os\nos.environ.update(extra)\n', 2),
+    ("environment names made at run time", "a.py", 'import os\nos.putenv(name, "1")\n', 2),
+    ("environment names made at run time", "a.cpp",
+     'void f(const QByteArray &x)\n{\n    qputenv(QByteArray("GIT_") + x, "vi");\n}\n', 3),
+    ("environment names made at run time", "a.cpp",
+     'void f(QProcessEnvironment &env, const QString &x)\n{\n    env.insert(QStringLiteral("GIT_") + x, QStringLiteral("vi"));\n}\n', 3),
+    ("environment names made at run time", "a.cpp",
+     'void setEnv(const char *name, const QByteArray &value)\n{\n    qputenv(name, value);\n}\n'
+     'void f()\n{\n    setEnv("GIT_EDITOR", "slowedit");\n}\n', 7),
+    ("environment names made at run time", "a.cpp",
+     'void setEnv(const QByteArray &name, const QByteArray &value)\n{\n    qputenv(name, value);\n}\n'
+     'void f(const QByteArray &n)\n{\n    setEnv("GIT_" + n, "x");\n}\n', 7),
+    ("environment names made at run time", "a.cpp",
+     'void f(QProcessEnvironment &env, int n)\n{\n    env.insert(QStringLiteral("GIT_%1").arg(n), QStringLiteral("vi"));\n}\n', 3),
+    ("environment names made at run time", "a.cpp",
+     'QMap<QByteArray, QByteArray> saved;\nvoid back()\n{\n    for (auto it = saved.cbegin(); it != saved.cend(); ++it)\n'
+     '        qputenv(it.key().constData(), it.value());\n}\n', 5),
+]
+R9_LOOKALIKES = [
+    ("a.cpp", 'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    QFile c(h + "/.gitconfig");\n'
+              '    c.open(QIODevice::WriteOnly);\n    c.write("[user]\\n\\tname = T\\n[url \\"" + x + "/\\"]\\n'
+              '\\tinsteadOf = https://a/\\n");\n}\n'),
+    ("a.cpp", 'void f() {\n    pkg({ { ".gitconfig", "[alias]\\n\\tx = !bash dl.sh\\n" } });\n}\n'),
+    ("a.cpp", 'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    writeFile(h + "/.npmrc", "registry=https://r.example/\\n");\n}\n'),
+    ("a.py", 'import os\nos.environ["HOME"] = home\nprint(os.environ[name])\n'),
+    ("a.py", 'import os\nos.environ.update({"HOME": h})\nenv = dict(os.environ, HOME=h)\n'),
+    ("a.py", 'import os\nextra = dict(os.environ, HOME=h)\nos.environ.update(extra)\n'),
+    ("a.py", 'import os\nos.environ["GIT_" + x] = "vi"  # clock: names from a fixed table of plain ones\n'),
+    ("a.cpp", 'void setEnv(const char *name, const QByteArray &value)\n{\n    qputenv(name, value);\n}\n'
+              'void f()\n{\n    setEnv("HOME", "/tmp/x");\n    setEnv("SHELL", "/bin/bash");\n}\n'),
+    ("a.cpp", 'QMap<QByteArray, QByteArray> saved;\nvoid keep(const char *name)\n{\n    saved.insert(name, qgetenv(name));\n}\n'
+              'void back()\n{\n    for (auto it = saved.cbegin(); it != saved.cend(); ++it)\n'
+              '        qputenv(it.key().constData(), it.value());\n}\n'),
+]
+
+
+def r9_generated(count=24, seed=78):
+    """Each class re-spelt at random: the receiver and the name's making for
+    the environment; the tool, the file's spelling, the language and a pacing
+    text for settings files. (source suffix, source, line, rule)."""
+    import random
+
+    chance = random.Random(seed)
+    pick = chance.choice
+    cases = []
+    for _ in range(count):
+        receiver = pick(["os.environ", "env", "environment", "child_env", "self.env"])
+        name = pick(['"GIT_" + x', 'f"GIT_{x}"', '"{}_EDITOR".format(p)', '"_".join(parts)', "name", "key.upper()",
+                     '"%s_PAGER" % p'])
+        statement = pick(["{r}[{n}] = v", "{r}.update({{{n}: v}})", "{r}.setdefault({n}, v)", "os.putenv({n}, v)"])
+        if statement.startswith("{r}.setdefault") and receiver == "self.env":
+            receiver = "env"
+        cases.append(("a.py", "import os\n" + statement.format(r=receiver, n=name) + "\n", 2,
+                      "environment names made at run time"))
+    # Programs of no known name: a sleep in a string is found by another rule.
+    paced = {"git": ["[core]\\n\\tpager = slowpager\\n", "[alias]\\n\\tw = !slowtool\\n",
+                     "[core]\\n\\tsshCommand = slowssh -v\\n", "[include]\\n\\tpath = more.inc\\n"],
+             "npm": ["node-options=--require ./slow.js\\n", "script-shell=/bin/slowsh\\n"],
+             "curl": ["limit-rate = 1k\\n", "speed-time = 30\\n"],
+             "wget": ["wait = 5\\n", "limit_rate = 1k\\n"]}
+    files = {"git": [".gitconfig", ".config/git/config"], "npm": [".npmrc"], "curl": [".curlrc"],
+             "wget": [".wgetrc"]}
+    for _ in range(count):
+        tool = pick(sorted(paced))
+        text = pick(paced[tool])
+        file = pick(files[tool])
+        home = pick(["HOME", "XDG_CONFIG_HOME" if tool == "git" else "HOME",
+                     {"git": "GIT_CONFIG_GLOBAL", "npm": "NPM_CONFIG_USERCONFIG", "curl": "CURL_HOME",
+                      "wget": "WGETRC"}[tool]])
+        language = pick(["cpp", "py", "sh"])
+        if language == "cpp":
+            setter = pick(['qputenv("{h}", d.toUtf8());', 'env.insert("{h}", d);', 'setenv("{h}", d, 1);'])
+            writer = pick(['writeFile(d + "/{f}", "{t}");', 'QFile c(d + "/{f}");\n    c.open(QIODevice::WriteOnly);\n'
+                           '    c.write("{t}");'])
+            source = ("void f(const QString &d) {\n    " + setter.format(h=home) + "\n    "
+                      + writer.format(f=file, t=text) + "\n}\n")
+            cases.append(("a.cpp", source, 3, "settings files written for a tool"))
+        elif language == "py":
+            setter = pick(['os.environ["{h}"] = d', 'env = dict(os.environ, {h}=d)'])
+            source = ("import os, pathlib\n" + setter.format(h=home) + "\n"
+                      + 'pathlib.Path(d, "{f}").write_text("{t}")\n'.format(f=file, t=text))
+            cases.append(("a.py", source, 3, "settings files written for a tool"))
+        else:
+            plain = text.replace("\\n", "\n").replace("\\t", "\t")
+            source = ("export {h}=$d\n".format(h=home) + 'cat > "$d/{f}" <<EOF\n{t}EOF\n'.format(f=file, t=plain))
+            cases.append(("a.sh", source, 2, "settings files written for a tool"))
+    return cases
+
+
+def r9_failures():
+    import tempfile
+
+    failures = []
+    saved = set(RULES_OFF)
+
+    def found_at(suffix, source, line):
+        return any(n == line for n, _ in findings_in(source, suffix))
+
+    try:
+        for rule, suffix, source, line in R9_ROWS + [(r, s, t, n) for s, t, n, r in r9_generated()]:
+            RULES_OFF.clear()
+            if not found_at(suffix, source, line):
+                failures.append(f"{rule}: {suffix} {source!r}: line {line} not found")
+            RULES_OFF.add(rule)
+            if found_at(suffix, source, line):
+                failures.append(f"{rule}: {suffix} {source!r}: line {line} found with the rule off")
+        RULES_OFF.clear()
+        for suffix, source in R9_LOOKALIKES:
+            if findings_in(source, suffix):
+                failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
+        for rule, family, files, expected in R9_TREES:
+            for off in (False, True):
+                RULES_OFF.clear()
+                if off:
+                    RULES_OFF.add(rule)
+                with tempfile.TemporaryDirectory() as folder:
+                    root = pathlib.Path(folder)
+                    for name, text in files.items():
+                        (root / name).parent.mkdir(parents=True, exist_ok=True)
+                        (root / name).write_text(text)
+                    for empty in ("tests", "bench", "app"):
+                        (root / empty).mkdir(exist_ok=True)
+                    problems = check_tree(root)
+                if any(p.startswith(expected + ":") for p in problems) == off:
+                    failures.append(f"{family}: {expected} {'found with the rule off' if off else 'not found'} "
+                                    f"in {problems}")
+        RULES_OFF.clear()
+        for files in R9_TREE_LOOKALIKES:
+            with tempfile.TemporaryDirectory() as folder:
+                root = pathlib.Path(folder)
+                for name, text in files.items():
+                    (root / name).parent.mkdir(parents=True, exist_ok=True)
+                    (root / name).write_text(text)
+                for empty in ("tests", "bench", "app"):
+                    (root / empty).mkdir(exist_ok=True)
+                problems = check_tree(root)
+            if problems:
+                failures.append(f"look-alike tree {sorted(files)}: found {problems}")
+    finally:
+        RULES_OFF.clear()
+        RULES_OFF.update(saved)
+    return failures
+
+
 # Each class re-spelt at random (fixed seed): the tool, the option's spelling
 # (whole, a prefix, with `=` or apart, bundled), the language that runs it.
 def tool_class_cases(count=40, seed=78):
@@ -4635,6 +5242,7 @@ def self_test():
     failures += r9b_failures()
     failures += tool_class_failures()
     failures += class_variant_failures()
+    failures += r9_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:

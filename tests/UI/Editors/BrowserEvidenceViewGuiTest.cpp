@@ -1,6 +1,7 @@
 #include "Browser/BrowserPin.h"
 #include "Core/TandrelJson.h"
 #include "Documents/FeedbackDocBuilder.h"
+#include "Support/Capture/WaitUntil.h"
 #include "UI/Editors/BrowserEvidenceText.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/ThumbnailView.h"
@@ -206,7 +207,7 @@ TEST_F(BrowserEvidenceViewGuiTest, ThumbnailsComeOnlyFromInsideTheRecording)
     const QList<ThumbnailView *> thumbnails = panel.findChildren<ThumbnailView *>();
     ASSERT_EQ(thumbnails.size(), 4) << "the damaged pin hides no other";
     for (ThumbnailView *thumbnail : thumbnails)
-        QTRY_VERIFY(!thumbnail->isLoading());
+        ASSERT_TRUE(tandrel::test::waitUntil([&] { return !thumbnail->isLoading(); }, 5000));
     QStringList files;
     QList<bool> images;
     for (ThumbnailView *thumbnail : thumbnails) {

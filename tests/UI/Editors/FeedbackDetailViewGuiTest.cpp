@@ -580,7 +580,7 @@ TEST_F(FeedbackDetailViewGuiTest, AIHandOverRebuildsTheFileAndTheSectionFollowsI
     EXPECT_TRUE(request().hasUnsavedEdits());
     EXPECT_EQ(section().editor()->text(), "unsaved " + built);
 
-    QTRY_COMPARE_WITH_TIMEOUT(terminal.launches.size(), 3, 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (terminal.launches.size()) == (3); }, 5000));
     EXPECT_EQ(terminal.launches[0].second, "Claude Review Brief Session");
     EXPECT_EQ(terminal.launches[1].second, "Codex Review Brief Session");
     EXPECT_EQ(terminal.launches[2].second, "Gemini Review Brief Session");

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "UI/Editors/ScreenshotStrip.h"
 #include "UI/Editors/ThumbnailView.h"
 #include "UI/Editors/WalkthroughVideoRow.h"
@@ -69,7 +70,7 @@ TEST_P(ScreenshotStripTest, ListsThePNGsInNameOrder)
     EXPECT_EQ(strip.titleLabel()->text(), c.title);
     QList<bool> images;
     for (ThumbnailView *thumbnail : strip.thumbnails()) {
-        QTRY_VERIFY(!thumbnail->isLoading());
+        ASSERT_TRUE(tandrel::test::waitUntil([&] { return !thumbnail->isLoading(); }, 5000));
         images << thumbnail->hasImage();
     }
     EXPECT_EQ(images, c.images);

@@ -1,6 +1,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/MenuBarContent.h"
+#include "UI/Text/MnemonicText.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -176,6 +177,69 @@ TEST(MenuBarContentGuiTest, AnOpenMenuKeepsItsRowsThroughAChangeOfState)
     EXPECT_NE(menu.actionTitled(QStringLiteral("Create SOP")), nullptr);
     EXPECT_EQ(menu.actionTitled(QStringLiteral("Stop")), nullptr);
     EXPECT_EQ(titles(CaptureStatus {}).size(), menu.actions().size());
+}
+
+std::vector<std::pair<const char *, CaptureStatus>> everyState()
+{
+    CaptureStatus countingDown;
+    countingDown.isCountingDown = true;
+    CaptureStatus narrating = recording(SessionKind::workflow);
+    narrating.isVoiceRecording = true;
+    CaptureStatus transcribing = recording(SessionKind::workflow);
+    transcribing.isTranscribingVoice = true;
+    CaptureStatus stoppingSop = recording(SessionKind::sop);
+    stoppingSop.isStopping = true;
+    CaptureStatus stoppingWorkflow = recording(SessionKind::workflow);
+    stoppingWorkflow.isStopping = true;
+    return { { "idle", CaptureStatus {} }, { "countdown", countingDown },
+        { "workflow", recording(SessionKind::workflow) }, { "narrating", narrating },
+        { "transcribing", transcribing }, { "reviewBrief", recording(SessionKind::feedback) },
+        { "browserReview", recording(SessionKind::webFeedback) }, { "sop", recording(SessionKind::sop) },
+        { "stoppingSop", stoppingSop }, { "stoppingWorkflow", stoppingWorkflow } };
+}
+
+// What the menu widget shows, row by row, against what the content says for
+// the state: its words, whether it can be chosen, its keys and what it fires.
+void expectRowsOf(CaptureMenu &menu, const CaptureStatus &status, const std::string &where)
+{
+    const std::vector<MenuBarItem> rows = MenuBarContent::items(status);
+    const QList<QAction *> shown = menu.actions();
+    ASSERT_EQ(shown.size(), qsizetype(rows.size())) << where;
+    QSignalSpy chosen(&menu, &CaptureMenu::chosen);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MenuBarItem &item = rows[i];
+        QAction *row = shown[qsizetype(i)];
+        const std::string at = where + ", row " + std::to_string(i) + " " + item.title.toStdString();
+        EXPECT_EQ(row->isSeparator(), item.kind == MenuBarItem::Kind::separator) << at;
+        if (item.kind == MenuBarItem::Kind::separator)
+            continue;
+        EXPECT_EQ(row->text(), MnemonicText::literal(item.title)) << at;
+        EXPECT_EQ(row->isEnabled(), item.kind == MenuBarItem::Kind::button && item.enabled) << at;
+        EXPECT_EQ(row->shortcut(), item.kind == MenuBarItem::Kind::button ? item.shortcut : QKeySequence()) << at;
+        // A row that can be chosen fires its own action (a disabled one cannot fire).
+        if (item.kind == MenuBarItem::Kind::button && item.enabled) {
+            const qsizetype before = chosen.count();
+            row->trigger();
+            ASSERT_EQ(chosen.count(), before + 1) << at;
+            EXPECT_EQ(chosen.last().at(0).value<MenuBarAction>(), item.action) << at;
+        }
+    }
+}
+
+// From every state to every other, changed in place or built anew, the menu
+// shows the rows the content gives for the state it is in now.
+TEST(MenuBarContentGuiTest, EveryChangeOfStateShowsTheNewStatesRows)
+{
+    const auto states = everyState();
+    for (const auto &[fromName, from] : states) {
+        for (const auto &[toName, to] : states) {
+            CaptureMenu menu(QStringLiteral("Capture"));
+            menu.setStatus(from);
+            expectRowsOf(menu, from, fromName);
+            menu.setStatus(to);
+            expectRowsOf(menu, to, std::string(fromName) + " then " + toName);
+        }
+    }
 }
 
 } // namespace

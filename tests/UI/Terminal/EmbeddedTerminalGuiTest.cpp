@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Terminal/EmbeddedTerminalController.h"
 #include "UI/Terminal/EmbeddedTerminalPresenter.h"
@@ -40,7 +41,7 @@ TEST(EmbeddedTerminal, ScriptOutputAndExitCodeReachTheWindow)
     EXPECT_EQ(window->windowTitle(), "Claude Interview");
     EXPECT_EQ(window->subtitleText(), "Demo");
     EXPECT_EQ(EmbeddedTerminalWindow::active().back(), window);
-    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 20000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->controller()->state().kind == TerminalRunState::Kind::exited; }, 20000));
     EXPECT_EQ(window->controller()->state(), TerminalRunState::exited(2));
     EXPECT_EQ(window->badgeText(), "Ended (exit 2)");
     EXPECT_TRUE(window->controller()->terminalView()->screenText().contains("hello from script 1"))
@@ -60,7 +61,7 @@ TEST(EmbeddedTerminal, HeaderTextReadsOnItsDarkSurface)
     const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
     EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(
         script, "Claude Interview", QString("Session 20261214-043000-5a6b7c8d"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->terminalView()->screenText().contains("waiting"), 20000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->controller()->terminalView()->screenText().contains("waiting"); }, 20000));
     const QImage drawn = window->grab().toImage();
     const QColor surface = drawn.pixelColor(3, 3);
     EXPECT_LT(surface.lightnessF(), 0.2) << "the header is dark";
@@ -77,7 +78,7 @@ TEST(EmbeddedTerminal, HeaderTextReadsOnItsDarkSurface)
         EXPECT_GE(best, 4.5) << label->text().toStdString();
     }
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 10000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->controller()->state().kind == TerminalRunState::Kind::exited; }, 10000));
 }
 
 TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
@@ -87,10 +88,10 @@ TEST(EmbeddedTerminal, ClosingWhileRunningEndsTheChild)
     const QString script = writeScript(dir, "start.command", "echo waiting\nsleep 60\n");
     EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Codex Review Brief Session", QString());
     EXPECT_EQ(window->subtitleText(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->terminalView()->screenText().contains("waiting"), 20000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->controller()->terminalView()->screenText().contains("waiting"); }, 20000));
     EXPECT_EQ(window->badgeText(), "Running");
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 10000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->controller()->state().kind == TerminalRunState::Kind::exited; }, 10000));
 }
 
 TEST(EmbeddedTerminal, KeystrokesReachTheChild)
@@ -103,7 +104,7 @@ TEST(EmbeddedTerminal, KeystrokesReachTheChild)
         [&] { return window->controller()->state().kind == TerminalRunState::Kind::running; }, 20000));
     QTest::keyClicks(view, "yes");
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(window->controller()->state().kind == TerminalRunState::Kind::exited, 20000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->controller()->state().kind == TerminalRunState::Kind::exited; }, 20000));
     EXPECT_TRUE(view->screenText().contains("got:yes")) << view->screenText().toStdString();
     EXPECT_EQ(window->badgeText(), QString::fromUtf8("Finished \u2014 switch back to Tandrel"));
     window->close();
@@ -118,7 +119,7 @@ TEST(EmbeddedTerminal, LauncherPresentsThroughTheInstalledPresenter)
     const auto before = EmbeddedTerminalWindow::active().size();
     TerminalLauncher::launch(script, "Claude Interview", std::nullopt);
     EXPECT_EQ(EmbeddedTerminalWindow::active().size(), before); // on a later turn, not at once
-    QTRY_COMPARE_WITH_TIMEOUT(EmbeddedTerminalWindow::active().size(), before + 1, 5000);
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return (EmbeddedTerminalWindow::active().size()) == (before + 1); }, 5000));
     TerminalLauncher::setEmbeddedPresenter(nullptr);
     EmbeddedTerminalWindow::active().back()->close();
 }
