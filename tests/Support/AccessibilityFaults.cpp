@@ -64,7 +64,27 @@ QStringList accessibilityFaults(const QList<AccessibleNode> &nodes, const QStrin
             faults << QStringLiteral("markup (") + marks + QStringLiteral(") in ") + where + QStringLiteral(": ")
                 + node.name + QStringLiteral(" [") + node.description + QLatin1Char(']');
     }
+    faults << focusFaults(nodes);
     return faults;
+}
+
+QStringList focusFaults(const QList<AccessibleNode> &nodes)
+{
+    QStringList focused;
+    QStringList active;
+    for (const AccessibleNode &node : nodes) {
+        if (node.has(QStringLiteral("focused")))
+            focused << node.role + QStringLiteral(" at ") + node.path;
+        if (node.depth == 1 && node.has(QStringLiteral("active")))
+            active << node.role + QStringLiteral(" at ") + node.path;
+    }
+    if (focused.size() > 1)
+        return { QStringLiteral("%1 elements report the focus at once: ").arg(focused.size())
+            + focused.join(QStringLiteral("; ")) };
+    if (focused.isEmpty() && !active.isEmpty())
+        return { QStringLiteral("nothing reports the focus while a window is active: ")
+            + active.join(QStringLiteral("; ")) };
+    return {};
 }
 
 } // namespace tandrel::test
