@@ -37,6 +37,14 @@ bool holdsTheKeys(const QWidget *widget)
     return !popup || popup == widget->window();
 }
 
+// Whether the keys are in `widget` or in a control placed inside it (a
+// button a list shows on one of its rows).
+bool keysWithin(const QWidget *widget)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && widget && (focus == widget || widget->isAncestorOf(focus)) && holdsTheKeys(focus);
+}
+
 // The rows a tree's row opens onto; a model that loads them later may have some.
 bool opens(const QModelIndex &index)
 {
@@ -126,8 +134,10 @@ public:
             return gone;
         }
         QAccessible::State state = cell->state();
-        // The current row has the keys only while its view has them.
-        if (!holdsTheKeys(m_view.data()))
+        // The current row has the keys only while its view has them (or a
+        // control shown on a row: Qt leaves those off the bus, and the row
+        // stands for it).
+        if (!keysWithin(m_view.data()))
             state.focused = false;
         if (state.expandable && cellInterface()) {
             if (!opens(index())) {
@@ -228,7 +238,7 @@ public:
     {
         if (!inner() || !m_view)
             return nullptr;
-        if (table() && !holdsTheKeys(m_view.data()))
+        if (table() && !keysWithin(m_view.data()))
             return nullptr;
         return wrap(inner()->focusChild());
     }
