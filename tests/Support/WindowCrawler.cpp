@@ -302,35 +302,50 @@ void WindowCrawler::checkRowsOpen(const QString &label)
         // close the view is asked again.
         const auto rowsShown = [&] { return view ? accessible->childCount() : 0; };
         // Rows as the reader meets them, top to bottom; a row is found by
-        // where it shows (a tree's cells and a list's items alike).
-        for (int child = 0; child < qMin(rowsShown(), 200); ++child) {
+        // where it shows (a tree's cells and a list's items alike). A row
+        // that opens is tried with what it shows while open, three levels down.
+        std::function<void(int, int)> tryRow = [&](int child, int level) {
             if (!view)
-                break;
+                return;
             QAccessibleInterface *row = accessible->child(child);
             if (!row || !row->state().expandable || row->state().invisible || row->state().offscreen)
-                continue;
-            const QModelIndex at
-                = view->indexAt(view->viewport()->mapFromGlobal(row->rect().center()));
+                return;
+            const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(row->rect().center()));
             if (!at.isValid() || at.column() != 0)
-                continue;
+                return;
             const QString name = row->text(QAccessible::Name);
             const bool wasOpen = row->state().expanded;
+            const int place = at.row();
+            const QPersistentModelIndex above = at.parent();
             const int before = rowsShown();
             view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
             QTest::keyClick(view.data(), wasOpen ? Qt::Key_Left : Qt::Key_Right);
             EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
             const int after = rowsShown();
-            if (after == before)
+            if (after == before) {
                 fault(label,
                     QStringLiteral("the row \"%1\" of \"%2\" says it %3 but %4 shows no rows")
                         .arg(name, viewName, wasOpen ? QStringLiteral("is open") : QStringLiteral("opens"),
                             wasOpen ? QStringLiteral("Left") : QStringLiteral("Right")));
-            else if (view && view->currentIndex().isValid()) {
-                // Back as it was: the same key the other way on the same row.
-                QTest::keyClick(view.data(), wasOpen ? Qt::Key_Right : Qt::Key_Left);
-                EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+                return;
             }
-        }
+            if (!wasOpen && level < 3) {
+                for (int under = child + 1; under < child + 1 + (after - before) && under < 200; ++under)
+                    tryRow(under, level + 1);
+            }
+            if (!view)
+                return;
+            // Back as it was: the same key the other way on the same row (a
+            // list filled again has it at the same place; its items are new).
+            const QModelIndex again = view->model()->index(place, 0, above);
+            if (!again.isValid())
+                return;
+            view->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+            QTest::keyClick(view.data(), wasOpen ? Qt::Key_Right : Qt::Key_Left);
+            EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+        };
+        for (int child = 0; child < qMin(rowsShown(), 200); ++child)
+            tryRow(child, 0);
         if (view && kept.isValid())
             view->selectionModel()->setCurrentIndex(kept, QItemSelectionModel::NoUpdate);
     }
