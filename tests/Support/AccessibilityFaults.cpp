@@ -64,7 +64,36 @@ QStringList accessibilityFaults(const QList<AccessibleNode> &nodes, const QStrin
             faults << QStringLiteral("markup (") + marks + QStringLiteral(") in ") + where + QStringLiteral(": ")
                 + node.name + QStringLiteral(" [") + node.description + QLatin1Char(']');
     }
+    faults << focusFaults(nodes);
     return faults;
+}
+
+QStringList focusFaults(const QList<AccessibleNode> &nodes)
+{
+    QStringList focused;
+    QStringList active;
+    // A web page's document says it is focused whenever it is the engine's
+    // focus, also while a control of the window around it has the keys: the
+    // engine's own state, which this application does not set. It counts only
+    // when nothing else is focused.
+    QStringList pages;
+    for (const AccessibleNode &node : nodes) {
+        if (node.has(QStringLiteral("focused")) && node.role == QLatin1String("document web"))
+            pages << node.role + QStringLiteral(" at ") + node.path;
+        else if (node.has(QStringLiteral("focused")))
+            focused << node.role + QStringLiteral(" at ") + node.path;
+        if (node.depth == 1 && node.has(QStringLiteral("active")))
+            active << node.role + QStringLiteral(" at ") + node.path;
+    }
+    if (focused.isEmpty())
+        focused = pages;
+    if (focused.size() > 1)
+        return { QStringLiteral("%1 elements report the focus at once: ").arg(focused.size())
+            + focused.join(QStringLiteral("; ")) };
+    if (focused.isEmpty() && !active.isEmpty())
+        return { QStringLiteral("nothing reports the focus while a window is active: ")
+            + active.join(QStringLiteral("; ")) };
+    return {};
 }
 
 } // namespace tandrel::test

@@ -16,6 +16,14 @@ namespace tandrel::test {
 // - markup in a name or description;
 // - a window that does not say what kind it is (frame, dialog, alert), or
 //   has no name.
+// - more than one element saying it has the keyboard focus, or none while a
+//   window of the application is the active one (see focusFaults).
 QStringList accessibilityFaults(const QList<AccessibleNode> &nodes, const QStringList &placeholders = {});
+
+// The keyboard is in one place: exactly one element reports the focused
+// state while a window of the application is active (a reader that finds
+// two may speak the one the keys are not on). One line per fault, naming
+// the elements.
+QStringList focusFaults(const QList<AccessibleNode> &nodes);
 
 } // namespace tandrel::test

@@ -5,6 +5,7 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractEventDispatcher>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -266,9 +268,87 @@ void WindowCrawler::check(const QString &label)
                            .toUtf8());
     }
     QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
+    // A menu a button opens is no window of the application on the bus (Qt
+    // leaves popups out): a reader meets it by its items' focus, which a read
+    // of the tree cannot find.
+    if (QApplication::activePopupWidget())
+        faults.removeIf([](const QString &text) { return text.startsWith(QStringLiteral("nothing reports the focus")); });
     faults << windowsMissingFrom(*nodes);
     for (const QString &text : faults)
         fault(label, text);
+    checkRowsOpen(label);
+}
+
+void WindowCrawler::checkRowsOpen(const QString &label)
+{
+    QList<QPointer<QAbstractItemView>> views;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+            if (view->isVisible() && view->model() && !m_viewsWalked.contains(view)
+                && !view->inherits("QComboBoxListView"))
+                views << view;
+        }
+    }
+    for (const QPointer<QAbstractItemView> &view : views) {
+        m_viewsWalked.insert(view.data());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view.data());
+        if (!accessible)
+            continue;
+        const QString viewName = accessible->text(QAccessible::Name);
+        const QPersistentModelIndex kept = view->currentIndex();
+        // The rows shown now, as the view tells a reader: after each open or
+        // close the view is asked again.
+        const auto rowsShown = [&] { return view ? accessible->childCount() : 0; };
+        // Rows as the reader meets them, top to bottom; a row is found by
+        // where it shows (a tree's cells and a list's items alike). A row
+        // that opens is tried with what it shows while open, three levels down.
+        std::function<void(int, int)> tryRow = [&](int child, int level) {
+            if (!view)
+                return;
+            QAccessibleInterface *row = accessible->child(child);
+            if (!row || !row->state().expandable || row->state().invisible || row->state().offscreen)
+                return;
+            const QModelIndex at = view->indexAt(view->viewport()->mapFromGlobal(row->rect().center()));
+            if (!at.isValid() || at.column() != 0)
+                return;
+            const QString name = row->text(QAccessible::Name);
+            const bool wasOpen = row->state().expanded;
+            const int place = at.row();
+            const QPersistentModelIndex above = at.parent();
+            const int before = rowsShown();
+            view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+            QTest::keyClick(view.data(), wasOpen ? Qt::Key_Left : Qt::Key_Right);
+            EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+            const int after = rowsShown();
+            if (after == before) {
+                fault(label,
+                    QStringLiteral("the row \"%1\" of \"%2\" says it %3 but %4 shows no rows")
+                        .arg(name, viewName, wasOpen ? QStringLiteral("is open") : QStringLiteral("opens"),
+                            wasOpen ? QStringLiteral("Left") : QStringLiteral("Right")));
+                return;
+            }
+            if (!wasOpen && level < 3) {
+                for (int under = child + 1; under < child + 1 + (after - before) && under < 200; ++under)
+                    tryRow(under, level + 1);
+            }
+            if (!view)
+                return;
+            // Back as it was: the same key the other way on the same row (a
+            // list filled again has it at the same place; its items are new).
+            const QModelIndex again = view->model()->index(place, 0, above);
+            if (!again.isValid())
+                return;
+            view->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+            QTest::keyClick(view.data(), wasOpen ? Qt::Key_Right : Qt::Key_Left);
+            EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
+        };
+        for (int child = 0; child < qMin(rowsShown(), 200); ++child)
+            tryRow(child, 0);
+        if (view && kept.isValid())
+            view->selectionModel()->setCurrentIndex(kept, QItemSelectionModel::NoUpdate);
+    }
 }
 
 QList<WindowCrawler::Command> WindowCrawler::commandsIn(QWidget *window, bool dialogLike) const
@@ -579,8 +659,16 @@ void WindowCrawler::checkKeyboardBack(const QString &here)
             return active && active->isVisible() && control && control->window() == active && !name.isEmpty();
         },
         10000);
-    if (back)
+    if (back) {
+        // As the bus tells it: one element has the keys, and it is named.
+        const std::optional<QList<AccessibleNode>> nodes
+            = readAccessibleTree(QCoreApplication::applicationPid());
+        if (!nodes)
+            return fault(here, QStringLiteral("the application is not on the accessibility bus"));
+        for (const QString &text : focusFaults(*nodes))
+            fault(here, text);
         return;
+    }
     fault(here,
         QApplication::activeWindow()
             ? QStringLiteral("after the window closed the focus is on ") + focus

@@ -92,6 +92,10 @@ private:
     void tryCommand(const Command &command, const QString &label, int depth);
     // After a window closed: an active window and a named focus, else a fault.
     void checkKeyboardBack(const QString &here);
+    // Every row of every list and tree shown that says it opens (expandable)
+    // is opened or closed with the keys a person uses (Right, Left): the
+    // rows under it must come or go, else it is a fault. Each view once.
+    void checkRowsOpen(const QString &label);
     void fault(const QString &label, const QString &text);
     // Whether the command is never tried (see the constructor).
     bool skipped(const QString &text) const;
@@ -102,6 +106,7 @@ private:
     // Where the trees read are written: one folder per crawler of this process.
     QString m_records;
     QSet<QString> m_seenFaults;
+    QSet<const QObject *> m_viewsWalked;
     QStringList m_faults;
     QStringList m_windows;
     QStringList m_commands;

@@ -24,6 +24,7 @@
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/FocusOnControls.h"
+#include "UI/Access/TruthfulStates.h"
 #include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Access/RowMenuKeeper.h"
@@ -97,6 +98,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ModalOnTop::installEverywhere();
     FocusOnControls::installEverywhere();
     ItemViewFocus::installEverywhere();
+    TruthfulStates::installEverywhere();
     RowMenuKeeper::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.

@@ -303,7 +303,7 @@ void SkillsListDelegate::paint(
     }
 
     const QRect chevron = chevronRect(row, rect);
-    if (chevron.isValid()) {
+    if (chevron.isValid() && row.opens()) {
         drawSymbol(painter, row.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
             chevron, 10, secondary);
     }

@@ -45,9 +45,9 @@ QVariant SkillsListModel::data(const QModelIndex &index, int role) const
     const bool isHeader
         = row.kind == SkillsListRow::Kind::bundleHeader || row.kind == SkillsListRow::Kind::sourceHeader;
     if (role == TreeRows::expandableRole)
-        return isHeader || (row.kind == SkillsListRow::Kind::package && row.hasFiles) || row.file.hasChildren;
+        return row.opens();
     if (role == TreeRows::expandedRole)
-        return row.isExpanded;
+        return row.opens() && row.isExpanded;
     // What the row is, wherever the list shows it after a change.
     if (role == RowMenuKeeper::identityRole)
         return QString::number(static_cast<int>(row.kind)) + QLatin1Char(':') + row.key;

@@ -33,4 +33,21 @@ struct SkillsListRow
 
     // File rows.
     SkillFileDisplayRow file;
+
+    // Whether opening the row shows rows under it: a section with skills, a
+    // skill with files, a folder with entries. Only such a row shows an arrow,
+    // opens with the keys and tells a reader it opens.
+    bool opens() const
+    {
+        switch (kind) {
+        case Kind::bundleHeader:
+        case Kind::sourceHeader:
+            return count > 0;
+        case Kind::package:
+            return hasFiles;
+        case Kind::file:
+            return file.hasChildren;
+        }
+        return false;
+    }
 };

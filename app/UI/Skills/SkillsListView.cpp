@@ -520,7 +520,7 @@ bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
         const SkillsListRow &row = m_model->row(current.row());
         const bool isHeader
             = row.kind == SkillsListRow::Kind::bundleHeader || row.kind == SkillsListRow::Kind::sourceHeader;
-        const bool canToggle = isHeader || (row.kind == SkillsListRow::Kind::package && row.hasFiles) || row.file.hasChildren;
+        const bool canToggle = row.opens();
         const int index = current.row();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             activate(index, SkillsListDelegate::Part::row);

@@ -2,6 +2,7 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "Support/AccessibleEventListener.h"
+#include "Support/FinishedRecordings.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ModalAnswers.h"
@@ -247,6 +248,62 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourLandOnTheScreenThenWhereThePersonLe
     }
     EXPECT_TRUE(unnamed.isEmpty()) << "focus on unnamed: " << unnamed.join(", ").toStdString() << "\n"
                                    << focusEvents.describe().toStdString();
+}
+
+// Tab back into the library's list lands on the row the person chose, not
+// on the New Project row inside it that Tab passed: from there Down goes on
+// from the chosen row, and a reader hears that row.
+TEST_F(KeysCloseAndLandX11Test, TabIntoTheSidebarLandsOnTheChosenRow)
+{
+    const QString id = QStringLiteral("20261214-091500-5e6f7a8b");
+    writeFinishedRecording(id, SessionKind::sop,
+        QDateTime::fromString(QStringLiteral("2026-12-14T09:15:00Z"), Qt::ISODate), 60,
+        QStringLiteral("Invoice workflow"));
+    QAbstractItemView *sidebar = sidebarFocusedWithAPrompt();
+    ASSERT_NE(sidebar, nullptr) << "no sidebar list took the keys";
+    // Chosen as a person chooses it: the library goes to it and its row is selected.
+    QPersistentModelIndex chosen;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!app.browser->library()->navigate(LibrarySelection::session(id)))
+                return false;
+            const QModelIndexList selected = sidebar->selectionModel()->selectedIndexes();
+            if (selected.isEmpty() || !selected.first().data().toString().contains(QStringLiteral("Invoice")))
+                return false;
+            chosen = selected.first();
+            return true;
+        },
+        10000))
+        << "the recording's row is not the one selected";
+    sidebar->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000));
+
+    AccessibleEventListener focusEvents;
+    ASSERT_TRUE(focusEvents.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    QWidget *newProject = app.window->sidebar()->findChild<QWidget *>(QStringLiteral("newProjectButton"));
+    ASSERT_NE(newProject, nullptr);
+    // Tab until the New Project row has the keys, then back.
+    for (int tab = 0; tab < 4 && !newProject->hasFocus(); ++tab) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 10000));
+    }
+    ASSERT_TRUE(newProject->hasFocus()) << "Tab never reached New Project";
+    ASSERT_TRUE(pressKeys({ QStringLiteral("shift+Tab") }));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->hasFocus(); }, 10000))
+        << "Shift+Tab went to " << nameOf(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(sidebar->currentIndex(), QModelIndex(chosen)) << "the keys are on "
+                                               << sidebar->currentIndex().data().toString().toStdString();
+    ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
+    QString last;
+    for (const AccessibleEvent &event : focusEvents.events()) {
+        if (event.detail1 == 1)
+            last = event.name;
+    }
+    EXPECT_TRUE(last.contains(QStringLiteral("Invoice"))) << "heard last: " << last.toStdString() << "\n"
+                                                          << focusEvents.describe().toStdString();
 }
 
 // The key of the screen already shown takes the person to its start, on
