@@ -3,6 +3,7 @@
 #include "Browser/CompanionFraming.h"
 #include "Core/TandrelJson.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LoggedLines.h"
 #include "Support/WhileServing.h"
 
 #include <QJsonValue>
@@ -22,36 +23,8 @@
 // short, and Tandrel quitting with connections open.
 namespace {
 
+using tandrel::test::LoggedLines;
 using tandrel::test::whileServing;
-
-QMutex g_loggedLock;
-QStringList g_logged;
-
-void collect(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&g_loggedLock);
-    g_logged << message;
-}
-
-class LoggedLines
-{
-public:
-    LoggedLines()
-        : m_previous(qInstallMessageHandler(collect))
-    {
-        QMutexLocker locker(&g_loggedLock);
-        g_logged.clear();
-    }
-    ~LoggedLines() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const
-    {
-        QMutexLocker locker(&g_loggedLock);
-        return g_logged;
-    }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
 const QString kNoSession = QStringLiteral("no active browser capture session");

@@ -2,6 +2,7 @@
 #include "Browser/CompanionFrameClient.h"
 #include "Core/TandrelJson.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/LoggedLines.h"
 #include "Support/WhileServing.h"
 
 #include <QJsonValue>
@@ -21,37 +22,8 @@
 
 namespace {
 
+using tandrel::test::LoggedLines;
 using tandrel::test::whileServing;
-
-// The service's log lines, from whichever thread writes them.
-QMutex g_loggedLock;
-QStringList g_logged;
-
-void collect(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&g_loggedLock);
-    g_logged << message;
-}
-
-class LoggedLines
-{
-public:
-    LoggedLines()
-        : m_previous(qInstallMessageHandler(collect))
-    {
-        QMutexLocker locker(&g_loggedLock);
-        g_logged.clear();
-    }
-    ~LoggedLines() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const
-    {
-        QMutexLocker locker(&g_loggedLock);
-        return g_logged;
-    }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 constexpr int kStallMs = 300;
 const QString kWaited = QStringLiteral(", then nothing for 0.3 seconds; send each frame whole; the connection "
