@@ -442,8 +442,9 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
 
     const QByteArray head = R"({"schema":1,"kind":"pin","sessionID":"H1","timestamp":5,"payload":{"index":1,"outerHTML":")";
     const QByteArray tail = R"("}})";
-    const QByteArray pin = head + QByteArray(16777216 - head.size() - tail.size(), 'A') + tail;
-    ASSERT_EQ(pin.size(), 16777216);
+    // As large as a pin the frame budget still takes (its text is charged about four times over).
+    const qsizetype size = 14 * 1024 * 1024;
+    const QByteArray pin = head + QByteArray(size - head.size() - tail.size(), 'A') + tail;
 
     CompanionFrameClient pinClient(socketPath);
     CompanionFrameClient helloClient(socketPath);
@@ -452,13 +453,11 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
         const auto answer = pinClient.readFrame();
         return std::pair(Clock::now(), answer.value_or("(closed)"));
     });
-    // The pin is whole and being stored once its evidence is being committed.
-    // Under Qt's QTRY_ this wait failed silently here, and nothing below ever ran:
-    // until the commit can be seen in progress the test says so, loudly, as skipped.
-    if (!tandrel::test::waitUntil(
-            [&] { return service.evidenceAdmission().snapshot().commitInProgressCount > 0; }, 60000)) {
-        GTEST_SKIP() << "the pin's commit was never seen in progress: nothing of the hello beside it is checked";
-    }
+    // The pin is whole and being stored once its evidence is being committed;
+    // a pin refused or stored before this is seen leaves nothing to check beside it.
+    ASSERT_TRUE(tandrel::test::waitUntil(
+        [&] { return service.evidenceAdmission().snapshot().commitInProgressCount > 0; }, 60000))
+        << "the pin's commit was never seen in progress (refused by the frame budget, or stored at once?)";
 
     struct Hello
     {
