@@ -1,5 +1,6 @@
 #include "Skills/MarkdownCommentReader.h"
 
+#include "Core/ByteSearch.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/MarkdownFencedBlocks.h"
 
@@ -14,7 +15,7 @@ std::size_t lineOf(QByteArrayView text, qsizetype offset)
 {
     const QByteArrayView before = text.first(offset);
     // Without a CR, lines are counted by their LFs alone.
-    if (!std::memchr(before.data(), '\r', static_cast<std::size_t>(before.size())))
+    if (!ByteSearch::holds(before, '\r'))
         return static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     std::size_t line = 0;
     for (qsizetype at = 0; at < offset; ++at) {

@@ -1,5 +1,7 @@
 #include "Skills/PlainFencedBlocks.h"
 
+#include "Core/ByteSearch.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -131,11 +133,11 @@ std::optional<std::vector<MarkdownFencedBlock>> readLines(QByteArrayView utf8Tex
     const char *const text = utf8Text.data();
     const qsizetype size = utf8Text.size();
     // A parser turns a zero byte into U+FFFD and skips a leading mark.
-    if (std::memchr(text, '\0', static_cast<std::size_t>(size)) || utf8Text.startsWith("\xEF\xBB\xBF"))
+    if (ByteSearch::holds(utf8Text, '\0') || utf8Text.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    const auto next = [&](char c, qsizetype from) -> qsizetype {
-        const void *found = std::memchr(text + from, c, static_cast<std::size_t>(size - from));
-        return found ? static_cast<const char *>(found) - text : size;
+    const auto next = [&](char c, qsizetype from) {
+        const qsizetype found = ByteSearch::indexOf(utf8Text, c, from);
+        return found >= 0 ? found : size;
     };
     std::vector<MarkdownFencedBlock> blocks;
     std::optional<OpenFence> open;
@@ -324,8 +326,8 @@ std::optional<std::vector<MarkdownFencedBlock>> read(QByteArrayView utf8Text, La
     thread_local RecentReadings recent;
     if (const RecentReadings::Blocks *kept = recent.find(utf8Text, wanted))
         return *kept;
-    const bool lfOnly = !std::memchr(utf8Text.data(), '\r', static_cast<std::size_t>(utf8Text.size()));
-    const bool clean = !std::memchr(utf8Text.data(), '\0', static_cast<std::size_t>(utf8Text.size()))
+    const bool lfOnly = !ByteSearch::holds(utf8Text, '\r');
+    const bool clean = !ByteSearch::holds(utf8Text, '\0')
         && !utf8Text.startsWith("\xEF\xBB\xBF");
     std::optional<std::vector<MarkdownFencedBlock>> blocks
         = lfOnly && clean ? readByMarkers(utf8Text, wanted) : readLines(utf8Text, wanted);

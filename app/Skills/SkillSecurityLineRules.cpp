@@ -2,6 +2,7 @@
 
 #include "Skills/SkillSecurityScanner.h"
 
+#include "Core/ByteSearch.h"
 #include "Documents/DocumentText.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CommentLineDetector.h"
@@ -290,10 +291,7 @@ public:
         // any CR is not walked byte by byte.
         const char *const bytes = text.data();
         const qsizetype size = text.size();
-        const auto next = [&](char c, qsizetype from) -> qsizetype {
-            const void *found = std::memchr(bytes + from, c, static_cast<std::size_t>(size - from));
-            return found ? static_cast<const char *>(found) - bytes : -1;
-        };
+        const auto next = [&](char c, qsizetype from) { return ByteSearch::indexOf(text, c, from); };
         m_lines.reserve(static_cast<std::size_t>(size / 64 + 1));
         qsizetype start = 0;
         qsizetype nextLF = next('\n', 0);

@@ -1,5 +1,6 @@
 #include "Skills/UnreadCodeRun.h"
 
+#include "Core/ByteSearch.h"
 #include "Skills/MultiNeedleMatcher.h"
 #include "Skills/RunnersInCode.h"
 
@@ -3389,7 +3390,7 @@ struct Worth
 // search on the many short lines and large files asked.
 bool holds(QByteArrayView text, std::string_view needle)
 {
-    return ::memmem(text.data(), std::size_t(text.size()), needle.data(), needle.size()) != nullptr;
+    return ByteSearch::holds(text, needle);
 }
 
 // Whether the text holds "./", " > ", " >> ", "PATH=" or "path=": one pass
