@@ -56,6 +56,9 @@ TEST_PACKAGES=(
   # Real readers the tests compare against: interpreters of the languages whose
   # comments the scanner reads, and Markdown renderers of the documents.
   ruby php-cli cmark-gfm node-markdown-it
+  # The tools reverse shells are written with (ncat, socat, OpenBSD netcat), run on
+  # loopback to confirm each spelling the scanner raises hands a real shell over.
+  ncat socat netcat-openbsd
   # bsdtar, to confirm what an archive a skill ships holds; zip, to make an encrypted one;
   # GNU tar, unzip, zstd and xz, the readers and packers a package's archive is checked against.
   libarchive-tools zip unzip tar zstd xz-utils dash

@@ -590,6 +590,26 @@ static bool compressedByAProgram(QByteArrayView bytes)
         || bytes.startsWith("LRZI");
 }
 
+// The format libarchive took the bytes as, for the reader: its own name for
+// it where it gives one, else the family's (its WARC reader names none).
+static QString formatName(archive *a)
+{
+    if (const char *name = archive_format_name(a); name && *name)
+        return QString::fromUtf8(name);
+    static const std::pair<int, const char *> families[] = { { ARCHIVE_FORMAT_CPIO, "cpio" },
+        { ARCHIVE_FORMAT_SHAR, "shar" }, { ARCHIVE_FORMAT_TAR, "tar" }, { ARCHIVE_FORMAT_ISO9660, "ISO9660" },
+        { ARCHIVE_FORMAT_ZIP, "ZIP" }, { ARCHIVE_FORMAT_EMPTY, "empty" }, { ARCHIVE_FORMAT_AR, "ar" },
+        { ARCHIVE_FORMAT_MTREE, "mtree" }, { ARCHIVE_FORMAT_RAW, "raw" }, { ARCHIVE_FORMAT_XAR, "xar" },
+        { ARCHIVE_FORMAT_LHA, "lha" }, { ARCHIVE_FORMAT_CAB, "CAB" }, { ARCHIVE_FORMAT_RAR, "RAR" },
+        { ARCHIVE_FORMAT_7ZIP, "7-Zip" }, { ARCHIVE_FORMAT_WARC, "WARC" }, { ARCHIVE_FORMAT_RAR_V5, "RAR5" } };
+    const int family = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    for (const auto &[code, name] : families) {
+        if (code == family)
+            return QString::fromLatin1(name);
+    }
+    return QStringLiteral("libarchive's format 0x%1").arg(archive_format(a), 0, 16);
+}
+
 OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget &budget)
 {
     OtherReading other;
@@ -710,9 +730,8 @@ OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget
         other.problem = QStringLiteral("bsdtar finds an archive in it where no other reader looks");
     } else if (format != ARCHIVE_FORMAT_ZIP && format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_RAW
         && format != ARCHIVE_FORMAT_EMPTY && format != ARCHIVE_FORMAT_MTREE) {
-        const char *name = archive_format_name(a);
         other.problem = QStringLiteral("bsdtar reads it as an archive in a format not read here (%1)")
-                            .arg(QString::fromUtf8(name ? name : "unknown"));
+                            .arg(formatName(a));
     }
     return other;
 }

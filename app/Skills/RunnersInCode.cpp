@@ -1,5 +1,6 @@
 #include "Skills/RunnersInCode.h"
 
+#include "Core/ByteSearch.h"
 #include "Skills/MultiNeedleMatcher.h"
 
 #include <algorithm>
@@ -142,11 +143,7 @@ private:
 // QByteArrayView::indexOf builds a skip table anew at every call.
 qsizetype findFrom(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
 {
-    if (from > bytes.size())
-        return -1;
-    const std::size_t at = std::string_view(bytes.data(), std::size_t(bytes.size()))
-                               .find(std::string_view(needle.data(), std::size_t(needle.size())), std::size_t(from));
-    return at == std::string_view::npos ? -1 : qsizetype(at);
+    return ByteSearch::indexOf(bytes, std::string_view(needle.data(), std::size_t(needle.size())), from);
 }
 
 // Calls every place the word stands whole in the file, on a line that is no

@@ -104,37 +104,40 @@ constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohu
     "timeout", "stdbuf", "setsid", "chroot", "unbuffer", "then", "do", "else", "elif", "if", "while", "until",
     "!", "builtin", "run", "strace", "ltrace", "watch", "flock", "ionice", "taskset", "script" };
 
+QList<std::pair<QByteArray, std::uint32_t>> matcherNeedles()
+{
+    QList<std::pair<QByteArray, std::uint32_t>> needles;
+    for (const char *needle : bringsInNeedles)
+        needles.append({ needle, bringsInGroup });
+    for (const char *needle : runsCallNeedles)
+        needles.append({ needle, runsGroup });
+    for (const char *needle : runsNeedles)
+        needles.append({ needle, runsGroup });
+    needles.append({ "function(", runsGroup });
+    needles.append({ "iex(", runsGroup });
+    // exec, eval or compile given another name: such lines are read.
+    for (const char *alias :
+        { "=exec", "= exec", "=eval", "= eval", "=compile", "= compile", "=require", "= require" })
+        needles.append({ alias, runsGroup });
+    needles.append({ "buffer.from(", bringsInGroup });
+    needles.append({ ".decode(", bringsInGroup });
+    for (const char *needle : namedLoaders)
+        needles.append({ needle, loadsGroup });
+    for (const char *needle : searchPathChanges)
+        needles.append({ needle, loadsGroup });
+    for (const char *needle : fileWriters)
+        needles.append({ needle, loadsGroup });
+    needles.append({ "open(", loadsGroup });
+    needles.append({ ".pth", loadsGroup });
+    // A here-document: its body is read as what it is given to.
+    needles.append({ "<<", shellGroup });
+    needles.append({ ".recipeprefix", shellGroup });
+    return needles;
+}
+
 const MultiNeedleMatcher &matcher()
 {
-    static const MultiNeedleMatcher instance = [] {
-        QList<std::pair<QByteArray, std::uint32_t>> needles;
-        for (const char *needle : bringsInNeedles)
-            needles.append({ needle, bringsInGroup });
-        for (const char *needle : runsCallNeedles)
-            needles.append({ needle, runsGroup });
-        for (const char *needle : runsNeedles)
-            needles.append({ needle, runsGroup });
-        needles.append({ "function(", runsGroup });
-        needles.append({ "iex(", runsGroup });
-        // exec, eval or compile given another name: such lines are read.
-        for (const char *alias :
-            { "=exec", "= exec", "=eval", "= eval", "=compile", "= compile", "=require", "= require" })
-            needles.append({ alias, runsGroup });
-        needles.append({ "buffer.from(", bringsInGroup });
-        needles.append({ ".decode(", bringsInGroup });
-        for (const char *needle : namedLoaders)
-            needles.append({ needle, loadsGroup });
-        for (const char *needle : searchPathChanges)
-            needles.append({ needle, loadsGroup });
-        for (const char *needle : fileWriters)
-            needles.append({ needle, loadsGroup });
-        needles.append({ "open(", loadsGroup });
-        needles.append({ ".pth", loadsGroup });
-        // A here-document: its body is read as what it is given to.
-        needles.append({ "<<", shellGroup });
-        needles.append({ ".recipeprefix", shellGroup });
-        return MultiNeedleMatcher(needles);
-    }();
+    static const MultiNeedleMatcher instance(matcherNeedles());
     return instance;
 }
 
@@ -147,9 +150,52 @@ const MultiNeedleMatcher &variableMatcher()
     return instance;
 }
 
+// Signs readCode asks a line about besides the needles: found with them in
+// one pass, so a line that holds none is searched no more.
+constexpr std::uint32_t decodesSign = 1u << 8;
+constexpr std::uint32_t encodingSign = 1u << 9;
+constexpr std::uint32_t runnerNameSign = 1u << 10;
+constexpr std::uint32_t extractsSign = 1u << 11;
+constexpr std::uint32_t settingsSign = 1u << 12;
+constexpr std::uint32_t recipePrefixSign = 1u << 13;
+constexpr std::uint32_t createRequireSign = 1u << 14;
+constexpr std::uint32_t pathSign = 1u << 15;
+constexpr std::uint32_t writeSign = 1u << 16;
+
+// The needles of matcher() and those signs. Its matches are case-blind;
+// readCode asks it of lower-cased text, as it asked contains().
+const MultiNeedleMatcher &codeLineMatcher()
+{
+    static const MultiNeedleMatcher instance = [] {
+        QList<std::pair<QByteArray, std::uint32_t>> needles = matcherNeedles();
+        needles.append({ "buffer.from(", decodesSign });
+        needles.append({ ".decode(", decodesSign });
+        needles.append({ ".recipeprefix", recipePrefixSign });
+        for (const char *sign : { "base64", "'hex'", "\"hex\"" })
+            needles.append({ sign, encodingSign });
+        for (const char *runner : { "exec", "eval", "compile", "require" })
+            needles.append({ runner, runnerNameSign });
+        for (const char *unpacker : { "extractall(", "unpack_archive(", ".extract(" })
+            needles.append({ unpacker, extractsSign });
+        // Every name writesSettings looks for holds one of these.
+        for (const char *settings : { "git", ".npmrc", ".yarnrc" })
+            needles.append({ settings, settingsSign });
+        needles.append({ "createrequire(", createRequireSign });
+        for (const char *sign : { "./", " > ", " >> ", "path=" })
+            needles.append({ sign, pathSign });
+        for (const char *sign : { ">", "tee" })
+            needles.append({ sign, writeSign });
+        return MultiNeedleMatcher(needles);
+    }();
+    return instance;
+}
+
 template <std::size_t Count> bool isOneOf(QByteArrayView word, const std::array<const char *, Count> &list)
 {
-    return std::any_of(list.begin(), list.end(), [&](const char *known) { return word == known; });
+    // Told apart by the first byte before any length is counted.
+    return std::any_of(list.begin(), list.end(), [&](const char *known) {
+        return (word.isEmpty() ? known[0] == '\0' : known[0] == word.front()) && word == known;
+    });
 }
 
 bool isWordByte(char c)
@@ -283,7 +329,10 @@ bool namesKnownProgram(QByteArrayView text, std::vector<qsizetype> *ends = nullp
     };
     const auto ended = [&]() {
         bool named = false;
-        if (length > 0 && !tooLong) {
+        if (length > 0 && !tooLong && afterBackslash < 0) {
+            // No backslash: the word is read as it stands.
+            named = judge(std::string_view(word, static_cast<std::size_t>(length)));
+        } else if (length > 0 && !tooLong) {
             // As a shell reads it: the backslashes dropped.
             char plain[longest];
             qsizetype plainLength = 0;
@@ -386,37 +435,40 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
             continue;
         }
         word.expands = false;
-        word.raw.reserve(command.size() - at);
-        word.plain.reserve(command.size() - at);
+        // raw: the bytes as written, up to the word's end; plain: as the shell
+        // reads them, written in place (no append per byte).
+        const qsizetype start = at;
+        word.plain = QByteArray(command.size() - at, Qt::Uninitialized);
+        char *out = word.plain.data();
         char quote = 0;
         while (at < command.size()) {
             const char c = command[at];
             if (!quote && (c == ' ' || c == '\t' || c == '\r'))
                 break;
-            word.raw.append(c);
             if (quote) {
                 if (c == quote)
                     quote = 0;
                 else {
                     if (quote == '"' && (c == '$' || c == '`'))
                         word.expands = true;
-                    word.plain.append(c);
+                    *out++ = c;
                 }
             } else if (c == '\'' || c == '"') {
                 quote = c;
             } else if (c == '\\') {
                 if (at + 1 < command.size()) {
                     ++at;
-                    word.raw.append(command[at]);
-                    word.plain.append(command[at]);
+                    *out++ = command[at];
                 }
             } else {
                 if (c == '$' || c == '`' || c == '*' || c == '?')
                     word.expands = true;
-                word.plain.append(c);
+                *out++ = c;
             }
             ++at;
         }
+        word.plain.truncate(out - word.plain.data());
+        word.raw = command.sliced(start, at - start).toByteArray();
         words.push_back(std::move(word));
     }
     // A quoted word cut by a substitution ("$(…)") takes the substitution's text.
@@ -504,7 +556,7 @@ std::vector<Command> commandsOf(QByteArrayView line)
         }
         // An array's words (a=(x y)) are no command.
         if (!quote && c == '(' && at > 0 && line[at - 1] == '=') {
-            const qsizetype close = line.indexOf(')', at);
+            const qsizetype close = ByteSearch::indexOf(line, ')', at);
             at = close < 0 ? line.size() : close;
             continue;
         }
@@ -567,7 +619,7 @@ std::vector<Command> commandsOf(QByteArrayView line)
 
 bool looksLikeUrl(QByteArrayView word)
 {
-    return word.contains("://");
+    return ByteSearch::holds(word, "://");
 }
 
 // A file's name without its folders: how a run and a write are matched.
@@ -605,8 +657,8 @@ void noteWritten(FileSides &sides, const Word &target)
 {
     // "$DIR/tool.sh" still names tool.sh.
     const QByteArray name = lastPart(target.plain);
-    if (name.isEmpty() || name.contains('$') || name.contains('`') || name.contains('*')
-        || name.contains('?')) {
+    if (name.isEmpty() || ByteSearch::holds(name, '$') || ByteSearch::holds(name, '`') || ByteSearch::holds(name, '*')
+        || ByteSearch::holds(name, '?')) {
         sides.writesAnything = true;
         return;
     }
@@ -641,7 +693,7 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
             if (!rest.isEmpty()) {
                 Word target;
                 target.plain = rest.toByteArray().replace('\'', "").replace('"', "");
-                target.expands = rest.contains('$') || rest.contains('`');
+                target.expands = ByteSearch::holds(rest, '$') || ByteSearch::holds(rest, '`');
                 noteWritten(sides, target);
             } else if (at + 1 < words.size()) {
                 noteWritten(sides, words[++at]);
@@ -698,14 +750,14 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
                 && (plain.startsWith("--output-document=")
                     || (plain.startsWith("-o") && plain.size() > 2 && !plain.startsWith("--"))))) {
             Word target = word;
-            target.plain = plain.sliced(plain.startsWith("--") ? plain.indexOf('=') + 1 : 2);
+            target.plain = plain.sliced(plain.startsWith("--") ? ByteSearch::indexOf(plain, '=') + 1 : 2);
             noteWritten(sides, target);
             namedOutput = true;
             continue;
         }
         if (curl
             && (plain == "--remote-name" || plain == "--remote-name-all" || plain == "-j"
-                || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('o'))))
+                || (plain.startsWith('-') && !plain.startsWith("--") && ByteSearch::holds(plain, 'o'))))
             remoteName = true;
         // A list of addresses, or a folder the names are made in.
         if (wget && (plain == "-i" || plain.startsWith("--input-file")))
@@ -714,7 +766,7 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
     if (otherDownloader)
         sides.writesAnything = true;
     if ((wget && !namedOutput) || (curl && remoteName && !namedOutput)) {
-        if (address.isEmpty() || address.contains('$') || nameFromAddress(address).isEmpty())
+        if (address.isEmpty() || ByteSearch::holds(address, '$') || nameFromAddress(address).isEmpty())
             sides.writesAnything = true;
         else
             sides.writes.insert(nameFromAddress(address));
@@ -791,7 +843,7 @@ bool expandsUnreadVariable(QByteArrayView text, const FileSides &sides)
 {
     if (sides.unreadValues.isEmpty())
         return false;
-    for (qsizetype at = text.indexOf('$'); at >= 0; at = text.indexOf('$', at + 1)) {
+    for (qsizetype at = ByteSearch::indexOf(text, '$'); at >= 0; at = ByteSearch::indexOf(text, '$', at + 1)) {
         qsizetype start = at + 1;
         if (start < text.size() && text[start] == '{')
             ++start;
@@ -912,7 +964,7 @@ QByteArrayView languageOfFile(QByteArrayView name)
 // file it loads by name, unread where the package writes one of that name.
 void noteImports(QByteArrayView text, int lineNumber, FileSides &sides)
 {
-    for (qsizetype at = text.indexOf("import "); at >= 0; at = text.indexOf("import ", at + 1)) {
+    for (qsizetype at = ByteSearch::indexOf(text, "import "); at >= 0; at = ByteSearch::indexOf(text, "import ", at + 1)) {
         const bool statement = at == 0 || text[at - 1] == ' ' || text[at - 1] == ';' || text[at - 1] == '\n';
         if (!statement)
             continue;
@@ -943,14 +995,14 @@ void noteImports(QByteArrayView text, int lineNumber, FileSides &sides)
 // a path, or something put together at run time.
 bool makeOverrideNamesAProgram(QByteArrayView word)
 {
-    const qsizetype equals = word.indexOf('=');
+    const qsizetype equals = ByteSearch::indexOf(word, '=');
     if (equals <= 0 || word.startsWith('-')
         || !std::all_of(word.begin(), word.begin() + equals, [](char c) { return isWordByte(c); }))
         return false;
     const QByteArrayView value = word.sliced(equals + 1).trimmed();
-    const qsizetype space = value.indexOf(' ');
+    const qsizetype space = ByteSearch::indexOf(value, ' ');
     const QByteArrayView first = space < 0 ? value : value.first(space);
-    if (first.startsWith("./") || first.startsWith("../") || first.contains('$') || first.contains('`'))
+    if (first.startsWith("./") || first.startsWith("../") || ByteSearch::holds(first, '$') || ByteSearch::holds(first, '`'))
         return true;
     const QByteArrayView program = programName(first);
     return isOneOf(program, interpreters) && !word.first(equals).contains(program);
@@ -975,7 +1027,7 @@ bool sedRunsCommands(QByteArrayView script)
                 || c == '{') {
                 ++at;
             } else if (c == '/' || c == '\\') {
-                const qsizetype close = piece.indexOf('/', at + 1);
+                const qsizetype close = ByteSearch::indexOf(piece, '/', at + 1);
                 at = close < 0 ? piece.size() : close + 1;
             } else {
                 break;
@@ -1026,8 +1078,8 @@ void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int li
 // substitution, a glob ("$N", `…`, /usr/bin/no*e).
 bool programNamedAtRunTime(QByteArrayView program)
 {
-    return program.contains('$') || program.contains('`') || program.contains('*') || program.contains('?')
-        || program.contains('[');
+    return ByteSearch::holds(program, '$') || ByteSearch::holds(program, '`') || ByteSearch::holds(program, '*') || ByteSearch::holds(program, '?')
+        || ByteSearch::holds(program, '[');
 }
 
 void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
@@ -1043,7 +1095,7 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             const QByteArray &end
                 = word.raw.size() > 3 || at + 1 >= words.size() ? word.raw : words[at + 1].raw;
             const bool literal = !word.raw.startsWith("<<<")
-                && (end.contains('\'') || end.contains('"') || end.contains('\\'));
+                && (ByteSearch::holds(end, '\'') || ByteSearch::holds(end, '"') || ByteSearch::holds(end, '\\'));
             if (word.raw.startsWith("<<<")) {
                 noteRun(sides.runs, lineNumber, program);
                 return;
@@ -1112,7 +1164,7 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                     noteTestsRun(words, at + 2, module, lineNumber, sides);
                     return;
                 }
-                QByteArray file = module.contains('=') ? module.first(module.indexOf('=')) : module;
+                QByteArray file = ByteSearch::holds(module, '=') ? module.first(ByteSearch::indexOf(module, '=')) : module;
                 file.replace("::", "/").replace('.', '/').append(plain == "-m" ? ".py" : ".pm");
                 sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {}, true });
                 return;
@@ -1125,7 +1177,7 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
                 static const std::array fileOptions { "-r", "--require", "--import", "--loader",
                     "--experimental-loader", "--env-file", "--env-file-if-exists", "--experimental-config-file",
                     "--experimental-policy", "--openssl-config" };
-                const qsizetype equals = plain.startsWith("--") ? plain.indexOf('=') : -1;
+                const qsizetype equals = plain.startsWith("--") ? ByteSearch::indexOf(plain, '=') : -1;
                 const bool joined = equals > 0 && isOneOf(QByteArrayView(plain).first(equals), fileOptions);
                 if (joined || (isOneOf(QByteArrayView(plain), fileOptions) && at + 1 < words.size())) {
                     Word file = joined ? word : words[++at];
@@ -1169,11 +1221,11 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             return;
         // A program named at run time reads the file in a language no name tells.
         const QByteArrayView language = languageOfProgram(program);
-        if ((word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
+        if ((word.expands && (ByteSearch::holds(name, '$') || ByteSearch::holds(name, '`') || name.isEmpty()))
             || (language.isEmpty() && programNamedAtRunTime(program) && !languageOfFile(name).isEmpty())
             || (!language.isEmpty() && !languageOfFile(name).isEmpty() && languageOfFile(name) != language))
             sides.acrossLanguages = true;
-        if (word.expands && (name.contains('$') || name.contains('`') || name.isEmpty()))
+        if (word.expands && (ByteSearch::holds(name, '$') || ByteSearch::holds(name, '`') || name.isEmpty()))
             noteRun(sides.runs, lineNumber, program);
         // A subcommand is no file (`uv run`); a virtual environment's
         // activate script is made by Python, not fetched.
@@ -1182,10 +1234,10 @@ void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed
             && languageOfFile(name) != languageOfProgram(program))
             noteRun(sides.runs, lineNumber, program);
         // A glob runs whatever files are there: any the package writes.
-        else if (name.contains('*') || name.contains('?'))
+        else if (ByteSearch::holds(name, '*') || ByteSearch::holds(name, '?'))
             sides.runsNamed.push_back({ lineNumber, "*", plain, {}, true });
         // A bare name after a known interpreter is its script all the same (bash p).
-        else if ((plain.contains('/') || name.contains('.') || !languageOfProgram(program).isEmpty())
+        else if ((ByteSearch::holds(plain, '/') || ByteSearch::holds(name, '.') || !languageOfProgram(program).isEmpty())
             && name != "activate" && name != "activate.fish"
             && name != "activate.csh"
             // The system's own description, written by its package manager.
@@ -1217,7 +1269,7 @@ bool decompresses(const std::vector<Word> &words, std::size_t from)
     for (std::size_t at = from; at < words.size(); ++at) {
         const QByteArray &plain = words[at].plain;
         if (plain == "--decompress" || plain == "--uncompress"
-            || (plain.startsWith('-') && !plain.startsWith("--") && plain.contains('d')))
+            || (plain.startsWith('-') && !plain.startsWith("--") && ByteSearch::holds(plain, 'd')))
             return true;
     }
     return false;
@@ -1231,7 +1283,7 @@ bool evalsSettingsOfItsOwn(QByteArrayView rest)
     static const std::array programs { "ssh-agent", "brew", "dircolors", "opam", "pyenv", "rbenv", "nodenv",
         "direnv", "fnm", "keychain", "conda", "mise", "rtx", "zoxide", "starship", "gpg-agent", "luarocks",
         "goenv", "jenv" };
-    qsizetype at = rest.indexOf("eval");
+    qsizetype at = ByteSearch::indexOf(rest, "eval");
     if (at < 0)
         return false;
     at += 4;
@@ -1244,9 +1296,9 @@ bool evalsSettingsOfItsOwn(QByteArrayView rest)
     const QByteArrayView word = rest.sliced(at, end - at);
     const QByteArrayView program = word.sliced(word.lastIndexOf('/') + 1);
     // Nothing else may follow in the substitution: no pipe, no list.
-    const qsizetype close = rest.indexOf(')', end);
+    const qsizetype close = ByteSearch::indexOf(rest, ')', end);
     const QByteArrayView inside = rest.sliced(end, (close < 0 ? rest.size() : close) - end);
-    return !inside.contains('|') && !inside.contains(';') && !inside.contains('&')
+    return !ByteSearch::holds(inside, '|') && !ByteSearch::holds(inside, ';') && !ByteSearch::holds(inside, '&')
         && std::any_of(programs.begin(), programs.end(), [&](const char *known) { return program == known; });
 }
 
@@ -1378,14 +1430,14 @@ void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, Fi
                 file = parts[k + 1];
             if (file.isEmpty())
                 continue;
-            if (file.contains('$') || file.contains('`') || languageOfFile(lastPart(file)) != "js")
+            if (ByteSearch::holds(file, '$') || ByteSearch::holds(file, '`') || languageOfFile(lastPart(file)) != "js")
                 sides.acrossLanguages = true;
             sides.runsNamed.push_back({ lineNumber, lastPart(file), file, {} });
         }
     }
     for (const QByteArray &part : value.plain.split(' ')) {
-        if (namesProgram && !part.contains('/') && !part.contains('.') && !part.contains('$')
-            && !part.contains('`'))
+        if (namesProgram && !ByteSearch::holds(part, '/') && !ByteSearch::holds(part, '.') && !ByteSearch::holds(part, '$')
+            && !ByteSearch::holds(part, '`'))
             continue;
         for (const QByteArray &piece : part.split(':')) {
             if (piece.isEmpty() || piece.startsWith('-') || piece == QByteArray("$") + name.toByteArray()
@@ -1393,14 +1445,14 @@ void noteSettingLoads(QByteArrayView name, const Word &value, int lineNumber, Fi
                 || piece.startsWith("/lib") || piece.startsWith("/opt/"))
                 continue;
             const QByteArray file = lastPart(piece);
-            if (piece.contains('$') || piece.contains('`') || file.isEmpty() || !file.contains('.'))
+            if (ByteSearch::holds(piece, '$') || ByteSearch::holds(piece, '`') || file.isEmpty() || !ByteSearch::holds(file, '.'))
                 sides.runsNamed.push_back({ lineNumber, "*", piece, {}, true });
             else
                 sides.runsNamed.push_back({ lineNumber, file, piece, {} });
             // The interpreter the setting makes load the file reads it as its own language.
             const QByteArrayView loader = languageOfSetting(name);
             if (!loader.isEmpty() && loader != "js"
-                && (piece.contains('$') || piece.contains('`') || languageOfFile(file) != loader))
+                && (ByteSearch::holds(piece, '$') || ByteSearch::holds(piece, '`') || languageOfFile(file) != loader))
                 sides.acrossLanguages = true;
         }
     }
@@ -1428,14 +1480,14 @@ std::optional<QByteArray> unpackFolder(
             value = plain.sliced(12);
         else
             continue;
-        if (words[k + 1].expands || value.contains('$') || value.contains('`'))
+        if (words[k + 1].expands || ByteSearch::holds(value, '$') || ByteSearch::holds(value, '`'))
             return std::nullopt;
         while (value.startsWith("./"))
             value = value.sliced(2);
         while (value.endsWith('/'))
             value.chop(1);
         if (value.isEmpty() || value == "." || value.startsWith('/') || value.startsWith('~')
-            || value.contains("..") || value.contains('*'))
+            || ByteSearch::holds(value, "..") || ByteSearch::holds(value, '*'))
             return std::nullopt;
         folder = value + '/';
     }
@@ -1460,8 +1512,8 @@ std::optional<QByteArray> literalDefault(QByteArrayView word)
         rest = rest.sliced(1);
     else
         return std::nullopt;
-    if (rest.isEmpty() || rest.contains('$') || rest.contains('`') || rest.contains('{') || rest.contains('}')
-        || rest.contains("..") || rest.contains('*'))
+    if (rest.isEmpty() || ByteSearch::holds(rest, '$') || ByteSearch::holds(rest, '`') || ByteSearch::holds(rest, '{') || ByteSearch::holds(rest, '}')
+        || ByteSearch::holds(rest, "..") || ByteSearch::holds(rest, '*'))
         return std::nullopt;
     return rest.toByteArray();
 }
@@ -1480,7 +1532,7 @@ bool makeSetsShell(const std::vector<Word> &words, std::size_t at)
     QByteArrayView text(joined);
     if (!text.startsWith("shell") && !text.startsWith(".shellflags"))
         return false;
-    const qsizetype equals = text.indexOf('=');
+    const qsizetype equals = ByteSearch::indexOf(text, '=');
     if (equals < 0)
         return false;
     const QByteArrayView name = text.first(equals).trimmed();
@@ -1491,7 +1543,7 @@ bool makeSetsShell(const std::vector<Word> &words, std::size_t at)
         return false;
     const QByteArrayView value = text.sliced(equals + 1).trimmed();
     if (op.trimmed() == ".shellflags")
-        return value.contains("-c") && value != "-c" && value != "-ec" && value != "-euc" && value != "-eu -c"
+        return ByteSearch::holds(value, "-c") && value != "-c" && value != "-ec" && value != "-euc" && value != "-eu -c"
             && value != "-e -c" && value != "-o pipefail -c" && value != "-eu -o pipefail -c"
             && value != "-euo pipefail -c";
     static const std::array shells { "/bin/sh", "/bin/bash", "/usr/bin/sh", "/usr/bin/bash", "sh", "bash",
@@ -1517,7 +1569,7 @@ bool gitSetsProgram(const std::vector<Word> &words, std::size_t from)
         "tag.gpgsign", "--global", "--local", "--system", "--unset", "--get", "--list", "-l", "--add",
         "--replace-all", "--bool", "--int", "--type=bool", "--show-origin" };
     const auto setsOnlyHarmless = [&](QByteArrayView setting) {
-        const qsizetype equals = setting.indexOf('=');
+        const qsizetype equals = ByteSearch::indexOf(setting, '=');
         const QByteArray key = (equals < 0 ? setting : setting.first(equals)).toByteArray().toLower();
         return isOneOf(QByteArrayView(key), harmless);
     };
@@ -1558,7 +1610,7 @@ bool gitSetsProgram(const std::vector<Word> &words, std::size_t from)
 
 bool expandsSomething(QByteArrayView word)
 {
-    for (qsizetype at = word.indexOf('$'); at >= 0; at = word.indexOf('$', at + 1)) {
+    for (qsizetype at = ByteSearch::indexOf(word, '$'); at >= 0; at = ByteSearch::indexOf(word, '$', at + 1)) {
         if (at + 1 < word.size()
             && (isWordByte(word[at + 1]) || QByteArrayView("{(@*#!?-").contains(word[at + 1])))
             return true;
@@ -1573,7 +1625,7 @@ bool installsFromAnAddress(const std::vector<Word> &words, std::size_t from)
     for (std::size_t at = from; at < words.size(); ++at) {
         const QByteArray &plain = words[at].plain;
         if (plain.startsWith('-')) {
-            if (!plain.contains('=')
+            if (!ByteSearch::holds(plain, '=')
                 && (plain == "-i" || plain == "-f" || plain == "--index-url" || plain == "--extra-index-url"
                     || plain == "--find-links" || plain == "--registry" || plain == "--trusted-host"))
                 ++at;
@@ -1618,7 +1670,7 @@ void noteInstalledPaths(const std::vector<Word> &words, std::size_t from, int li
 bool isEnvironmentProgram(const Word &program, const FileSides &sides)
 {
     QByteArrayView text = program.plain;
-    if (!text.startsWith('$') || text.contains('`') || text.contains("$("))
+    if (!text.startsWith('$') || ByteSearch::holds(text, '`') || ByteSearch::holds(text, "$("))
         return false;
     qsizetype at = text.startsWith("${") ? 2 : 1;
     const qsizetype start = at;
@@ -1636,7 +1688,7 @@ bool isEnvironmentProgram(const Word &program, const FileSides &sides)
         return rest.isEmpty();
     return rest == "}"
         || ((rest.startsWith(":-") || rest.startsWith('-')) && rest.endsWith('}')
-            && !rest.sliced(0, rest.size() - 1).contains('$') && !rest.contains('{'));
+            && !rest.sliced(0, rest.size() - 1).contains('$') && !ByteSearch::holds(rest, '{'));
 }
 
 void readCommandWords(const Command &command, const std::vector<Word> &words, bool shell, int lineNumber,
@@ -1679,7 +1731,7 @@ std::optional<QByteArray> withFolderJoined(const Command &command)
     const QByteArrayView program = inside.sliced(first);
     const bool namesFolder = program.startsWith("dirname ") || program == "pwd" || program.startsWith("cd ")
         || program.startsWith("realpath ") || program.startsWith("git rev-parse --show-toplevel");
-    if (!namesFolder || inside.contains('|') || inside.contains(';') || inside.contains('`')
+    if (!namesFolder || ByteSearch::holds(inside, '|') || ByteSearch::holds(inside, ';') || ByteSearch::holds(inside, '`')
         || (program.startsWith("cd ") && !program.endsWith("&& pwd") && !program.endsWith("&& pwd -p")))
         return std::nullopt;
     // The rest of the word: up to a space or a sign that ends it, outside quotes.
@@ -1715,7 +1767,7 @@ void noteDocument(const std::vector<Word> &words, int lineNumber, FileSides &sid
         end.replace('\'', "").replace('"', "").replace('\\', "");
         if (end.isEmpty())
             return;
-        const bool literal = raw.contains('\'') || raw.contains('"') || raw.contains('\\')
+        const bool literal = ByteSearch::holds(raw, '\'') || ByteSearch::holds(raw, '"') || ByteSearch::holds(raw, '\\')
             || (raw.size() <= 3 && at + 1 < words.size()
                 && (words[at + 1].raw.contains('\'') || words[at + 1].raw.contains('"')));
         // Where the body goes: a file that an expanded body writes bytes brought in to.
@@ -1843,8 +1895,8 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 const QByteArray tail = word.plain.sliced(std::min(word.plain.size(), equals + 1));
                 const QList<QByteArray> before = sides.shellValues.value(name);
                 sides.shellValues.remove(name);
-                if (before.isEmpty() || sides.unknownValues.contains(name) || tail.contains('$')
-                    || tail.contains('`')) {
+                if (before.isEmpty() || sides.unknownValues.contains(name) || ByteSearch::holds(tail, '$')
+                    || ByteSearch::holds(tail, '`')) {
                     sides.unknownValues.insert(name);
                 } else {
                     for (const QByteArray &value : before) {
@@ -1946,10 +1998,10 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                     && at + 1 < words.size())
                     text = words[++at].plain;
                 else if (option.startsWith("--split-string=") || option.startsWith("--command="))
-                    text = option.sliced(option.indexOf('=') + 1);
-                else if (option.startsWith("-s") && option.size() > 2 && option.contains(' '))
+                    text = option.sliced(ByteSearch::indexOf(option, '=') + 1);
+                else if (option.startsWith("-s") && option.size() > 2 && ByteSearch::holds(option, ' '))
                     text = option.sliced(2);
-                if (text.contains(' ') && !sides.inString && depth < 4) {
+                if (ByteSearch::holds(text, ' ') && !sides.inString && depth < 4) {
                     sides.inString = true;
                     readLine(text, text, lineNumber, true, sides);
                     sides.inString = false;
@@ -2015,7 +2067,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             const QByteArray value = words[k].plain.sliced(equals + 1);
             sides.aliases.insert(words[k].plain.first(equals), value);
             // An alias whose words the review cannot tell runs what it cannot tell.
-            if (value.contains('$') || value.contains('`'))
+            if (ByteSearch::holds(value, '$') || ByteSearch::holds(value, '`'))
                 noteRun(sides.runs, lineNumber, "alias");
         }
         return;
@@ -2103,7 +2155,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 = target.endsWith('/') || hasOption(words, at + 1, { "-t" }) || (operands.size() > 2);
             if (folder) {
                 for (const QByteArray &source : std::as_const(copy.sources)) {
-                    if (source.contains('$') || source.contains('`') || source.contains('*'))
+                    if (ByteSearch::holds(source, '$') || ByteSearch::holds(source, '`') || ByteSearch::holds(source, '*'))
                         sides.copies.push_back({ { source }, anyName, true });
                     else
                         sides.copies.push_back({ { source }, source, false });
@@ -2213,14 +2265,14 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const QByteArray &plain = words[k].plain;
             QByteArrayView text;
-            if (plain.startsWith('-') && plain.contains('='))
+            if (plain.startsWith('-') && ByteSearch::holds(plain, '='))
                 text = QByteArrayView(plain).sliced(plain.lastIndexOf('=') + 1);
             else if (!plain.startsWith('-') && k > at + 1 && words[k - 1].plain.startsWith('-'))
                 text = QByteArrayView(plain).sliced(plain.startsWith("proxycommand=") ? 13 : 0);
-            else if (plain.contains('=') && plain.contains(' '))
-                text = QByteArrayView(plain).sliced(plain.indexOf('=') + 1);
+            else if (ByteSearch::holds(plain, '=') && ByteSearch::holds(plain, ' '))
+                text = QByteArrayView(plain).sliced(ByteSearch::indexOf(plain, '=') + 1);
             text = text.trimmed();
-            const qsizetype space = text.indexOf(' ');
+            const qsizetype space = ByteSearch::indexOf(text, ' ');
             if (space <= 0)
                 continue;
             const QByteArrayView first = text.first(space);
@@ -2286,8 +2338,8 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         && !isEnvironmentProgram(program, sides)) {
         const QByteArray file = lastPart(program.plain);
         // "$DIR/tool.sh": only the folder is put together; the file is named.
-        if (program.plain.contains('/') && !file.isEmpty() && !file.contains('$') && !file.contains('`')
-            && !file.contains('}'))
+        if (program.plain.contains('/') && !file.isEmpty() && !ByteSearch::holds(file, '$') && !ByteSearch::holds(file, '`')
+            && !ByteSearch::holds(file, '}'))
             sides.runsNamed.push_back({ lineNumber, file, program.plain, {} });
         else
             noteRun(sides.runs, lineNumber, "a program named at run time");
@@ -2454,8 +2506,13 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         const bool runsBareWord = shell && !sides.dataLines && !sides.inString
             && (sides.shellScript || sides.writes.contains(file.plain));
         if (!runsBareWord && !file.expands && !file.plain.contains('/') && !file.plain.contains('.')
-            && !file.raw.startsWith('<') && file.plain != "-")
+            && !file.raw.startsWith('<') && file.plain != "-") {
+            // Prose, unless another file of the package writes that name
+            // (get.sh: curl -o x …; here: . x): a run of what it wrote.
+            if (shell && !file.plain.isEmpty())
+                byShell.runsNamed.push_back({ lineNumber, file.plain, file.plain, {}, true });
             return;
+        }
         readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
         // The sourced file may set any variable: from here on none is known.
         if (shell) {
@@ -2475,16 +2532,16 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             return;
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const QByteArray &plain = words[k].plain;
-            if (plain.startsWith('-') || plain.contains("+x") || plain.contains("+rx")
+            if (plain.startsWith('-') || ByteSearch::holds(plain, "+x") || ByteSearch::holds(plain, "+rx")
                 || (plain.size() > 0 && plain[0] >= '0' && plain[0] <= '9'))
                 continue;
             const QByteArrayView file = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
             // "<binary>": a placeholder for a name, no file.
             if (file.startsWith('<') && file.endsWith('>'))
                 continue;
-            if (file.contains('$') || file.contains('`'))
+            if (ByteSearch::holds(file, '$') || ByteSearch::holds(file, '`'))
                 noteRun(byShell.runs, lineNumber, program.plain);
-            else if (!file.contains('*') && !file.contains('?') && !file.isEmpty())
+            else if (!ByteSearch::holds(file, '*') && !ByteSearch::holds(file, '?') && !file.isEmpty())
                 byShell.runsNamed.push_back({ lineNumber, file.toByteArray(), plain, {} });
         }
         return;
@@ -2570,7 +2627,7 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         // A string of data or of another language that holds a command (a JSON
         // list of steps, a YAML run line) runs once something hands it to a
         // shell: each such string is read as a shell's line too.
-        if ((!shell || sides.dataLines) && !sides.inString && (lower.contains('"') || lower.contains('\''))) {
+        if ((!shell || sides.dataLines) && !sides.inString && (ByteSearch::holds(lower, '"') || ByteSearch::holds(lower, '\''))) {
             sides.inString = true;
             for (const char quote : { '"', '\'' }) {
                 for (qsizetype open = lower.indexOf(quote); open >= 0;) {
@@ -2578,7 +2635,7 @@ void readLine(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
                     if (close < 0)
                         break;
                     const QByteArrayView text = lower.sliced(open + 1, close - open - 1);
-                    const qsizetype space = text.indexOf(' ');
+                    const qsizetype space = ByteSearch::indexOf(text, ' ');
                     // Read where it starts as a command does: prose in a string is no command.
                     if (space > 0 && namesKnownProgram(text.first(space)))
                         readLine(line.sliced(open + 1, close - open - 1), text, lineNumber, true, sides);
@@ -2609,7 +2666,7 @@ std::optional<QByteArrayView> literalAt(QByteArrayView lower, qsizetype at)
         return std::nullopt;
     const QByteArrayView text = lower.sliced(at + 1, end - at - 1);
     // A template that fills in a value names nothing written out.
-    if (quote == '`' && text.contains("${"))
+    if (quote == '`' && ByteSearch::holds(text, "${"))
         return std::nullopt;
     // A literal followed by more (a + b, a.format()) is put together at run time.
     qsizetype after = end + 1;
@@ -2679,7 +2736,7 @@ std::optional<QList<QByteArray>> literalsLoopedOver(QByteArrayView text, QByteAr
             if (end < 0)
                 return std::nullopt;
             const QByteArray literal = text.sliced(k + 1, end - k - 1).toByteArray();
-            if (literal.isEmpty() || literal.contains('\\') || literal.contains('\n') || literal.contains("${"))
+            if (literal.isEmpty() || ByteSearch::holds(literal, '\\') || ByteSearch::holds(literal, '\n') || ByteSearch::holds(literal, "${"))
                 return std::nullopt;
             literals << literal.toLower();
             k = end + 1;
@@ -2768,16 +2825,16 @@ bool lastPartIsLiteral(QByteArrayView call)
 QSet<int> loadsBesideOf(QByteArrayView bytes)
 {
     QSet<int> lines;
-    if (!bytes.contains("__file__") && !bytes.contains("__dirname") && !bytes.contains("import.meta"))
+    if (!ByteSearch::holds(bytes, "__file__") && !ByteSearch::holds(bytes, "__dirname") && !ByteSearch::holds(bytes, "import.meta"))
         return lines;
     const auto beside = [](QByteArrayView text) {
-        return (text.contains("__file__") || text.contains("__dirname")
-                   || text.contains("import.meta.dirname"))
+        return (ByteSearch::holds(text, "__file__") || ByteSearch::holds(text, "__dirname")
+                   || ByteSearch::holds(text, "import.meta.dirname"))
             && lastPartIsLiteral(text);
     };
     QSet<QByteArray> names;
     std::vector<qsizetype> lineStarts { 0 };
-    for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1))
+    for (qsizetype at = ByteSearch::indexOf(bytes, '\n'); at >= 0; at = ByteSearch::indexOf(bytes, '\n', at + 1))
         lineStarts.push_back(at + 1);
     for (std::size_t k = 0; k < lineStarts.size(); ++k) {
         const qsizetype end = k + 1 < lineStarts.size() ? lineStarts[k + 1] - 1 : bytes.size();
@@ -2886,7 +2943,7 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
     }
     if (opensToWrite(lower)) {
         sides.writesByCall = true;
-        const qsizetype from = lower.indexOf("open(") + 5;
+        const qsizetype from = ByteSearch::indexOf(lower, "open(") + 5;
         const qsizetype next = nextArgument(lower, from);
         const QByteArrayView argument = lower.sliced(from, (next < 0 ? callEnd(lower, from) : next) - from);
         if (const std::optional<QByteArrayView> path = literalAt(lower, from))
@@ -2904,12 +2961,12 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
         if (at >= 0) {
             const QByteArrayView rest = lower.sliced(at);
             const bool beside
-                = rest.contains("__file__") || rest.contains("__dirname") || rest.contains("import.meta");
+                = ByteSearch::holds(rest, "__file__") || ByteSearch::holds(rest, "__dirname") || ByteSearch::holds(rest, "import.meta");
             noteRun(beside ? sides.loadsBeside : sides.loadsUntold, lineNumber, change);
             break;
         }
     }
-    if (lower.contains(".pth") && (opensToWrite(lower) || lower.contains("write")))
+    if (ByteSearch::holds(lower, ".pth") && (opensToWrite(lower) || ByteSearch::holds(lower, "write")))
         noteRun(sides.loadsUntold, lineNumber, ".pth");
     for (const char *loader : namedLoaders) {
         for (qsizetype at = lower.indexOf(loader); at >= 0; at = lower.indexOf(loader, at + 1)) {
@@ -2934,7 +2991,7 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
             const qsizetype close = next < 0 ? callEnd(lower, from) : next;
             const QByteArrayView inside = lower.sliced(from, close - from);
             // import(pathToFileURL(require.resolve('pkg')).href): the module the literal names.
-            const qsizetype resolve = name ? -1 : inside.indexOf("resolve(");
+            const qsizetype resolve = name ? -1 : ByteSearch::indexOf(inside, "resolve(");
             if (resolve >= 0)
                 name = literalAt(lower, from + resolve + 8);
             if (!name) {
@@ -2944,8 +3001,8 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                 // A path beside the file itself (path.join(__dirname, 'x.js')) is
                 // the package's own, unless the same file writes one there, or
                 // its last part is a name put together at run time.
-                if ((inside.contains("__file__") || inside.contains("__dirname")
-                        || inside.contains("import.meta.dirname"))
+                if ((ByteSearch::holds(inside, "__file__") || ByteSearch::holds(inside, "__dirname")
+                        || ByteSearch::holds(inside, "import.meta.dirname"))
                     && lastPartIsLiteral(inside)) {
                     noteRun(sides.loadsBeside, lineNumber, loader);
                     // Unread where the package writes a file of that name.
@@ -2961,7 +3018,7 @@ void readLoads(QByteArrayView lower, int lineNumber, FileSides &sides)
                         const bool python = QByteArrayView(loader) == "import_module(";
                         QByteArray file = python ? lastPart(QByteArray(one).replace('.', '/')) + ".py"
                                                  : lastPart(one);
-                        if (!python && !one.contains('/') && !one.contains('.'))
+                        if (!python && !ByteSearch::holds(one, '/') && !ByteSearch::holds(one, '.'))
                             file += ".js";
                         sides.runsNamed.push_back({ lineNumber, file, one, {}, true });
                     }
@@ -3029,7 +3086,7 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
             if (lower.contains(codePointer))
                 return false;
         }
-        for (qsizetype load = lower.indexOf("dll("); load >= 0; load = lower.indexOf("dll(", load + 1)) {
+        for (qsizetype load = ByteSearch::indexOf(lower, "dll("); load >= 0; load = ByteSearch::indexOf(lower, "dll(", load + 1)) {
             const QByteArrayView argument = lower.sliced(load + 4).trimmed();
             const std::optional<QByteArrayView> literal = literalAt(lower, load + 4);
             const bool system = argument.startsWith("none)")
@@ -3039,8 +3096,8 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
             if (!system)
                 return false;
         }
-        for (qsizetype load = lower.indexOf("loadlibrary("); load >= 0;
-             load = lower.indexOf("loadlibrary(", load + 1)) {
+        for (qsizetype load = ByteSearch::indexOf(lower, "loadlibrary("); load >= 0;
+             load = ByteSearch::indexOf(lower, "loadlibrary(", load + 1)) {
             const std::optional<QByteArrayView> literal = literalAt(lower, load + 12);
             if (!literal || !literal->startsWith("lib") || literal->contains('/') || literal->contains('\\'))
                 return false;
@@ -3051,12 +3108,12 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
     // (os.execvp('git', …)): it runs that program, not a file of the package's.
     if (needle.startsWith("os.exec") || needle.startsWith("os.spawn") || needle == "posix_spawn"
         || needle.startsWith("exec") || needle.startsWith("spawn")) {
-        qsizetype open = lower.indexOf('(', at);
+        qsizetype open = ByteSearch::indexOf(lower, '(', at);
         if (open < 0)
             return false;
         qsizetype from = open + 1;
         // spawn's first argument is its mode.
-        if (needle.contains("spawn") && needle != "posix_spawn") {
+        if (ByteSearch::holds(needle, "spawn") && needle != "posix_spawn") {
             from = nextArgument(lower, from);
             if (from < 0)
                 return false;
@@ -3072,9 +3129,9 @@ bool runsOnlyReadCode(QByteArrayView lower, QByteArrayView needle)
         for (const char *method : { ".call.bind(", ".apply.bind(" }) {
             if (rest.startsWith(method)) {
                 const QByteArrayView argument = rest.sliced(qstrlen(method));
-                const qsizetype close = argument.indexOf(')');
+                const qsizetype close = ByteSearch::indexOf(argument, ')');
                 const QByteArrayView bound = close < 0 ? argument : argument.first(close);
-                return !bound.contains("eval") && !bound.contains("function") && !bound.contains("require")
+                return !ByteSearch::holds(bound, "eval") && !ByteSearch::holds(bound, "function") && !ByteSearch::holds(bound, "require")
                     && lower.count(needle) == 1;
             }
         }
@@ -3116,7 +3173,7 @@ bool writesSettings(QByteArrayView lower)
         target = std::max(target, at);
     }
     // git's folder itself as the target (mv gd .git).
-    for (qsizetype at = lower.indexOf(".git"); at >= 0; at = lower.indexOf(".git", at + 1)) {
+    for (qsizetype at = ByteSearch::indexOf(lower, ".git"); at >= 0; at = ByteSearch::indexOf(lower, ".git", at + 1)) {
         const qsizetype end = at + 4;
         if ((at == 0 || !isWordByte(lower[at - 1])) && (end >= lower.size() || !isWordByte(lower[end])))
             target = std::max(target, at);
@@ -3134,7 +3191,9 @@ bool writesSettings(QByteArrayView lower)
 
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
-    const MultiNeedleMatcher::Match found = matcher().match(lower);
+    // Each search below is asked only where the one pass found what it looks for.
+    const std::uint32_t signs = codeLineMatcher().match(lower).groups;
+    const MultiNeedleMatcher::Match found { signs & (bringsInGroup | runsGroup | shellGroup | loadsGroup) };
     if (found.groups & loadsGroup)
         readLoads(lower, lineNumber, sides);
     if (found.groups & bringsInGroup) {
@@ -3147,8 +3206,9 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         }
         // Buffer.from(text, "base64"), .decode("base64"), from(…, "hex")
     }
-    if ((lower.contains("buffer.from(") || lower.contains(".decode("))
-        && (lower.contains("base64") || lower.contains("'hex'") || lower.contains("\"hex\""))) {
+    if ((signs & decodesSign) && (signs & encodingSign)
+        && (ByteSearch::holds(lower, "buffer.from(") || ByteSearch::holds(lower, ".decode("))
+        && (ByteSearch::holds(lower, "base64") || ByteSearch::holds(lower, "'hex'") || ByteSearch::holds(lower, "\"hex\""))) {
         noteRun(sides.bringsIn, lineNumber, "Buffer.from");
         sides.bringsInByCall = true;
     }
@@ -3186,6 +3246,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     // exec, eval or compile given another name (run = exec): the name's
     // later calls run text.
     for (const char *runner : { "exec", "eval", "compile", "require" }) {
+        if (!(signs & runnerNameSign))
+            break;
         const qsizetype length = qsizetype(qstrlen(runner));
         for (qsizetype at = lower.indexOf(runner); at >= 0; at = lower.indexOf(runner, at + 1)) {
             qsizetype before = at - 1;
@@ -3199,7 +3261,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     }
     // Python's own unpackers follow an archive's links out of the folder
     // given: any file may be written over.
-    if (lower.contains("extractall(") || lower.contains("unpack_archive(") || lower.contains(".extract(")) {
+    if ((signs & extractsSign)
+        && (ByteSearch::holds(lower, "extractall(") || ByteSearch::holds(lower, "unpack_archive(") || ByteSearch::holds(lower, ".extract("))) {
         sides.unpacks = true;
         sides.overwrites = true;
     }
@@ -3207,7 +3270,7 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     // pointed at by the environment, may name any program to run: a write
     // (a redirection, tee, a copy, dd, Python's copy or write) whose target,
     // after it on the line, is such a file or git's own folder.
-    if (shell && writesSettings(lower)) {
+    if (shell && (signs & settingsSign) && writesSettings(lower)) {
         // cp .npmrc.example .npmrc: the shipped template, judged as those
         // settings, unless the package writes it.
         if (const std::optional<QByteArray> source = settingsTemplateCopied(lower))
@@ -3217,20 +3280,20 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     }
     // make's recipes marked by a prefix of the makefile's choosing: which lines
     // are recipes cannot be told apart as the review reads them.
-    if (shell && lower.contains(".recipeprefix"))
+    if (shell && (signs & recipePrefixSign) && ByteSearch::holds(lower, ".recipeprefix"))
         noteRun(sides.runs, lineNumber, ".RECIPEPREFIX");
     // createRequire(url)(path): a require function made at run time and
     // called at once, which no loader needle names.
-    if (const qsizetype made = lower.indexOf("createrequire("); made >= 0) {
-        const qsizetype close = lower.indexOf(')', made);
+    if (const qsizetype made = signs & createRequireSign ? ByteSearch::indexOf(lower, "createrequire(") : -1; made >= 0) {
+        const qsizetype close = ByteSearch::indexOf(lower, ')', made);
         if (close >= 0 && lower.sliced(close + 1).trimmed().startsWith('('))
             noteRun(sides.runs, lineNumber, "createRequire");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
         || (sides.variables && variableMatcher().match(lower).groups)
-        || (shell
-            && (lower.contains("./") || lower.contains(" > ") || lower.contains(" >> ")
-                || lower.contains("path=")))
+        || (shell && (signs & pathSign)
+            && (ByteSearch::holds(lower, "./") || ByteSearch::holds(lower, " > ") || ByteSearch::holds(lower, " >> ")
+                || ByteSearch::holds(lower, "path=")))
         || !sides.aliases.isEmpty()) {
         sides.lineBringsIn = false;
         sides.substituted.clear();
@@ -3244,7 +3307,7 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
                     [&](const std::vector<Word> &reading) { noteWrites(reading, sides); });
         }
         // cat a > b, tee b < a: b holds what a held.
-        if (shell && (lower.contains('>') || lower.contains("tee"))) {
+        if (shell && (signs & writeSign) && (ByteSearch::holds(lower, '>') || ByteSearch::holds(lower, "tee"))) {
             for (const Command &command : commands)
                 noteRedirectedCopies(wordsOf(command.text, command.cutInQuote), sides);
         }
@@ -3334,7 +3397,7 @@ bool isLoneCr(QByteArrayView bytes, qsizetype at)
 int loneCrCount(QByteArrayView line, bool endedByLf)
 {
     int count = 0;
-    for (qsizetype at = line.indexOf('\r'); at >= 0; at = line.indexOf('\r', at + 1))
+    for (qsizetype at = ByteSearch::indexOf(line, '\r'); at >= 0; at = ByteSearch::indexOf(line, '\r', at + 1))
         count += isLoneCr(line, at) && !(endedByLf && at + 1 == line.size()) ? 1 : 0;
     return count;
 }
@@ -3447,6 +3510,23 @@ QByteArray makeVariablesAsShells(const QByteArray &line, const QSet<QByteArray> 
     return out.toUtf8();
 }
 
+// Whether makeVariablesAsShells could give other bytes than the line's own:
+// an assignment's start, a reference $(NAME), or a byte its UTF-8 round trip
+// could change. Most lines have none, and no expression is run on them.
+bool mayReadOtherwiseAsMake(QByteArrayView line)
+{
+    if (line.isEmpty())
+        return false;
+    const char first = line.front();
+    if ((first >= 'A' && first <= 'Z') || first == '_' || line.startsWith("override") || line.startsWith("export"))
+        return true;
+    for (qsizetype at = ByteSearch::indexOf(line, "$("); at >= 0; at = ByteSearch::indexOf(line, "$(", at + 1)) {
+        if (at + 2 < line.size() && line[at + 2] >= 'A' && line[at + 2] <= 'Z')
+            return true;
+    }
+    return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides)
 {
     QByteArray line = text.toByteArray();
@@ -3459,25 +3539,28 @@ void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides
     // python3) as the shell's, so a variable set to literal words resolves.
     // A rule's recipe written after a semicolon on its own line (all: ; cmd).
     if (!sides.makeAssigned.isEmpty() && !line.startsWith('\t')) {
-        const qsizetype colon = line.indexOf(':');
-        const qsizetype semicolon = line.indexOf(';');
+        const qsizetype colon = ByteSearch::indexOf(line, ':');
+        const qsizetype semicolon = ByteSearch::indexOf(line, ';');
         if (colon > 0 && semicolon > colon && !line.first(colon).contains('=')
             && !line.first(colon).contains(' ') && line.at(colon + 1) != '=')
             line = '\t' + line.sliced(semicolon + 1).trimmed();
     }
     while (line.startsWith('\t') && line.size() > 1 && (line[1] == '@' || line[1] == '-' || line[1] == '+'))
         line.remove(1, 1);
-    if (line.contains("$(") || line.contains('='))
+    if ((ByteSearch::holds(line, "$(") || ByteSearch::holds(line, '=')) && mayReadOtherwiseAsMake(line))
         line = makeVariablesAsShells(line, sides.makeAssigned);
-    // A Makefile's recipe writes the shell's "$" as "$$".
-    if (line.contains("$$"))
-        line.replace("$$", "$");
-    // make's own name for the shell it runs recipes with.
-    if (line.contains("$(SHELL)") || line.contains("${SHELL}"))
-        line.replace("$(SHELL)", "sh").replace("${SHELL}", "sh");
-    // make's $(shell …) runs its text as a shell's command substitution does.
-    if (line.contains("$(shell "))
-        line.replace("$(shell ", "$(");
+    // Every sign below starts with "$", which most lines lack.
+    if (ByteSearch::holds(line, '$')) {
+        // A Makefile's recipe writes the shell's "$" as "$$".
+        if (ByteSearch::holds(line, "$$"))
+            line.replace("$$", "$");
+        // make's own name for the shell it runs recipes with.
+        if (ByteSearch::holds(line, "$(SHELL)") || ByteSearch::holds(line, "${SHELL}"))
+            line.replace("$(SHELL)", "sh").replace("${SHELL}", "sh");
+        // make's $(shell …) runs its text as a shell's command substitution does.
+        if (ByteSearch::holds(line, "$(shell "))
+            line.replace("$(shell ", "$(");
+    }
     readLine(line, line.toLower(), lineNumber, shell, sides);
 }
 
@@ -3486,14 +3569,14 @@ void readWhole(QByteArrayView text, int lineNumber, bool shell, FileSides &sides
 // expand: they are text the review reads. from: where the next line starts.
 std::optional<QList<QByteArray>> literalLinesRead(QByteArrayView line, QByteArrayView bytes, qsizetype from)
 {
-    if (!line.contains("read") || !line.contains("while"))
+    if (!ByteSearch::holds(line, "read") || !ByteSearch::holds(line, "while"))
         return std::nullopt;
     // The loop's end: on this line, or the first line that starts with done.
     QByteArrayView done = line;
     qsizetype bodyStart = from;
-    if (!line.contains("done")) {
+    if (!ByteSearch::holds(line, "done")) {
         for (int lines = 0; lines < 64 && from < bytes.size(); ++lines) {
-            qsizetype end = bytes.indexOf('\n', from);
+            qsizetype end = ByteSearch::indexOf(bytes, '\n', from);
             if (end < 0)
                 end = bytes.size();
             QByteArrayView next = bytes.sliced(from, end - from);
@@ -3515,13 +3598,13 @@ std::optional<QList<QByteArray>> literalLinesRead(QByteArrayView line, QByteArra
     QByteArray end = done.sliced(sign + 2).trimmed().toByteArray();
     if (end.startsWith('-'))
         end.remove(0, 1);
-    const bool quoted = end.contains('\'') || end.contains('"') || end.contains('\\');
+    const bool quoted = ByteSearch::holds(end, '\'') || ByteSearch::holds(end, '"') || ByteSearch::holds(end, '\\');
     end.replace('\'', "").replace('"', "").replace('\\', "");
-    if (end.isEmpty() || end.contains(' '))
+    if (end.isEmpty() || ByteSearch::holds(end, ' '))
         return std::nullopt;
     QList<QByteArray> values;
     for (qsizetype at = bodyStart; at < bytes.size() && values.size() <= 64;) {
-        qsizetype stop = bytes.indexOf('\n', at);
+        qsizetype stop = ByteSearch::indexOf(bytes, '\n', at);
         if (stop < 0)
             stop = bytes.size();
         const QByteArray value = bytes.sliced(at, stop - at).trimmed().toByteArray();
@@ -3529,7 +3612,7 @@ std::optional<QList<QByteArray>> literalLinesRead(QByteArrayView line, QByteArra
         if (value.compare(end, Qt::CaseInsensitive) == 0)
             return values;
         // An unquoted end word: the body is expanded, and what it expands is not read here.
-        if (!quoted && (value.contains('$') || value.contains('`')))
+        if (!quoted && (ByteSearch::holds(value, '$') || ByteSearch::holds(value, '`')))
             return std::nullopt;
         values.append(value.toLower());
     }
@@ -3576,7 +3659,7 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
     // program named as written (a name alone, `$HOST`, is prose's mention).
     const auto readIfWorth = [&](QByteArrayView code) {
         code = code.trimmed();
-        const qsizetype space = code.indexOf(' ');
+        const qsizetype space = ByteSearch::indexOf(code, ' ');
         // One word reads as a command only where it is a program run by its
         // path (./i.sh), not a document's (./notes.md, ../img.png).
         if (space <= 0
@@ -3584,7 +3667,7 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
                 || languageOfFile(lastPart(code)) == "data"))
             return;
         const QByteArrayView first = space > 0 ? code.first(space) : code;
-        if (first.contains('$') || first.contains('<') || first.contains('`'))
+        if (ByteSearch::holds(first, '$') || ByteSearch::holds(first, '<') || ByteSearch::holds(first, '`'))
             return;
         // "`git pull` in its folder": the person's update of the skill from
         // where it came, named in prose, with no address of its own.
@@ -3604,13 +3687,13 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
     if (blank)
         return;
     const LineSigns signs(line);
-    const qsizetype pre = signs.has('<') ? line.indexOf("<pre") : -1;
+    const qsizetype pre = signs.has('<') ? ByteSearch::indexOf(line, "<pre") : -1;
     if (inPre || pre >= 0) {
         QByteArray text = line.toByteArray();
-        const bool closes = text.contains("</pre>");
+        const bool closes = ByteSearch::holds(text, "</pre>");
         text.replace("</pre>", "").replace("</code>", "").replace("<code>", "");
         if (pre >= 0 && !inPre) {
-            const qsizetype close = text.indexOf('>', text.indexOf("<pre"));
+            const qsizetype close = text.indexOf('>', ByteSearch::indexOf(text, "<pre"));
             text = close < 0 ? QByteArray() : text.sliced(close + 1);
         }
         inPre = !closes;
@@ -3619,7 +3702,7 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
     }
     // An indented line that holds spans or starts a list item is prose.
     const QByteArrayView trimmed = line.trimmed();
-    if (indented && wasBlank && !line.contains('`') && !trimmed.startsWith("- ") && !trimmed.startsWith("* ")
+    if (indented && wasBlank && !ByteSearch::holds(line, '`') && !trimmed.startsWith("- ") && !trimmed.startsWith("* ")
         && !trimmed.startsWith('|') && !(trimmed.size() > 1 && trimmed[0] >= '0' && trimmed[0] <= '9')) {
         readIfWorth(line);
         return;
@@ -3643,16 +3726,16 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
             open = line.indexOf(opening, close);
         }
     }
-    for (qsizetype open = signs.has('`') ? line.indexOf('`') : -1; open >= 0;) {
+    for (qsizetype open = signs.has('`') ? ByteSearch::indexOf(line, '`') : -1; open >= 0;) {
         qsizetype ticks = 1;
         while (open + ticks < line.size() && line[open + ticks] == '`')
             ++ticks;
-        const QByteArray fence(ticks, '`');
-        const qsizetype close = line.indexOf(fence, open + ticks);
+        const qsizetype close
+            = ByteSearch::indexOf(line, std::string_view(line.data() + open, std::size_t(ticks)), open + ticks);
         if (close < 0)
             break;
         readIfWorth(line.sliced(open + ticks, close - open - ticks));
-        open = line.indexOf('`', close + ticks);
+        open = ByteSearch::indexOf(line, '`', close + ticks);
     }
 }
 
@@ -3660,9 +3743,9 @@ void readProseCode(QByteArrayView line, int lineNumber, bool &inPre, bool &after
 QByteArray withRecipeTabs(QByteArrayView bytes)
 {
     QByteArray text = bytes.toByteArray();
-    const qsizetype set = text.indexOf(".RECIPEPREFIX");
-    qsizetype at = text.indexOf('=', set);
-    const qsizetype lineEnd = text.indexOf('\n', set);
+    const qsizetype set = ByteSearch::indexOf(text, ".RECIPEPREFIX");
+    qsizetype at = ByteSearch::indexOf(text, '=', set);
+    const qsizetype lineEnd = ByteSearch::indexOf(text, '\n', set);
     if (at < 0 || lineEnd < 0 || at > lineEnd)
         return text;
     ++at;
@@ -3674,7 +3757,7 @@ QByteArray withRecipeTabs(QByteArrayView bytes)
     for (qsizetype start = lineEnd + 1; start > 0 && start < text.size();) {
         if (text[start] == prefix)
             text[start] = '\t';
-        const qsizetype next = text.indexOf('\n', start);
+        const qsizetype next = ByteSearch::indexOf(text, '\n', start);
         start = next < 0 ? -1 : next + 1;
     }
     return text;
@@ -3692,7 +3775,7 @@ bool holdsMakeRule(QByteArrayView bytes)
         return table;
     }();
     for (qsizetype start = 0; start < bytes.size();) {
-        const qsizetype newline = bytes.indexOf('\n', start);
+        const qsizetype newline = ByteSearch::indexOf(bytes, '\n', start);
         const qsizetype end = newline < 0 ? bytes.size() : newline;
         qsizetype at = start;
         if (at < end && bytes[at] != ' ') {
@@ -3714,17 +3797,17 @@ bool holdsMakeRule(QByteArrayView bytes)
 // (!=) or added to (+=) is unknown.
 void noteMakeAssignments(QByteArrayView bytes, FileSides &sides)
 {
-    if ((!bytes.contains("\n\t") && !bytes.contains(": ;")) || !holdsMakeRule(bytes))
+    if ((!ByteSearch::holds(bytes, "\n\t") && !ByteSearch::holds(bytes, ": ;")) || !holdsMakeRule(bytes))
         return;
     static const QRegularExpression assignment(QStringLiteral(
         "^(?:override\\s+|export\\s+)*([A-Za-z_][A-Za-z0-9_.-]*)\\s*(::=|:::=|:=|\\?=|\\+=|!=|=)\\s*(.*)$"));
     for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
+        qsizetype end = ByteSearch::indexOf(bytes, '\n', start);
         if (end < 0)
             end = bytes.size();
         const QByteArrayView line = bytes.sliced(start, end - start);
         start = end + 1;
-        if (line.startsWith('\t') || !line.contains('='))
+        if (line.startsWith('\t') || !ByteSearch::holds(line, '='))
             continue;
         const QRegularExpressionMatch set = assignment.match(QString::fromUtf8(line).trimmed());
         if (!set.hasMatch())
@@ -3734,8 +3817,8 @@ void noteMakeAssignments(QByteArrayView bytes, FileSides &sides)
         sides.makeAssigned.insert(name);
         const QString op = set.captured(2);
         const QByteArray value = set.captured(3).trimmed().toUtf8().toLower();
-        if (op == QLatin1String("!=") || op == QLatin1String("+=") || value.contains("$(")
-            || value.contains("${") || value.contains('`')) {
+        if (op == QLatin1String("!=") || op == QLatin1String("+=") || ByteSearch::holds(value, "$(")
+            || ByteSearch::holds(value, "${") || ByteSearch::holds(value, '`')) {
             sides.shellValues.remove(key);
             sides.unknownValues.insert(key);
             continue;
@@ -3754,14 +3837,14 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
     sides.dataLines = reading == Reading::dataTextLines;
     // A script whose "#!" line names a shell: every word after "." or source is a file it runs.
     if (reading == Reading::code && shell && bytes.startsWith("#!")) {
-        const qsizetype end = bytes.indexOf('\n');
+        const qsizetype end = ByteSearch::indexOf(bytes, '\n');
         const QByteArrayView first = end < 0 ? bytes : bytes.first(end);
-        sides.shellScript = first.endsWith("sh") || first.contains("sh ") || first.contains("bash");
+        sides.shellScript = first.endsWith("sh") || ByteSearch::holds(first, "sh ") || ByteSearch::holds(first, "bash");
     }
     // Signs of a run by path, a redirection or PATH anywhere in the file: only then is a line asked for them.
     const bool pathSigns = holdsPathSigns(bytes);
     // A shell's variables carry from line to line only in a file a shell reads whole.
-    sides.variables = shell && (bytes.contains('$') || bytes.contains('`'));
+    sides.variables = shell && (ByteSearch::holds(bytes, '$') || ByteSearch::holds(bytes, '`'));
     if (sides.variables && reading == Reading::code)
         noteMakeAssignments(bytes, sides);
     if (reading == Reading::code)
@@ -3793,7 +3876,7 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
         if (reading == Reading::markdownCode) {
             // A block quote's lines, its markers dropped: a fence inside one is a fence.
             while (line.startsWith('>') || (line.startsWith(' ') && line.trimmed().startsWith('>'))) {
-                line = line.sliced(line.indexOf('>') + 1);
+                line = line.sliced(ByteSearch::indexOf(line, '>') + 1);
                 if (line.startsWith(' '))
                     line = line.sliced(1);
             }
@@ -3807,12 +3890,12 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             if (!inFence) {
                 // An HTML comment hides text from the page, not from an agent
                 // reading the file: its lines are read as commands.
-                if (inComment || (line.contains('<') && line.contains("<!--"))) {
+                if (inComment || (ByteSearch::holds(line, '<') && ByteSearch::holds(line, "<!--"))) {
                     QByteArrayView inside = line;
-                    if (const qsizetype open = inside.indexOf("<!--"); open >= 0 && !inComment)
+                    if (const qsizetype open = ByteSearch::indexOf(inside, "<!--"); open >= 0 && !inComment)
                         inside = inside.sliced(open + 4);
-                    inComment = !inside.contains("-->");
-                    if (const qsizetype close = inside.indexOf("-->"); close >= 0)
+                    inComment = !ByteSearch::holds(inside, "-->");
+                    if (const qsizetype close = ByteSearch::indexOf(inside, "-->"); close >= 0)
                         inside = inside.first(close);
                     if (namesKnownProgram(inside) || matcher().match(inside).groups)
                         readWhole(inside, lineNumber, true, sides);
@@ -3828,14 +3911,14 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
             continue;
         // The lines of an array's words (A=(x\n "y"\n)) are no commands.
         if (inArray) {
-            inArray = !line.contains(')');
+            inArray = !ByteSearch::holds(line, ')');
             continue;
         }
         const LineSigns signs(line);
         // Only a shell reads them so: in code, "n=(await r.text())" opens no array.
-        if (shell && signs.has('=') && signs.has('(') && line.contains("=(")
-            && line.count('(') > line.count(')') && !continues(line) && !line.contains("$(")
-            && !line.contains("<("))
+        if (shell && signs.has('=') && signs.has('(') && ByteSearch::holds(line, "=(")
+            && line.count('(') > line.count(')') && !continues(line) && !ByteSearch::holds(line, "$(")
+            && !ByteSearch::holds(line, "<("))
             inArray = true;
         if (logical.isEmpty())
             lineShell = shell;
@@ -3913,8 +3996,8 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // Markdown's code and data's lines that read as text are asked line by
     // line (most of a font is never asked); code once as a whole.
     worth.perLine = reading != Reading::code;
-    if (reading == Reading::markdownCode && !bytes.contains('`') && !bytes.contains("~~~")
-        && !bytes.contains('<') && !bytes.contains("\n    ") && !bytes.contains("\n\t"))
+    if (reading == Reading::markdownCode && !ByteSearch::holds(bytes, '`') && !ByteSearch::holds(bytes, "~~~")
+        && !ByteSearch::holds(bytes, '<') && !ByteSearch::holds(bytes, "\n    ") && !ByteSearch::holds(bytes, "\n\t"))
         return {};
     // Runners handed on as values and statements without parentheses, which no line's needle shows.
     const RunnersInCode::Runners runners
@@ -3922,19 +4005,19 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
         const bool names = namesKnownProgram(bytes, &worth.nameEnds);
-        if (!needles && !names && !bytes.contains('$') && !bytes.contains('`') && !runners.runs
+        if (!needles && !names && !ByteSearch::holds(bytes, '$') && !ByteSearch::holds(bytes, '`') && !runners.runs
             && !runners.loads && runners.modules.empty())
             return {};
     }
     // A makefile's own recipe prefix (.RECIPEPREFIX := >): its recipe lines
     // read as the tab-led lines they are.
     QByteArray withTabs;
-    if (reading == Reading::code && bytes.contains(".RECIPEPREFIX")) {
+    if (reading == Reading::code && ByteSearch::holds(bytes, ".RECIPEPREFIX")) {
         withTabs = withRecipeTabs(bytes);
         bytes = withTabs;
     }
     bool loneCr = false;
-    for (qsizetype at = bytes.indexOf('\r'); at >= 0 && !loneCr; at = bytes.indexOf('\r', at + 1))
+    for (qsizetype at = ByteSearch::indexOf(bytes, '\r'); at >= 0 && !loneCr; at = ByteSearch::indexOf(bytes, '\r', at + 1))
         loneCr = isLoneCr(bytes, at);
     FileSides sides = readLines(bytes, reading, shell, loneCr, worth);
     if (loneCr) {
@@ -3942,7 +4025,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         // numbering is the same, since the scanner counts those ends too.
         QByteArray split = bytes.toByteArray();
         char *const data = split.data();
-        for (qsizetype at = split.indexOf('\r'); at >= 0; at = split.indexOf('\r', at + 1)) {
+        for (qsizetype at = ByteSearch::indexOf(split, '\r'); at >= 0; at = ByteSearch::indexOf(split, '\r', at + 1)) {
             if (isLoneCr(bytes, at))
                 data[at] = '\n';
         }

@@ -167,6 +167,38 @@ TEST(ArchiveMembers, EveryShapeReadOrRefused)
     }
 }
 
+// Every format bsdtar writes that no reader here reads is refused by the
+// name of the format libarchive took it as, never "unknown" (its WARC
+// reader gives no name of its own).
+TEST(ArchiveMembers, FormatsNotReadHereAreNamed)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("run.sh"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("#!/bin/sh\necho hi\n");
+    plain.close();
+    const std::pair<const char *, const char *> formats[] = { { "ar", "ar" }, { "arbsd", "ar" },
+        { "cpio", "cpio" }, { "newc", "cpio" }, { "bin", "cpio" }, { "iso9660", "ISO9660" }, { "7zip", "7-Zip" },
+        { "xar", "xar" }, { "warc", "WARC" } };
+    for (const auto &[format, family] : formats) {
+        const QString out = dir.filePath(QStringLiteral("out.") + QLatin1String(format));
+        QProcess bsdtar;
+        bsdtar.setWorkingDirectory(dir.path());
+        bsdtar.start("bsdtar", { "--format", format, "-cf", out, "run.sh" });
+        ASSERT_TRUE(bsdtar.waitForFinished(60'000)) << format;
+        ASSERT_EQ(bsdtar.exitCode(), 0) << format;
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const Read read = readArchive(written.readAll());
+        const QString problem = read.problem.value_or(QString());
+        EXPECT_TRUE(problem.startsWith(QLatin1String("bsdtar reads it as an archive in a format not read here (")))
+            << format << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QLatin1String(family), Qt::CaseInsensitive))
+            << format << ": " << problem.toStdString();
+        EXPECT_FALSE(problem.contains(QLatin1String("unknown"))) << format << ": " << problem.toStdString();
+    }
+}
+
 // Encrypted members, made by zip itself: refused, never handed over.
 TEST(ArchiveMembers, EncryptedMemberIsRefused)
 {
