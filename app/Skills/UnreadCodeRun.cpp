@@ -240,6 +240,7 @@ public:
         const auto add = [&](std::string_view name) {
             m_names.insert(name);
             m_seen.set(signature(name));
+            m_seenInside.set(insideSignature(name));
         };
         for (const char *name : downloaders)
             add(name);
@@ -261,7 +262,7 @@ public:
     {
         // Most words are told apart by their length and ends alone, unhashed.
         return !name.empty() && name.size() <= longest && m_seen.test(signature(name))
-            && m_names.contains(name);
+            && m_seenInside.test(insideSignature(name)) && m_names.contains(name);
     }
 
     static constexpr std::size_t longest = 24;
@@ -274,8 +275,17 @@ private:
             & 2047;
     }
 
+    // A second look, at the bytes inside: "the" and "tee" share their length and ends.
+    static std::size_t insideSignature(std::string_view name)
+    {
+        return (static_cast<unsigned char>(name[name.size() / 2]) * 67
+                   + static_cast<unsigned char>(name.size() > 1 ? name[1] : '\0') * 7 + name.size())
+            & 4095;
+    }
+
     std::unordered_set<std::string_view> m_names;
     std::bitset<2048> m_seen;
+    std::bitset<4096> m_seenInside;
 };
 
 bool isKnownProgram(std::string_view name)
