@@ -5,6 +5,13 @@
 // Target: no slower than the scanner before data files and every archive
 // reading were searched; compare instruction counts, e.g.
 //   valgrind --tool=callgrind bench_SkillCorpusScan --benchmark_filter=Corpus
+// Measured (callgrind instructions of one scan as here, the collections anthropics/skills,
+// vercel-labs/agent-skills, NVIDIA/skills, UiPath/skills, adobe/skills; 563
+// skills): 96ed00c 3.32 G; 0ba8593 10.40 G; with each line's signs found in
+// one pass and searches without Qt's per-call tables 8.33 G (2.5x). Where
+// the rest goes: the unread-code reading 5.3 G (each worth-reading line
+// parsed as a shell's: 1.1 G; the whole-file passes for known programs'
+// names 1.07 G and for runners in code 0.9 G), the line rules 1.8 G.
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.
