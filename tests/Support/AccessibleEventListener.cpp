@@ -59,6 +59,18 @@ void onEvent(const AtspiEvent *event)
     std::fflush(stdout);
 }
 
+// Milliseconds a screen reader that takes every key first (as Orca does, to
+// find its own commands) holds each one before it lets the application have it.
+long g_keyLagMs = 0;
+
+gboolean onKey(AtspiDeviceEvent *event, void *)
+{
+    if (g_keyLagMs > 0)
+        g_usleep(gulong(g_keyLagMs) * 1000); // clock: a slow screen reader is the behaviour
+    g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, event);
+    return FALSE;
+}
+
 // Arguments: pid, event types. Prints "ready", then one line per event of
 // that process: type, detail1, role, name, data.
 int listenMain(int argc, char **argv)
@@ -73,6 +85,26 @@ int listenMain(int argc, char **argv)
     for (int i = 2; i < argc; ++i) {
         if (!atspi_event_listener_register(listener, argv[i], nullptr))
             return 3;
+    }
+    if (const char *lag = std::getenv("TANDREL_LISTENER_KEY_LAG_MS"))
+        g_keyLagMs = std::strtol(lag, nullptr, 10);
+    if (g_keyLagMs > 0) {
+        // Every key with any of Shift, Control and Alt held, as a reader listens.
+        // clock: the reader holds each key as the test asks (a slow screen reader)
+        AtspiDeviceListener *keys = atspi_device_listener_new(onKey, nullptr, nullptr);
+        const AtspiModifierType held[] = { ATSPI_MODIFIER_SHIFT, ATSPI_MODIFIER_CONTROL, ATSPI_MODIFIER_ALT };
+        for (unsigned combination = 0; combination < 8; ++combination) {
+            AtspiKeyMaskType mask = 0;
+            for (unsigned bit = 0; bit < 3; ++bit) {
+                if (combination & (1u << bit))
+                    mask |= AtspiKeyMaskType(1) << held[bit];
+            }
+            // Its answer says nothing here: the registry answers false also
+            // for a listener it took (Orca's library never reads it).
+            atspi_register_keystroke_listener(keys, nullptr, mask,
+                (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT),
+                AtspiKeyListenerSyncType(ATSPI_KEYLISTENER_SYNCHRONOUS | ATSPI_KEYLISTENER_CANCONSUME), nullptr);
+        }
     }
     std::printf("ready\n");
     std::fflush(stdout);
@@ -93,10 +125,17 @@ AccessibleEventListener::~AccessibleEventListener()
     }
 }
 
+bool AccessibleEventListener::startTakingKeys(qint64 pid, const QStringList &eventTypes, int keyLagMs)
+{
+    m_keyLagMs = keyLagMs;
+    return start(pid, eventTypes);
+}
+
 bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes, int notificationLagMs)
 {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_LISTENER_KEY_LAG_MS"), QString::number(m_keyLagMs));
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-events"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TANDREL_LISTENER_LAG_MS"), QString::number(notificationLagMs));

@@ -36,6 +36,10 @@ public:
     // name is read that long after its event came, as a busy screen reader
     // reads it (the role at once).
     bool start(qint64 pid, const QStringList &eventTypes, int notificationLagMs = 0);
+    // As start, and the listener takes every key first and holds it that long
+    // before the application gets it, as a screen reader listening for its
+    // own commands does (Qt hands each key to the bus and waits).
+    bool startTakingKeys(qint64 pid, const QStringList &eventTypes, int keyLagMs);
     // The events received so far.
     QList<AccessibleEvent> events();
     void clear();
@@ -57,6 +61,7 @@ private:
     QStringList m_markerNames;
     QStringList m_types;
     bool m_ready = false;
+    int m_keyLagMs = 0;
 };
 
 } // namespace tandrel::test

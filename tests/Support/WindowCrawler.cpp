@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tandrel::test {
 namespace {
 
@@ -169,6 +171,47 @@ QStringList windowsMissingFrom(const QList<AccessibleNode> &nodes)
     return missing;
 }
 
+// Every menu that shows is on the bus as a menu under what opened it (the
+// bar's item, a button), each of its items there by its name: a reader that
+// walks the tree, or follows the focus to its item's parent, finds it.
+QStringList menusMissingFrom(const QList<AccessibleNode> &nodes)
+{
+    QStringList missing;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(window);
+        if (!menu || !menu->isVisible())
+            continue;
+        QStringList items;
+        for (QAction *action : menu->actions()) {
+            // As a reader hears it: "&&" is an ampersand, a lone "&" marks the letter.
+            QString shown = action->text();
+            shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+            shown = shown.replace(QLatin1Char('\x01'), QLatin1Char('&')).trimmed();
+            if (!action->isSeparator() && action->isVisible() && !shown.isEmpty())
+                items << shown;
+        }
+        bool found = false;
+        for (qsizetype at = 0; at < nodes.size() && !found; ++at) {
+            const AccessibleNode &node = nodes.at(at);
+            if (node.role != QStringLiteral("menu") && node.role != QStringLiteral("popup menu"))
+                continue;
+            QStringList heard;
+            for (qsizetype below = at + 1; below < nodes.size() && nodes.at(below).depth > node.depth; ++below) {
+                if (nodes.at(below).depth == node.depth + 1 && nodes.at(below).role.startsWith(QStringLiteral("menu item")))
+                    heard << nodes.at(below).name;
+            }
+            found = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [&](const QString &item) {
+                return std::any_of(heard.cbegin(), heard.cend(),
+                    [&](const QString &name) { return name.startsWith(item); });
+            });
+        }
+        if (!found)
+            missing << QStringLiteral("menu not on the bus with its items (") + items.join(QStringLiteral(", "))
+                    + QLatin1Char(')');
+    }
+    return missing;
+}
+
 void closeWindow(QWidget *window)
 {
     QPointer<QWidget> alive(window);
@@ -268,12 +311,7 @@ void WindowCrawler::check(const QString &label)
                            .toUtf8());
     }
     QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
-    // A menu a button opens is no window of the application on the bus (Qt
-    // leaves popups out): a reader meets it by its items' focus, which a read
-    // of the tree cannot find.
-    if (QApplication::activePopupWidget())
-        faults.removeIf([](const QString &text) { return text.startsWith(QStringLiteral("nothing reports the focus")); });
-    faults << windowsMissingFrom(*nodes);
+    faults << windowsMissingFrom(*nodes) << menusMissingFrom(*nodes);
     for (const QString &text : faults)
         fault(label, text);
     checkRowsOpen(label);

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QHash>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace TruthfulStates {
@@ -50,6 +53,46 @@ bool opens(const QModelIndex &index)
 {
     const QAbstractItemModel *model = index.model();
     return model && (model->rowCount(index) > 0 || model->canFetchMore(index));
+}
+
+// The menu a button opens (More, Export): Qt leaves it out of the button's
+// parts and, as a popup, out of the application's windows, so a reader that
+// walks the tree never meets it. It is read as the button's part.
+QMenu *menuOf(const QWidget *widget)
+{
+    if (const auto *push = qobject_cast<const QPushButton *>(widget))
+        return push->menu();
+    if (const auto *tool = qobject_cast<const QToolButton *>(widget)) {
+        if (tool->menu())
+            return tool->menu();
+        return tool->defaultAction() ? tool->defaultAction()->menu() : nullptr;
+    }
+    return nullptr;
+}
+
+// The button whose menu `menu` is, while it shows; null for the menu bar's
+// menus and submenus, which Qt already places under their item.
+QWidget *openerOf(QMenu *menu)
+{
+    QWidget *parent = menu->parentWidget();
+    if (qobject_cast<QMenu *>(parent) || qobject_cast<QMenuBar *>(parent))
+        return nullptr;
+    for (QObject *owner : menu->menuAction()->associatedObjects()) {
+        if (qobject_cast<QMenu *>(owner) || qobject_cast<QMenuBar *>(owner))
+            return nullptr;
+    }
+    // The button that opened it most often holds it, else one beside it.
+    for (QWidget *around = parent; around; around = around->parentWidget()) {
+        if (menuOf(around) == menu)
+            return around;
+        for (QAbstractButton *button : around->findChildren<QAbstractButton *>()) {
+            if (menuOf(button) == menu && button->isVisible())
+                return button;
+        }
+        if (around->isWindow())
+            break;
+    }
+    return nullptr;
 }
 
 class View;
@@ -246,21 +289,48 @@ public:
     {
         return inner() ? wrap(inner()->childAt(x, y)) : nullptr;
     }
-    QAccessibleInterface *parent() const override { return inner() ? inner()->parent() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        if (auto *menu = qobject_cast<QMenu *>(m_view.data())) {
+            if (QWidget *opener = openerOf(menu))
+                return QAccessible::queryAccessibleInterface(opener);
+        }
+        return inner() ? inner()->parent() : nullptr;
+    }
     QAccessibleInterface *child(int index) const override
     {
-        return inner() ? wrap(inner()->child(index)) : nullptr;
+        if (!inner())
+            return nullptr;
+        if (QMenu *menu = ownMenu(); menu && index == inner()->childCount())
+            return QAccessible::queryAccessibleInterface(menu);
+        return wrap(inner()->child(index));
     }
-    int childCount() const override { return inner() ? inner()->childCount() : 0; }
+    int childCount() const override { return inner() ? inner()->childCount() + (ownMenu() ? 1 : 0) : 0; }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         if (!inner() || !child)
             return -1;
         if (const Cell *cell = ours(child))
             return cell->inner() ? inner()->indexOfChild(cell->inner()) : -1;
+        if (QMenu *menu = ownMenu(); menu && child->object() == menu)
+            return inner()->childCount();
         return inner()->indexOfChild(child);
     }
-    QString text(QAccessible::Text kind) const override { return inner() ? inner()->text(kind) : QString(); }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!inner())
+            return QString();
+        QString text = inner()->text(kind);
+        // A button's menu has no title of its own: it is the button's menu ("More").
+        auto *menu = qobject_cast<QMenu *>(m_view.data());
+        if (kind == QAccessible::Name && text.isEmpty() && menu) {
+            if (QWidget *opener = openerOf(menu)) {
+                if (QAccessibleInterface *button = QAccessible::queryAccessibleInterface(opener))
+                    text = button->text(QAccessible::Name);
+            }
+        }
+        return text;
+    }
     void setText(QAccessible::Text kind, const QString &text) override
     {
         if (inner())
@@ -351,6 +421,20 @@ private:
     };
 
     QAccessibleInterface *inner() const { return stillThere(m_innerId, m_inner) ? m_inner : nullptr; }
+    // The menu this button opens, when Qt does not already list it among its parts.
+    QMenu *ownMenu() const
+    {
+        QMenu *menu = menuOf(m_view.data());
+        if (!menu || !inner() || openerOf(menu) != m_view.data())
+            return nullptr;
+        const int parts = inner()->childCount();
+        for (int index = 0; index < parts; ++index) {
+            QAccessibleInterface *part = inner()->child(index);
+            if (part && part->object() == menu)
+                return nullptr;
+        }
+        return menu;
+    }
     QAbstractItemView *view() const { return qobject_cast<QAbstractItemView *>(m_view.data()); }
     QAccessibleTableInterface *table() const { return inner() ? inner()->tableInterface() : nullptr; }
 
@@ -374,7 +458,8 @@ private:
         bool found = false;
         for (int index = 0; index < parts && !found; ++index) {
             QAccessibleInterface *part = inner()->child(index);
-            found = part && !part->object() && part->state().focused;
+            // A web page's elements stand on plain objects of their own, not widgets.
+            found = part && (!part->object() || !part->object()->isWidgetType()) && part->state().focused;
         }
         askingParts = false;
         return found;

@@ -1,5 +1,6 @@
 #include "UI/Input/ContextMenuKeys.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -34,6 +35,17 @@ void makeFirstItemCurrent(QMenu *menu)
     }
 }
 
+// A modifier pressed in a window before a menu opened over it, handed back
+// by the accessibility bridge (no longer spontaneous) once the menu shows: a
+// key pressed while the menu is open goes to the menu's own window.
+bool isLateModifier(const QObject *window, const QKeyEvent *key)
+{
+    if (key->spontaneous() || (key->key() != Qt::Key_Alt && key->key() != Qt::Key_Meta))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return menu && menu->windowHandle() && menu->windowHandle() != window;
+}
+
 } // namespace
 
 bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
@@ -54,6 +66,8 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
         || !watched->isWindowType())
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
+    if (event->type() == QEvent::KeyPress && isLateModifier(watched, key))
+        return true;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() != Qt::Key_F10 || modifiers != Qt::ShiftModifier)
         return false;

@@ -8,6 +8,11 @@
 // A menu opened from the keys (the Menu key, Space on More or Export) opens
 // with its first item current, as the menu bar's do: a reader hears where the
 // keys are, and Return or Down acts in the menu, not in the window under it.
+// A menu opened with Alt and its letter stays open: with a screen reader (or
+// only the accessibility bus) listening, Qt hands each key to the bus and
+// gets it back later, while the letter's shortcut acts at once; the Alt that
+// came before the letter then reached the open menu afterwards, which Qt
+// reads as Alt pressed again and closes the menu.
 class ContextMenuKeys : public QObject
 {
     Q_OBJECT

@@ -60,8 +60,11 @@ int main(int argc, char **argv)
         // Under heavy parallel load a fresh Xvfb now and then refuses its first
         // clients ("Failed to open the display"); a second desktop does not.
         bool started = false;
+        // A test run once more without one asks for none.
+        const char *manager = std::getenv("TANDREL_TEST_WINDOW_MANAGER");
+        const bool withWindowManager = !manager || std::string(manager) != "none";
         for (int attempt = 0; attempt < 3 && !started; ++attempt)
-            started = desktop->start();
+            started = desktop->start(withWindowManager);
         if (!started) {
             std::fprintf(stderr, "could not start the virtual desktop: %s\n", desktop->error().c_str());
             return 1;

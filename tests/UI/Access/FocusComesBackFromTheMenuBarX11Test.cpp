@@ -1,0 +1,129 @@
+#include "Support/AccessibleEventListener.h"
+#include "Support/ActiveShellTest.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/TypedKeys.h"
+#include "UI/Shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+// A menu of the menu bar opened with Alt and its letter keeps the keys:
+// its first item is current and heard, nothing in the window under it takes
+// the focus back a moment later (which closed the menu, or let Down move in
+// the window), and Down moves to its next item. Every menu of the bar, each
+// opened several times, as a person opening it again after a slip would;
+// alone, and with a screen reader that takes every key first (Qt then hands
+// each key to the bus and gets it back later, the Alt after the menu opened).
+namespace {
+
+using namespace tandrel::test;
+
+QList<QAction *> usable(QMenu *menu)
+{
+    QList<QAction *> items;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+            items << action;
+    }
+    return items;
+}
+
+struct Reader
+{
+    const char *label;
+    // How long it holds each key; none listens for keys at 0.
+    int keyLagMs;
+};
+
+void PrintTo(const Reader &reader, std::ostream *out)
+{
+    *out << reader.label;
+}
+
+class FocusComesBackFromTheMenuBarX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Reader>
+{
+};
+
+TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKeys)
+{
+    QMenuBar *bar = app.window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    AccessibleEventListener focusEvents;
+    const QStringList heard { QStringLiteral("object:state-changed:focused") };
+    ASSERT_TRUE(GetParam().keyLagMs > 0
+            ? focusEvents.startTakingKeys(QCoreApplication::applicationPid(), heard, GetParam().keyLagMs)
+            : focusEvents.start(QCoreApplication::applicationPid(), heard));
+    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+    QStringList wrong;
+    int opened = 0;
+    for (QAction *entry : bar->actions()) {
+        QMenu *menu = entry->menu();
+        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
+        if (!menu || mark < 0 || mark + 1 >= entry->text().size())
+            continue;
+        const QString letter = entry->text().at(mark + 1).toLower();
+        const QString name = QString(entry->text()).remove(QLatin1Char('&'));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QString where = name + QStringLiteral(" (Alt+") + letter + QStringLiteral(", try %1)").arg(attempt + 1);
+            ASSERT_TRUE(waitUntil([&] { return app.window->isActiveWindow() && !QApplication::activePopupWidget(); },
+                10000));
+            ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+            const QPointer<QWidget> before = QApplication::focusWidget();
+            ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + letter }));
+            const QList<QAction *> items = usable(menu);
+            ASSERT_GE(items.size(), 1) << name.toStdString();
+            if (!waitUntil([&] { return menu->isVisible() && menu->activeAction() == items.first(); }, 10000)) {
+                wrong << where + QStringLiteral(": no menu with its first item current");
+                continue;
+            }
+            ++opened;
+            // The window under it leaves it the keys: open and on its first item a while on.
+            if (!stillTrueAfter(300, [&] { return menu->isVisible() && QApplication::activePopupWidget() == menu; }))
+                wrong << where + QStringLiteral(": the menu closed under the keys");
+            if (items.size() > 1 && menu->isVisible()) {
+                ASSERT_TRUE(pressKeys({ QStringLiteral("Down") }));
+                if (!waitUntil([&] { return menu->activeAction() == items.at(1) || !menu->isVisible(); }, 10000)
+                    || !menu->isVisible())
+                    wrong << where + QStringLiteral(": Down did not move to its second item");
+            }
+            // Nothing of the window was heard while the menu was open.
+            ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
+            for (const AccessibleEvent &event : focusEvents.events()) {
+                if (event.detail1 == 1 && event.role != QStringLiteral("menu item")
+                    && event.role != QStringLiteral("menu") && event.role != QStringLiteral("menu bar"))
+                    wrong << where + QStringLiteral(": heard ") + event.role + QStringLiteral(" '") + event.name
+                            + QLatin1Char('\'');
+            }
+            for (int close = 0; close < 3 && QApplication::activePopupWidget(); ++close) {
+                QPointer<QWidget> popup = QApplication::activePopupWidget();
+                ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
+                ASSERT_TRUE(waitUntil([&] { return !popup || !popup->isVisible(); }, 10000));
+            }
+            // Leaving the bar's keys too (a second Escape), back in the window.
+            if (bar->hasFocus()) {
+                ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
+            }
+            // Back where they were before Alt.
+            if (!waitUntil([&] { return !bar->hasFocus() && QApplication::focusWidget() == before; }, 10000))
+                wrong << where + QStringLiteral(": Escape left the keys on ")
+                        + QString::fromLatin1(QApplication::focusWidget()
+                                ? QApplication::focusWidget()->metaObject()->className()
+                                : "nothing");
+        }
+    }
+    EXPECT_GE(opened, 6) << "the walk opened at least two menus three times each";
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, FocusComesBackFromTheMenuBarX11Test,
+    ::testing::Values(Reader { "Alone", 0 }, Reader { "UnderAReaderTakingKeys", 60 }),
+    [](const ::testing::TestParamInfo<Reader> &info) { return std::string(info.param.label); });
+
+} // namespace
