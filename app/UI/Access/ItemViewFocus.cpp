@@ -3,10 +3,12 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -31,18 +33,125 @@ int shownRow(QAbstractItemView *view, const QModelIndex &index)
     return row;
 }
 
-// The view itself said to have the keys becomes its current row.
-void rowsForViews(QAccessibleEvent *event)
+// The last focus a reader was told: the row a list or tree told again with
+// nothing else between is the same landing heard twice.
+struct Told
 {
-    if (event->type() == QAccessible::Focus && event->child() < 0) {
-        if (auto *view = qobject_cast<QAbstractItemView *>(event->object());
-            view && ItemViewFocus::tellCurrentRow(view))
-            return;
+    QPointer<QObject> object;
+    int child = -1;
+    QString name;
+};
+Told lastTold;
+
+// The loop a person's last key or click was handled in: a wait nested
+// deeper is a deed still under way (a read of the disk after a delete,
+// during which the window may get the keys back).
+int inputLevel = 0;
+
+bool inAWaitOfADeed()
+{
+    return QThread::currentThread()->loopLevel() > inputLevel && !QApplication::activeModalWidget();
+}
+
+QString childName(QAbstractItemView *view, int child)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    QAccessibleInterface *row = accessible && child >= 0 ? accessible->child(child) : accessible;
+    return row ? row->text(QAccessible::Name) : QString();
+}
+
+bool hasTheKeys(const QAbstractItemView *view)
+{
+    return view->hasFocus() && view->isActiveWindow();
+}
+
+// A view the keys came back to (its window active again after a question,
+// or during a deed's wait) while what the deed changed may still be moving
+// its rows: a refill, the row found again, a selection followed. Its row is
+// told once a whole turn of the event loop passed with no row moved, and
+// only the row the keys are on then.
+struct Settling
+{
+    QPointer<QAbstractItemView> view;
+    bool quietTurn = false;
+    int turns = 0;
+    bool telling = false;
+};
+Settling settling;
+
+void settle()
+{
+    if (!settling.view)
+        return;
+    // Bounded: a view whose rows never stop moving is told as it is.
+    const bool longEnough = ++settling.turns > 100;
+    if (!longEnough && (inAWaitOfADeed() || !std::exchange(settling.quietTurn, true))) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &settle);
+        return;
     }
-    // Handed on as Qt would have: through whoever handled it before.
+    QAbstractItemView *view = std::exchange(settling.view, nullptr);
+    if (!hasTheKeys(view))
+        return;
+    settling.telling = true;
+    if (!ItemViewFocus::tellCurrentRow(view)) {
+        QAccessibleEvent focus(view, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    settling.telling = false;
+}
+
+void settleBeforeTelling(QAbstractItemView *view)
+{
+    if (settling.view == view) {
+        settling.quietTurn = false;
+        return;
+    }
+    const bool scheduled = settling.view;
+    settling = { view, false, 0, false };
+    if (!scheduled)
+        QTimer::singleShot(0, QCoreApplication::instance(), &settle);
+}
+
+// Passes `event` on as Qt would have: through whoever handled it before.
+void passOn(QAccessibleEvent *event)
+{
     const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(passedTo);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(self);
+}
+
+// Every focus a list or tree tells goes through here, so the row the keys
+// land on is heard once: not while the view lacks the keys (Qt's list tells
+// its current row on every change, also one made by a refill while a
+// question still has them), not from a wait nested in the deed, and not
+// again with nothing else told between. The view itself said to have the
+// keys becomes its current row.
+void rowsForViews(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus) {
+        passOn(event);
+        return;
+    }
+    auto *view = qobject_cast<QAbstractItemView *>(event->object());
+    // A popup's list (a combo box's choices) is read as Qt tells it.
+    if (!view || view->window()->windowType() == Qt::Popup) {
+        lastTold = { event->object(), event->child(), QString() };
+        passOn(event);
+        return;
+    }
+    if (!hasTheKeys(view))
+        return;
+    if (!settling.telling && (settling.view == view || inAWaitOfADeed())) {
+        settleBeforeTelling(view);
+        return;
+    }
+    if (event->child() < 0 && ItemViewFocus::tellCurrentRow(view))
+        return;
+    const QString name = childName(view, event->child());
+    if (lastTold.object == view && lastTold.child == event->child() && lastTold.name == name)
+        return;
+    lastTold = { view, event->child(), name };
+    passOn(event);
 }
 
 } // namespace
@@ -91,18 +200,29 @@ bool ItemViewFocus::tellCurrentRow(QAbstractItemView *view)
 
 bool ItemViewFocus::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        && watched->isWindowType())
+        inputLevel = QThread::currentThread()->loopLevel();
+    // The keys left: whatever has them next is news when it is told.
+    if (event->type() == QEvent::FocusOut && lastTold.object == watched)
+        lastTold = {};
     if (event->type() != QEvent::FocusIn)
         return false;
     auto *view = qobject_cast<QAbstractItemView *>(watched);
     if (!view)
         return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    // Before the view's own handler, which may move its current row (to the
+    // first, where a refill left none) and tell it.
+    if (reason == Qt::ActiveWindowFocusReason)
+        settleBeforeTelling(view);
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
         // Tab lands on the row the person chose, not on one the current row
         // was moved to meanwhile (a control inside the list that had the
         // keys): from there the arrows go on from the chosen row.
         QItemSelectionModel *selection = view->selectionModel();
-        const QModelIndexList chosen = selection && view->selectionMode() == QAbstractItemView::SingleSelection
+        const QModelIndexList chosen
+            = selection && view->selectionMode() == QAbstractItemView::SingleSelection
             ? selection->selectedIndexes()
             : QModelIndexList();
         if (!chosen.isEmpty() && !selection->isSelected(view->currentIndex()))
