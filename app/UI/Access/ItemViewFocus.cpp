@@ -33,13 +33,13 @@ int shownRow(QAbstractItemView *view, const QModelIndex &index)
     return row;
 }
 
-// The last focus a reader was told: the row a list or tree told again with
-// nothing else between is the same landing heard twice.
+// The last focus a reader was told: the same row of a list or tree told
+// again with nothing else between is the same landing heard twice. A row
+// filled in anew (its words the same) is another object to a reader.
 struct Told
 {
     QPointer<QObject> object;
-    int child = -1;
-    QString name;
+    QAccessible::Id id = 0;
 };
 Told lastTold;
 
@@ -53,11 +53,11 @@ bool inAWaitOfADeed()
     return QThread::currentThread()->loopLevel() > inputLevel && !QApplication::activeModalWidget();
 }
 
-QString childName(QAbstractItemView *view, int child)
+QAccessible::Id accessibleId(QObject *object, int child)
 {
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
     QAccessibleInterface *row = accessible && child >= 0 ? accessible->child(child) : accessible;
-    return row ? row->text(QAccessible::Name) : QString();
+    return row ? QAccessible::uniqueId(row) : 0;
 }
 
 bool hasTheKeys(const QAbstractItemView *view)
@@ -78,6 +78,8 @@ struct Settling
     bool telling = false;
 };
 Settling settling;
+// A view whose window came back with a current row it had before.
+QPointer<QAbstractItemView> returningTo;
 
 void settle()
 {
@@ -113,8 +115,18 @@ void settleBeforeTelling(QAbstractItemView *view)
 }
 
 // Passes `event` on as Qt would have: through whoever handled it before.
+// Qt applies a table's model change to its cache of rows before any handler
+// sees it; sent round again, the change would be applied twice (the rows'
+// places shifted twice), and a row told later would be one that is gone.
+// The bridge to the reader has nothing to say of it.
 void passOn(QAccessibleEvent *event)
 {
+    if (passedTo) {
+        passedTo(event);
+        return;
+    }
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
     const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(passedTo);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(self);
@@ -135,22 +147,31 @@ void rowsForViews(QAccessibleEvent *event)
     auto *view = qobject_cast<QAbstractItemView *>(event->object());
     // A popup's list (a combo box's choices) is read as Qt tells it.
     if (!view || view->window()->windowType() == Qt::Popup) {
-        lastTold = { event->object(), event->child(), QString() };
+        lastTold = { event->object(), accessibleId(event->object(), event->child()) };
         passOn(event);
         return;
     }
     if (!hasTheKeys(view))
         return;
-    if (!settling.telling && (settling.view == view || inAWaitOfADeed())) {
+    // The window back with the keys on a row they were on before (a
+    // question cancelled): that row at once, as Qt tells it.
+    if (event->child() < 0 && std::exchange(returningTo, nullptr) == view && !inAWaitOfADeed()) {
+        settling.telling = true;
+        const bool told = ItemViewFocus::tellCurrentRow(view);
+        settling.telling = false;
+        if (told)
+            return;
+    }
+    if (!settling.telling) {
         settleBeforeTelling(view);
         return;
     }
     if (event->child() < 0 && ItemViewFocus::tellCurrentRow(view))
         return;
-    const QString name = childName(view, event->child());
-    if (lastTold.object == view && lastTold.child == event->child() && lastTold.name == name)
+    const QAccessible::Id id = accessibleId(view, event->child());
+    if (lastTold.object == view && lastTold.id == id)
         return;
-    lastTold = { view, event->child(), name };
+    lastTold = { view, id };
     passOn(event);
 }
 
@@ -212,10 +233,7 @@ bool ItemViewFocus::eventFilter(QObject *watched, QEvent *event)
     if (!view)
         return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-    // Before the view's own handler, which may move its current row (to the
-    // first, where a refill left none) and tell it.
-    if (reason == Qt::ActiveWindowFocusReason)
-        settleBeforeTelling(view);
+    returningTo = reason == Qt::ActiveWindowFocusReason && view->currentIndex().isValid() ? view : nullptr;
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
         // Tab lands on the row the person chose, not on one the current row
         // was moved to meanwhile (a control inside the list that had the
