@@ -9,7 +9,10 @@ class QAbstractItemView;
 // ("Library tree") when the keys come back to it from a dialog or from
 // Tab, and nothing at all when a context menu closed with Escape gives them
 // back: the person does not hear the row they are on. Tab into a list of
-// one choice lands on the chosen row.
+// one choice lands on the chosen row. And the row the keys land on is heard
+// once: a list tells nothing while it lacks the keys, a list the keys come
+// back to (after a question, a delete) is told once its rows stop moving,
+// and the same row is not told twice in a row.
 class ItemViewFocus : public QObject
 {
     Q_OBJECT

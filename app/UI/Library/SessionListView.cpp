@@ -87,8 +87,12 @@ SessionListView::SessionListView(LibraryModel *library, CaptureCoordinator *coor
     connect(m_menus, &SidebarContextMenu::attachRequested, this, &SessionListView::setAttachRequest);
     connect(m_menus, &SidebarContextMenu::dependencyRequested, this, &SessionListView::setDependencyRequest);
     connect(m_sheets, &SidebarSheets::projectCreated, m_folding, &SidebarProjectFolding::expand);
-    connect(m_sheets, &SidebarSheets::deleted, m_status,
-        [this](const QString &message) { m_status->report(message); });
+    // The rows settled before the keys come back from the question: a reader
+    // hears the row they land on, not the deleted one first.
+    connect(m_sheets, &SidebarSheets::deleted, m_status, [this](const QString &message) {
+        flushRebuild();
+        m_status->report(message);
+    });
     connect(m_menus, &SidebarContextMenu::outcome, m_status, [this](const QString &message, bool failed) {
         m_status->report(message, failed ? StatusLine::Kind::error : StatusLine::Kind::result);
     });

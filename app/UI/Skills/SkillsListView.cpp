@@ -463,7 +463,11 @@ void SkillsListView::deleteSkill(const QString &slug)
     const DeleteQuestion::Thing thing { QStringLiteral("Skill"), nameOf(*skill),
         QStringLiteral("This removes the skill's folder from the vault. It cannot be undone.") };
     DeleteQuestion::ask(this, thing, m_questionRunner, [this, slug, name = thing.name] {
-        showOutcome(m_library->deleteSkill(slug), QStringLiteral("Deleted ") + name);
+        const bool deleted = m_library->deleteSkill(slug);
+        // The rows settled before the keys come back from the question: a
+        // reader hears the row they land on, not the deleted one first.
+        listModel();
+        showOutcome(deleted, QStringLiteral("Deleted ") + name);
     });
 }
 
