@@ -1,11 +1,13 @@
 #include "Support/Capture/MaskedMovie.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PageServer.h"
+#include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionController.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -259,4 +261,41 @@ TEST_F(BlurUntilConfirmedCheckingCoverX11Test, ATopDocumentThatCannotSayItWasMad
         ASSERT_TRUE(capture.load(plain));
         EXPECT_TRUE(waitUntil([&] { return !covered(); }, 20000));
     }
+}
+
+// The cover goes in the same turn as the page's confirmation, not a while
+// later: whether the mask going on (the checking cover) or a page that was
+// busy past the wait (the cover that says it has not confirmed).
+TEST_F(BlurUntilConfirmedCheckingCoverX11Test, TheCoverGoesAsThePageConfirms)
+{
+    auto *bridge = controller->findChild<WebCompanionBridge *>();
+    ASSERT_TRUE(bridge);
+    // Whether the view was covered just after each confirmation was taken.
+    QList<bool> coveredAfterConfirmation;
+    QObject::connect(bridge, &WebCompanionBridge::messagePosted, [&](const QJsonValue &body) {
+        if (body.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("maskShown"))
+            coveredAfterConfirmation << covered();
+    });
+
+    const QString busy = writePage(QStringLiteral("busy.html"), kBusyPage);
+    ASSERT_TRUE(capture.load(busy));
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(covered());
+    ASSERT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+    ASSERT_FALSE(coveredAfterConfirmation.isEmpty()) << "uncovered without a confirmation";
+    EXPECT_FALSE(coveredAfterConfirmation.last()) << "the checking cover stays after the page confirmed";
+
+    // Busy past the wait: said to be unconfirmed, then shown as it confirms.
+    coveredAfterConfirmation.clear();
+    bool started = false;
+    controller->webView()->page()->runJavaScript(QStringLiteral("busy(3000); 'ok'"), QWebEngineScript::MainWorld,
+        [&](const QVariant &) { started = true; });
+    ASSERT_TRUE(waitUntil([&] { return started; }, 20000));
+    controller->setPrivacyMask(false);
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->isCovered() && !controller->isChecking(); }, 20000))
+        << "a busy page is not said to be unconfirmed";
+    ASSERT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+    ASSERT_FALSE(coveredAfterConfirmation.isEmpty()) << "uncovered without a confirmation";
+    EXPECT_FALSE(coveredAfterConfirmation.last()) << "the unconfirmed cover stays after the page confirmed";
 }
