@@ -177,7 +177,11 @@ void WebCompanionController::setupWebView()
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
-    connect(m_page, &WebCompanionPage::documentMade, this, &WebCompanionController::checkUntilConfirmed);
+    connect(m_page, &WebCompanionPage::documentMade, this, [this] {
+        // The new document has the page script: it confirms by itself.
+        m_loadPending = false;
+        checkUntilConfirmed();
+    });
     connect(m_page, &WebCompanionPage::popupDoubted, this, &WebCompanionController::coverPopupsAndAsk);
 
     const QString bundled = QStringLiteral(":/Scripts/inject.js");
@@ -239,7 +243,10 @@ void WebCompanionController::setupWebView()
     m_pageEndCover = new PageEndCover(m_webView, [this] { reloadPage(); }, this);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setLoading(true); });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        setLoading(true);
+        topLoadStarted();
+    });
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebCompanionController::navigationFinished);
     connect(m_page, &WebCompanionPage::consoleMessage, this,
         [this](const QString &level, const QString &text, int line, const QString &source) {
@@ -376,6 +383,7 @@ void WebCompanionController::setPrivacyMask(bool on)
         emit isPrivacyMaskedChanged();
     }
     if (!on) {
+        m_loadPending = false;
         uncover();
         stopChecking();
     } else {
@@ -395,8 +403,11 @@ void WebCompanionController::setPrivacyMask(bool on)
     const std::optional<QWebEngineScript> &script = on ? m_maskedInjectUserScript : m_injectUserScript;
     if (script && m_page->scripts().find(script->name()).isEmpty())
         installPageScripts();
-    // The page shows nothing until it has confirmed the mask it is sent now.
-    if (turnedOn)
+    // The page shows nothing until it has confirmed the mask it is sent now;
+    // a load under way may make a document that never says it was made.
+    if (turnedOn && m_isLoading)
+        topLoadStarted();
+    else if (turnedOn)
         checkUntilConfirmed();
     else
         applyPrivacyMask();
@@ -528,6 +539,14 @@ void WebCompanionController::checkUntilConfirmed()
         QWebEngineScript::ApplicationWorld);
 }
 
+void WebCompanionController::topLoadStarted()
+{
+    if (!m_isPrivacyMasked || !m_webView || isPageEnded())
+        return;
+    m_loadPending = true;
+    checkUntilConfirmed();
+}
+
 void WebCompanionController::stopChecking()
 {
     m_checkingTimeout.stop();
@@ -537,17 +556,17 @@ void WebCompanionController::stopChecking()
 
 void WebCompanionController::confirmedWhileCovered()
 {
+    // The document a load replaces confirms nothing for what the load makes.
+    if (m_loadPending)
+        return;
     m_confirmationRetry.stop();
-    // The page drew its mask three frames ago; the view is shown once the
-    // frames drawn since reached it (it is not painted under the cover).
-    const quint64 token = m_unconfirmedToken;
-    QTimer::singleShot(maskPaintTimeoutMs, this, [this, token] {
-        if (!m_unconfirmedCover || token != m_unconfirmedToken || !m_tamperCover || !m_isPrivacyMasked)
-            return;
-        m_unconfirmedCover = false;
-        TandrelLog::line(QStringLiteral("the web companion's page confirmed its privacy mask; the view is shown"));
-        m_tamperCover->hide();
-    });
+    // The page drew its mask three frames ago, and the engine hands the view
+    // a frame only in the order drawn: what the view paints next is masked.
+    if (!m_unconfirmedCover || !m_tamperCover || !m_isPrivacyMasked)
+        return;
+    m_unconfirmedCover = false;
+    TandrelLog::line(QStringLiteral("the web companion's page confirmed its privacy mask; the view is shown"));
+    m_tamperCover->hide();
 }
 
 void WebCompanionController::whenShown(std::function<void()> shown)
@@ -718,14 +737,11 @@ void WebCompanionController::maskConfirmed(double token)
     // the same document or a later one, which masked itself at creation.
     if (m_unconfirmedCover && m_isPrivacyMasked && token >= double(m_unconfirmedToken))
         confirmedWhileCovered();
-    if (m_isPrivacyMasked && isChecking() && token >= double(m_checkingToken)) {
-        // The page drew its mask three frames ago; the view is shown once
-        // the frames drawn since reached it, or with the waiters below.
+    if (m_isPrivacyMasked && !m_loadPending && isChecking() && token >= double(m_checkingToken)) {
+        // The page drew its mask three frames ago, and the engine hands the
+        // view a frame only in the order drawn: shown in this same turn.
         m_checkingConfirmed = m_coverGeneration;
-        QTimer::singleShot(maskPaintTimeoutMs, this, [this, generation = m_coverGeneration] {
-            if (generation == m_coverGeneration)
-                stopChecking();
-        });
+        stopChecking();
     }
     if (m_maskShownWaiters.empty() || token < double(m_shownToken) || m_waitingForPaint)
         return;
@@ -823,6 +839,12 @@ void WebCompanionController::navigationFinished(bool ok)
 {
     setLoading(false);
     m_loadTimeout.stop();
+    // Whatever the load made (or kept) is asked anew; a document without
+    // the page script never answers and stays covered.
+    if (m_loadPending) {
+        m_loadPending = false;
+        checkUntilConfirmed();
+    }
     // A load finished in a renderer that runs: what the view shows is a page again.
     if (isPageEnded() && m_page->renderProcessPid() > 0)
         pageShownAgain();
@@ -981,6 +1003,7 @@ void WebCompanionController::rendererEnded(QWebEnginePage::RenderProcessTerminat
     // The engine's own popups went with the renderer; waiters for the mask
     // have no page to wait for.
     closeEnginePopups();
+    m_loadPending = false;
     stopChecking();
     if (!m_maskShownWaiters.empty())
         finishMaskShown();

@@ -142,6 +142,11 @@ private:
     // is covered ("Checking the page") until the page confirms its mask.
     void checkUntilConfirmed();
     void stopChecking();
+    // A top-level load began while masked: whatever document it makes (an
+    // error page, a page whose scripts do not run) may never say it was
+    // made, so the view is covered from now until a document made since
+    // confirms its mask.
+    void topLoadStarted();
     // A document of an origin whose pages read back pixels drawn from an
     // image is covered while masked.
     void coverIfPixelsRead();
@@ -219,6 +224,10 @@ private:
     quint64 m_coverGeneration = 0;
     quint64 m_checkingConfirmed = 0;
     QTimer m_checkingTimeout;
+    // From a top-level load's start until its document said it was made, or
+    // the load ended: no confirmation lifts a cover, since it may come from
+    // the document the load replaces.
+    bool m_loadPending = false;
     QPointer<QWidget> m_paintedSurface;
     QPointer<QWidget> m_tamperCover;
     // The origins whose documents read back pixels drawn from an image: those

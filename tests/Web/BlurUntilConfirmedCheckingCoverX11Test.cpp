@@ -1,10 +1,13 @@
 #include "Support/Capture/MaskedMovie.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/PageServer.h"
+#include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionController.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -190,4 +193,109 @@ TEST_F(BlurUntilConfirmedCheckingCoverX11Test, ANewDocumentIsCoveredFromItsCreat
     controller->loadURL();
     ASSERT_TRUE(waitUntil([&] { return controller->webView()->page()->title() == QLatin1String("plain"); }, 30000));
     EXPECT_TRUE(waitUntil([&] { return !covered(); }, 5000)) << "a plain page stays covered";
+}
+
+namespace {
+
+// Top documents that cannot say they were made: served sandboxed, without
+// modal dialogs (the page script's word to Tandrel is one), whatever else
+// they may do. Each draws its field once, then is busy past the wait for
+// its confirmation.
+const char *const kSandboxes[] = {
+    "sandbox allow-scripts",
+    "sandbox allow-scripts allow-same-origin allow-forms",
+};
+
+const char kWordlessPage[] = R"(<html><head><title>wordless</title></head><body style="margin:0;background:#fff">
+<input type=password value=SIL7734 style="position:absolute;left:10px;top:10px;width:300px;height:40px;font-size:30px">
+<script>
+  requestAnimationFrame(function () { setTimeout(function () {
+    var t = Date.now(); while (Date.now() - t < 3000) {} document.title = 'free'; }, 0); });
+</script></body></html>)";
+
+} // namespace
+
+// A top document that cannot say it was made is covered from its load's
+// start: never painted before it confirms its mask, said to be unconfirmed
+// while it does not, and shown once it does.
+TEST_F(BlurUntilConfirmedCheckingCoverX11Test, ATopDocumentThatCannotSayItWasMadeIsCoveredFromItsLoad)
+{
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString plain = writePage(QStringLiteral("plain.html"), kPlainPage);
+    ASSERT_TRUE(capture.load(plain));
+    controller->setPrivacyMask(true);
+    auto shown = std::make_shared<bool>(false);
+    controller->whenShown([shown] { *shown = true; });
+    ASSERT_TRUE(waitUntil([&] { return *shown; }, 20000));
+    ASSERT_FALSE(covered());
+
+    int row = 0;
+    for (const char *sandbox : kSandboxes) {
+        SCOPED_TRACE(sandbox);
+        const QString path = QStringLiteral("/wordless%1").arg(++row);
+        server.add(path,
+            { "text/html", kWordlessPage, 0, -1, false,
+                QByteArray("Content-Security-Policy: ") + sandbox + "\r\n" });
+        const auto title = [&] { return controller->webView()->page()->title(); };
+        ViewPaints paints(*controller);
+        controller->setUrlString(server.url(path).toString());
+        controller->loadURL();
+        // While it cannot answer: said to be unconfirmed, never painted in clear.
+        bool saidUnconfirmed = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto *cover = controller->webView()->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
+                if (title() != QLatin1String("free") && controller->isCovered() && cover
+                    && cover->text().contains(QLatin1String("has not confirmed")))
+                    saidUnconfirmed = true;
+                return title() == QLatin1String("free");
+            },
+            30000));
+        EXPECT_TRUE(saidUnconfirmed) << "a page that has not confirmed is not said to be so";
+        EXPECT_FALSE(paints.uncoveredTitles.join(u',').contains(QLatin1String("wordless")))
+            << "painted before it confirmed: " << paints.uncoveredTitles.join(u',').toStdString();
+        // Free, it confirms, and shows masked.
+        EXPECT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+        EXPECT_EQ(darkInField(), 0) << "the secret field shows";
+        ASSERT_TRUE(capture.load(plain));
+        EXPECT_TRUE(waitUntil([&] { return !covered(); }, 20000));
+    }
+}
+
+// The cover goes in the same turn as the page's confirmation, not a while
+// later: whether the mask going on (the checking cover) or a page that was
+// busy past the wait (the cover that says it has not confirmed).
+TEST_F(BlurUntilConfirmedCheckingCoverX11Test, TheCoverGoesAsThePageConfirms)
+{
+    auto *bridge = controller->findChild<WebCompanionBridge *>();
+    ASSERT_TRUE(bridge);
+    // Whether the view was covered just after each confirmation was taken.
+    QList<bool> coveredAfterConfirmation;
+    QObject::connect(bridge, &WebCompanionBridge::messagePosted, [&](const QJsonValue &body) {
+        if (body.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("maskShown"))
+            coveredAfterConfirmation << covered();
+    });
+
+    const QString busy = writePage(QStringLiteral("busy.html"), kBusyPage);
+    ASSERT_TRUE(capture.load(busy));
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(covered());
+    ASSERT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+    ASSERT_FALSE(coveredAfterConfirmation.isEmpty()) << "uncovered without a confirmation";
+    EXPECT_FALSE(coveredAfterConfirmation.last()) << "the checking cover stays after the page confirmed";
+
+    // Busy past the wait: said to be unconfirmed, then shown as it confirms.
+    coveredAfterConfirmation.clear();
+    bool started = false;
+    controller->webView()->page()->runJavaScript(QStringLiteral("busy(3000); 'ok'"), QWebEngineScript::MainWorld,
+        [&](const QVariant &) { started = true; });
+    ASSERT_TRUE(waitUntil([&] { return started; }, 20000));
+    controller->setPrivacyMask(false);
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(waitUntil([&] { return controller->isCovered() && !controller->isChecking(); }, 20000))
+        << "a busy page is not said to be unconfirmed";
+    ASSERT_TRUE(waitUntil([&] { return !covered(); }, 20000)) << "covered for good";
+    ASSERT_FALSE(coveredAfterConfirmation.isEmpty()) << "uncovered without a confirmation";
+    EXPECT_FALSE(coveredAfterConfirmation.last()) << "the unconfirmed cover stays after the page confirmed";
 }

@@ -1,5 +1,6 @@
 #include "Support/Capture/MaskedMovie.h"
 #include "Support/ProcessEnd.h"
+#include "Web/WebCompanionPage.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -437,12 +438,22 @@ TEST(BlurUntilConfirmedPopupPushX11Test, ASelectMadeSecretWithItsListOpenIsCover
     }
 
     // Made secret, and its main thread then busy: a look from Tandrel is
-    // answered only after the script's result.
-    PaintWatch paints(view);
+    // answered only after the script's result. What the view painted before
+    // the page went on from the change (a late frame of the text above)
+    // cannot show it: paints are judged from the page's word, said once the
+    // change's own reactions have run and before it draws again.
+    std::unique_ptr<PaintWatch> paints;
+    auto *page = qobject_cast<WebCompanionPage *>(capture.view()->page());
+    ASSERT_TRUE(page);
+    const QMetaObject::Connection marked = QObject::connect(page, &WebCompanionPage::consoleMessage, [&](const QString &, const QString &text, int, const QString &) {
+            if (text == QLatin1String("changed") && !paints)
+                paints = std::make_unique<PaintWatch>(view);
+        });
     bool coveredWhenDone = false;
     bool done = false;
     capture.view()->page()->runJavaScript(
         QStringLiteral("owner.setAttribute('autocomplete', 'cc-exp'); owner.options[0].text = 'W8M3X7Q9K3'; "
+                       "Promise.resolve().then(function () { console.log('changed'); }); "
                        "Promise.resolve().then(function () { var t = Date.now(); while (Date.now() - t < 300) {} }); "
                        "'ok'"),
         QWebEngineScript::MainWorld, [&](const QVariant &) {
@@ -453,7 +464,9 @@ TEST(BlurUntilConfirmedPopupPushX11Test, ASelectMadeSecretWithItsListOpenIsCover
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
     EXPECT_TRUE(coveredWhenDone) << "the list of a select made secret shows until Tandrel looks again";
     EXPECT_TRUE(pageAnswers(capture.view()));
-    EXPECT_EQ(paints.uncoveredPaints, 0) << "of " << paints.paints << " paints";
+    QObject::disconnect(marked);
+    ASSERT_TRUE(paints) << "the page never said it changed the select";
+    EXPECT_EQ(paints->uncoveredPaints, 0) << "of " << paints->paints << " paints";
     for (QWidget *popup : shownEngineWindows(view))
         EXPECT_TRUE(coveredWhole(popup)) << "the list of a select made secret shows";
     QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
