@@ -27,6 +27,7 @@ public:
         int delayMs = 0;
         qint64 announcedLength = -1; // -1: the body's size
         bool storable = false; // may be kept in the browser's cache
+        QByteArray headers {}; // more header lines, each ending in "\r\n"
     };
 
     PageServer()
@@ -76,7 +77,7 @@ private:
             const qint64 length = page.announcedLength >= 0 ? page.announcedLength : page.body.size();
             guarded->write("HTTP/1.0 200 OK\r\nContent-Type: " + page.type + "\r\nCache-Control: "
                 + (page.storable ? "max-age=600" : "no-store") + "\r\nConnection: close\r\nContent-Length: "
-                + QByteArray::number(length) + "\r\n\r\n" + page.body);
+                + QByteArray::number(length) + "\r\n" + page.headers + "\r\n" + page.body);
             guarded->disconnectFromHost();
         });
     }
