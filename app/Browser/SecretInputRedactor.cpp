@@ -224,22 +224,25 @@ bool holdsSecret(const GumboElement &element)
     return false;
 }
 
-// All the text under `node`, as a style element's sheet is its text content.
-void appendTextUnder(const GumboNode *node, std::string &out)
+// The text a browser builds a <style>'s sheet from: its own text children
+// joined (raw text in HTML; in SVG and MathML, where markup inside parses as
+// elements, the text of those elements is not part of the sheet). Whether it
+// has no element child: one that does is read by no rule here with certainty
+// (an element splitting a property hides it from a reading of all its text).
+bool readStyleText(const GumboNode *style, std::string &out)
 {
-    std::vector<const GumboNode *> nodes { node };
-    while (!nodes.empty()) {
-        const GumboNode *at = nodes.back();
-        nodes.pop_back();
-        if ((at->type == GUMBO_NODE_TEXT || at->type == GUMBO_NODE_WHITESPACE || at->type == GUMBO_NODE_CDATA)
-            && at->v.text.text) {
-            out += at->v.text.text;
-        } else if (at->type == GUMBO_NODE_ELEMENT || at->type == GUMBO_NODE_TEMPLATE) {
-            const GumboVector &children = at->v.element.children;
-            for (unsigned i = children.length; i > 0; --i)
-                nodes.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
-        }
+    bool plain = true;
+    const GumboVector &children = style->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if ((child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+                || child->type == GUMBO_NODE_CDATA)
+            && child->v.text.text)
+            out += child->v.text.text;
+        else if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE)
+            plain = false;
     }
+    return plain;
 }
 
 // Whether a style sheet of the document (a <style>, in HTML or SVG, or a
@@ -253,7 +256,7 @@ bool documentSecuresText(const GumboNode *root)
         const GumboElement &element = node->v.element;
         if (element.tag == GUMBO_TAG_STYLE) {
             std::string sheet;
-            appendTextUnder(node, sheet);
+            readStyleText(node, sheet);
             return CssDocumentReader::securesText(sheet);
         }
         if (element.tag != GUMBO_TAG_LINK)
@@ -620,8 +623,8 @@ bool readsAsStyleSheet(std::string_view essence)
 
 // Whether the document under `root` takes style from a sheet this reading
 // cannot read with certainty for what draws a field's text as discs: a
-// linked sheet (of any address, data: too) or an @import (spelled with an
-// escape or not). A browser may draw any field of such a document as a
+// linked sheet (of any address, data: too), an @import (spelled with an
+// escape or not) or a <style> holding an element. A browser may draw any field of such a document as a
 // secret one.
 bool takesUnreadStyle(const GumboNode *root)
 {
@@ -638,6 +641,10 @@ bool takesUnreadStyle(const GumboNode *root)
         }
         if (!isNamed(element, "style"))
             return false;
+        // A sheet whose text is split by elements is not read with certainty.
+        std::string sheet;
+        if (!readStyleText(node, sheet))
+            return true;
         for (unsigned i = 0; i < element.children.length; ++i) {
             const auto *child = static_cast<const GumboNode *>(element.children.data[i]);
             if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE
@@ -724,7 +731,7 @@ public:
                     children = nullptr;
                 }
                 if (node->v.element.tag == GUMBO_TAG_STYLE)
-                    readStyleSheet(parse, *children);
+                    readStyleSheet(parse, node);
                 break;
             case GUMBO_NODE_COMMENT:
                 readComment(parse, node->v.text);
@@ -854,18 +861,12 @@ private:
 
     // A style sheet that draws an image holding markup (an SVG's fields) is
     // replaced whole: what it draws cannot be read as a form is.
-    void readStyleSheet(const Parse &parse, const GumboVector &children)
+    void readStyleSheet(const Parse &parse, const GumboNode *style)
     {
         std::string sheet;
-        for (unsigned i = 0; i < children.length; ++i) {
-            const auto *child = static_cast<const GumboNode *>(children.data[i]);
-            if ((child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
-                    || child->type == GUMBO_NODE_CDATA)
-                && child->v.text.text)
-                sheet += child->v.text.text;
-        }
+        readStyleText(style, sheet);
         if (CssDocumentReader::drawsMarkup(sheet))
-            blankScript(parse, children);
+            blankScript(parse, style->v.element.children);
     }
 
     void readText(const Parse &parse, const GumboText &text)

@@ -7,7 +7,9 @@
 // and the page script's words (a page undid the mask, a top document was
 // made masked, a popup vouched for may now show a secret) are taken while
 // the page waits for them: what is done here is in place before the page
-// can draw again.
+// can draw again. A page that refuses prompts (a sandbox without modals)
+// has its words come as console messages instead, late but heard; the page
+// script then vouches for no popup.
 class WebCompanionPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -36,5 +38,8 @@ protected:
         QString *result) override;
 
 private:
+    // Whether the message is one of the page script's words (emitted if so).
+    bool hear(const QString &message);
+
     QString m_wordKey;
 };

@@ -703,6 +703,59 @@ public:
         }
     }
 
+    // A plain field drawn as discs by an SVG <style> whose sheet an element
+    // inside splits: the browser builds the sheet from the style's own text
+    // only, so the element's text (or the element) is left out of it.
+    QByteArray styleSplitByAnElement(const QByteArray &secret)
+    {
+        static const QList<QByteArray> children
+            = { "g", "a", "title", "desc", "tspan", "text", "foo", "metadata", "set", "style" };
+        static const QList<QByteArray> contents = { "", "x", "none", ";", " ", "-", "<!--c-->", "<g>y</g>" };
+        static const QList<QByteArray> splits = { "-webkit-text-%1security", "-webkit-%1text-security",
+            "-we%1bkit-text-security", "-webkit-text-security%1" };
+        static const QList<QByteArray> values = { "disc", "circle", "square", "DISC" };
+        const QByteArray name = children[pick(int(children.size()))];
+        const QByteArray child = pick(8) == 0
+            ? "<" + name + "/>"
+            : "<" + name + ">" + contents[pick(int(contents.size()))] + "</" + name + ">";
+        const QByteArray property = QByteArray(splits[pick(int(splits.size()))]).replace("%1", child);
+        const QByteArray sheet = "*{" + property + ":" + values[pick(int(values.size()))] + "}";
+        QByteArray field;
+        switch (pick(5)) {
+        case 0:
+            field = "<input value=" + secret + ">";
+            break;
+        case 1:
+            field = "<textarea>" + secret + "</textarea>";
+            break;
+        case 2:
+            field = "<input type=email value=" + secret + ">";
+            break;
+        case 3:
+            field = "<div contenteditable>" + secret + "</div>";
+            break;
+        default:
+            field = "<input type=search value=" + secret + ">";
+            break;
+        }
+        const QByteArray svg = pick(4) == 0 ? "<math><mtext><svg width=1 height=1><style>" + sheet
+                + "</style></svg></mtext></math>"
+                                            : "<svg width=1 height=1><style>" + sheet + "</style></svg>";
+        const QByteArray inner = svg + field;
+        switch (pick(5)) {
+        case 0:
+            return "<div>" + inner + "</div>";
+        case 1:
+            return "<div><template shadowrootmode=open>" + inner + "</template></div>";
+        case 2:
+            return "<form>" + inner + "</form>";
+        case 3:
+            return "<iframe srcdoc=\"" + attributeEscaped(inner) + "\"></iframe>";
+        default:
+            return inner;
+        }
+    }
+
 private:
     std::mt19937 m_random;
 };
@@ -798,6 +851,20 @@ QList<Case> generatedUnreadSheets(int count)
         Case c;
         c.secret = "PUS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
         c.html = generator.drawnAsDiscs(c.secret);
+        cases << c;
+    }
+    return cases;
+}
+
+// Fields drawn as discs by a style sheet split by elements, by a seed of their own.
+QList<Case> generatedSplitStyleText(int count)
+{
+    Generator generator(0x5eed0710u);
+    QList<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        Case c;
+        c.secret = "PSS" + QByteArray::number(i) + "x" + QByteArray::number(generator.pick(9000) + 1000);
+        c.html = generator.styleSplitByAnElement(c.secret);
         cases << c;
     }
     return cases;
@@ -908,6 +975,14 @@ QList<Case> listedCases()
             "<div><link rel=stylesheet href=\"data:text/css;base64,"
             "dGV4dGFyZWEsaW5wdXR7LXdlYmtpdC10ZXh0LXNlY3VyaXR5OmRpc2N9\"><textarea>EXTPIN41</textarea><input "
             "value=EXTPIN41></div>" },
+        // The sheet is the style's own text: the element inside splits
+        // the property only for a reading of all the text under it.
+        { "SECV4",
+            "<svg><style>input,textarea{-webkit-text-<g>none</g>security:disc}</style></svg>"
+            "<input value=SECV4><textarea>SECT4</textarea>" },
+        { "SECT4",
+            "<div><template shadowrootmode=open><svg width=1 height=1><style>*{-webkit-text-security"
+            "<title>;</title>:disc}</style></svg><textarea>SECT4</textarea></template></div>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
@@ -973,7 +1048,7 @@ TEST(PinsReadAsABrowserReads, NoStoredPinShowsASecretInAnyFrame)
     // A fixed sample of each generator, the browser's reading of which takes seconds.
     cases << generatedCases(16) << generatedBeyondHtml(14) << generatedInParserModes(10)
           << generatedWidened(16, 0x5eed0077u) << generatedSecuredByStyle(12, 0x5eed0078u)
-          << generatedUnreadSheets(16);
+          << generatedUnreadSheets(16) << generatedSplitStyleText(16);
     // More of the wider family, each seed's own, when asked for (not in CI).
     // (TANDREL_PIN_SEED_FROM=K starts at the Kth, so a long run goes in parts.)
     const int extraSeeds = qEnvironmentVariableIntValue("TANDREL_PIN_SEEDS");
@@ -1241,13 +1316,17 @@ TEST(PinsReadAsABrowserReads, AFieldUnderASheetNotReadKeepsNoValue)
         "<style>@\\69mport 'a.css';</style><select><option>SHSEC</option></select>",
         "<link rel=stylesheet href=a.css><div contenteditable><b>SHSEC</b></div>",
         "<iframe srcdoc=\"<link rel=stylesheet href=a.css><input value=SHSEC>\"></iframe>",
-        "<link rel=stylesheet href=a.css><script>x=1</script><!-- <input value=SHSEC> -->" };
+        "<link rel=stylesheet href=a.css><script>x=1</script><!-- <input value=SHSEC> -->",
+        // A sheet split by elements (in SVG or MathML, where markup inside parses).
+        "<svg><style>p{color:red}<desc>x</desc></style></svg><input value=SHSEC>",
+        "<math><style>p{}<mi/></style></math><textarea>SHSEC</textarea>" };
     for (const QByteArray &html : secret) {
         const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
         EXPECT_FALSE(stored.contains("SHSEC")) << html.toStdString() << "\nstored as " << stored.toStdString();
     }
     const QList<QByteArray> kept = { "<link rel=stylesheet href=a.css><p>keepme</p>",
         "<link rel=icon href=a.png><input value=keepme>", "<style>p{color:red}</style><textarea>keepme</textarea>",
+        "<svg><style><![CDATA[p{color:red}]]></style></svg><input value=keepme>",
         "<iframe srcdoc=\"<link rel=stylesheet href=a.css>\"></iframe><input value=keepme>" };
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());

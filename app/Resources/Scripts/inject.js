@@ -212,6 +212,24 @@
     // belong to an owner the mask blurs: Tandrel covers it before the next
     // drawing.
     var popupDoubtWord = 'tandrel-popup-doubt:' + frameKey;
+    // Whether Tandrel hears this document's words while it waits: a prompt
+    // refused (a sandbox without modals, a dialog the engine holds back)
+    // answers null. Unknown until a word is said; a document not heard
+    // vouches for no popup, and says its words on the console, which no
+    // page can refuse, so they still come, late.
+    var wordsHeard = null;
+    function say(word) {
+        if (!hasFrameKey)
+            return;
+        var answer = null;
+        try {
+            answer = window.prompt(word);
+        } catch (error) {
+        }
+        wordsHeard = answer === 'heard';
+        if (!wordsHeard)
+            console.debug(word);
+    }
     var pendingChallenges = new WeakMap();
     var documentId = randomWord();
     var confirmedFrames = new WeakMap();
@@ -454,12 +472,7 @@
             // Tandrel covers the view while this waits for the answer, so
             // the cover is in place before the page draws again; the message
             // below reaches it too where a prompt is refused.
-            if (hasFrameKey) {
-                try {
-                    window.prompt(maskTakenWord);
-                } catch (error) {
-                }
-            }
+            say(maskTakenWord);
             post('maskTampered', { url: location.href });
             if (window !== window.top) {
                 try {
@@ -1860,18 +1873,18 @@
         if (!vouchedLately || window !== window.top || vouchesForPopup())
             return;
         vouchedLately = false;
-        if (hasFrameKey) {
-            try {
-                window.prompt(popupDoubtWord);
-            } catch (error) {
-            }
-        }
+        say(popupDoubtWord);
     }
     window.addEventListener('focusin', function () { doubtVouchedPopups(); }, true);
     window.addEventListener('focusout', function () { doubtVouchedPopups(); }, true);
     function vouchesForPopup() {
         if (!maskOn)
             return true;
+        // A popup is shown only where its doubt would be heard in time.
+        if (wordsHeard === null)
+            say('tandrel-hearing:' + frameKey);
+        if (!wordsHeard)
+            return false;
         if (wholeNeeded() || wholePageHeld !== null || unreachableHosts.size > 0 || frameElements(document).length)
             return false;
         var active = document.activeElement;
@@ -2014,12 +2027,8 @@
         }
     };
 
-    if (maskAtCreation && window === window.top && hasFrameKey) {
-        try {
-            window.prompt(documentMadeWord);
-        } catch (error) {
-        }
-    }
+    if (maskAtCreation && window === window.top)
+        say(documentMadeWord);
     if (maskAtCreation)
         window.__tandrel_control.setPrivacyMask(true);
 
