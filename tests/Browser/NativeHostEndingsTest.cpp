@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <optional>
 #include <poll.h>
 #include <random>
@@ -296,69 +297,107 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
             cases.push_back({ ending, std::uniform_int_distribution<int>(1, 3)(random), whole.left(at) });
         }
     }
-    // One service for the hosts that are signalled; one each for those whose Tandrel ends.
-    std::unique_ptr<Companion> shared;
+    // One service for the hosts that are signalled; one each, in a home of its
+    // own, for those whose Tandrel ends. Every case runs at once.
+    Companion shared(home.path());
+    ASSERT_TRUE(shared.listening());
+    struct Outcome
+    {
+        std::string failure;
+        QStringList expected;
+        QStringList answers;
+        QByteArray expectedLog;
+        QByteArray log;
+        std::optional<int> expectedExit;
+        std::optional<int> exitCode;
+        std::optional<int> expectedSignal;
+        std::optional<int> signal;
+    };
+    const auto failed = [](std::string why) {
+        Outcome outcome;
+        outcome.failure = std::move(why);
+        return outcome;
+    };
+    std::vector<std::future<Outcome>> runs;
     for (const EndingCase &one : cases) {
+        runs.push_back(std::async(std::launch::async, [&home, &whole, &failed, one] {
+            Outcome outcome;
+            const bool tandrelEnds = one.ending == Ending::tandrelKilled || one.ending == Ending::tandrelQuits;
+            QTemporaryDir ownHome(QStringLiteral("/tmp/tde-XXXXXX"));
+            const QString where = tandrelEnds ? ownHome.path() : home.path();
+            std::unique_ptr<Companion> own;
+            if (tandrelEnds) {
+                own = std::make_unique<Companion>(where);
+                if (!own->listening())
+                    return failed("the companion never listened");
+            }
+            RawHost host(where);
+            if (!host.started() || !host.write(QByteArray(whole).repeated(one.wholeBefore)))
+                return failed("the host took nothing");
+            if (!host.readAnswers(one.wholeBefore))
+                return failed("no answers: " + host.log().toStdString());
+            if (!host.write(one.cut))
+                return failed("the host took no cut frame");
+            outcome.expected = QStringList(one.wholeBefore, kNoSession);
+            if (tandrelEnds) {
+                if (one.ending == Ending::tandrelKilled) {
+                    ::kill(static_cast<pid_t>(own->process.processId()), SIGKILL);
+                } else {
+                    own->process.write("quit\n");
+                    if (!own->process.waitForBytesWritten(10000))
+                        return failed("the companion was never told to quit");
+                    outcome.expected << QStringLiteral("(refused) ") + CompanionFraming::quittingRefusal();
+                }
+                if (one.cut.isEmpty()) {
+                    outcome.expectedLog
+                        = "tandrel-native-host: Tandrel's side closed the connection with every frame answered\n";
+                } else {
+                    outcome.expected << QStringLiteral("(refused) frame refused: Tandrel's side closed while it came: ")
+                            + begunText(one.cut)
+                            + QStringLiteral("; the connection closes, send it again once Tandrel runs");
+                    outcome.expectedLog
+                        = "tandrel-native-host: Tandrel's side closed while the browser was sending a frame ("
+                        + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4)) + " header and "
+                        + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0)) + " body bytes of the next)\n";
+                }
+                outcome.expectedExit = one.cut.isEmpty() ? 0 : 1;
+            } else {
+                const QByteArray name = one.ending == Ending::hostTerm ? "SIGTERM"
+                    : one.ending == Ending::hostInt                    ? "SIGINT"
+                                                                       : "SIGHUP";
+                ::kill(host.pid(), signalOf(one.ending));
+                outcome.expectedLog = "tandrel-native-host: ended by " + name + " with 0 frames unanswered";
+                if (!one.cut.isEmpty()) {
+                    outcome.expectedLog += ", a frame of the browser's begun ("
+                        + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4)) + " header and "
+                        + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0)) + " body bytes)";
+                    outcome.expected
+                        << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
+                                   .arg(QString::fromLatin1(name))
+                            + begunText(one.cut) + QStringLiteral("; the connection closes");
+                }
+                outcome.expectedLog += "\n";
+                outcome.expectedSignal = signalOf(one.ending);
+            }
+            if (!host.endsWithin(20000))
+                return failed("the host ran on");
+            outcome.answers = host.answers();
+            outcome.log = host.log();
+            outcome.exitCode = host.exitCode();
+            outcome.signal = host.endingSignal();
+            return outcome;
+        }));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const EndingCase &one = cases[i];
         SCOPED_TRACE(std::string(nameOf(one.ending)) + ", " + std::to_string(one.wholeBefore)
             + " answered, then " + std::to_string(one.cut.size()) + " bytes");
-        const bool tandrelEnds = one.ending == Ending::tandrelKilled || one.ending == Ending::tandrelQuits;
-        std::unique_ptr<Companion> own;
-        if (tandrelEnds || !shared) {
-            (tandrelEnds ? own : shared) = std::make_unique<Companion>(home.path());
-            ASSERT_TRUE((tandrelEnds ? own : shared)->listening());
-        }
-        RawHost host(home.path());
-        ASSERT_TRUE(host.started());
-        ASSERT_TRUE(host.write(QByteArray(whole).repeated(one.wholeBefore)));
-        ASSERT_TRUE(host.readAnswers(one.wholeBefore)) << host.log().toStdString();
-        ASSERT_TRUE(host.write(one.cut));
-        QStringList expected(one.wholeBefore, kNoSession);
-        QByteArray logged;
-        switch (one.ending) {
-        case Ending::tandrelKilled:
-        case Ending::tandrelQuits:
-            if (one.ending == Ending::tandrelKilled) {
-                ::kill(static_cast<pid_t>(own->process.processId()), SIGKILL);
-            } else {
-                own->process.write("quit\n");
-                ASSERT_TRUE(own->process.waitForBytesWritten(10000));
-                expected << QStringLiteral("(refused) ") + CompanionFraming::quittingRefusal();
-            }
-            if (one.cut.isEmpty()) {
-                logged = "tandrel-native-host: Tandrel's side closed the connection with every frame answered\n";
-            } else {
-                expected << QStringLiteral("(refused) frame refused: Tandrel's side closed while it came: ")
-                        + begunText(one.cut) + QStringLiteral("; the connection closes, send it again once Tandrel runs");
-                logged = "tandrel-native-host: Tandrel's side closed while the browser was sending a frame ("
-                    + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4)) + " header and "
-                    + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0)) + " body bytes of the next)\n";
-            }
-            break;
-        default: {
-            const QByteArray name = one.ending == Ending::hostTerm ? "SIGTERM"
-                : one.ending == Ending::hostInt                    ? "SIGINT"
-                                                                   : "SIGHUP";
-            ::kill(host.pid(), signalOf(one.ending));
-            logged = "tandrel-native-host: ended by " + name + " with 0 frames unanswered";
-            if (!one.cut.isEmpty()) {
-                logged += ", a frame of the browser's begun (" + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4))
-                    + " header and " + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0))
-                    + " body bytes)";
-                expected << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
-                                .arg(QString::fromLatin1(name))
-                        + begunText(one.cut) + QStringLiteral("; the connection closes");
-            }
-            logged += "\n";
-        }
-        }
-        ASSERT_TRUE(host.endsWithin(20000));
-        EXPECT_EQ(host.answers().join('\n').toStdString(), expected.join('\n').toStdString());
-        EXPECT_EQ(host.log().toStdString(), logged.toStdString());
-        if (tandrelEnds) {
-            EXPECT_EQ(host.exitCode(), one.cut.isEmpty() ? 0 : 1);
-        } else {
-            EXPECT_EQ(host.endingSignal(), signalOf(one.ending));
-        }
+        const Outcome outcome = runs[i].get();
+        ASSERT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.answers.join('\n').toStdString(), outcome.expected.join('\n').toStdString());
+        EXPECT_EQ(outcome.log.toStdString(), outcome.expectedLog.toStdString());
+        EXPECT_EQ(outcome.exitCode, outcome.expectedExit);
+        EXPECT_EQ(outcome.signal, outcome.expectedSignal);
     }
 }
 
