@@ -7,6 +7,10 @@
 // One thread polls both inputs: a hand-off between threads cost more than the
 // relaying itself for small frames. For the same reason it polls without
 // sleeping for a moment after relaying.
+// Every wait, on Tandrel or on the browser, is bounded by the stall limit, and
+// SIGTERM, SIGINT and SIGHUP (how a browser ends its hosts) are taken only
+// inside those waits: the host says why it ends and answers what it owes
+// where it can without waiting.
 
 #include <algorithm>
 #include <cerrno>
@@ -46,8 +50,87 @@ constexpr auto kPollAfterRelaying = std::chrono::microseconds(100);
 // wait on Tandrel has the same bound: to connect, to take a frame, to answer.
 constexpr auto kStallSeconds = std::chrono::seconds(10);
 
+using Clock = std::chrono::steady_clock;
+
 int gStdinFd = STDIN_FILENO;
 int gStdoutFd = STDOUT_FILENO;
+// Whether writes to the browser return at once when its pipe is full (a pipe
+// or socket of the host's own), so that they can be bounded.
+bool gStdoutNonBlocking = false;
+bool gStdoutIsSocket = false;
+// Bytes of a frame toward the browser that were begun and not finished: its
+// stream cannot take another frame after them.
+bool gBrowserStreamCut = false;
+// The ending signal received, 0 until then. The signals are blocked except
+// inside the host's waits, so it is seen before the next wait begins.
+volatile std::sig_atomic_t gEndingSignal = 0;
+sigset_t gWaitMask;
+
+void noteEndingSignal(int signal)
+{
+    gEndingSignal = signal;
+}
+
+void takeEndingSignals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &gWaitMask);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigdelset(&gWaitMask, signal);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = noteEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+        ::sigaction(signal, &action, nullptr);
+}
+
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
+enum class WaitEnd { ready, stalled, signalled };
+
+// Polls until one of `fds` is ready, `deadline` passes (stalled) or an ending
+// signal comes; a deadline of max() waits without bound.
+WaitEnd waitUntil(pollfd *fds, nfds_t count, Clock::time_point deadline)
+{
+    for (;;) {
+        if (gEndingSignal != 0)
+            return WaitEnd::signalled;
+        timespec timeout {};
+        timespec *bounded = nullptr;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                return WaitEnd::stalled;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+            timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+            bounded = &timeout;
+        }
+        const int ready = ::ppoll(fds, count, bounded, &gWaitMask);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        // An error of poll itself is left for the read or write to report.
+        if (ready != 0)
+            return WaitEnd::ready;
+    }
+}
 
 // The run folder, without a trailing slash.
 std::string makeRunFolder()
@@ -67,20 +150,62 @@ void log(const std::string &message)
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// Sockets are written with MSG_NOSIGNAL; other descriptors rely on SIGPIPE being ignored.
-bool writeAll(int fd, const char *data, std::size_t size, bool isSocket)
+enum class WriteEnd { written, failed, stalled, signalled };
+
+// Writes everything, waiting for room no longer than the stall limit since the
+// last byte taken (`patience` shorter where the host must not wait): sockets
+// with MSG_DONTWAIT and MSG_NOSIGNAL, the browser's pipe made non-blocking at
+// start; other descriptors rely on SIGPIPE being ignored. `error` says why a
+// write failed.
+WriteEnd writeAll(int fd, const char *data, std::size_t size, bool isSocket, bool nonBlocking, int &error,
+    std::size_t &written, Clock::duration patience = kStallSeconds)
 {
-    std::size_t written = 0;
+    written = 0;
+    auto tookAt = Clock::now();
     while (written < size) {
-        const ssize_t n = isSocket ? ::send(fd, data + written, size - written, MSG_NOSIGNAL)
+        if (!nonBlocking && !isSocket) {
+            // Room is waited for first: the write itself may not return early.
+            pollfd room { fd, POLLOUT, 0 };
+            const WaitEnd waited = waitUntil(&room, 1, tookAt + patience);
+            if (waited != WaitEnd::ready)
+                return waited == WaitEnd::stalled ? WriteEnd::stalled : WriteEnd::signalled;
+        }
+        const ssize_t n = isSocket ? ::send(fd, data + written, size - written, MSG_NOSIGNAL | MSG_DONTWAIT)
                                    : ::write(fd, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room { fd, POLLOUT, 0 };
+            const WaitEnd waited = waitUntil(&room, 1, tookAt + patience);
+            if (waited != WaitEnd::ready) {
+                error = EAGAIN;
+                return waited == WaitEnd::stalled ? WriteEnd::stalled : WriteEnd::signalled;
+            }
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : EPIPE;
+            return WriteEnd::failed;
+        }
         written += static_cast<std::size_t>(n);
+        tookAt = Clock::now();
     }
-    return true;
+    return WriteEnd::written;
+}
+
+// Toward the browser: a write left unfinished cuts its stream.
+WriteEnd writeToBrowser(const char *data, std::size_t size, int &error, Clock::duration patience = kStallSeconds)
+{
+    if (gBrowserStreamCut) {
+        error = EPIPE;
+        return WriteEnd::failed;
+    }
+    std::size_t written = 0;
+    const WriteEnd end
+        = writeAll(gStdoutFd, data, size, gStdoutIsSocket, gStdoutNonBlocking, error, written, patience);
+    if (end != WriteEnd::written && written > 0)
+        gBrowserStreamCut = true;
+    return end;
 }
 
 std::uint32_t frameLength(const char *header)
@@ -101,6 +226,10 @@ public:
     int inputError = 0;
     // Whole frames written so far.
     std::uint64_t framesPassed = 0;
+    // Whole frames taken from the input, written or not.
+    std::uint64_t framesTaken = 0;
+    // How the last write ended, when it did not write everything.
+    WriteEnd outputEnd = WriteEnd::written;
 
     FrameRelay(int from, int to, bool toSocket)
         : m_from(from)
@@ -123,11 +252,17 @@ public:
         std::uint64_t frames = 0;
         const std::size_t whole = wholeFrameBytes(frames);
         if (whole > 0) {
-            if (!writeAll(m_to, m_buffer.get() + m_start, whole, m_toSocket)) {
-                outputError = errno;
+            framesTaken += frames;
+            int error = 0;
+            std::size_t written = 0;
+            outputEnd = m_toSocket ? writeAll(m_to, m_buffer.get() + m_start, whole, true, true, error, written)
+                                   : writeToBrowser(m_buffer.get() + m_start, whole, error);
+            // Taken either way: what is still buffered is the frame not yet whole.
+            consume(whole);
+            if (outputEnd != WriteEnd::written) {
+                outputError = error;
                 return End::output;
             }
-            consume(whole);
             framesPassed += frames;
         }
         if (buffered() >= kHeaderSize) {
@@ -144,6 +279,23 @@ public:
     int outputError = 0;
     // Whether a frame has begun that is not whole yet.
     bool midFrame() const { return buffered() > 0; }
+    // Once the output has ended: reads what the input holds now, without
+    // waiting, and takes the whole frames in it; how many it took.
+    std::uint64_t takeWhatCame()
+    {
+        pollfd ready { m_from, POLLIN, 0 };
+        if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+            if (buffered() >= kHeaderSize)
+                makeRoom(kHeaderSize + std::min(frameLength(m_buffer.get() + m_start), kMaxFrameLength));
+            else
+                makeRoom(kHeaderSize);
+            fill();
+        }
+        std::uint64_t frames = 0;
+        consume(wholeFrameBytes(frames));
+        framesTaken += frames;
+        return frames;
+    }
     // The unfinished frame as the answer describes it: the header's bytes, and
     // once it is whole, its length and the body bytes that came.
     std::size_t headerBytes() const { return std::min(buffered(), kHeaderSize); }
@@ -247,14 +399,16 @@ std::string jsonEscaped(const std::string &text)
     return escaped;
 }
 
-void sendErrorToChrome(const std::string &message)
+// False when the browser could not take it.
+bool sendErrorToChrome(const std::string &message, Clock::duration patience = kStallSeconds)
 {
     const std::string json = "{\"accepted\":false,\"message\":\"" + jsonEscaped(message) + "\"}";
     const auto length = static_cast<std::uint32_t>(json.size());
     std::vector<char> out(sizeof length);
     std::memcpy(out.data(), &length, sizeof length);
     out.insert(out.end(), json.begin(), json.end());
-    writeAll(gStdoutFd, out.data(), out.size(), false);
+    int error = 0;
+    return writeToBrowser(out.data(), out.size(), error, patience) == WriteEnd::written;
 }
 
 // The same words as Tandrel's answer to a header it cannot accept.
@@ -293,6 +447,16 @@ std::string cutShortRefusalOf(const FrameRelay &relay)
 std::string framesText(std::uint64_t count)
 {
     return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+// A frame the browser began and nobody will take, refused for `why`.
+std::string beganRefusalOf(const FrameRelay &relay, const std::string &why)
+{
+    if (relay.headerBytes() < 4)
+        return "frame refused: " + why + " while it came: " + std::to_string(relay.headerBytes())
+            + " of its header's 4 bytes came";
+    return "frame refused: " + why + " while it came: its header gives " + std::to_string(relay.announcedLength())
+        + " bytes, of which " + std::to_string(relay.bodyBytes()) + " came";
 }
 
 // How connecting ended: a descriptor, or why there is none.
@@ -434,7 +598,6 @@ int relay(int socketFd)
     FrameRelay browserToTandrel(gStdinFd, socketFd, true);
     FrameRelay tandrelToBrowser(socketFd, gStdoutFd, false);
     pollfd fds[2] = { { gStdinFd, POLLIN, 0 }, { socketFd, POLLIN, 0 } };
-    using Clock = std::chrono::steady_clock;
     auto pollUntil = Clock::time_point::min();
     auto browserSentAt = Clock::now();
     auto tandrelHeardAt = Clock::now();
@@ -450,15 +613,71 @@ int relay(int socketFd)
     // short, is answered here, as Tandrel answers one: after Tandrel's answers
     // to the frames before it.
     std::optional<std::string> refusal;
+    // Frames the browser sent, or began, that Tandrel's side ended before taking
+    // are owed an answer too: each is refused, in order, after everything else.
+    // Nothing is read for them but what has already come.
+    const auto refuseWhatTandrelNeverTook = [&](const std::string &why, std::uint64_t whole) {
+        if (fds[0].fd < 0)
+            return;
+        for (std::uint64_t i = 0; i < whole; ++i)
+            sendErrorToChrome("frame refused: " + why + " before it could be passed on; the connection closes, "
+                "send it again once Tandrel runs");
+        if (browserToTandrel.midFrame())
+            sendErrorToChrome(beganRefusalOf(browserToTandrel, why) + "; the connection closes, send it again once "
+                "Tandrel runs");
+    };
     // Tandrel's side broke: the browser is told after what did come.
     const auto broke = [&](const std::string &logged, const std::string &told) {
         log(logged);
         sendErrorToChrome(told);
         if (refusal)
             sendErrorToChrome(*refusal);
+        refuseWhatTandrelNeverTook("Tandrel's side ended", fds[0].fd >= 0 ? browserToTandrel.takeWhatCame() : 0);
+        return 1;
+    };
+    // An ending signal: the log says why and what was owed; what is owed is
+    // answered only where the browser's pipe has room now, since the host
+    // ends whether it is read or not.
+    const auto endedBySignal = [&] {
+        const int signal = gEndingSignal;
+        const std::string name = signalName(signal);
+        // What the browser wrote before the signal counts, read or not.
+        if (fds[0].fd >= 0)
+            browserToTandrel.takeWhatCame();
+        const std::uint64_t unanswered = browserToTandrel.framesTaken > tandrelToBrowser.framesPassed
+            ? browserToTandrel.framesTaken - tandrelToBrowser.framesPassed
+            : 0;
+        const bool began = fds[0].fd >= 0 && browserToTandrel.midFrame();
+        std::string owedText = framesText(unanswered) + " unanswered";
+        if (began)
+            owedText += ", a frame of the browser's begun (" + std::to_string(browserToTandrel.headerBytes())
+                + " header and " + std::to_string(browserToTandrel.bodyBytes()) + " body bytes)";
+        if (gBrowserStreamCut)
+            owedText += "; an answer toward the browser was cut, so nothing more can reach it";
+        log("ended by " + name + " with " + owedText);
+        const auto now = std::chrono::milliseconds(0);
+        bool room = true;
+        for (std::uint64_t i = 0; room && i < unanswered; ++i)
+            room = sendErrorToChrome("The native host was ended (" + name
+                    + ") before Tandrel's answer came; the connection closes, send it again once the host runs",
+                now);
+        if (room && refusal)
+            room = sendErrorToChrome(*refusal, now);
+        if (room && began)
+            sendErrorToChrome(beganRefusalOf(browserToTandrel, "the native host was ended (" + name + ")")
+                    + "; the connection closes",
+                now);
+        ::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
         return 1;
     };
     for (;;) {
+        if (gEndingSignal != 0)
+            return endedBySignal();
         const auto now = Clock::now();
         int timeoutMs = now < pollUntil ? 0 : -1;
         const bool browserMidFrame = fds[0].fd >= 0 && browserToTandrel.midFrame();
@@ -471,7 +690,8 @@ int relay(int socketFd)
             until(browserSentAt + kStallSeconds);
         if (waitingOnTandrel())
             until(tandrelHeardAt + kStallSeconds);
-        const int ready = ::poll(fds, 2, timeoutMs);
+        timespec timeout { timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000 };
+        const int ready = ::ppoll(fds, 2, timeoutMs < 0 ? nullptr : &timeout, &gWaitMask);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -516,6 +736,8 @@ int relay(int socketFd)
             if (!wasWaiting && waitingOnTandrel())
                 tandrelHeardAt = Clock::now();
             if (end) {
+                if (*end == FrameRelay::End::output && browserToTandrel.outputEnd == WriteEnd::signalled)
+                    return endedBySignal();
                 if (*end == FrameRelay::End::output)
                     return broke("could not pass a frame to Tandrel: "
                             + std::string(std::strerror(browserToTandrel.outputError)),
@@ -550,9 +772,15 @@ int relay(int socketFd)
                     "Tandrel sent an answer of " + std::to_string(length)
                         + " bytes, too large to pass on; the connection closes");
             if (*end == FrameRelay::End::output) {
+                if (tandrelToBrowser.outputEnd == WriteEnd::signalled)
+                    return endedBySignal();
                 // The browser reads nothing more: nobody is left to tell.
-                log("could not pass an answer to Chrome: "
-                    + std::string(std::strerror(tandrelToBrowser.outputError)));
+                if (tandrelToBrowser.outputEnd == WriteEnd::stalled)
+                    log("the browser read nothing of Tandrel's answers for " + std::to_string(kStallSeconds.count())
+                        + " seconds; the relay ends");
+                else
+                    log("could not pass an answer to Chrome: "
+                        + std::string(std::strerror(tandrelToBrowser.outputError)));
                 return 1;
             }
             const std::string how = tandrelToBrowser.inputError != 0
@@ -567,10 +795,20 @@ int relay(int socketFd)
                 return broke("Tandrel's side ended with " + framesText(owed()) + " unanswered" + how,
                     "Tandrel's side of the connection ended with " + framesText(owed())
                         + " unanswered; the connection closes");
-            // Every frame answered: Tandrel's close is its own, and said why in
-            // its last answer where it had one to say.
+            // Every frame passed on is answered. Whether Tandrel closed or
+            // died is not known here, only that its side ended; a frame the
+            // browser had begun, or sent since, is still owed an answer.
+            const std::uint64_t sentSince = fds[0].fd >= 0 ? browserToTandrel.takeWhatCame() : 0;
+            if (sentSince > 0 || (fds[0].fd >= 0 && browserToTandrel.midFrame())) {
+                log("Tandrel's side closed while the browser was sending a frame ("
+                    + (sentSince > 0 ? framesText(sentSince) + " whole and " : std::string())
+                    + std::to_string(browserToTandrel.headerBytes()) + " header and "
+                    + std::to_string(browserToTandrel.bodyBytes()) + " body bytes of the next)");
+                refuseWhatTandrelNeverTook("Tandrel's side closed", sentSince);
+                return 1;
+            }
             if (fds[0].fd >= 0)
-                log("Tandrel closed the connection with every frame answered");
+                log("Tandrel's side closed the connection with every frame answered");
             if (refusal)
                 sendErrorToChrome(*refusal);
             return 0;
@@ -583,6 +821,17 @@ int relay(int socketFd)
 int main()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    takeEndingSignals();
+    // A pipe or socket of the host's own toward the browser: its writes can
+    // be bounded. A terminal or file is written as it is.
+    struct stat out
+    {
+    };
+    if (::fstat(gStdoutFd, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
+        gStdoutIsSocket = S_ISSOCK(out.st_mode);
+        const int flags = ::fcntl(gStdoutFd, F_GETFL);
+        gStdoutNonBlocking = flags >= 0 && ::fcntl(gStdoutFd, F_SETFL, flags | O_NONBLOCK) == 0;
+    }
     const std::string runFolder = makeRunFolder();
     const std::string socketPath = runFolder + "/" + kSocketName;
     const Connection connection = connectToTandrel(runFolder, socketPath);

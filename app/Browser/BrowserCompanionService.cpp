@@ -149,10 +149,15 @@ BrowserCompanionService::~BrowserCompanionService()
 
 void BrowserCompanionService::stop()
 {
+    stopWithin(m_limits.stallTimeout);
+}
+
+void BrowserCompanionService::stopWithin(std::chrono::milliseconds within)
+{
     m_stopping = true;
     // Workers still processing complete() into the stopped loop: it lives on.
     if (m_loop)
-        m_loop->stop();
+        m_loop->stop(within);
     // Later peers are refused at once rather than queued for nobody.
     if (m_listenSocket >= 0) {
         ::close(m_listenSocket);

@@ -51,6 +51,9 @@ public:
     // Tells every open connection that Tandrel is quitting, logs it, and
     // closes them; start() arranges it for the application's quit.
     void stop();
+    // The same, finishing answers being written for no longer than `within`
+    // (where Tandrel ends with less time than the stall limit).
+    void stopWithin(std::chrono::milliseconds within);
     // Before start(): how long a connection may stall mid-frame or leave its
     // answer unread, and how much memory frames in flight may hold together.
     void setConnectionLimits(CompanionSocketLoop::Limits limits) { m_limits = limits; }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -35,13 +36,14 @@ constexpr qsizetype kReadStep = 256 * 1024;
 // and only after answers, so an idle link costs no processor time.
 constexpr auto kPollAfterAnswers = std::chrono::microseconds(100);
 
-bool peerIsSameUser(int fd)
+// The peer's user, or nothing when the system cannot say.
+std::optional<uid_t> peerUser(int fd)
 {
     ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::geteuid();
+        return std::nullopt;
+    return credentials.uid;
 }
 
 QByteArray refusalAnswer(const QString &why)
@@ -162,7 +164,7 @@ bool CompanionSocketLoop::start()
     return true;
 }
 
-void CompanionSocketLoop::stop()
+void CompanionSocketLoop::stop(std::optional<std::chrono::milliseconds> within)
 {
     m_stopping = true;
     if (m_wake >= 0) {
@@ -175,8 +177,57 @@ void CompanionSocketLoop::stop()
     // it as well. Once: the listener is closed after the first stop.
     if (m_epoll >= 0 && !std::exchange(m_queueTold, true))
         acceptAll();
-    while (!m_connections.empty())
-        tellQuitting(*m_connections.begin()->second);
+    std::vector<std::uint64_t> open;
+    for (const auto &[id, connection] : m_connections)
+        open.push_back(id);
+    for (const std::uint64_t id : open) {
+        if (const auto found = m_connections.find(id); found != m_connections.end())
+            tellQuitting(*found->second);
+    }
+    finishQuitting(Clock::now() + std::min(within.value_or(m_limits.stallTimeout), m_limits.stallTimeout));
+}
+
+void CompanionSocketLoop::finishQuitting(Clock::time_point giveUpAt)
+{
+    // Every peer still taking its answers gets them whole, then the quitting
+    // words; one that takes nothing for the stall limit, or past `giveUpAt`, is
+    // closed with a log line. All are written side by side.
+    while (!m_connections.empty()) {
+        std::vector<pollfd> fds;
+        std::vector<std::uint64_t> ids;
+        auto wakeAt = giveUpAt;
+        for (const auto &[id, connection] : m_connections) {
+            fds.push_back({ connection->fd(), POLLOUT, 0 });
+            ids.push_back(id);
+            wakeAt = std::min(wakeAt, connection->lastProgress + m_limits.stallTimeout);
+        }
+        const auto now = Clock::now();
+        if (now < wakeAt) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+            const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(1, left)));
+            if (ready < 0 && errno != EINTR)
+                giveUpAt = now;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            const auto found = m_connections.find(ids[i]);
+            if (found == m_connections.end())
+                continue;
+            Connection &connection = *found->second;
+            if (fds[i].revents != 0 && flush(connection) == FlushResult::closed)
+                continue;
+            const auto at = Clock::now();
+            if (at >= giveUpAt || at - connection.lastProgress >= m_limits.stallTimeout) {
+                ended(QStringLiteral("its peer took nothing of its answers for %1 while Tandrel was quitting "
+                                     "(%2 of %3 bytes taken)")
+                          .arg(CompanionFraming::secondsText(
+                              std::chrono::duration_cast<std::chrono::milliseconds>(at - connection.lastProgress)
+                                  .count()))
+                          .arg(connection.outputSent)
+                          .arg(connection.output.size()));
+                close(connection);
+            }
+        }
+    }
 }
 
 void CompanionSocketLoop::tellQuitting(Connection &connection)
@@ -204,11 +255,11 @@ void CompanionSocketLoop::tellQuitting(Connection &connection)
         connection.output = std::move(answer);
         connection.outputSent = 0;
         connection.phase = Phase::writing;
+        connection.lastProgress = Clock::now();
     }
     connection.closeAfterAnswer = true;
-    // One try: a peer that does not take it now is not waited for.
-    if (flush(connection) == FlushResult::waiting)
-        close(connection);
+    // What the socket takes now; the rest as the peer reads, up to the stall limit.
+    flush(connection);
 }
 
 void CompanionSocketLoop::complete(std::uint64_t connection, QByteArray answer)
@@ -281,11 +332,15 @@ void CompanionSocketLoop::acceptAll()
         do {
             fd = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         } while (fd < 0 && errno == EINTR);
-        if (fd < 0 || !peerIsSameUser(fd)) {
-            // A peer of another user is closed unheard.
+        const auto user = fd >= 0 ? peerUser(fd) : std::nullopt;
+        if (fd < 0 || user != ::geteuid()) {
+            // A peer of another user is closed unheard, and the log says so.
             const bool drained = fd < 0;
-            if (fd >= 0)
+            if (fd >= 0) {
+                ended(user ? QStringLiteral("its peer belongs to another user (uid %1): closed unheard").arg(*user)
+                           : QStringLiteral("the system could not say whose its peer is: closed unheard"));
                 ::close(fd);
+            }
             m_registry.cancelAcceptAttempt(attempt);
             if (drained)
                 return;

@@ -88,7 +88,9 @@ public:
     // closes it; frames being processed may
     // still complete() afterwards (until the loop is destroyed), their answers
     // are dropped.
-    void stop();
+    // Answers being written, and the quitting words, are finished as their
+    // peers read, each for up to the stall limit and all `within` it.
+    void stop(std::optional<std::chrono::milliseconds> within = std::nullopt);
     // Thread-safe: the answer to the connection's frame (already framed).
     void complete(std::uint64_t connection, QByteArray answer);
 
@@ -134,6 +136,7 @@ private:
     // Tandrel is quitting: the peer is told so after the answer it is being
     // written, and the connection closes.
     void tellQuitting(Connection &connection);
+    void finishQuitting(std::chrono::steady_clock::time_point giveUpAt);
     void ended(const QString &why);
     void close(Connection &connection);
     void watch(Connection &connection, std::uint32_t events);

@@ -6,13 +6,16 @@
 #include "Support/LoggedLines.h"
 #include "Support/WhileServing.h"
 
+#include <QDeadlineTimer>
 #include <QJsonValue>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -188,4 +191,61 @@ TEST_F(CompanionPeerEndsTest, QuittingTellsEveryOpenConnection)
     EXPECT_EQ(lines.filter(QStringLiteral("(no frame under way)")).size(), 3);
     // Nothing is listening afterwards: a later peer is refused at once.
     EXPECT_FALSE(CompanionFrameClient(socketPath).connected());
+}
+
+// Tandrel quitting while a peer that sends frame after frame and reads
+// nothing has filled the socket with answers: once the peer reads, it gets
+// every answer whole and then that Tandrel is quitting, never a frame cut off;
+// the log says what was under way.
+TEST_F(CompanionPeerEndsTest, QuittingFinishesTheAnswerBeingWritten)
+{
+    const QByteArray whole = CompanionFrameClient::header(kHello.size()) + kHello;
+    LoggedLines logged;
+    const auto peer = client(socketPath);
+    const bool stuck = whileServing<bool>([&] {
+        QDeadlineTimer deadline(30000);
+        // clock: sends until Tandrel takes no more, the state, under the deadline
+        while (!deadline.hasExpired()) {
+            const ssize_t n = ::send(peer->fd(), whole.constData(), whole.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0 && n < whole.size() && !peer->sendRaw(whole.mid(n)))
+                return false;
+            if (n >= 0)
+                continue;
+            if (errno != EAGAIN)
+                return false;
+            // Tandrel takes no more while its answers have nowhere to go: room
+            // that does not come within a second is that state.
+            pollfd room { peer->fd(), POLLOUT, 0 };
+            // clock: the state is the absence of room; a second of none is taken as it
+            if (::poll(&room, 1, 1000) == 0)
+                return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(stuck) << "Tandrel never stopped taking frames";
+    // The peer reads only once the quit has begun.
+    auto reading = std::async(std::launch::async, [&] {
+        QByteArray bytes;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(peer->fd(), buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, n);
+        return bytes;
+    });
+    service.stop();
+    QByteArray bytes = reading.get();
+    QStringList answers;
+    while (bytes.size() >= 4) {
+        const std::uint32_t length = CompanionFraming::lengthOf(bytes.constData());
+        if (bytes.size() - 4 < static_cast<qsizetype>(length))
+            break;
+        answers << messageOf(bytes.mid(4, length));
+        bytes.remove(0, 4 + length);
+    }
+    EXPECT_TRUE(bytes.isEmpty()) << "an answer cut after " << bytes.size() << " bytes";
+    ASSERT_GE(answers.size(), 2);
+    EXPECT_EQ(answers.last().toStdString(), ("(refused) " + CompanionFraming::quittingRefusal()).toStdString());
+    EXPECT_EQ(answers.mid(0, answers.size() - 1).filter(kNoSession).size(), answers.size() - 1);
+    EXPECT_EQ(logged.lines().filter(kClosed + CompanionFraming::quittingRefusal() + " (an answer being written").size(), 1)
+        << logged.lines().join('\n').toStdString();
 }

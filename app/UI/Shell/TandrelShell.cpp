@@ -543,14 +543,15 @@ void TandrelShell::endSession()
     m_quitting = true;
     // After a signal the budget counts from the signal itself, not from when a
     // busy event loop got to it: the ten seconds do not wait.
-    SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator,
-        TerminationSignals::deadlineAfterSignal(sessionEndBudgetMs));
+    const QDeadlineTimer deadline = TerminationSignals::deadlineAfterSignal(sessionEndBudgetMs);
+    SessionEnd::settle(PendingSaveCoordinator::shared(), *m_coordinator, deadline);
     // A finalization still running when its time is up would hold the teardown
     // (which waits for its threads) past the ten seconds on a busy machine. Its
     // stop is on disk and what it wrote stays (the capture is stopped and
     // unfinished); the edits were settled above: Tandrel ends now, by itself.
     if (m_coordinator->isRecording() || m_coordinator->isStopping()) {
         TandrelLog::line(QStringLiteral("ending now: the capture is left stopped and unfinished"));
+        tellPeersTandrelEnds(deadline);
         std::fflush(nullptr);
         std::_Exit(0);
     }
@@ -568,7 +569,22 @@ void TandrelShell::endWithoutDisplay()
     if (saved.isFailed() && !saved.recoveryWritten())
         TandrelLog::line(
             QStringLiteral("ending without the X server: the open editor's edits could not be kept"));
-    m_coordinator->stopWithoutEventLoop(QDeadlineTimer(displayLossBudgetMs));
+    const QDeadlineTimer deadline(displayLossBudgetMs);
+    m_coordinator->stopWithoutEventLoop(deadline);
+    tellPeersTandrelEnds(deadline);
+}
+
+void TandrelShell::tellPeersTandrelEnds(QDeadlineTimer deadline)
+{
+    // Ends that skip the event loop's own quit (where the companion is told
+    // too) tell the browser's peers here, after the stop is on disk: each gets
+    // its answer and "Tandrel is quitting", and the log a line for it. A
+    // second end finds nobody left to tell.
+    if (deadline.isForever())
+        BrowserCompanionService::shared().stop();
+    else
+        BrowserCompanionService::shared().stopWithin(
+            std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
 }
 
 bool TandrelShell::eventFilter(QObject *watched, QEvent *event)

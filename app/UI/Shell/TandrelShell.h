@@ -5,6 +5,7 @@
 #include "UI/Shell/CaptureStatus.h"
 #include "UI/Shell/MenuBarAction.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -118,6 +119,8 @@ private:
     void wireStorage();
     void followTransferError();
     void showStartFailure(const QString &message);
+    // The browser's peers hear that Tandrel ends, within `deadline`.
+    void tellPeersTandrelEnds(QDeadlineTimer deadline);
 
     Options m_options;
     std::unique_ptr<AppearanceController> m_appearance;

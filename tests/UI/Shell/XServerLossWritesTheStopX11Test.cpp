@@ -20,6 +20,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,3 +296,156 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, XServerLossWritesTheStopX11Test,
         CaptureKind { "NarratedWorkflow", "Record + Narration", SessionKind::workflow, true },
         CaptureKind { "Workflow", "Record Workflow", SessionKind::workflow, false }),
     [](const ::testing::TestParamInfo<CaptureKind> &info) { return std::string(info.param.name); });
+
+namespace {
+
+enum class EndingWay { xServerKilled, sigterm, sighup };
+
+struct PeersEnding
+{
+    const char *name;
+    EndingWay way;
+    // A workflow capture records when the end comes: the end that skips the event loop.
+    bool capturing;
+};
+
+class TandrelEndingsTellPeersX11Test : public ::testing::TestWithParam<PeersEnding>
+{
+};
+
+QByteArray companionFrame(const QByteArray &body)
+{
+    const auto length = static_cast<std::uint32_t>(body.size());
+    return QByteArray(reinterpret_cast<const char *>(&length), 4) + body;
+}
+
+// A peer of the companion socket, its reads bounded.
+int companionPeer(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toUtf8();
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    const timeval patience { 20, 0 };
+    // clock: a bound on each read, a state: the read ends when the answer or the close comes
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    return fd;
+}
+
+// Every frame's message until the close, "(cut)" for bytes after the last whole one.
+QStringList messagesUntilClosed(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, n);
+    QStringList messages;
+    while (bytes.size() >= 4) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, bytes.constData(), 4);
+        if (bytes.size() - 4 < static_cast<qsizetype>(length))
+            break;
+        const QByteArray body = bytes.mid(4, length);
+        const qsizetype at = body.indexOf("\"message\":\"");
+        messages << QString::fromUtf8(at < 0 ? body : body.mid(at + 11, body.indexOf('"', at + 11) - at - 11));
+        bytes.remove(0, 4 + length);
+    }
+    if (!bytes.isEmpty())
+        messages << QStringLiteral("(cut)");
+    return messages;
+}
+
+} // namespace
+
+// However Tandrel ends that it can see (its X server killed, SIGTERM, SIGHUP),
+// with or without a capture recording, each companion peer (one idle after an
+// answer, one inside a frame) reads that Tandrel is quitting before the close,
+// and the log has a line for each.
+TEST_P(TandrelEndingsTellPeersX11Test, EveryPeerHearsTandrelQuit)
+{
+    const PeersEnding &ending = GetParam();
+    DisposableXServer xserver;
+    ASSERT_TRUE(xserver.start()) << "no X server of the test's own";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TempLibrary library; // puts the override back afterwards
+    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+    TandrelProcess tandrel(home.path());
+    tandrel.setEnvironment(QStringLiteral("DISPLAY"), xserver.display());
+    const QString logPath = home.filePath(QStringLiteral("tandrel.log"));
+    tandrel.setLogFile(logPath);
+    const auto log = [&] {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(tandrel.start());
+    if (ending.capturing) {
+        ASSERT_TRUE(
+            clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Capture")));
+        ASSERT_TRUE(clickOn(
+            xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Record Workflow")));
+        ASSERT_EQ(xdotoolOn(xserver.display(), { "key", "space" }), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto session = onlySession();
+                return session && !readEvents(session->eventsPath()).isEmpty();
+            },
+            60000))
+            << "the capture did not start recording";
+    }
+    const QString socket = home.filePath(QStringLiteral(".local/share/Tandrel/run/browser-companion.sock"));
+    int peers[2] = { -1, -1 };
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 30000)) << "the companion never listened";
+    const QByteArray hello = companionFrame(R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})");
+    for (int &peer : peers) {
+        peer = companionPeer(socket);
+        ASSERT_GE(peer, 0);
+        ASSERT_EQ(::write(peer, hello.constData(), hello.size()), hello.size());
+    }
+    // Each answered once: both connections are Tandrel's.
+    for (const int peer : peers) {
+        char header[4];
+        ASSERT_EQ(::read(peer, header, 4), 4);
+        std::uint32_t length = 0;
+        std::memcpy(&length, header, 4);
+        QByteArray body(length, '\0');
+        ASSERT_EQ(::read(peer, body.data(), length), static_cast<ssize_t>(length));
+    }
+    ASSERT_EQ(::write(peers[1], hello.constData(), 10), 10);
+
+    switch (ending.way) {
+    case EndingWay::xServerKilled:
+        ASSERT_TRUE(xserver.kill());
+        break;
+    case EndingWay::sigterm:
+        ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGTERM), 0);
+        break;
+    case EndingWay::sighup:
+        ASSERT_EQ(::kill(pid_t(tandrel.pid()), SIGHUP), 0);
+        break;
+    }
+    const QString quitting
+        = QStringLiteral("Tandrel is quitting: no frame is read or answered after this; the connection closes");
+    for (const int peer : peers) {
+        EXPECT_EQ(messagesUntilClosed(peer).join('\n').toStdString(), quitting.toStdString()) << log().toStdString();
+        ::close(peer);
+    }
+    ASSERT_TRUE(tandrel.waitForEnd(30000)) << "Tandrel ran on";
+    EXPECT_EQ(log().count(QStringLiteral("browser companion connection closed: ") + quitting), 2)
+        << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, TandrelEndingsTellPeersX11Test,
+    ::testing::Values(PeersEnding { "XServerKilled", EndingWay::xServerKilled, false },
+        PeersEnding { "XServerKilledWhileRecording", EndingWay::xServerKilled, true },
+        PeersEnding { "Sigterm", EndingWay::sigterm, false },
+        PeersEnding { "SigtermWhileRecording", EndingWay::sigterm, true },
+        PeersEnding { "Sighup", EndingWay::sighup, false }),
+    [](const ::testing::TestParamInfo<PeersEnding> &info) { return std::string(info.param.name); });

@@ -1,0 +1,443 @@
+#include "Browser/BrowserCompanionService.h"
+#include "Browser/CompanionFraming.h"
+#include "Core/TandrelJson.h"
+#include "Support/HelperProcess.h"
+#include "Support/ProcessEnd.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// However the relay ends (Tandrel dies or quits, or the browser ends the host
+// with a signal) while the browser is inside a frame, the browser hears an
+// answer for every frame it began, and the host's last log line says what it
+// knows; a browser that reads nothing holds the host no longer than the stall
+// limit. The real host, the real companion service in a process of its own.
+namespace {
+
+const QByteArray kHost = TANDREL_BINARY_DIR "/bin/tandrel-native-host";
+const QByteArray kHello = R"({"schema":1,"kind":"hello","timestamp":1,"payload":null})";
+const QString kNoSession = QStringLiteral("no active browser capture session");
+
+QByteArray frame(const QByteArray &body)
+{
+    const auto length = static_cast<std::uint32_t>(body.size());
+    return QByteArray(reinterpret_cast<const char *>(&length), 4) + body;
+}
+
+// The message of each whole frame, "(refused) " before a refusal, and
+// "(cut: N bytes)" for bytes left that make no whole frame.
+QStringList messagesOf(QByteArray bytes)
+{
+    QStringList messages;
+    while (bytes.size() >= 4) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, bytes.constData(), 4);
+        if (bytes.size() - 4 < static_cast<qsizetype>(length))
+            break;
+        const auto object = TandrelJson::decodeObject(bytes.mid(4, length)).value_or(QJsonObject());
+        messages << (object.value("accepted").toBool(true) ? QString() : QStringLiteral("(refused) "))
+                + object.value("message").toString();
+        bytes.remove(0, 4 + length);
+    }
+    if (!bytes.isEmpty())
+        messages << QStringLiteral("(cut: %1 bytes)").arg(bytes.size());
+    return messages;
+}
+
+// The host started as a browser starts it, its three streams pipes of the
+// test's own, so that the test decides when (and whether) its answers are read.
+class RawHost
+{
+public:
+    RawHost(const QString &home, int stdoutPipeSize = 0)
+    {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        if (stdoutPipeSize > 0)
+            ::fcntl(out[1], F_SETPIPE_SZ, stdoutPipeSize);
+        // Made before the fork: the child only calls what is safe there.
+        std::vector<QByteArray> environment;
+        for (char **variable = environ; *variable; ++variable) {
+            if (std::strncmp(*variable, "HOME=", 5) != 0)
+                environment.emplace_back(*variable);
+        }
+        environment.push_back("HOME=" + home.toUtf8());
+        std::vector<char *> envp;
+        for (QByteArray &variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        QByteArray program = kHost;
+        QByteArray origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
+        char *argv[] = { program.data(), origin.data(), nullptr };
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            // exec: the host binary built beside the tests and its one word, no shell between
+            // clock: the host runs until the test ends it or it ends by itself, the state each test waits for
+            ::execve(program.constData(), argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_in = in[1];
+        m_out = out[0];
+        m_err = err[0];
+        ::fcntl(m_out, F_SETFL, O_NONBLOCK);
+        ::fcntl(m_err, F_SETFL, O_NONBLOCK);
+    }
+    ~RawHost()
+    {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (const int fd : { m_in, m_out, m_err }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    bool write(const QByteArray &bytes) const
+    {
+        return bytes.isEmpty() || ::write(m_in, bytes.constData(), bytes.size()) == bytes.size();
+    }
+    // Reads the host's answers until `count` whole ones came; false past the deadline.
+    bool readAnswers(int count, int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        const auto whole = [this] {
+            const QStringList messages = messagesOf(m_outBytes);
+            return messages.size() - (messages.isEmpty() || !messages.last().startsWith("(cut:") ? 0 : 1);
+        };
+        while (whole() < count) {
+            pollfd ready { m_out, POLLIN, 0 };
+            // clock: a bound on the wait for the answers, the state waited for
+            if (deadline.hasExpired() || ::poll(&ready, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+                return false;
+            drain(m_out, m_outBytes);
+        }
+        return true;
+    }
+    // Waits for the host's end, reading its streams meanwhile (answers only
+    // when `readingAnswers`); false when it ran on past the deadline.
+    // clock: waits for the host's end, the state, under the deadline given
+    bool endsWithin(int timeoutMs, bool readingAnswers = true)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_status = status;
+                drain(m_out, m_outBytes);
+                drain(m_err, m_errBytes);
+                return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            pollfd ready[2] = { { m_err, POLLIN, 0 }, { readingAnswers ? m_out : -1, POLLIN, 0 } };
+            // clock: a bound on each look; the host's end (its streams closing) is the state
+            ::poll(ready, 2, 50);
+            drain(m_err, m_errBytes);
+            if (readingAnswers)
+                drain(m_out, m_outBytes);
+        }
+    }
+    std::optional<int> exitCode() const
+    {
+        return m_status && WIFEXITED(*m_status) ? std::optional<int>(WEXITSTATUS(*m_status)) : std::nullopt;
+    }
+    std::optional<int> endingSignal() const
+    {
+        return m_status && WIFSIGNALED(*m_status) ? std::optional<int>(WTERMSIG(*m_status)) : std::nullopt;
+    }
+    QStringList answers() const { return messagesOf(m_outBytes); }
+    QByteArray log() const { return m_errBytes; }
+
+private:
+    static void drain(int fd, QByteArray &into)
+    {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            into.append(buffer, n);
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_err = -1;
+    QByteArray m_outBytes;
+    QByteArray m_errBytes;
+    std::optional<int> m_status;
+};
+
+// The companion service in a process of its own, on COMPANION_SOCKET; a line
+// on its standard input makes it quit as Tandrel quits (the application's
+// quit, which tells every connection).
+int quittableCompanionMain(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    BrowserCompanionService service(qEnvironmentVariable("COMPANION_SOCKET"));
+    service.start();
+    if (service.state().kind != BrowserCompanionConnectionState::Kind::listening)
+        return 2;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+    std::fputs("listening\n", stdout);
+    std::fflush(stdout);
+    // clock: the helper serves until the test ends it
+    return application.exec();
+}
+
+TANDREL_TEST_HELPER("quittable-companion", quittableCompanionMain);
+
+class Companion
+{
+public:
+    explicit Companion(const QString &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TANDREL_TEST_HELPER", "quittable-companion");
+        environment.insert("COMPANION_SOCKET", home + "/.local/share/Tandrel/run/browser-companion.sock");
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        QByteArray said;
+        while (!said.contains("listening") && process.waitForReadyRead(20000))
+            said += process.readAllStandardOutput();
+        m_listening = said.contains("listening");
+    }
+    ~Companion() { tandrel::test::endProcess(process); }
+    bool listening() const { return m_listening; }
+    QProcess process;
+
+private:
+    bool m_listening = false;
+};
+
+enum class Ending { tandrelKilled, tandrelQuits, hostTerm, hostInt, hostHup };
+
+struct EndingCase
+{
+    Ending ending;
+    int wholeBefore;
+    QByteArray cut;
+};
+
+const char *nameOf(Ending ending)
+{
+    switch (ending) {
+    case Ending::tandrelKilled:
+        return "Tandrel killed";
+    case Ending::tandrelQuits:
+        return "Tandrel quits";
+    case Ending::hostTerm:
+        return "host SIGTERM";
+    case Ending::hostInt:
+        return "host SIGINT";
+    case Ending::hostHup:
+        return "host SIGHUP";
+    }
+    return "";
+}
+
+int signalOf(Ending ending)
+{
+    return ending == Ending::hostTerm ? SIGTERM : ending == Ending::hostInt ? SIGINT : SIGHUP;
+}
+
+// The begun frame as the refusal describes it.
+QString begunText(const QByteArray &cut)
+{
+    if (cut.size() < 4)
+        return QStringLiteral("%1 of its header's 4 bytes came").arg(cut.size());
+    std::uint32_t length = 0;
+    std::memcpy(&length, cut.constData(), 4);
+    return QStringLiteral("its header gives %1 bytes, of which %2 came").arg(length).arg(cut.size() - 4);
+}
+
+} // namespace
+
+// A seeded walk over (ending × frames answered before × byte the browser's
+// next frame stops at): Tandrel killed or quitting, or the host ended by
+// SIGTERM, SIGINT or SIGHUP. The browser reads its answers, then one answer
+// for the frame it had begun (none when it had begun none), and the host's
+// log says why it ended: never "every frame answered" with a frame begun.
+TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
+{
+    QTemporaryDir home(QStringLiteral("/tmp/tde-XXXXXX"));
+    const QByteArray whole = frame(kHello);
+    std::mt19937 random(77);
+    std::vector<EndingCase> cases;
+    for (const Ending ending :
+        { Ending::tandrelKilled, Ending::tandrelQuits, Ending::hostTerm, Ending::hostInt, Ending::hostHup }) {
+        for (int i = 0; i < 3; ++i) {
+            // The first of each ending begins nothing: the clean end stays clean.
+            const qsizetype at = i == 0 ? 0 : std::uniform_int_distribution<qsizetype>(1, whole.size() - 1)(random);
+            // At least one answer first: it shows the host connected and its signals taken.
+            cases.push_back({ ending, std::uniform_int_distribution<int>(1, 3)(random), whole.left(at) });
+        }
+    }
+    // One service for the hosts that are signalled; one each, in a home of its
+    // own, for those whose Tandrel ends. Every case runs at once.
+    Companion shared(home.path());
+    ASSERT_TRUE(shared.listening());
+    struct Outcome
+    {
+        std::string failure;
+        QStringList expected;
+        QStringList answers;
+        QByteArray expectedLog;
+        QByteArray log;
+        std::optional<int> expectedExit;
+        std::optional<int> exitCode;
+        std::optional<int> expectedSignal;
+        std::optional<int> signal;
+    };
+    const auto failed = [](std::string why) {
+        Outcome outcome;
+        outcome.failure = std::move(why);
+        return outcome;
+    };
+    std::vector<std::future<Outcome>> runs;
+    for (const EndingCase &one : cases) {
+        runs.push_back(std::async(std::launch::async, [&home, &whole, &failed, one] {
+            Outcome outcome;
+            const bool tandrelEnds = one.ending == Ending::tandrelKilled || one.ending == Ending::tandrelQuits;
+            QTemporaryDir ownHome(QStringLiteral("/tmp/tde-XXXXXX"));
+            const QString where = tandrelEnds ? ownHome.path() : home.path();
+            std::unique_ptr<Companion> own;
+            if (tandrelEnds) {
+                own = std::make_unique<Companion>(where);
+                if (!own->listening())
+                    return failed("the companion never listened");
+            }
+            RawHost host(where);
+            if (!host.started() || !host.write(QByteArray(whole).repeated(one.wholeBefore)))
+                return failed("the host took nothing");
+            if (!host.readAnswers(one.wholeBefore))
+                return failed("no answers: " + host.log().toStdString());
+            if (!host.write(one.cut))
+                return failed("the host took no cut frame");
+            outcome.expected = QStringList(one.wholeBefore, kNoSession);
+            if (tandrelEnds) {
+                if (one.ending == Ending::tandrelKilled) {
+                    ::kill(static_cast<pid_t>(own->process.processId()), SIGKILL);
+                } else {
+                    own->process.write("quit\n");
+                    if (!own->process.waitForBytesWritten(10000))
+                        return failed("the companion was never told to quit");
+                    outcome.expected << QStringLiteral("(refused) ") + CompanionFraming::quittingRefusal();
+                }
+                if (one.cut.isEmpty()) {
+                    outcome.expectedLog
+                        = "tandrel-native-host: Tandrel's side closed the connection with every frame answered\n";
+                } else {
+                    outcome.expected << QStringLiteral("(refused) frame refused: Tandrel's side closed while it came: ")
+                            + begunText(one.cut)
+                            + QStringLiteral("; the connection closes, send it again once Tandrel runs");
+                    outcome.expectedLog
+                        = "tandrel-native-host: Tandrel's side closed while the browser was sending a frame ("
+                        + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4)) + " header and "
+                        + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0)) + " body bytes of the next)\n";
+                }
+                outcome.expectedExit = one.cut.isEmpty() ? 0 : 1;
+            } else {
+                const QByteArray name = one.ending == Ending::hostTerm ? "SIGTERM"
+                    : one.ending == Ending::hostInt                    ? "SIGINT"
+                                                                       : "SIGHUP";
+                ::kill(host.pid(), signalOf(one.ending));
+                outcome.expectedLog = "tandrel-native-host: ended by " + name + " with 0 frames unanswered";
+                if (!one.cut.isEmpty()) {
+                    outcome.expectedLog += ", a frame of the browser's begun ("
+                        + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4)) + " header and "
+                        + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0)) + " body bytes)";
+                    outcome.expected
+                        << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
+                                   .arg(QString::fromLatin1(name))
+                            + begunText(one.cut) + QStringLiteral("; the connection closes");
+                }
+                outcome.expectedLog += "\n";
+                outcome.expectedSignal = signalOf(one.ending);
+            }
+            if (!host.endsWithin(20000))
+                return failed("the host ran on");
+            outcome.answers = host.answers();
+            outcome.log = host.log();
+            outcome.exitCode = host.exitCode();
+            outcome.signal = host.endingSignal();
+            return outcome;
+        }));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const EndingCase &one = cases[i];
+        SCOPED_TRACE(std::string(nameOf(one.ending)) + ", " + std::to_string(one.wholeBefore)
+            + " answered, then " + std::to_string(one.cut.size()) + " bytes");
+        const Outcome outcome = runs[i].get();
+        ASSERT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.answers.join('\n').toStdString(), outcome.expected.join('\n').toStdString());
+        EXPECT_EQ(outcome.log.toStdString(), outcome.expectedLog.toStdString());
+        EXPECT_EQ(outcome.exitCode, outcome.expectedExit);
+        EXPECT_EQ(outcome.signal, outcome.expectedSignal);
+    }
+}
+
+// A signal while Tandrel owes an answer (stopped, SIGSTOP): the browser hears
+// that the host was ended before it came, and the log says so.
+TEST(NativeHostEndingsTest, ASignalAnswersWhatTandrelStillOwes)
+{
+    QTemporaryDir home(QStringLiteral("/tmp/tde-XXXXXX"));
+    Companion tandrel(home.path());
+    ASSERT_TRUE(tandrel.listening());
+    RawHost host(home.path());
+    ASSERT_TRUE(host.write(frame(kHello)));
+    ASSERT_TRUE(host.readAnswers(1));
+    ASSERT_EQ(::kill(static_cast<pid_t>(tandrel.process.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(host.write(frame(kHello)));
+    // Passed on or still in the pipe, it is owed either way.
+    ::kill(host.pid(), SIGTERM);
+    ASSERT_TRUE(host.endsWithin(20000));
+    ::kill(static_cast<pid_t>(tandrel.process.processId()), SIGCONT);
+    EXPECT_EQ(host.endingSignal(), SIGTERM);
+    EXPECT_EQ(host.answers().join('\n').toStdString(),
+        (kNoSession
+            + "\n(refused) The native host was ended (SIGTERM) before Tandrel's answer came; the connection closes, "
+              "send it again once the host runs")
+            .toStdString());
+    EXPECT_EQ(host.log().toStdString(), "tandrel-native-host: ended by SIGTERM with 1 frame unanswered\n");
+}
+
+// A browser that reads nothing of the host's answers holds it no longer than
+// the stall limit: the host says so and exits with 1.
+TEST(NativeHostEndingsTest, ABrowserThatReadsNothingHoldsTheHostNoLongerThanTheStall)
+{
+    QTemporaryDir home(QStringLiteral("/tmp/tde-XXXXXX"));
+    Companion tandrel(home.path());
+    ASSERT_TRUE(tandrel.listening());
+    // The smallest pipe: a few dozen answers fill it.
+    RawHost host(home.path(), 4096);
+    ASSERT_TRUE(host.write(QByteArray(frame(kHello)).repeated(200)));
+    ASSERT_TRUE(host.endsWithin(40000, false)) << "the host waited on the browser past the stall limit";
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_EQ(host.log().toStdString(),
+        "tandrel-native-host: the browser read nothing of Tandrel's answers for 10 seconds; the relay ends\n");
+}
