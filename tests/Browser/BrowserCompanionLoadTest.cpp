@@ -16,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <iostream>
@@ -427,8 +428,10 @@ TEST_F(BrowserCompanionLoadTest, AnIdleLinkCostsNoProcessorTime)
 }
 
 // During a capture a pin of the largest frame is stored while a second client
-// sends hello after hello: each is answered before the pin is, or at least far
-// sooner than the pin takes (the time it should take is bench_browser_companion_large_pin's).
+// sends hello after hello: hellos are answered while the pin's commit is still
+// under way (a hello held behind the commit is answered only once it is over),
+// and each is answered before the pin is, or at least far sooner than the pin
+// takes (the time it should take is bench_browser_companion_large_pin's).
 TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
 {
     using Clock = std::chrono::steady_clock;
@@ -464,6 +467,7 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
         Clock::time_point sent;
         Clock::time_point answered;
         bool connected = false;
+        bool pinStillCommitting = false;
     };
     const auto hellos = whileServing<std::vector<Hello>>([&] {
         std::vector<Hello> sent;
@@ -473,6 +477,8 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
             helloClient.sendFrame(kHello);
             const auto answer = helloClient.readFrame();
             hello.answered = Clock::now();
+            // Looked at after the answer came: still committing, so the hello did not wait for the commit.
+            hello.pinStillCommitting = service.evidenceAdmission().snapshot().commitInProgressCount > 0;
             hello.connected = answer && answer->contains("\"connected\"");
             sent.push_back(hello);
         }
@@ -490,5 +496,8 @@ TEST_F(BrowserCompanionLoadTest, HelloBesideALargePin)
             << std::chrono::duration_cast<std::chrono::milliseconds>(hello.answered - hello.sent).count()
             << " ms, after the pin's answer";
     }
+    EXPECT_GE(std::count_if(hellos.begin(), hellos.end(), [](const Hello &hello) { return hello.pinStillCommitting; }),
+        1)
+        << "of " << hellos.size() << " hellos none was answered while the pin was being committed";
     EXPECT_EQ(BrowserEventStore(session.path()).listPins().size(), 1u);
 }

@@ -127,3 +127,20 @@ TEST_F(BrowserFrameProcessorTest, StoreFailureReleasesTheLease)
     EXPECT_TRUE(result.response.message->startsWith("processing error: "));
     EXPECT_EQ(admission.snapshot().commitInProgressCount, 0);
 }
+
+// A frame's bytes are let go once it is decoded: a large pin's text is not
+// held twice (raw and decoded) while it is stored. The frame is shared with a
+// copy here, which is the only holder left by the time the store is reached.
+TEST_F(BrowserFrameProcessorTest, AFramesBytesAreLetGoOnceDecoded)
+{
+    admission.open(session, 0);
+    const auto token = admission.admitFrame(1);
+    QByteArray body = frame("console", R"({"text":"x"})");
+    const QByteArray kept = body;
+    std::optional<bool> heldOnlyHere;
+    processor.willPersist = [&] { heldOnlyHere = kept.isDetached(); };
+    const auto result = processor.process(std::move(body), token, session, true, false, admission);
+    EXPECT_TRUE(result.response.accepted);
+    ASSERT_TRUE(heldOnlyHere.has_value()) << "the frame never reached its store";
+    EXPECT_TRUE(*heldOnlyHere) << "the frame's bytes were still held while it was stored";
+}

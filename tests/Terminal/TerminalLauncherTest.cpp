@@ -39,6 +39,7 @@ TEST(EmbeddedScriptCommand, LoginShellRunsBashOnTheQuotedScript)
 {
     const auto command = EmbeddedScriptCommand::forScript(
         "/home/o'brien/s.command",
+        // clock: an environment only read for the command's words; nothing is started with it
         environmentWith({ { "SHELL", "/usr/bin/fish" }, { "TERM", "dumb" }, { "TANDREL_EMBEDDED", "0" },
                           { "LANG", "de_DE.UTF-8" } }));
     EXPECT_EQ(command.program, "/usr/bin/fish");
@@ -59,6 +60,7 @@ TEST(EmbeddedScriptCommand, WithoutShellTheAccountsShellIsUsed)
     ASSERT_NE(entry, nullptr);
     const QString accountShell = QString::fromLocal8Bit(entry->pw_shell);
     EXPECT_EQ(EmbeddedScriptCommand::loginShell(environmentWith({})), accountShell);
+    // clock: an environment only read for the shell's name; nothing is started with it
     EXPECT_EQ(EmbeddedScriptCommand::loginShell(environmentWith({ { "SHELL", "" } })), accountShell);
 }
 

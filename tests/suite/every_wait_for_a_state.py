@@ -3066,7 +3066,9 @@ def cpp_environment_names_made(text):
     it is read at each call of that function in the file (a literal there is
     read as a setting, a name made of parts flagged); a name put back from a
     map filled from the environment itself (qgetenv) restores what was there.
-    A name handed through a member or a constructor is not followed."""
+    A name held in a variable (a member, a field, a local) is read where it
+    is given its value, through a constructor's parameter to its calls
+    (cpp_name_held)."""
     if "environment names made at run time" in RULES_OFF:
         return []
     code, comments, strings = split_cpp(text)
@@ -3109,13 +3111,22 @@ def cpp_environment_names_made(text):
             continue
         # A name handed in: read at the calls of the function around it, where they are in this file.
         around = [d for d in definitions if d[1] <= setter.start() <= d[2]]
-        if not around:
-            continue
-        helper, start, _ = min(around, key=lambda d: d[2] - d[1])
-        opened = code.find("(", start)
-        parameters = [p.strip() for p in split_top(code[opened + 1:past_parentheses(code, opened) - 1], ",")]
-        index = next((i for i, p in enumerate(parameters) if re.search(r"\b" + re.escape(name) + r"\s*(?:=.*)?$", p)), None)
+        index = None
+        if around:
+            helper, start, _ = min(around, key=lambda d: d[2] - d[1])
+            opened = code.find("(", start)
+            parameters = [p.strip() for p in split_top(code[opened + 1:past_parentheses(code, opened) - 1], ",")]
+            index = next((i for i, p in enumerate(parameters) if re.search(r"\b" + re.escape(name) + r"\s*(?:=.*)?$", p)), None)
         if index is None:
+            # A member, a field or a local: read where it is given its value.
+            value = split_top(code[setter.end():end - 1], ",")[1:2]
+            for line, why in cpp_name_held(name, code, strings, literal_at, definitions, setter.start(),
+                                           value[0] if value else ""):
+                # A reason at the setter, or where the name is given.
+                if not cpp_statement_reason(code, comments, setter.start()) and not (
+                        line and has_reason(comments, line - 1 if not code.split("\n")[line - 2].strip() else line, line)):
+                    found.append((line if line else code.count("\n", 0, setter.start()) + 1,
+                                  "an environment name handed on: " + why))
             continue
         for call in re.finditer(r"(?<![\w.>:])" + re.escape(helper) + r"\s*\(", code):
             if call.start() == start:
@@ -3140,6 +3151,185 @@ def cpp_environment_names_made(text):
                 found.append((cpp_statement_lines(code, call.start())[0],
                               "a setting that makes a tool run: " + literal + ", through " + helper))
     return sorted(set(found))
+
+
+def cpp_name_literal(expression, literal_at, code):
+    """The literal text of a name written out (None when it is not one)."""
+    if not CPP_NAME_LITERAL.fullmatch(expression):
+        return None
+    where = code.find(expression)
+    while where >= 0:
+        offset = where + expression.index('""')
+        if offset in literal_at:
+            return literal_at[offset]
+        where = code.find(expression, where + 1)
+    return None
+
+
+def without_template_arguments(text):
+    """A parameter list with its templates' arguments taken out: their commas part no parameters."""
+    while True:
+        shorter = re.sub(r"<[^<>()]*>", "", text)
+        if shorter == text:
+            return text
+        text = shorter
+
+
+def cpp_pairs_read(text, literal_at, at, code, through):
+    """Findings for the literals of a braced list of names (or of {name, value}
+    pairs) starting at offset `at` in code: each name read as the setting it is."""
+    found = []
+    literals = [(o, literal_at[o]) for o in sorted(literal_at) if at <= o < at + len(text)]
+    inner = text.strip()[1:-1] if text.strip().startswith("{") else text
+    pairs = re.findall(r"\{([^{}]*)\}", inner)
+    step = 2 if pairs and all(p.count('""') == 2 for p in pairs) and len(pairs) * 2 == len(literals) else 1
+    for i in range(0, len(literals), step):
+        name = literals[i][1]
+        value = literals[i + 1][1] if step == 2 else None
+        if a_running_variable(name) and (value is None or not a_plain_setting(name, value)):
+            found.append((code.count("\n", 0, literals[i][0]) + 1,
+                          "a setting that makes a tool run: " + name + ", through " + through))
+    return found
+
+
+def cpp_names_walked(container, at, code, strings, literal_at, definitions, through):
+    """A name taken from a list walked by a range-for: a braced list is read
+    literal by literal; a list filled from the environment itself is put
+    back; a parameter's list is read at each call of its function."""
+    if container.startswith("{"):
+        return cpp_pairs_read(container, literal_at, code.find(container, at), code, through)
+    bare = re.sub(r"^(?:this\s*->\s*)", "", container)
+    if not re.fullmatch(r"\w+", bare):
+        return [(code.count("\n", 0, at) + 1, "a name from a list the check cannot trace: " + container)]
+    fills = list(re.finditer(r"\b" + re.escape(bare) + r"\s*(?:\.|->)\s*(?:emplace_back|push_back|insert|append|"
+                             r"emplace)\s*\(([^;]*)\)\s*;", code))
+    if fills and all(re.search(r"\b(?:qgetenv|qEnvironmentVariable\w*|getenv)\s*\(", f.group(1)) for f in fills):
+        return []  # putting back what the environment held
+    around = [d for d in definitions if d[1] <= at <= d[2]]
+    if not around:
+        return [(code.count("\n", 0, at) + 1, "a name from a list the check cannot trace: " + container)]
+    helper, start, _ = min(around, key=lambda d: d[2] - d[1])
+    opened = code.find("(", start)
+    parameters = [p.strip() for p in split_top(without_template_arguments(
+        code[opened + 1:past_parentheses(code, opened) - 1]), ",")]
+    index = next((i for i, p in enumerate(parameters) if re.search(r"\b" + re.escape(bare) + r"\s*(?:=.*)?$", p)), None)
+    if index is None:
+        return [(code.count("\n", 0, at) + 1, "a name from a list the check cannot trace: " + container)]
+    found = []
+    for call in re.finditer(r"(?<![\w.>:])" + re.escape(helper) + r"\s*\(", code):
+        if call.start() == start:
+            continue
+        arguments = split_top(code[call.end():past_parentheses(code, call.end() - 1) - 1], ",")
+        if index >= len(arguments):
+            continue
+        argument = arguments[index].strip()
+        if argument.startswith("{"):
+            found += cpp_pairs_read(argument, literal_at, code.find(argument, call.end()), code,
+                                    through + " and " + helper)
+        else:
+            found.append((code.count("\n", 0, call.start()) + 1,
+                          "a list of names handed on twice, through " + through + " and " + helper))
+    return found
+
+
+def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value):
+    """Where a setter's name is held in a variable (a member, a field, a
+    local): each value it is given in the file. A literal is read as the
+    setting it is; a name made of parts is flagged; a parameter of the
+    function that gives it (a constructor's, through its initializer) is read
+    at each call of that function in the file. Given no value the check can
+    find, the name fails closed. (line or 0, why) for each finding."""
+    if "environment names handed on through a member" in RULES_OFF:
+        return []
+    bare = re.sub(r"^(?:this\s*->\s*|\w+\s*(?:\.|->)\s*)+", "", name)
+    if not re.fullmatch(r"\w+", bare):
+        return [(0, "a name the check cannot trace: " + name)]
+    found = []
+    # Bound by a range-for: the names are the elements of what it walks.
+    walks = [m for m in re.finditer(r"\bfor\s*\(\s*[^;:()]*?[\[\s,&*]" + re.escape(bare) + r"\s*[\],]?[^;:()]*?:\s*"
+                                    r"((?:[^;()]|\((?:[^()]|\([^()]*\))*\))+?)\)\s*(?=\{|[\w:])", code)
+             if m.start() < setter_at]
+    if walks:
+        return cpp_names_walked(walks[-1].group(1).strip(), walks[-1].start(), code, strings, literal_at,
+                                definitions, name)
+    given = []
+    # `n = v;`, `T n = v;`, `T n{v}`, `n(v)` in a constructor's initializer, `.n = v` in a designated one.
+    for match in re.finditer(r"(?<![\w.>])(?:\.\s*)?" + re.escape(bare) + r"\s*(?:=(?!=)\s*([^;{}]+?)\s*[;,}]|\{([^{};]*)\})", code):
+        given.append((match.start(), (match.group(1) if match.group(1) is not None else match.group(2)).strip()))
+    for match in re.finditer(r"[:,]\s*" + re.escape(bare) + r"\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?=[,{])", code):
+        given.append((match.start(), match.group(1).strip()))
+    given = [(at, v) for at, v in given if v and at != setter_at]
+
+    def read(expression, at, through):
+        literal = cpp_name_literal(expression, literal_at, code)
+        if literal is not None:
+            if a_running_variable(literal):
+                written = cpp_name_literal(value, literal_at, code)
+                if written is None or not a_plain_setting(literal, written):
+                    found.append((code.count("\n", 0, at) + 1,
+                                  "a setting that makes a tool run: " + literal + ", through " + through))
+            return
+        if not re.fullmatch(r"\s*\w+\s*", expression):
+            found.append((code.count("\n", 0, at) + 1, "a name made of parts, through " + through))
+            return
+        # A parameter of the function that gives the value: read at its calls.
+        around = [d for d in definitions if d[1] <= at <= d[2]]
+        head = re.search(r"(?:^|[\s:;{}])(~?\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:noexcept\s*)?$", code[:at])
+        if code[at] in ":," and head and head.group(1) not in ("if", "while", "for", "switch", "return"):
+            # A constructor's initializer: its parameters, read at its calls.
+            around = [(head.group(1), head.start(1), at)]
+        if not around:
+            found.append((code.count("\n", 0, at) + 1, "a name the check cannot trace, through " + through))
+            return
+        helper, start, _ = min(around, key=lambda d: d[2] - d[1])
+        opened = code.find("(", start)
+        parameters = [p.strip() for p in split_top(without_template_arguments(
+            code[opened + 1:past_parentheses(code, opened) - 1]), ",")]
+        index = next((i for i, p in enumerate(parameters)
+                      if re.search(r"\b" + re.escape(expression.strip()) + r"\s*(?:=.*)?$", p)), None)
+        if index is None:
+            found.append((code.count("\n", 0, at) + 1, "a name the check cannot trace, through " + through))
+            return
+        # The function's calls, and a constructor's: `T v(...)`, `T{...}`, make_unique<T>(...).
+        calls = re.compile(r"(?<![\w.>:~])" + re.escape(helper) + r"(?:\s*>)?\s*[({]|\b" + re.escape(helper)
+                           + r"\s+\w+\s*[({]|\bmake_(?:unique|shared)\s*<\s*" + re.escape(helper) + r"\s*>\s*\(")
+        for call in calls.finditer(code):
+            if call.start() == start or start <= call.start() < opened \
+                    or re.search(r"\b(?:class|struct|union|enum)\s+$", code[max(0, call.start() - 20):call.start()]):
+                continue
+            closer = past_parentheses(code, call.end() - 1) if code[call.end() - 1] == "(" else \
+                (code.find("}", call.end()) + 1 or len(code))
+            arguments = split_top(code[call.end():closer - 1], ",")
+            if re.match(r"\s*=\s*(?:delete|default)\b", code[closer:]) or any(
+                    re.fullmatch(r"\s*(?:const\s+)?[\w:<>]+\s*(?:[&*]+|&&)\s*\w*\s*", a) for a in arguments):
+                continue  # a declaration (a copy deleted, a parameter list), not a call
+            if index < len(arguments) and arguments[index].strip():
+                if re.fullmatch(r"\s*\w+\s*", arguments[index]) and not CPP_NAME_LITERAL.fullmatch(arguments[index]):
+                    found.append((code.count("\n", 0, call.start()) + 1,
+                                  "a name handed on twice, through " + through + " and " + helper))
+                else:
+                    literal = cpp_name_literal(arguments[index], literal_at, code)
+                    if literal is None:
+                        found.append((code.count("\n", 0, call.start()) + 1,
+                                      "a name made of parts, through " + through + " and " + helper))
+                    elif a_running_variable(literal):
+                        found.append((code.count("\n", 0, call.start()) + 1,
+                                      "a setting that makes a tool run: " + literal + ", through " + through
+                                      + " and " + helper))
+
+    if not given:
+        # A parameter of the constructor around it, which the definitions do not see past its initializer.
+        for ctor in re.finditer(r"(~?\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:noexcept\s*)?(:)(?!:)"
+                                r"(?:[^;{}]|\{[^{}]*\})*?\{", code):
+            if ctor.end() - 1 < setter_at < braces_from(code, ctor.end() - 1)[1] and any(
+                    re.search(r"\b" + re.escape(bare) + r"\s*(?:=.*)?$", p)
+                    for p in split_top(without_template_arguments(ctor.group(2)), ",")):
+                given = [(ctor.start(3), bare)]
+    if not given:
+        return [(0, "no value for " + name + " is given in this file")]
+    for at, expression in given:
+        read(expression, at, name)
+    return found
 
 
 def round_eight_findings(text, kind):
@@ -3503,6 +3693,63 @@ def python_definitions(text):
     return definitions
 
 
+SHELL_DEFINITION = re.compile(r"^(\s*)(?:function\s+)?([\w-]+)\s*\(\s*\)\s*\{?")
+
+
+def shell_definitions(text):
+    """Each function a shell script defines: (name, first line, last line).
+    A body on the line of its name ends there; otherwise at the first `}`
+    alone on a line, indented no deeper than the name."""
+    lines = text.split("\n")
+    definitions = []
+    for number, line in enumerate(lines, start=1):
+        match = SHELL_DEFINITION.match(line)
+        if not match or match.group(2) in SHELL_KEYWORDS:
+            continue
+        rest = shell_words(line[match.end():])[0]
+        if rest and rest[-1][-1:] == "}" or re.search(r"\}\s*(?:#.*)?$", line[match.end():]):
+            definitions.append((match.group(2), number, number))
+            continue
+        indent, last = len(match.group(1)), len(lines)
+        for later in range(number, len(lines)):
+            closing = re.match(r"(\s*)\}", lines[later])
+            if closing and len(closing.group(1)) <= indent:
+                last = later + 1
+                break
+        definitions.append((match.group(2), number, last))
+    return definitions
+
+
+def shell_loops_looking(text):
+    """Lines of a shell loop that looks at a state between its pauses: a way
+    out (break, return, exit) after a command, or a while/until whose
+    condition runs more than the clock."""
+    lines = text.split("\n")
+    found = set()
+    for number, line in enumerate(lines, start=1):
+        head = re.match(r"\s*(for|while|until)\b(.*)", line.split("#", 1)[0] if not line.lstrip().startswith("#") else "")
+        if not head:
+            continue
+        last = number
+        if not re.search(r"\bdone\b", line):
+            depth = 1
+            for later in range(number, len(lines)):
+                code = lines[later].split("#", 1)[0]
+                depth += len(re.findall(r"(?:^|[;&|\s])(?:for|while|until)\b", code))
+                depth -= len(re.findall(r"\bdone\b", code))
+                if depth <= 0:
+                    last = later + 1
+                    break
+        body = "\n".join(lines[number - 1:last])
+        condition = head.group(2).split(";", 1)[0] if head.group(1) != "for" else ""
+        looks = re.search(r"(?:&&|\|\||\bthen)\s*(?:break|return|exit)\b", body) or (
+            condition and not re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", condition)
+            and re.search(r"[\w$\[]", condition))
+        if looks:
+            found.update(range(number, last + 1))
+    return found
+
+
 def without_reasons(text):
     return re.sub(r"((?://+|/\*+|#+)\s*)clock:", r"\1clock-", text)
 
@@ -3532,7 +3779,7 @@ def pausing_helpers(files, kept_findings):
     pausing = set()
     BENCH_TIMING_HELPERS.clear()
     for relative, text, kind in files:
-        if kind not in ("cpp", "python") or not relative.startswith(helper_folders()):
+        if kind not in HELPER_KINDS or not relative.startswith(helper_folders()):
             continue
         timings = set()
         if relative.startswith("bench/"):
@@ -3595,6 +3842,11 @@ def looks_between_states(text, kind):
     out, reads more than the clock): a pause there is the pause between two
     looks, under the loop's deadline."""
     lines = set()
+    if kind == "shell":
+        # A Python here-document's loops are read as Python, where they lie.
+        _, bodies = without_heredocs(text)
+        return shell_loops_looking(text) | {first + n - 1 for first, body in bodies
+                                           for n in looks_between_states(body, "python")}
     if kind == "cpp":
         code = split_cpp(text)[0]
         clock_names = cpp_clock_names(code)
@@ -3611,7 +3863,8 @@ def looks_between_states(text, kind):
     elif kind == "python":
         source = text.split("\n")
         for number, line in enumerate(source, start=1):
-            loop = re.match(r"(\s*)while\s+(.*):", line)
+            # A for loop's bound counts its looks; only a way out of it reads a state.
+            loop = re.match(r"(\s*)while\s+(.*):", line) or re.match(r"(\s*)for\s+\w+\s+in\s+range\s*\((\s*)\d[^:]*\)\s*:", line)
             if not loop:
                 continue
             indent = len(loop.group(1))
@@ -3641,6 +3894,21 @@ RULES_OFF = set()
 BENCH_TIMING_HELPERS = set()
 
 
+def helper_kinds():
+    return ("cpp", "python") if "pausing shell functions" in RULES_OFF else ("cpp", "python", "shell")
+
+
+class _HelperKinds:
+    """The languages whose functions are followed: read at each use, so a
+    self-test row may switch the shell's off."""
+
+    def __contains__(self, kind):
+        return kind in helper_kinds()
+
+
+HELPER_KINDS = _HelperKinds()
+
+
 def helper_folders():
     """Where the suite's helpers are defined and called: the tests, and the
     benchmarks, whose support a test may include as well."""
@@ -3649,8 +3917,11 @@ def helper_folders():
 
 def pausing_names_for(relative, text, kind, pausing):
     """The pausing helpers a file's calls reach: its own, and the shared ones it does not define itself."""
-    if not relative.startswith(helper_folders()) or kind not in ("cpp", "python"):
+    if not relative.startswith(helper_folders()) or kind not in HELPER_KINDS:
         return set()
+    if kind == "shell":
+        # A shell function is called in the script that defines it.
+        return {name for name, home in pausing if home == relative}
     own = {name for name, _, _ in helper_spans(text, kind)}
     return {name for name, home in pausing if home == relative or (shared(home) and name not in own)}
 
@@ -3668,6 +3939,8 @@ def helper_spans(text, kind):
                 for name, start, end in cpp_definitions(code)]
     if kind == "python":
         return python_definitions(text)
+    if kind == "shell":
+        return shell_definitions(text)
     return []
 
 
@@ -3700,6 +3973,23 @@ def helper_calls(text, kind, names):
                 continue  # its definition or a declaration
             calls.append((code.count("\n", 0, match.start()) + 1, match.group(1),
                           cpp_statement_reason(code, comments, match.start())))
+    elif kind == "shell":
+        own_lines = {first for _, first, _ in shell_definitions(text)}
+        previous_comment_only = ""
+        for first, _, line in logical_lines(without_heredocs(text)[0]):
+            commands, comment = shell_words(line)
+            reasoned = bool(REASON.match(comment.strip()) or REASON.match(previous_comment_only.strip()))
+            previous_comment_only = line.strip() if line.strip().startswith("#") else ""
+            # What a substitution runs calls as much as the line does.
+            for inner in SUBSTITUTION.findall(line):
+                commands += shell_words(next((g for g in inner if g), ""))[0]
+            for words in commands:
+                while words and (words[0] in SHELL_KEYWORDS or words[0] in SHELL_WRAPPERS
+                                 or re.match(r"^\w+(\[[^]]*\])?\+?=", words[0]) or words[0].startswith("-")):
+                    words = words[1:]
+                if words and words[0] in names and not (first in own_lines and SHELL_DEFINITION.match(line)
+                                                        and SHELL_DEFINITION.match(line).group(2) == words[0]):
+                    calls.append((first, words[0], reasoned))
     elif kind == "python":
         lines = text.split("\n")
         for number, line in enumerate(lines, start=1):
@@ -4514,7 +4804,34 @@ R9_TREES = [
                         "def run():\n    settle()\n"},
      "bench/drive.py:9"),
 ]
+# A shell function whose body pauses with a reason: each call needs its own.
+R9_TREES += [
+    ("pausing shell functions", "a bench shell function that sleeps with a reason, called bare",
+     {"bench/settle.bench.sh": "settle() {\n  # clock: the recorder's flush interval, measured\n  sleep 2\n}\n"
+                               "settle\n"}, "bench/settle.bench.sh:5"),
+    ("pausing shell functions", "a one-line shell function, its reason on its line",
+     {"bench/nap.bench.sh": "nap() { sleep 1; } # clock: the pace measured\nnap\n"}, "bench/nap.bench.sh:2"),
+    ("pausing shell functions", "a function calling it with a reason pauses in turn",
+     {"tests/fix.sh": "pause_a() {\n  sleep 1 # clock: the pace measured\n}\nstep() {\n"
+                      "  pause_a # clock: the step's own pause\n}\nstep\n"}, "tests/fix.sh:7"),
+    ("pausing shell functions", "called inside a substitution",
+     {"bench/sub.bench.sh": "settle() {\n  sleep 2 # clock: the flush measured\n}\nx=\"$(settle)\"\n"},
+     "bench/sub.bench.sh:4"),
+    ("pausing shell functions", "a Python here-document's reasoned sleep, outside any loop",
+     {"bench/py.bench.sh": "settle() {\n  python3 - <<'PY'\nimport time\ntime.sleep(2)  # clock: measured\nPY\n}\n"
+                           "settle\n"}, "bench/py.bench.sh:7"),
+]
 R9_TREE_LOOKALIKES = [
+    # Shell functions that wait for a state, pausing only between looks, or called with a reason.
+    {"bench/w.bench.sh": "wait_for() {\n  local tries=\"$1\"\n  shift\n  # clock: between looks\n"
+                         "  for _ in $(seq \"$tries\"); do \"$@\" && return 0; sleep 0.1; done\n  return 1\n}\n"
+                         "wait_for 50 test -s f\n"},
+    {"bench/u.bench.sh": "ready() {\n  until [ -s \"$1\" ]; do\n    sleep 0.1 # clock: between looks, bounded\n"
+                         "  done\n}\nready f\n"},
+    {"bench/r.bench.sh": "settle() {\n  sleep 2 # clock: the flush measured\n}\n"
+                         "settle # clock: the flush is what is measured here\n"},
+    {"bench/l.bench.sh": "look() {\n  python3 - <<'PY'\nimport time\nfor _ in range(50):\n    if ready():\n"
+                         "        break\n    time.sleep(0.2)  # clock: between looks\nPY\n}\nlook\n"},
     # Named in a comment or a string, no macro is used.
     {"tests/Said.cpp": "// QVERIFY(x) would not fail the test\nconst char *s = \"QCOMPARE(a, b)\";\n"},
     # A bench timing its own work through its helper: a timing, as bench/ may.
@@ -4560,7 +4877,41 @@ R9_ROWS = [
      'QMap<QByteArray, QByteArray> saved;\nvoid back()\n{\n    for (auto it = saved.cbegin(); it != saved.cend(); ++it)\n'
      '        qputenv(it.key().constData(), it.value());\n}\n', 5),
 ]
+# A name held in a variable (a member, a local, a range-for's element): read
+# where it is given its value, through a constructor's parameter to its calls.
+R9_ROWS += [
+    ("environment names handed on through a member", "a.cpp",
+     'class A {\n    QByteArray m_name = "GIT_EDITOR";\n    void f() { qputenv(m_name, "slowedit"); }\n};\n', 2),
+    ("environment names handed on through a member", "a.cpp",
+     'class Env {\npublic:\n    Env(const char *name) : m_name(name) {}\n    void set() { qputenv(m_name, "slowedit"); }\n'
+     '    const char *m_name;\n};\nvoid g() {\n    Env e("GIT_EDITOR");\n    e.set();\n}\n', 8),
+    ("environment names handed on through a member", "a.cpp",
+     'struct Env {\n    Env(QByteArray name) : m_name(name) {}\n    ~Env() { qputenv(m_name, "x"); }\n    QByteArray m_name;\n};\n'
+     'void g() {\n    auto e = std::make_unique<Env>("BASH_ENV");\n}\n', 7),
+    ("environment names handed on through a member", "a.cpp",
+     'class A {\n    QByteArray m_name;\n    A(const QByteArray &x) : m_name("GIT_" + x) {}\n    void f() { qputenv(m_name, "v"); }\n};\n', 3),
+    ("environment names handed on through a member", "a.cpp", 'void A::f() {\n    qputenv(m_name, "v");\n}\n', 2),
+    ("environment names handed on through a member", "a.cpp",
+     'void f() {\n    const char *n = "GIT_PAGER";\n    qputenv(n, "slowpager");\n}\n', 2),
+    ("environment names handed on through a member", "a.cpp",
+     'void f() {\n    for (const char *n : { "HOME", "GIT_EDITOR" })\n        qputenv(n, "x");\n}\n', 2),
+    ("environment names handed on through a member", "a.cpp",
+     'QProcessEnvironment w(std::initializer_list<std::pair<const char *, const char *>> values)\n{\n'
+     '    QProcessEnvironment env;\n    for (const auto &[name, value] : values)\n'
+     '        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));\n    return env;\n}\n'
+     'void g() {\n    w({ { "GIT_PAGER", "slowpager" } });\n}\n', 9),
+]
 R9_LOOKALIKES = [
+    ("a.cpp", 'class A {\n    QByteArray m_name = "HOME";\n    void f() { qputenv(m_name, "/tmp/x"); }\n};\n'),
+    ("a.cpp", 'class Env {\npublic:\n    Env(const char *name) : m_name(name) {}\n    void set() { qputenv(m_name, "/tmp/h"); }\n'
+              '    const char *m_name;\n};\nvoid g() {\n    Env e("HOME");\n    e.set();\n}\n'),
+    ("a.cpp", 'QProcessEnvironment w(std::initializer_list<std::pair<const char *, const char *>> values)\n{\n'
+              '    QProcessEnvironment env;\n    for (const auto &[name, value] : values)\n'
+              '        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));\n    return env;\n}\n'
+              'void g() {\n    w({ { "SHELL", "/bin/sh" }, { "TERM", "dumb" } });\n}\n'),
+    ("a.cpp", 'struct T {\n    std::vector<std::pair<const char *, QByteArray>> m_saved;\n'
+              '    void up() { for (const char *n : { "HOME" }) m_saved.emplace_back(n, qgetenv(n)); }\n'
+              '    void down() { for (const auto &[name, value] : m_saved) qputenv(name, value); }\n};\n'),
     ("a.cpp", 'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    QFile c(h + "/.gitconfig");\n'
               '    c.open(QIODevice::WriteOnly);\n    c.write("[user]\\n\\tname = T\\n[url \\"" + x + "/\\"]\\n'
               '\\tinsteadOf = https://a/\\n");\n}\n'),

@@ -305,21 +305,32 @@ TEST_F(SOPDetailViewGuiTest, WithoutSopJsonTheUnavailableStateShowsTheLoadError)
 }
 
 // A capture that Tandrel never finished (killed, or the computer went down):
-// the screen says so and offers to build the draft, instead of a file error.
+// the screen says so and offers to build the draft, instead of a file error;
+// one stopped first says it was stopped, one that was not says it ended while recording.
 TEST_F(SOPDetailViewGuiTest, ACaptureCutShortSaysSoInsteadOfALoadError)
 {
-    SessionMeta meta = *SessionMeta::read(session.metaPath());
-    meta.final = false;
-    meta.stoppedAt.reset();
-    RecordFile::writeJson(session.metaPath(), meta.toJson());
+    const struct
+    {
+        bool stopped;
+        const char *opening;
+    } cases[] = {
+        { false, "This capture was cut short: Tandrel ended while it was recording." },
+        { true, "This capture was stopped, but Tandrel ended before it finished making its documents." },
+    };
     QFile::remove(session.filePath(QStringLiteral("sop.json")));
+    for (const auto &c : cases) {
+        SessionMeta meta = *SessionMeta::read(session.metaPath());
+        meta.final = false;
+        meta.stoppedAt = c.stopped ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;
+        RecordFile::writeJson(session.metaPath(), meta.toJson());
 
-    auto view = makeView();
-    view->show();
-    ASSERT_TRUE(view->unavailableState()->isVisible());
-    const QString text = view->unavailableDescription()->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("This capture was cut short"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Retry SOP Generation"))) << text.toStdString();
+        auto view = makeView();
+        view->show();
+        ASSERT_TRUE(view->unavailableState()->isVisible()) << c.opening;
+        const QString text = view->unavailableDescription()->text();
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.opening))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Retry SOP Generation"))) << text.toStdString();
+    }
 }
 
 // What lies where sop.json should be when the session is opened; no edit was made.
