@@ -75,7 +75,7 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
     // The device's path read after quote removal or expansion (/dev/$d/…, /dev/'tcp'/…), telnet and gawk's sockets.
     add(out, { "/dev/tcp/", "/dev/udp/", "nc ", "nc\t", "nc.traditional", "nc.openbsd", "ncat", "netcat", "socat" }, reverseShell);
     add(out,
-        { "/dev/$", "/dev/'", "/dev/\"", "/dev/\\", "/dev/t", "/dev/u", "/d'", "/d\"", "/d\\", "/de'", "/de\"",
+        { "/dev/$", "/dev/`", "/dev/'", "/dev/\"", "/dev/\\", "/dev/t", "/dev/u", "/d'", "/d\"", "/d\\", "/de'", "/de\"",
             "/de\\", "/dev'", "/dev\"", "/dev\\", "telnet", "/inet" },
         reverseShell);
     return out;

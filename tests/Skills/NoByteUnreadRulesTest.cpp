@@ -459,10 +459,11 @@ TEST(NoByteUnreadRules, PlaceholdersAreWholeValuesAndTokensAreKnownByShape)
         const QByteArray line = "SERVICE_PASSWORD=" + value;
         const SkillSecurityReport report = scanned({ { "config.env", line + "\n" } });
         const bool digit = std::any_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (digit)
+        if (digit) {
             EXPECT_TRUE(hasFinding(report, "config.env", 1, SecuritySeverity::high, "credential-pattern"))
                 << line.constData() << "\n"
                 << findingsText(report).toStdString();
+        }
     }
 }
 
