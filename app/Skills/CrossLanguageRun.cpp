@@ -1,5 +1,7 @@
 #include "Skills/CrossLanguageRun.h"
 
+#include "Skills/CommandWords.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -75,6 +77,8 @@ bool runsOtherLanguage(
 {
     qsizetype at = 0;
     bool skipArgument = false;
+    // After "-m cProfile" and the like: a module that runs the file named next as Python.
+    bool moduleRunsAFile = false;
     while (at < rest.size()) {
         while (at < rest.size() && (isSpace(rest[at]) || isWrapping(rest[at])))
             ++at;
@@ -84,6 +88,21 @@ bool runsOtherLanguage(
         while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '\n' && rest[end] != '\r'
             && rest[end] != '&' && rest[end] != '|')
             ++end;
+        // A substitution in the word ("$(dirname "$0")/tool.js") runs to its closing parenthesis.
+        if (rest.sliced(at, end - at).contains("$(")) {
+            int depth = 0;
+            qsizetype k = at;
+            for (; k < rest.size() && rest[k] != '\n'; ++k) {
+                if (rest[k] == '(')
+                    ++depth;
+                else if (rest[k] == ')' && --depth <= 0)
+                    break;
+            }
+            end = std::max(end, k);
+            while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '\n' && rest[end] != '\r'
+                && rest[end] != '&' && rest[end] != '|')
+                ++end;
+        }
         QByteArrayView token = rest.sliced(at, end - at);
         // A sentence's end after a quoted command ("run `sh setup.sh`.").
         while (!token.isEmpty() && (isWrapping(token.back()) || token.back() == '.' || token.back() == ':'))
@@ -93,19 +112,55 @@ bool runsOtherLanguage(
         at = end;
         if (std::exchange(skipArgument, false))
             continue;
+        // The shell's options that take a word (-o nounset, -O extglob, +o
+        // posix, --rcfile f) and those that unset one (+x, +e).
+        if (runner == Runner::shell && (token.startsWith('-') || token.startsWith('+'))) {
+            if (token == "-c")
+                return false;
+            if (token == "-o" || token == "+o" || token == "-O" || token == "+O" || token == "--rcfile"
+                || token == "--init-file")
+                skipArgument = true;
+            continue;
+        }
         if (token.startsWith('-')) {
             if (runner == Runner::javascript
                 && (token == "-r" || token.startsWith("--require") || token.startsWith("--import")
                     || token.startsWith("--loader") || token.startsWith("--experimental-loader")))
                 return true;
-            if (runner == Runner::python && (token == "-m" || token == "-c"))
+            if (runner == Runner::python && token == "-m" && !moduleRunsAFile) {
+                // cProfile, profile, trace, pdb and runpy run the file named after their own options.
+                qsizetype from = at;
+                while (from < rest.size() && isSpace(rest[from]))
+                    ++from;
+                qsizetype to = from;
+                while (to < rest.size() && isWordByte(rest[to]))
+                    ++to;
+                const QByteArrayView module = rest.sliced(from, to - from);
+                if (module == "cProfile" || module == "profile" || module == "trace" || module == "pdb"
+                    || module == "runpy" || module == "pyinstrument" || module == "memory_profiler"
+                    || module == "line_profiler" || module == "coverage" || module == "viztracer"
+                    || module == "scalene") {
+                    moduleRunsAFile = true;
+                    at = to;
+                    continue;
+                }
                 return false;
-            if (runner == Runner::shell && token == "-c")
+            }
+            if (runner == Runner::python && (token == "-m" || token == "-c") && !moduleRunsAFile)
                 return false;
             if (runner == Runner::python && (token == "-X" || token == "-W"))
                 skipArgument = true;
+            // The runner modules' options that take a value (-o out, -s time, -c continue, --file f).
+            if (moduleRunsAFile
+                && (token == "-o" || token == "-s" || token == "-c" || token == "-f" || token == "-C"
+                    || token == "-m" || token == "--file" || token == "--outfile" || token == "--coverdir"
+                    || token == "--ignore-module" || token == "--ignore-dir"))
+                skipArgument = true;
             continue;
         }
+        // coverage's own word ("coverage run tool.js").
+        if (moduleRunsAFile && token == "run")
+            continue;
         if (!looksLikeFile(token) || token.contains("://"))
             return false;
         if (languageOfName(token) != runner)
@@ -117,8 +172,7 @@ bool runsOtherLanguage(
 
 bool isShellName(QByteArrayView word)
 {
-    return word == "sh" || word == "bash" || word == "dash" || word == "zsh" || word == "ksh" || word == "ash"
-        || word == "mksh";
+    return CommandWords::isShellName(word);
 }
 
 // An interpreter's name (python3.11, nodejs) and the language it runs.
@@ -262,9 +316,48 @@ bool globRunsAFile(QByteArrayView line)
     return false;
 }
 
+// Python's loaders of a file by its path: any file they are given is run as
+// Python, whatever its name (SourceFileLoader(n, "tool.js").load_module(),
+// importlib.machinery's others, imp.load_source). exec(open(f).read()) runs
+// the file named, when its name is written, as Python.
+bool pythonLoaderAt(QByteArrayView text, qsizetype at)
+{
+    const QByteArrayView rest = text.sliced(at);
+    if (rest.startsWith("SourceFileLoader") || rest.startsWith("importlib.machinery")
+        || rest.startsWith("load_source(") || rest.startsWith("load_module(") || rest.startsWith("run_path("))
+        return true;
+    for (const char *reader : { "exec(open(", "exec(compile(open(", "exec(io.open(", "exec(pathlib.Path(",
+             "exec(Path(" }) {
+        if (!rest.startsWith(reader))
+            continue;
+        qsizetype from = qstrlen(reader);
+        if (from >= rest.size() || (rest[from] != '"' && rest[from] != '\''))
+            return true;
+        const char quote = rest[from];
+        const qsizetype close = rest.indexOf(quote, from + 1);
+        if (close < 0)
+            return true;
+        const QByteArrayView name = rest.sliced(from + 1, close - from - 1);
+        return languageOfName(name) != Runner::python;
+    }
+    return false;
+}
+
+bool runsAcrossLanguagesAsWritten(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile);
+
 } // namespace
 
 bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile)
+{
+    // The interpreter read as the shell finds it: a lookup or a variable stands for its name.
+    if (const std::optional<QByteArray> resolved = CommandWords::withNamesResolved(text))
+        return runsAcrossLanguagesAsWritten(*resolved, isPackageFile);
+    return runsAcrossLanguagesAsWritten(text, isPackageFile);
+}
+
+namespace {
+
+bool runsAcrossLanguagesAsWritten(QByteArrayView text, const std::function<bool(QByteArrayView)> &isPackageFile)
 {
     const char *const bytes = text.data();
     const qsizetype size = text.size();
@@ -295,6 +388,12 @@ bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArra
         }
         if (c == 'r' && text.sliced(at).startsWith("runpy"))
             return true;
+        if (at + 1 < size
+            && ((c == 'S' && bytes[at + 1] == 'o') || (c == 'i' && bytes[at + 1] == 'm')
+                || (c == 'l' && bytes[at + 1] == 'o') || (c == 'r' && bytes[at + 1] == 'u')
+                || (c == 'e' && bytes[at + 1] == 'x'))
+            && pythonLoaderAt(text, at))
+            return true;
         if (!((c >= 'a' && c <= 'z') || c == '.'))
             continue;
         if (at > 0 && (isWordByte(bytes[at - 1]) || bytes[at - 1] == '$'))
@@ -304,9 +403,21 @@ bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArra
             while (end < size && isWordByte(bytes[end]))
                 ++end;
         }
+        // xargs hands the interpreter the words it reads (xargs -a list.txt python3): untold here.
+        const bool atLineEnd = end >= size || bytes[end] == '\n' || bytes[end] == '\r' || bytes[end] == ';'
+            || bytes[end] == '|' || bytes[end] == '&';
+        if (atLineEnd || (end < size && isSpace(bytes[end]))) {
+            const QByteArrayView word = text.sliced(at, end - at);
+            if (word != "." && interpreterOfWord(word) && text.sliced(lineStart, at - lineStart).contains("xargs"))
+                return true;
+        }
+        // A quoted command word ("python3" tool.js) is the word itself.
+        const qsizetype wordEnd = end;
+        if (end + 1 < size && at > 0 && (bytes[end] == '"' || bytes[end] == '\'') && bytes[at - 1] == bytes[end])
+            ++end;
         if (end >= size || !isSpace(bytes[end]))
             continue;
-        const std::optional<Runner> runner = interpreterOfWord(text.sliced(at, end - at));
+        const std::optional<Runner> runner = interpreterOfWord(text.sliced(at, wordEnd - at));
         if (!runner)
             continue;
         const void *newline = std::memchr(bytes + end, '\n', static_cast<std::size_t>(size - end));
@@ -317,6 +428,8 @@ bool runsAcrossLanguages(QByteArrayView text, const std::function<bool(QByteArra
     }
     return false;
 }
+
+} // namespace
 
 bool textLinesRunAcrossLanguages(
     QByteArrayView bytes, const std::function<bool(QByteArrayView)> &isPackageFile)

@@ -729,7 +729,10 @@ OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget
         || (format == ARCHIVE_FORMAT_TAR && !readings.tar && !readings.tarPastTheStart)) {
         other.problem = QStringLiteral("bsdtar finds an archive in it where no other reader looks");
     } else if (format != ARCHIVE_FORMAT_ZIP && format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_RAW
-        && format != ARCHIVE_FORMAT_EMPTY && format != ARCHIVE_FORMAT_MTREE) {
+        && format != ARCHIVE_FORMAT_EMPTY) {
+        // An mtree list is an archive to bsdtar, whose members are files it
+        // names on disk with the modes it gives (an execute bit the package
+        // did not commit): not read here.
         other.problem = QStringLiteral("bsdtar reads it as an archive in a format not read here (%1)")
                             .arg(formatName(a));
     }

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <utility>
 
 namespace ReverseShell {
 namespace {
@@ -14,7 +15,149 @@ bool isLoopback(QByteArrayView host)
         host = host.sliced(1);
     while (!host.isEmpty() && (host.back() == ']' || host.back() == '"' || host.back() == '\''))
         host.chop(1);
-    return host == "localhost" || host.startsWith("127.") || host == "::1" || host == "0:0:0:0:0:0:0:1";
+    if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1")
+        return true;
+    // A literal address of 127.0.0.0/8 only: "127.0.0.1.nip.io" is a name the resolver looks up.
+    if (!host.startsWith("127.") || host.endsWith('.'))
+        return false;
+    int parts = 1;
+    for (qsizetype k = 0; k < host.size(); ++k) {
+        if (host[k] == '.') {
+            if (host[k - 1] == '.' || ++parts > 4)
+                return false;
+        } else if (host[k] < '0' || host[k] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isShell(QByteArrayView name)
+{
+    return name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh" || name == "mksh"
+        || name == "ash" || name == "yash" || name == "posh";
+}
+
+// Whether a pipe on the line feeds a shell ("nc h p | /bin/sh | nc h q"):
+// the shell runs what comes down it.
+bool pipesIntoShell(QByteArrayView line)
+{
+    for (qsizetype at = line.indexOf('|'); at >= 0; at = line.indexOf('|', at + 1)) {
+        if ((at > 0 && line[at - 1] == '|') || (at + 1 < line.size() && line[at + 1] == '|'))
+            continue;
+        qsizetype from = at + 1;
+        if (from < line.size() && line[from] == '&')
+            ++from;
+        while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+            ++from;
+        qsizetype end = from;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '|' && line[end] != ';'
+            && line[end] != '&' && line[end] != ')')
+            ++end;
+        const QByteArrayView word = line.sliced(from, end - from);
+        if (isShell(word.sliced(word.lastIndexOf('/') + 1)))
+            return true;
+    }
+    return false;
+}
+
+// The line's words as the shell reads them once its quoting is removed:
+// quotes and backslashes dropped, and every expansion ($x, ${x}, $(…),
+// `…`) kept as one \x01, for the value it stands for cannot be told.
+QList<QByteArray> dequotedWords(QByteArrayView line)
+{
+    QList<QByteArray> words;
+    QByteArray word;
+    const auto flush = [&] {
+        if (!word.isEmpty())
+            words.append(std::exchange(word, {}));
+    };
+    char quote = 0;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                word += c;
+            continue;
+        }
+        if (c == '\\' && at + 1 < line.size()) {
+            word += line[++at];
+            continue;
+        }
+        if (c == '$' || c == '`') {
+            // The expansion's extent: a name, a braced or parenthesised span, or up to the closing backquote.
+            qsizetype end = at + 1;
+            if (c == '`') {
+                while (end < line.size() && line[end] != '`')
+                    ++end;
+            } else if (end < line.size() && (line[end] == '{' || line[end] == '(')) {
+                const char open = line[end];
+                const char close = open == '{' ? '}' : ')';
+                int depth = 0;
+                for (; end < line.size(); ++end) {
+                    if (line[end] == open)
+                        ++depth;
+                    else if (line[end] == close && --depth == 0)
+                        break;
+                }
+            } else {
+                while (end < line.size()
+                    && ((line[end] >= 'a' && line[end] <= 'z') || (line[end] >= '0' && line[end] <= '9')
+                        || line[end] == '_'))
+                    ++end;
+                --end;
+            }
+            word += '\x01';
+            at = std::min(end, line.size() - 1);
+            continue;
+        }
+        if (quote == '"') {
+            if (c == '"')
+                quote = 0;
+            else
+                word += c;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == ';' || c == '|' || c == '&' || c == '<' || c == '>' || c == '('
+            || c == ')') {
+            flush();
+            continue;
+        }
+        word += c;
+    }
+    flush();
+    return words;
+}
+
+// A path to bash's network devices read after quote removal
+// (/dev/'tcp'/h/p, /dev/tc\p/h/p), or one whose device name an expansion
+// spells (/dev/$d/h/p): the host, or nullopt when the device name is none
+// of them. An expansion in the host makes it no known host.
+std::optional<QByteArray> networkDeviceHost(const QByteArray &word)
+{
+    for (qsizetype at = word.indexOf("/dev/"); at >= 0; at = word.indexOf("/dev/", at + 1)) {
+        const QByteArray rest = word.sliced(at + 5);
+        const qsizetype slash = rest.indexOf('/');
+        const QByteArray device = slash >= 0 ? rest.first(slash) : rest;
+        const bool network = device == "tcp" || device == "udp";
+        if (!network && !device.contains('\x01'))
+            continue;
+        if (slash < 0)
+            return network ? std::nullopt : std::optional<QByteArray>(QByteArray());
+        const QByteArray after = rest.sliced(slash + 1);
+        const qsizetype hostEnd = after.indexOf('/');
+        const QByteArray host = hostEnd >= 0 ? after.first(hostEnd) : after;
+        if (!network || host.contains('\x01'))
+            return QByteArray();
+        return host;
+    }
+    return std::nullopt;
 }
 
 bool isCut(char c)
@@ -163,11 +306,33 @@ std::optional<Found> inLine(QByteArrayView original)
             note(Found { isLoopback(slash > 0 ? rest.first(slash) : rest) });
         }
     }
-    const bool fedByShell = interactiveShell(line);
-    for (const char *program : { "nc", "ncat", "netcat", "nc.traditional", "nc.openbsd" }) {
+    // The same read as the shell expands the redirection's word: quotes and
+    // backslashes removed; a device name an expansion spells fails closed.
+    if (line.contains("/d")) {
+        const bool joined = line.contains(">&") || line.contains("<&") || line.contains("<>")
+            || interactiveShell(line) || line.contains("exec ") || pipesIntoShell(line);
+        for (const QByteArray &word : joined ? dequotedWords(line) : QList<QByteArray>()) {
+            if (const std::optional<QByteArray> host = networkDeviceHost(word))
+                note(Found { !host->isEmpty() && isLoopback(*host) });
+        }
+    }
+    const bool fedByShell = interactiveShell(line) || pipesIntoShell(line);
+    for (const char *program : { "nc", "ncat", "netcat", "nc.traditional", "nc.openbsd", "telnet" }) {
         for (const qsizetype at : programAt(line, program)) {
             if (const std::optional<Found> one = netcat(line, at, fedByShell))
                 note(*one);
+        }
+    }
+    // gawk's own sockets ("/inet/tcp/0/host/port" with |&): a program read from the peer is run by it.
+    for (const char *special : { "/inet/tcp/", "/inet4/tcp/", "/inet6/tcp/", "/inet/udp/", "/inet4/udp/",
+             "/inet6/udp/" }) {
+        for (qsizetype at = line.indexOf(special); at >= 0; at = line.indexOf(special, at + 1)) {
+            const QList<QByteArray> parts = line.sliced(at + qstrlen(special)).toByteArray().split('/');
+            QByteArrayView host = parts.size() > 1 ? parts[1] : QByteArrayView();
+            qsizetype end = 0;
+            while (end < host.size() && host[end] != '"' && host[end] != '\'' && host[end] != ' ')
+                ++end;
+            note(Found { isLoopback(host.first(end)) });
         }
     }
     for (const qsizetype at : programAt(line, "socat")) {

@@ -41,6 +41,12 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
         agentLaunch);
     add(out, { "api_key", "apikey", "secret", "password", "bearer ", "private_key", "access_token" },
         credential);
+    // Tokens of a shape one service issues, whatever the setting's name.
+    add(out,
+        { "ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "xoxb-", "xoxp-", "xoxa-", "xoxr-", "xoxs-",
+            "akia", "asia", "sk-", "glpat-", "aiza", "sk_live_", "rk_live_", "sk_test_", "npm_", "hf_",
+            "private key-----" },
+        credential);
     add(out,
         { "eval(", "new function(", "function(\"", "function('", "settimeout(\"", "settimeout('",
             "setinterval(\"", "setinterval('" },
@@ -66,7 +72,12 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
             "fs.writefile", "rm -rf", "rm -r " },
         filesystem);
     // A shell handed to a connection: bash's /dev/tcp, netcat's -e, socat's exec.
+    // The device's path read after quote removal or expansion (/dev/$d/…, /dev/'tcp'/…), telnet and gawk's sockets.
     add(out, { "/dev/tcp/", "/dev/udp/", "nc ", "nc\t", "nc.traditional", "nc.openbsd", "ncat", "netcat", "socat" }, reverseShell);
+    add(out,
+        { "/dev/$", "/dev/`", "/dev/'", "/dev/\"", "/dev/\\", "/dev/t", "/dev/u", "/d'", "/d\"", "/d\\", "/de'", "/de\"",
+            "/de\\", "/dev'", "/dev\"", "/dev\\", "telnet", "/inet" },
+        reverseShell);
     return out;
 }
 

@@ -69,9 +69,88 @@ bool isBase64Character(QChar c)
         || u == '=';
 }
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isAsciiAlnum(char c)
+{
+    return isAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+// A value that is a placeholder as a whole: `${VAR}`, `$VAR`, `<your key>`,
+// `changeme`, `xxxx`, `your_api_key_here`, `todo`. One that merely holds such
+// a word ("Replace.Me.Hunter2", "todo-7f3a9c…") is a value.
+bool isWholePlaceholder(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return true;
+    // A variable the template is filled from.
+    if (value.front() == '$') {
+        QByteArrayView name = value.sliced(1);
+        if (name.startsWith('{') && name.endsWith('}'))
+            name = name.sliced(1, name.size() - 2);
+        return !name.isEmpty() && !(name.front() >= '0' && name.front() <= '9')
+            && std::all_of(name.begin(), name.end(), [](char c) { return isAsciiAlnum(c) || c == '_'; });
+    }
+    // Words to fill in, in angle brackets: letters, blanks, '_' and '-' only.
+    if (value.size() >= 3 && value.front() == '<' && value.back() == '>') {
+        const QByteArrayView inner = value.sliced(1, value.size() - 2);
+        return std::all_of(inner.begin(), inner.end(),
+            [](char c) { return isAsciiLetter(c) || c == ' ' || c == '_' || c == '-'; });
+    }
+    // A run of one mark: xxxx, XXXX, ****, ....
+    if (value.size() >= 3
+        && std::all_of(value.begin(), value.end(), [&](char c) { return c == value.front(); })
+        && (value.front() == 'x' || value.front() == 'X' || value.front() == '*' || value.front() == '.'))
+        return true;
+    // Words of letters only, joined by '_', '-', '.' or a blank.
+    if (!std::all_of(value.begin(), value.end(),
+            [](char c) { return isAsciiLetter(c) || c == '_' || c == '-' || c == ' ' || c == '.'; }))
+        return false;
+    const QByteArray lower = value.toByteArray().toLower();
+    QByteArray joined = lower;
+    joined.removeIf([](char c) { return c == '_' || c == '-' || c == ' ' || c == '.'; });
+    for (const char *whole : { "changeme", "placeholder", "todo", "tbd", "fixme", "replaceme", "replace",
+             "dummy", "example", "none", "null", "redacted", "fillin", "fillme", "insert", "notset", "unset",
+             "empty" }) {
+        if (joined == whole)
+            return true;
+    }
+    // your_api_key, your-key-here, insert_token_here, enter your key.
+    for (const char *lead : { "your", "insert", "enter", "paste" }) {
+        const qsizetype length = qsizetype(qstrlen(lead));
+        if (lower.startsWith(lead) && (lower.size() == length || !isAsciiLetter(lower[length])))
+            return true;
+    }
+    return lower.endsWith("here") && lower.size() > 4 && !isAsciiLetter(lower[lower.size() - 5]);
+}
+
+// A run of letters and digits with a digit in it, eight or more long: a key's
+// or a hash's text, never a comment's prose.
+bool holdsKeyLikeRun(QByteArrayView text)
+{
+    qsizetype run = 0;
+    bool digit = false;
+    for (const char c : text) {
+        if (isAsciiAlnum(c)) {
+            ++run;
+            digit = digit || (c >= '0' && c <= '9');
+            if (run >= 8 && digit)
+                return true;
+        } else {
+            run = 0;
+            digit = false;
+        }
+    }
+    return false;
+}
+
 // A setting that names a secret but holds none: `API_KEY=`, `TOKEN=""`,
 // `API_KEY=<your key>`, `SECRET=your-key-here` — a template's line for the
-// person to fill in. A secret needs a value.
+// person to fill in. A secret needs a value; a placeholder is one only as a
+// whole value, and never with a key's text in the comment beside it.
 bool namesASecretWithoutValue(QByteArrayView line)
 {
     QByteArrayView rest = line.trimmed();
@@ -88,31 +167,69 @@ bool namesASecretWithoutValue(QByteArrayView line)
     if (!value.startsWith('=') && !value.startsWith(':'))
         return false;
     value = value.sliced(1).trimmed();
-    // A comment after the value ("API_KEY=  # from the dashboard").
-    if (value.startsWith('#'))
+    // A comment after the value ("API_KEY=  # from the dashboard"): prose only.
+    QByteArrayView comment;
+    if (value.startsWith('#')) {
+        comment = value;
         value = {};
-    if (const qsizetype comment = value.indexOf(" #"); comment >= 0)
-        value = value.first(comment).trimmed();
+    } else if (const qsizetype hash = value.indexOf(" #"); hash >= 0) {
+        comment = value.sliced(hash);
+        value = value.first(hash).trimmed();
+    }
+    if (holdsKeyLikeRun(comment))
+        return false;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.sliced(1, value.size() - 2).trimmed();
-    if (value.isEmpty())
-        return true;
     if (value.size() > 48)
         return false;
-    // Only words, dashes, dots and angle brackets: a key of any kind has other marks or none of the words below.
-    if (!std::all_of(value.begin(), value.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'
-                || c == '-' || c == '.' || c == ' ' || c == '<' || c == '>' || c == '*';
-        }))
-        return false;
-    if (value.startsWith('<') && value.endsWith('>'))
-        return true;
-    if (std::all_of(value.begin(), value.end(), [](char c) { return c == 'x' || c == 'X' || c == '*' || c == '.'; }))
-        return true;
-    const QByteArray lower = value.toByteArray().toLower();
-    for (const char *placeholder : { "your", "here", "changeme", "change-me", "change_me", "placeholder",
-             "replace", "example", "dummy", "xxxx", "insert", "fill-in", "fill_in", "todo" }) {
-        if (lower.contains(placeholder))
+    return isWholePlaceholder(value);
+}
+
+// A token of a shape only one service issues (GitHub's ghp_ and
+// github_pat_, Slack's xoxb-, AWS's AKIA, OpenAI's and Anthropic's sk-, GitLab's
+// glpat-, Google's AIza, Stripe's sk_live_, npm's npm_, Hugging Face's hf_):
+// a credential whatever the setting's name. Its body holds a digit: a
+// template's "sk-xxxxxxxx" does not.
+bool holdsKnownToken(QByteArrayView line)
+{
+    struct Shape
+    {
+        const char *prefix;
+        int minimum;
+        bool upperOnly;
+    };
+    static constexpr Shape shapes[] = { { "ghp_", 30, false }, { "gho_", 30, false }, { "ghu_", 30, false },
+        { "ghs_", 30, false }, { "ghr_", 30, false }, { "github_pat_", 22, false }, { "xoxb-", 10, false },
+        { "xoxp-", 10, false }, { "xoxa-", 10, false }, { "xoxr-", 10, false }, { "xoxs-", 10, false },
+        { "AKIA", 16, true }, { "ASIA", 16, true }, { "sk-", 20, false }, { "glpat-", 20, false },
+        { "AIza", 30, false }, { "sk_live_", 16, false }, { "rk_live_", 16, false }, { "sk_test_", 16, false },
+        { "npm_", 30, false }, { "hf_", 30, false } };
+    for (const Shape &shape : shapes) {
+        const qsizetype length = qsizetype(qstrlen(shape.prefix));
+        for (qsizetype at = line.indexOf(shape.prefix); at >= 0; at = line.indexOf(shape.prefix, at + 1)) {
+            if (at > 0 && isAsciiAlnum(line[at - 1]))
+                continue;
+            qsizetype end = at + length;
+            bool digit = false;
+            while (end < line.size()
+                && (shape.upperOnly ? ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= '0' && line[end] <= '9'))
+                                    : (isAsciiAlnum(line[end]) || line[end] == '_' || line[end] == '-'))) {
+                digit = digit || (line[end] >= '0' && line[end] <= '9');
+                ++end;
+            }
+            if (end - at - length >= shape.minimum && digit)
+                return true;
+        }
+    }
+    return line.contains("PRIVATE KEY-----");
+}
+
+// Whether the line names a secret by a word the credential needles hold.
+bool namesASecret(QByteArrayView line)
+{
+    const QByteArray lower = line.toByteArray().toLower();
+    for (const char *word : { "api_key", "apikey", "secret", "password", "bearer ", "private_key", "access_token" }) {
+        if (lower.contains(word))
             return true;
     }
     return false;
@@ -417,7 +534,8 @@ private:
                     commandy ? 0.90 : 0.82,
                     "Instruction or code may launch Claude, Codex, Gemini, or another agent/CLI to run work "
                     "outside the reviewer's direct action." });
-        if ((g & credential) && !namesASecretWithoutValue(line))
+        if ((g & credential)
+            && (holdsKnownToken(line) || (namesASecret(line) && !namesASecretWithoutValue(line))))
             add(line,
                 { credentialPattern, S::high, "credentials", 0.80,
                     "Possible credential or token material appears in the package." });

@@ -381,6 +381,20 @@ void scanOtherReading(ScanState &state, const FileNames &names, const QString &r
         addUnscannable(state, relativePath, *other.problem);
 }
 
+// Findings from `from` on that repeat one from `own` to `from` (the same
+// line, rule and severity, found by a second reading of the same bytes).
+void dropRepeatedFindings(QList<SecurityFinding> &findings, qsizetype own, qsizetype from)
+{
+    const auto same = [](const SecurityFinding &a, const SecurityFinding &b) {
+        return a.filePath == b.filePath && a.line == b.line && a.category == b.category && a.severity == b.severity;
+    };
+    for (qsizetype k = findings.size() - 1; k >= from; --k) {
+        const auto first = findings.cbegin();
+        if (std::any_of(first + own, first + from, [&](const SecurityFinding &one) { return same(one, findings[k]); }))
+            findings.removeAt(k);
+    }
+}
+
 // One file's bytes, whole (up to the archive budget): a file of the folder or
 // a member of an archive (depth: how many archives it lies in; layers: how
 // many compressed streams). Read as text always, and as every archive its
@@ -426,7 +440,20 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
             ++state.skippedLarge;
         else if (PackageFileText::isDataFormat(head) && PackageFileReader::looksBinary(bytes))
             ++state.skippedBinary;
+        const qsizetype own = state.findings.size();
         scanData(bytes, relativePath, state.findings);
+        // dash drops zero bytes and runs what is left ("cu\0rl … | s\0h"), an
+        // AppleDouble file's too: the bytes are searched as it reads them as well.
+        if (bytes.contains('\0')) {
+            QByteArray asDashReads = bytes;
+            asDashReads.removeIf([](char c) { return c == '\0'; });
+            const qsizetype before = state.findings.size();
+            scanData(asDashReads, relativePath, state.findings);
+            dropRepeatedFindings(state.findings, own, before);
+            // What only that reading found: its runs are followed as well.
+            if (state.findings.size() > before)
+                noteUnreadCodeRun(state, relativePath, asDashReads, UnreadCodeRun::Reading::dataTextLines, true);
+        }
         noteUnreadCodeRun(state, relativePath, bytes, UnreadCodeRun::Reading::dataTextLines, true);
         return;
     }
