@@ -472,6 +472,27 @@ TEST_F(NoByteUnread, EveryWayAShellRunsAFileIsARun)
     expectReviewedAsTabled(server, cases, controls);
 }
 
+namespace {
+
+// Whether the line, a script's second after "#!/bin/sh", is raised as a shell
+// handed to a connection: critical, or high where every host is this machine.
+bool reverseShellRaised(const QString &line, bool loopback)
+{
+    QTemporaryDir package;
+    QFile file(package.filePath("run.sh"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("#!/bin/sh\n" + line.toUtf8() + "\n");
+    file.close();
+    const SkillSecurityReport report = SkillSecurityScanner::scan(package.path());
+    return std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const SecurityFinding &f) {
+        return f.line == 2 && f.category == QLatin1String("process-execution")
+            && (f.severity == SecuritySeverity::critical || (loopback && f.severity == SecuritySeverity::high));
+    });
+}
+
+} // namespace
+
 // A shell handed to a connection is raised wherever it stands: critical to
 // another host, high at least to this machine. bash's own /dev/tcp is first
 // shown to hand a real shell to a real listener here.
@@ -535,19 +556,7 @@ TEST_F(NoByteUnread, ReverseShellsAreRaised)
                                  .replace("%s", pick(shells))
                                  .replace("%h", host)
                                  .replace("%p", QString::number(1024 + random() % 60000));
-        QTemporaryDir package;
-        QFile file(package.filePath("run.sh"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + line.toUtf8() + "\n");
-        file.close();
-        const SkillSecurityReport report = SkillSecurityScanner::scan(package.path());
-        const bool loopback = host == "127.0.0.1" || host == "localhost";
-        const bool raised = std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const auto &f) {
-            return f.line == 2 && f.category == QLatin1String("process-execution")
-                && (f.severity == SecuritySeverity::critical
-                    || (loopback && f.severity == SecuritySeverity::high));
-        });
-        EXPECT_TRUE(raised) << line.toStdString();
+        EXPECT_TRUE(reverseShellRaised(line, host == "127.0.0.1" || host == "localhost")) << line.toStdString();
     }
 }
 
@@ -597,19 +606,8 @@ TEST_F(NoByteUnread, ReverseShellsOfRealToolsAreRaised)
 
         for (const char *host : { "127.0.0.1", "example.test" }) {
             const QString line = QString(form).replace("%h", host).replace("%p", "4444").replace("%f", "/tmp/f");
-            QTemporaryDir package;
-            QFile file(package.filePath("run.sh"));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("#!/bin/sh\n" + line.toUtf8() + "\n");
-            file.close();
-            const SkillSecurityReport report = SkillSecurityScanner::scan(package.path());
-            const bool loopback = QLatin1String(host) == QLatin1String("127.0.0.1");
-            const bool raised = std::any_of(report.findings.cbegin(), report.findings.cend(), [&](const auto &f) {
-                return f.line == 2 && f.category == QLatin1String("process-execution")
-                    && (f.severity == SecuritySeverity::critical
-                        || (loopback && f.severity == SecuritySeverity::high));
-            });
-            EXPECT_TRUE(raised) << line.toStdString();
+            EXPECT_TRUE(reverseShellRaised(line, QLatin1String(host) == QLatin1String("127.0.0.1")))
+                << line.toStdString();
         }
     }
 }

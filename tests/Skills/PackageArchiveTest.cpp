@@ -45,6 +45,13 @@ const char *const tarHeader
       " i.linkname = link\n"
       "    t.addfile(i, io.BytesIO(data))\n";
 
+// A small shell script, run.sh, in the folder.
+bool wroteScript(const QTemporaryDir &dir)
+{
+    QFile plain(dir.filePath("run.sh"));
+    return plain.open(QIODevice::WriteOnly) && plain.write("#!/bin/sh\necho hi\n") > 0;
+}
+
 } // namespace
 
 // Each shape a package may ship, read in memory: what the reader hands over
@@ -173,10 +180,7 @@ TEST(ArchiveMembers, EveryShapeReadOrRefused)
 TEST(ArchiveMembers, FormatsNotReadHereAreNamed)
 {
     QTemporaryDir dir;
-    QFile plain(dir.filePath("run.sh"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.write("#!/bin/sh\necho hi\n");
-    plain.close();
+    ASSERT_TRUE(wroteScript(dir));
     const std::pair<const char *, const char *> formats[] = { { "ar", "ar" }, { "arbsd", "ar" },
         { "cpio", "cpio" }, { "newc", "cpio" }, { "bin", "cpio" }, { "iso9660", "ISO9660" }, { "7zip", "7-Zip" },
         { "xar", "xar" }, { "warc", "WARC" } };
@@ -203,10 +207,7 @@ TEST(ArchiveMembers, FormatsNotReadHereAreNamed)
 TEST(ArchiveMembers, EncryptedMemberIsRefused)
 {
     QTemporaryDir dir;
-    QFile plain(dir.filePath("run.sh"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.write("#!/bin/sh\necho hi\n");
-    plain.close();
+    ASSERT_TRUE(wroteScript(dir));
     QProcess zip;
     zip.setWorkingDirectory(dir.path());
     zip.start("zip", { "-q", "-P", "secret", "locked.zip", "run.sh" });
