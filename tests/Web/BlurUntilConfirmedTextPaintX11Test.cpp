@@ -254,6 +254,12 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedTextPaintX11Test,
     ::testing::Values(PaintCase { "GeneratedCells", nullptr, nullptr },
         // The first letter of the element a secret stands in is drawn in that
         // pseudo-element's style, which no rule of the secret's reaches.
+        // Its text drawn from its shadow root, far larger than its own font.
+        PaintCase { "TextOfItsShadowRoot",
+            "<div class=cell style=''><div class=sr autocomplete=one-time-code style='font-size:12px'></div>"
+            "<script>document.querySelector('.sr').attachShadow({ mode: 'open' }).innerHTML = \"<i "
+            "style='font-size:44px;font-style:normal;-webkit-text-stroke:2px #000'>K6203</i>\"</script></div>",
+            "" },
         PaintCase { "FirstLetterOfTheElementAround",
             "<div class=cell style=''><div class=fl style='font-size:12px'><span autocomplete=one-time-code>"
             "K4821</span></div></div>",

@@ -693,24 +693,28 @@
         }
         return held;
     }
-    // The height of the tallest piece of text drawn under `field`, in the
-    // view's pixels; past a bound of text pieces, as tall as the field.
+    // The height of the tallest piece of text drawn under `field`, its
+    // shadow roots' text included (the field's blur blurs what they draw),
+    // in the view's pixels; past a bound of text pieces, as tall as the field.
     var textPiecesRead = 256;
     function renderedTextHeight(field) {
         var tallest = 0;
         try {
-            var walker = document.createTreeWalker(field, NodeFilter.SHOW_TEXT);
+            var roots = [field].concat(shadowRootsUnder(field));
             var range = document.createRange();
             var count = 0;
-            for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-                if (++count > textPiecesRead)
-                    return Math.max(tallest, field.getBoundingClientRect().height, 160);
-                if (!node.data.trim())
-                    continue;
-                range.selectNodeContents(node);
-                var rects = range.getClientRects();
-                for (var i = 0; i < rects.length; ++i)
-                    tallest = Math.max(tallest, rects[i].height);
+            for (var r = 0; r < roots.length; ++r) {
+                var walker = document.createTreeWalker(roots[r], NodeFilter.SHOW_TEXT);
+                for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+                    if (++count > textPiecesRead)
+                        return Math.max(tallest, field.getBoundingClientRect().height, 160);
+                    if (!node.data.trim())
+                        continue;
+                    range.selectNodeContents(node);
+                    var rects = range.getClientRects();
+                    for (var i = 0; i < rects.length; ++i)
+                        tallest = Math.max(tallest, rects[i].height);
+                }
             }
         } catch (error) {
             return 160;
