@@ -245,3 +245,14 @@ QPushButton *EntryFieldsForm::removeButton(const QString &tag) const
 {
     return m_chips->findChild<QPushButton *>(QStringLiteral("remove:") + tag);
 }
+
+void EntryFieldsForm::focusNameOnceShown(QObject *context, std::function<EntryFieldsForm *()> shown)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [shown = std::move(shown)] {
+            if (EntryFieldsForm *form = shown())
+                form->nameField()->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}

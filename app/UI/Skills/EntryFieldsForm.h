@@ -24,6 +24,11 @@ public:
     EntryFieldsForm(const QString &namePlaceholder, std::function<QStringList()> collectionNames,
         QWidget *parent = nullptr);
 
+    // A new entry opens with the keys on its name, the first thing to give
+    // it: once what its creation set going has run, and only if `shown`
+    // still gives the form (its editor is the screen showing).
+    static void focusNameOnceShown(QObject *context, std::function<EntryFieldsForm *()> shown);
+
     // Shows the draft; fields the user is typing in keep their text when it already matches.
     void setEntry(const EntryFields &fields);
     void setEnabledForDraft(bool hasDraft);

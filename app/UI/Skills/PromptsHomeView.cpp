@@ -45,13 +45,8 @@ PromptsHomeView::PromptsHomeView(LibraryModel *library, QWidget *parent)
     connect(library, &LibraryModel::selectionChanged, this, &PromptsHomeView::followSelection);
     // A new prompt opens with the keys on its name, the first thing to give it.
     connect(m_list, &PromptListView::promptCreated, this, [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_detail->currentWidget() == m_editor)
-                    m_editor->form()->nameField()->setFocus(Qt::OtherFocusReason);
-            },
-            Qt::QueuedConnection);
+        EntryFieldsForm::focusNameOnceShown(
+            this, [this] { return m_detail->currentWidget() == m_editor ? m_editor->form() : nullptr; });
     });
     connect(m_editor, &PromptEditorView::promptDeleted, this,
         [this](const QString &name) { m_list->reportResult(QStringLiteral("Deleted ") + name); });

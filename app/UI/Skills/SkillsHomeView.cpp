@@ -36,13 +36,8 @@ SkillsHomeView::SkillsHomeView(LibraryModel *library, QWidget *parent)
     connect(library, &LibraryModel::selectionChanged, this, &SkillsHomeView::followSelection);
     // A new skill opens with the keys on its name, the first thing to give it.
     connect(m_list, &SkillsListView::skillCreated, this, [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_detail->currentWidget() == m_editor)
-                    m_editor->form()->nameField()->setFocus(Qt::OtherFocusReason);
-            },
-            Qt::QueuedConnection);
+        EntryFieldsForm::focusNameOnceShown(
+            this, [this] { return m_detail->currentWidget() == m_editor ? m_editor->form() : nullptr; });
     });
     connect(m_editor, &SkillEditorView::skillDeleted, this,
         [this](const QString &name) { m_list->reportResult(QStringLiteral("Deleted ") + name); });
