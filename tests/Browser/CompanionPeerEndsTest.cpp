@@ -7,6 +7,7 @@
 #include "Support/WhileServing.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QJsonValue>
 #include <QMutex>
 #include <QStringList>
@@ -18,6 +19,11 @@
 #include <poll.h>
 #include <random>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/time.h>
 #include <vector>
 
@@ -248,4 +254,52 @@ TEST_F(CompanionPeerEndsTest, QuittingFinishesTheAnswerBeingWritten)
     EXPECT_EQ(answers.mid(0, answers.size() - 1).filter(kNoSession).size(), answers.size() - 1);
     EXPECT_EQ(logged.lines().filter(kClosed + CompanionFraming::quittingRefusal() + " (an answer being written").size(), 1)
         << logged.lines().join('\n').toStdString();
+}
+
+// A peer of another user (nobody, 65534, where the test may change user) is
+// closed unheard, and the log says so: no connection ends without a line.
+TEST_F(CompanionPeerEndsTest, AnotherUsersPeerIsClosedWithALogLine)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can connect as another user";
+    // Let the other user reach the socket: the folder and the socket opened up.
+    ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFileInfo(socketPath).absolutePath().toUtf8().constData(), 0711), 0);
+    ASSERT_EQ(::chmod(socketPath.toUtf8().constData(), 0666), 0);
+    LoggedLines logged;
+    const QByteArray path = socketPath.toUtf8();
+    // The child's word comes through a pipe: whoever reaps it, the pipe tells.
+    int said[2];
+    ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto tell = [&](char what) {
+            [[maybe_unused]] const ssize_t ignored = ::write(said[1], &what, 1);
+            ::_exit(0);
+        };
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            tell('u');
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            tell('c');
+        // Closed unheard: the end of the stream and nothing before it.
+        char byte;
+        tell(::read(fd, &byte, 1) == 0 ? 'k' : 'r');
+    }
+    ASSERT_GT(child, 0);
+    ::close(said[1]);
+    pollfd ready { said[0], POLLIN, 0 };
+    // clock: a bound on the wait for the child's word, the state waited for
+    ASSERT_EQ(::poll(&ready, 1, 20000), 1);
+    char word = 0;
+    EXPECT_EQ(::read(said[0], &word, 1), 1);
+    ::close(said[0]);
+    ::waitpid(child, nullptr, WNOHANG);
+    EXPECT_EQ(word, 'k') << "u: no other user, c: no connection, r: something was said";
+    EXPECT_TRUE(tandrel::test::waitUntil([&] {
+        return logged.lines().contains(kClosed + QStringLiteral("its peer belongs to another user (uid 65534): closed unheard"));
+    })) << logged.lines().join('\n').toStdString();
 }

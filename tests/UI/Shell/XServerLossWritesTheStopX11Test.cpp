@@ -14,6 +14,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -352,9 +354,7 @@ QStringList messagesUntilClosed(int fd)
         std::memcpy(&length, bytes.constData(), 4);
         if (bytes.size() - 4 < static_cast<qsizetype>(length))
             break;
-        const QByteArray body = bytes.mid(4, length);
-        const qsizetype at = body.indexOf("\"message\":\"");
-        messages << QString::fromUtf8(at < 0 ? body : body.mid(at + 11, body.indexOf('"', at + 11) - at - 11));
+        messages << QJsonDocument::fromJson(bytes.mid(4, length)).object().value("message").toString();
         bytes.remove(0, 4 + length);
     }
     if (!bytes.isEmpty())
