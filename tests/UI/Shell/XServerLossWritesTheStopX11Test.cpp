@@ -311,6 +311,12 @@ struct PeersEnding
     bool capturing;
 };
 
+// Named in test listings by its name, not its bytes.
+void PrintTo(const PeersEnding &ending, std::ostream *out)
+{
+    *out << ending.name;
+}
+
 class TandrelEndingsTellPeersX11Test : public ::testing::TestWithParam<PeersEnding>
 {
 };
