@@ -511,10 +511,13 @@ void helperIDTooLong(NoSilentOutcomeX11Test &test)
     BrowserCompanionStatusPopover *popover = browserStatusOpen(test);
     ASSERT_NE(popover, nullptr);
     popover->openInstallSheet();
-    BrowserCompanionInstallSheet *sheet = nullptr;
+    // The popover closes, and goes, as the sheet opens over the main window:
+    // the sheet is found there, never through the popover.
+    QPointer<BrowserCompanionInstallSheet> sheet;
     ASSERT_TRUE(waitUntil(
         [&] {
-            sheet = popover->installSheet();
+            if (!sheet)
+                sheet = test.shell().window->findChild<BrowserCompanionInstallSheet *>();
             return sheet && sheet->isActiveWindow();
         },
         10000));
