@@ -942,8 +942,9 @@ private:
                 || (fromText
                     && std::string_view(element.original_tag.data, element.original_tag.length).find('\x1b')
                         != std::string_view::npos));
-        // Every field of a document whose style sheets may draw text as discs.
-        if (m_textSecured && (element.tag == GUMBO_TAG_INPUT || element.tag == GUMBO_TAG_TEXTAREA))
+        // Every field of a document whose style sheets may draw text as discs
+        // (an editable element's text too).
+        if (m_textSecured && isFormField(element))
             secret = true;
         // The rule the blur of a capture follows, for every kind of element
         // (every type and autocomplete written counts, the repeated ones too).

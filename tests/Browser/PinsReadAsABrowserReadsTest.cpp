@@ -704,7 +704,7 @@ public:
     }
 
     // A plain field drawn as discs by an SVG <style> whose sheet an element
-    // inside splits: the browser builds the sheet from the style's own text
+    // inside splits (or not): the browser builds the sheet from the style's own text
     // only, so the element's text (or the element) is left out of it.
     QByteArray styleSplitByAnElement(const QByteArray &secret)
     {
@@ -712,7 +712,9 @@ public:
             = { "g", "a", "title", "desc", "tspan", "text", "foo", "metadata", "set", "style" };
         static const QList<QByteArray> contents = { "", "x", "none", ";", " ", "-", "<!--c-->", "<g>y</g>" };
         static const QList<QByteArray> splits = { "-webkit-text-%1security", "-webkit-%1text-security",
-            "-we%1bkit-text-security", "-webkit-text-security%1" };
+            "-we%1bkit-text-security", "-webkit-text-security%1",
+            // Unsplit: a sheet read whole draws every kind of field as discs.
+            "-webkit-text-security" };
         static const QList<QByteArray> values = { "disc", "circle", "square", "DISC" };
         const QByteArray name = children[pick(int(children.size()))];
         const QByteArray child = pick(8) == 0
@@ -983,6 +985,8 @@ QList<Case> listedCases()
         { "SECT4",
             "<div><template shadowrootmode=open><svg width=1 height=1><style>*{-webkit-text-security"
             "<title>;</title>:disc}</style></svg><textarea>SECT4</textarea></template></div>" },
+        // A sheet read whole draws an editable element's text as discs too.
+        { "SECCE5", "<svg><style>*{-webkit-text-security:disc}</style></svg><div contenteditable>SECCE5</div>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },

@@ -28,12 +28,14 @@ using namespace tandrel::test;
 const QByteArray kSandboxed = "Content-Security-Policy: sandbox allow-scripts\r\n";
 
 // Green whole, so any of its pixels on the screen shows; drawn once, then
-// busy past the confirmation's timeout, then its title says it is free.
+// busy past the confirmation's timeout from just after its second frame
+// (before the three frames a confirmation waits for), then its title says
+// it is free.
 const char kBusyGreenPage[] = R"(<html><head><title>two</title></head><body style="margin:0;background:#0c0">
 <input id=otp autocomplete=one-time-code value=OTP55190 style="position:absolute;left:10px;top:10px;width:300px;height:40px;font-size:30px">
 <script>
-  requestAnimationFrame(function () { setTimeout(function () {
-    var t = Date.now(); while (Date.now() - t < 3000) {} document.title = 'free'; }, 0); });
+  requestAnimationFrame(function () { requestAnimationFrame(function () { setTimeout(function () {
+    var t = Date.now(); while (Date.now() - t < 3000) {} document.title = 'free'; }, 0); }); });
 </script></body></html>)";
 
 const char kPlainPage[] = R"(<html><head><title>plain</title></head><body style="margin:0;background:#fff">
