@@ -189,3 +189,41 @@ TEST_F(CompanionPeerEndsTest, QuittingTellsEveryOpenConnection)
     // Nothing is listening afterwards: a later peer is refused at once.
     EXPECT_FALSE(CompanionFrameClient(socketPath).connected());
 }
+
+// During a capture a large pin cut short by its peer's end gives back what it
+// held: its admission (the capture's finishing waits for no frame that will
+// never come) and its memory (a whole pin of the same size after it is read
+// and stored, not left waiting for room the cut one still holds).
+TEST_F(CompanionPeerEndsTest, AFrameCutShortGivesBackItsAdmissionAndItsMemory)
+{
+    QTemporaryDir session(QStringLiteral("/tmp/tdp-XXXXXX"));
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "C1", session.path() }), true);
+    });
+    service.providerValuesChanged();
+    service.evidenceAdmission().open({ "C1", session.path() }, 0);
+
+    const QByteArray head = R"({"schema":1,"kind":"pin","sessionID":"C1","timestamp":5,"payload":{"index":1,"outerHTML":")";
+    const QByteArray tail = R"("}})";
+    // As large as a pin the frame budget takes, as in the load test.
+    const qsizetype size = 14 * 1024 * 1024;
+    const QByteArray pin = head + QByteArray(size - head.size() - tail.size(), 'A') + tail;
+    const QByteArray cut = CompanionFrameClient::header(std::uint32_t(pin.size())) + pin.left(13 * 1024 * 1024);
+
+    const auto heard = whileServing<std::pair<QStringList, QString>>([&] {
+        auto first = client(socketPath);
+        first->sendRaw(cut);
+        first->shutdownWrite();
+        const QStringList refused = answersUntilClosed(*first);
+        auto second = client(socketPath);
+        second->sendFrame(pin);
+        return std::pair(refused, messageOf(second->readFrame()));
+    });
+    EXPECT_EQ(heard.first.join('\n').toStdString(), ("(refused) " + cutShortWords(cut)).toStdString());
+    EXPECT_EQ(heard.second.toStdString(), "stored");
+    EXPECT_TRUE(tandrel::test::waitUntil([&] {
+        const auto snapshot = service.evidenceAdmission().snapshot();
+        return snapshot.inFlightCount == 0 && snapshot.pendingFrameCount == 0 && snapshot.commitInProgressCount == 0;
+    }, 10000)) << "pending " << service.evidenceAdmission().snapshot().pendingFrameCount << ", in flight "
+               << service.evidenceAdmission().snapshot().inFlightCount;
+}
