@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -226,4 +227,29 @@ TEST_F(CompanionPeerEndsTest, AFrameCutShortGivesBackItsAdmissionAndItsMemory)
         return snapshot.inFlightCount == 0 && snapshot.pendingFrameCount == 0 && snapshot.commitInProgressCount == 0;
     }, 10000)) << "pending " << service.evidenceAdmission().snapshot().pendingFrameCount << ", in flight "
                << service.evidenceAdmission().snapshot().inFlightCount;
+}
+
+// A peer whose stream breaks between frames (it closes with an answer still
+// unread, which resets the connection): nothing of a frame is lost, but the log
+// says the stream broke; a peer that reads its answer and closes is not logged.
+TEST_F(CompanionPeerEndsTest, AStreamBrokenBetweenFramesIsLogged)
+{
+    LoggedLines logged;
+    const bool sent = whileServing<bool>([&] {
+        auto reading = client(socketPath);
+        if (!reading->sendFrame(kHello) || messageOf(reading->readFrame()) != kNoSession)
+            return false;
+        auto leaving = client(socketPath);
+        if (!leaving->sendFrame(kHello))
+            return false;
+        // The answer waits unread in its queue when it closes.
+        pollfd answered { leaving->fd(), POLLIN, 0 };
+        // clock: poll waits for the answer to arrive, a state, up to its bound
+        return ::poll(&answered, 1, 30000) == 1;
+    });
+    ASSERT_TRUE(sent);
+    const QString broke = kClosed + QStringLiteral("its peer's stream ended between frames (its side broke: ");
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return logged.lines().filter(broke).size() == 1; }, 10000))
+        << logged.lines().join('\n').toStdString();
+    EXPECT_EQ(logged.lines().filter(kClosed).size(), 1) << logged.lines().join('\n').toStdString();
 }
