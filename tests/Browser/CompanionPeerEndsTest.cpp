@@ -303,3 +303,66 @@ TEST_F(CompanionPeerEndsTest, AnotherUsersPeerIsClosedWithALogLine)
         return logged.lines().contains(kClosed + QStringLiteral("its peer belongs to another user (uid 65534): closed unheard"));
     })) << logged.lines().join('\n').toStdString();
 }
+
+// During a capture a large pin cut short by its peer's end gives back what it
+// held: its admission (the capture's finishing waits for no frame that will
+// never come) and its memory (a whole pin of the same size after it is read
+// and stored, not left waiting for room the cut one still holds).
+TEST_F(CompanionPeerEndsTest, AFrameCutShortGivesBackItsAdmissionAndItsMemory)
+{
+    QTemporaryDir session(QStringLiteral("/tmp/tdp-XXXXXX"));
+    service.setSessionProvider([&] {
+        return std::pair(std::optional(BrowserEvidenceSession { "C1", session.path() }), true);
+    });
+    service.providerValuesChanged();
+    service.evidenceAdmission().open({ "C1", session.path() }, 0);
+
+    const QByteArray head = R"({"schema":1,"kind":"pin","sessionID":"C1","timestamp":5,"payload":{"index":1,"outerHTML":")";
+    const QByteArray tail = R"("}})";
+    // As large as a pin the frame budget takes, as in the load test.
+    const qsizetype size = 14 * 1024 * 1024;
+    const QByteArray pin = head + QByteArray(size - head.size() - tail.size(), 'A') + tail;
+    const QByteArray cut = CompanionFrameClient::header(std::uint32_t(pin.size())) + pin.left(13 * 1024 * 1024);
+
+    const auto heard = whileServing<std::pair<QStringList, QString>>([&] {
+        auto first = client(socketPath);
+        first->sendRaw(cut);
+        first->shutdownWrite();
+        const QStringList refused = answersUntilClosed(*first);
+        auto second = client(socketPath);
+        second->sendFrame(pin);
+        return std::pair(refused, messageOf(second->readFrame()));
+    });
+    EXPECT_EQ(heard.first.join('\n').toStdString(), ("(refused) " + cutShortWords(cut)).toStdString());
+    EXPECT_EQ(heard.second.toStdString(), "stored");
+    EXPECT_TRUE(tandrel::test::waitUntil([&] {
+        const auto snapshot = service.evidenceAdmission().snapshot();
+        return snapshot.inFlightCount == 0 && snapshot.pendingFrameCount == 0 && snapshot.commitInProgressCount == 0;
+    }, 10000)) << "pending " << service.evidenceAdmission().snapshot().pendingFrameCount << ", in flight "
+               << service.evidenceAdmission().snapshot().inFlightCount;
+}
+
+// A peer whose stream breaks between frames (it closes with an answer still
+// unread, which resets the connection): nothing of a frame is lost, but the log
+// says the stream broke; a peer that reads its answer and closes is not logged.
+TEST_F(CompanionPeerEndsTest, AStreamBrokenBetweenFramesIsLogged)
+{
+    LoggedLines logged;
+    const bool sent = whileServing<bool>([&] {
+        auto reading = client(socketPath);
+        if (!reading->sendFrame(kHello) || messageOf(reading->readFrame()) != kNoSession)
+            return false;
+        auto leaving = client(socketPath);
+        if (!leaving->sendFrame(kHello))
+            return false;
+        // The answer waits unread in its queue when it closes.
+        pollfd answered { leaving->fd(), POLLIN, 0 };
+        // clock: poll waits for the answer to arrive, a state, up to its bound
+        return ::poll(&answered, 1, 30000) == 1;
+    });
+    ASSERT_TRUE(sent);
+    const QString broke = kClosed + QStringLiteral("its peer's stream ended between frames (its side broke: ");
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return logged.lines().filter(broke).size() == 1; }, 10000))
+        << logged.lines().join('\n').toStdString();
+    EXPECT_EQ(logged.lines().filter(kClosed).size(), 1) << logged.lines().join('\n').toStdString();
+}

@@ -167,6 +167,8 @@ TEST_F(CompanionRendererEndsGuiTest, TheNoticeShowsUntilAPageLoadsAndTheRecordSa
         }
         ASSERT_TRUE(waitUntil([&] { return !controller->isPageEnded(); }, 30000));
         EXPECT_TRUE(shows(colour));
+        // Gone, not merely drawn over by the new page: no Reload left for the keyboard or a screen reader.
+        EXPECT_FALSE(cover->reloadButton()->isVisible());
         EXPECT_FALSE(window->statusLine()->isVisible());
         EXPECT_TRUE(window->statusLine()->message().isEmpty());
         const auto again = controller->takeSnapshot(QRectF(0, 0, 200, 200));
@@ -181,6 +183,12 @@ TEST_F(CompanionRendererEndsGuiTest, TheNoticeShowsUntilAPageLoadsAndTheRecordSa
                 + c.how + QStringLiteral(".")
                       << QStringLiteral("visible: The web companion's page shows again.");
     }
+    // The cover took nothing from the view: the view is still told when it is hidden and shown.
+    window->hide();
+    EXPECT_TRUE(waitUntil([&] { return !view()->page()->isVisible(); }, 10000));
+    window->show();
+    EXPECT_TRUE(waitUntil([&] { return view()->page()->isVisible(); }, 10000));
+    EXPECT_TRUE(shows(QColor(0x00, 0xc0, 0x00)));
     stopAndWait();
     EXPECT_EQ(pageNotes(session).join('\n').toStdString(), expectedNotes.join('\n').toStdString());
 }
