@@ -721,10 +721,22 @@ OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget
         archive_read_support_format_warc(a);
     }
     archive_entry *entry = nullptr;
-    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK
-        || archive_read_next_header(a, &entry) < ARCHIVE_WARN)
+    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+        return other;
+    const int firstHeader = archive_read_next_header(a, &entry);
+    if (firstHeader < ARCHIVE_WARN)
         return other;
     const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    // libarchive bids mtree on many a short line of plain text, then warns
+    // that each line lacks a type, and bsdtar makes nothing of them: an mtree
+    // list is one with an entry that reads whole.
+    if (format == ARCHIVE_FORMAT_MTREE) {
+        int step = firstHeader;
+        while (step == ARCHIVE_WARN)
+            step = archive_read_next_header(a, &entry);
+        if (step != ARCHIVE_OK)
+            return other;
+    }
     if ((format == ARCHIVE_FORMAT_ZIP && !readings.zip)
         || (format == ARCHIVE_FORMAT_TAR && !readings.tar && !readings.tarPastTheStart)) {
         other.problem = QStringLiteral("bsdtar finds an archive in it where no other reader looks");

@@ -509,7 +509,10 @@ TEST(NoByteUnreadRules, EveryFormatBsdtarOpensIsReadOrUnscannable)
         EXPECT_TRUE(unscannable) << text.constData() << "\n" << findingsText(report).toStdString();
     }
     EXPECT_GE(opened, 5);
-    // A control: a plain script bsdtar does not open is not called an archive.
-    const SkillSecurityReport plain = scanned({ { "tool.js", "console.log('type=file mode=0755')\n" } });
-    EXPECT_EQ(plain.criticalCount(), 0) << findingsText(plain).toStdString();
+    // Controls: short plain files are not called archives, though libarchive
+    // bids mtree on them (bsdtar warns each lacks a type and makes nothing).
+    for (const char *text : { "console.log('type=file mode=0755')\n", "print(1)\n", "node_modules/\n", "# Title\n" }) {
+        const SkillSecurityReport plain = scanned({ { "tool.js", text } });
+        EXPECT_EQ(plain.criticalCount(), 0) << text << findingsText(plain).toStdString();
+    }
 }
