@@ -309,6 +309,8 @@ struct PeersEnding
     EndingWay way;
     // A workflow capture records when the end comes: the end that skips the event loop.
     bool capturing;
+    // The person's logging rules, which may silence Qt's warnings.
+    const char *loggingRules = nullptr;
 };
 
 // Named in test listings by its name, not its bytes.
@@ -385,6 +387,8 @@ TEST_P(TandrelEndingsTellPeersX11Test, EveryPeerHearsTandrelQuit)
     TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
     TandrelProcess tandrel(home.path());
     tandrel.setEnvironment(QStringLiteral("DISPLAY"), xserver.display());
+    if (ending.loggingRules)
+        tandrel.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(ending.loggingRules));
     const QString logPath = home.filePath(QStringLiteral("tandrel.log"));
     tandrel.setLogFile(logPath);
     const auto log = [&] {
@@ -451,6 +455,9 @@ TEST_P(TandrelEndingsTellPeersX11Test, EveryPeerHearsTandrelQuit)
 INSTANTIATE_TEST_SUITE_P(EveryEnding, TandrelEndingsTellPeersX11Test,
     ::testing::Values(PeersEnding { "XServerKilled", EndingWay::xServerKilled, false },
         PeersEnding { "XServerKilledWhileRecording", EndingWay::xServerKilled, true },
+        PeersEnding { "XServerKilledWithWarningsOff", EndingWay::xServerKilled, false, "*.warning=false" },
+        PeersEnding { "XServerKilledWhileRecordingWithDefaultWarningsOff", EndingWay::xServerKilled, true,
+            "default.warning=false" },
         PeersEnding { "Sigterm", EndingWay::sigterm, false },
         PeersEnding { "SigtermWhileRecording", EndingWay::sigterm, true },
         PeersEnding { "Sighup", EndingWay::sighup, false }),
