@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -89,8 +90,11 @@ bool endsWithUrlFunction(const std::string &text)
     }
     if (text.size() == 3)
         return true;
+    // "url" the whole of its name: not the end of a longer name, a hash
+    // ("#url(" is a hash and a bracket) or an at-keyword.
     const unsigned char before = static_cast<unsigned char>(text[text.size() - 4]);
-    return !(std::isalnum(before) || before == '-' || before == '_' || before >= 0x80);
+    return !(std::isalnum(before) || before == '-' || before == '_' || before >= 0x80 || before == '#'
+        || before == '@');
 }
 
 std::string lowered(std::string_view text)
@@ -188,6 +192,9 @@ bool CssDocumentReader::reads(std::string_view css)
 
 void CssDocumentReader::scan(std::string_view css)
 {
+    // Where in m_rest escapes were decoded: an escaped character is part of
+    // a name whatever it is ("\\(url(" is the function "(url", no address).
+    std::vector<size_t> escaped;
     size_t i = 0;
     while (i < css.size()) {
         const char c = css[i];
@@ -222,10 +229,14 @@ void CssDocumentReader::scan(std::string_view css)
             continue;
         }
         if (c == '\\') {
+            const size_t from = m_rest.size();
             i = readEscape(css, i, m_rest);
+            for (size_t at = from; at < m_rest.size(); ++at)
+                escaped.push_back(at);
             continue;
         }
-        if (c == '(' && endsWithUrlFunction(m_rest)) {
+        if (c == '(' && endsWithUrlFunction(m_rest)
+            && !(m_rest.size() > 3 && std::binary_search(escaped.cbegin(), escaped.cend(), m_rest.size() - 4))) {
             m_rest += c;
             ++i;
             size_t at = i;

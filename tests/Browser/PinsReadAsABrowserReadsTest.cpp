@@ -987,6 +987,14 @@ QList<Case> listedCases()
             "<title>;</title>:disc}</style></svg><textarea>SECT4</textarea></template></div>" },
         // A sheet read whole draws an editable element's text as discs too.
         { "SECCE5", "<svg><style>*{-webkit-text-security:disc}</style></svg><div contenteditable>SECCE5</div>" },
+        // "url" that is not a whole name ("\(url" a function, "#url" a hash)
+        // opens no address: the string after it closes inside the brackets.
+        { "URLESC6",
+            "<style>a{b:\\(url(x\")\")}input,textarea{-webkit-text-security:disc}</style>"
+            "<input value=URLESC6><textarea>URLESC6</textarea>" },
+        { "URLHASH7",
+            "<style>a{b:#url(x\")\")}input,textarea{-webkit-text-security:disc}</style>"
+            "<input value=URLHASH7><textarea>URLHASH7</textarea>" },
         { "RTSECSEL2",
             "<select><noembed><p title=\"</noembed><input type=password "
             "value=RTSECSEL2>\"></noembed></select>" },
