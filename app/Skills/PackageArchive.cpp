@@ -701,18 +701,21 @@ OtherReading otherReading(QByteArrayView bytes, const Readings &readings, Budget
         archive_read_support_format_warc(a);
     }
     archive_entry *entry = nullptr;
-    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK
-        || archive_read_next_header(a, &entry) < ARCHIVE_WARN)
+    if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
+        return other;
+    const int status = archive_read_next_header(a, &entry);
+    if (status < ARCHIVE_WARN)
         return other;
     const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
     if ((format == ARCHIVE_FORMAT_ZIP && !readings.zip)
         || (format == ARCHIVE_FORMAT_TAR && !readings.tar && !readings.tarPastTheStart)) {
         other.problem = QStringLiteral("bsdtar finds an archive in it where no other reader looks");
     } else if (format != ARCHIVE_FORMAT_ZIP && format != ARCHIVE_FORMAT_TAR && format != ARCHIVE_FORMAT_RAW
-        && format != ARCHIVE_FORMAT_EMPTY) {
+        && format != ARCHIVE_FORMAT_EMPTY && (format != ARCHIVE_FORMAT_MTREE || status == ARCHIVE_OK)) {
         // An mtree list is an archive to bsdtar, whose members are files it
         // names on disk with the modes it gives (an execute bit the package
-        // did not commit): not read here.
+        // did not commit): not read here. Any line of text is a name to its
+        // reader; only an entry it reads without complaint (a type given) counts.
         const char *name = archive_format_name(a);
         other.problem = QStringLiteral("bsdtar reads it as an archive in a format not read here (%1)")
                             .arg(QString::fromUtf8(name ? name : "unknown"));
