@@ -9,6 +9,7 @@
 #include "Support/TempLibrary.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -50,9 +51,19 @@ case "$FAKE_CLAUDE_MODE" in
 esac
 )";
 
+// Running, not merely waiting to be reaped: a killed child handed to
+// whichever process reaps orphans stays a zombie until that one gets to it.
 bool processAlive(pid_t pid)
 {
-    return ::kill(pid, 0) == 0;
+    if (::kill(pid, 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    // The state follows the command's closing bracket: "pid (comm) S ...".
+    const qsizetype close = fields.lastIndexOf(')');
+    return close < 0 || close + 2 >= fields.size() || fields.at(close + 2) != 'Z';
 }
 
 class BriefSynthesizerTest : public ::testing::Test
