@@ -23,6 +23,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -184,6 +186,34 @@ class XServerLossWritesTheStopX11Test : public ::testing::TestWithParam<CaptureK
 {
 };
 
+// Tandrel on an X server of its own, its library in a home of its own (the
+// library's override put back afterwards), ready to start.
+struct OwnDesktop
+{
+    DisposableXServer xserver;
+    QTemporaryDir home;
+    TempLibrary library;
+    std::unique_ptr<TandrelProcess> tandrel;
+
+    bool prepare()
+    {
+        if (!xserver.start() || !home.isValid())
+            return false;
+        TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
+        tandrel = std::make_unique<TandrelProcess>(home.path());
+        tandrel->setEnvironment(QStringLiteral("DISPLAY"), xserver.display());
+        return true;
+    }
+
+    // Capture › `menuItem` chosen with the mouse, its countdown skipped with Space.
+    bool startCapture(const QString &menuItem)
+    {
+        return clickOn(xserver.display(), tandrel->pid(), QStringLiteral("menu item"), QStringLiteral("Capture"))
+            && clickOn(xserver.display(), tandrel->pid(), QStringLiteral("menu item"), menuItem)
+            && xdotoolOn(xserver.display(), { "key", "space" }) == 0;
+    }
+};
+
 } // namespace
 
 // The X server killed while a capture records (a tone sounding into the
@@ -197,21 +227,13 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
     PulseAudioServer audio;
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
-    DisposableXServer xserver;
-    ASSERT_TRUE(xserver.start()) << "no X server of the test's own";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    TempLibrary library; // puts the override back afterwards
-    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
-
-    TandrelProcess tandrel(home.path());
-    tandrel.setEnvironment(QStringLiteral("DISPLAY"), xserver.display());
+    OwnDesktop desktop;
+    ASSERT_TRUE(desktop.prepare()) << "no X server or home of the test's own";
+    DisposableXServer &xserver = desktop.xserver;
+    TandrelProcess &tandrel = *desktop.tandrel;
+    const QTemporaryDir &home = desktop.home;
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(
-        clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Capture")));
-    ASSERT_TRUE(clickOn(
-        xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QString::fromLatin1(kind.menuItem)));
-    ASSERT_EQ(xdotoolOn(xserver.display(), { "key", "space" }), 0);
+    ASSERT_TRUE(desktop.startCapture(QString::fromLatin1(kind.menuItem)));
 
     // Recording: the first event logged, the movie's first fragment whole on
     // disk and (narrated) the tone's first samples in the narration; the tone
@@ -379,14 +401,11 @@ QStringList messagesUntilClosed(int fd)
 TEST_P(TandrelEndingsTellPeersX11Test, EveryPeerHearsTandrelQuit)
 {
     const PeersEnding &ending = GetParam();
-    DisposableXServer xserver;
-    ASSERT_TRUE(xserver.start()) << "no X server of the test's own";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    TempLibrary library; // puts the override back afterwards
-    TandrelStorage::setOverrideRoot(home.path() + QStringLiteral("/.local/share/Tandrel"));
-    TandrelProcess tandrel(home.path());
-    tandrel.setEnvironment(QStringLiteral("DISPLAY"), xserver.display());
+    OwnDesktop desktop;
+    ASSERT_TRUE(desktop.prepare()) << "no X server or home of the test's own";
+    DisposableXServer &xserver = desktop.xserver;
+    TandrelProcess &tandrel = *desktop.tandrel;
+    const QTemporaryDir &home = desktop.home;
     if (ending.loggingRules)
         tandrel.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(ending.loggingRules));
     const QString logPath = home.filePath(QStringLiteral("tandrel.log"));
@@ -397,11 +416,7 @@ TEST_P(TandrelEndingsTellPeersX11Test, EveryPeerHearsTandrelQuit)
     };
     ASSERT_TRUE(tandrel.start());
     if (ending.capturing) {
-        ASSERT_TRUE(
-            clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Capture")));
-        ASSERT_TRUE(clickOn(
-            xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Record Workflow")));
-        ASSERT_EQ(xdotoolOn(xserver.display(), { "key", "space" }), 0);
+        ASSERT_TRUE(desktop.startCapture(QStringLiteral("Record Workflow")));
         ASSERT_TRUE(waitUntil(
             [&] {
                 const auto session = onlySession();
