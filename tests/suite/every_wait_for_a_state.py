@@ -3720,10 +3720,100 @@ def shell_definitions(text):
     return definitions
 
 
+# Commands whose status or output the loop decides alone: they read nothing
+# outside it, so a loop that waits on them waits by the clock.
+SHELL_CONSTANT_COMMANDS = {":", "true", "false", "echo", "printf", "let", "shift", "set", "local", "declare",
+                           "typeset", "export", "unset", "readonly", "seq", "expr", "sleep", "date", "break",
+                           "continue", "return", "exit", "eval", "[", "[[", "test", "]]", "]"}
+# A test's operators that look at a file, a descriptor or a terminal.
+SHELL_FILE_TESTS = re.compile(r"-(?:[bcdefghkprstuwxGLNOS]|nt|ot|ef)")
+SHELL_ARITHMETIC = re.compile(r"\(\((.*?)\)\)")
+
+
+def shell_names_read_outside(body):
+    """Variables the loop's body sets from outside it: a command's output
+    (not one of the constant ones), a read, and the last status ($?)."""
+    names = {"?", "!", "PIPESTATUS"}
+    for match in re.finditer(r"(?:^|[\s;&|(])(?:local\s+|declare\s+(?:-\w+\s+)*|export\s+)?(\w+)\+?=\s*\"?(\$\(|`)",
+                             body):
+        inner = SUBSTITUTION.match(body, match.end(2) - (2 if match.group(2) == "$(" else 1))
+        if inner and inner.group(1) is not None:
+            continue  # arithmetic: a counter
+        text = next((g for g in inner.groups() if g), "") if inner else "?"
+        if shell_runs_outside(text, ""):
+            names.add(match.group(1))
+    for match in re.finditer(r"(?:^|[\s;&|(])(?:read|mapfile|readarray)\b((?:\s+[-\w\"'$]+)*)", body):
+        names.update(w for w in match.group(1).split() if re.fullmatch(r"\w+", w))
+    for match in re.finditer(r"\bprintf\s+-v\s+(\w+)", body):
+        names.add(match.group(1))
+    return names
+
+
+def shell_runs_outside(condition, body, depth=0):
+    """Whether a command list's status can change with the world outside the
+    loop: a command that is not one of the constant ones, a test on a file,
+    or a variable the body sets from outside. A clock read counts for nothing."""
+    if depth > 4:
+        return True
+    for inner in SUBSTITUTION.findall(condition):
+        arithmetic, command = inner[0], next((g for g in inner[1:] if g), "")
+        if command and shell_runs_outside(command, body, depth + 1):
+            return True
+        if arithmetic and shell_runs_outside("((" + arithmetic + "))", body, depth + 1):
+            return True
+    outside = shell_names_read_outside(body) if body else {"?", "!", "PIPESTATUS"}
+    plain = SUBSTITUTION.sub(" x ", condition)
+    for match in SHELL_ARITHMETIC.finditer(plain):
+        if set(re.findall(r"[A-Za-z_]\w*|[?!]", match.group(1))) & outside:
+            return True
+    plain = SHELL_ARITHMETIC.sub(" : ", plain)
+    for words in shell_words(plain)[0]:
+        while words and (words[0] in ("!", "if", "elif", "while", "until", "then", "do", "{", "}", "time")
+                         or re.match(r"^\w+\+?=", words[0])):
+            words = words[1:]
+        if not words:
+            continue
+        program = words[0].rsplit("/", 1)[-1]
+        if program not in SHELL_CONSTANT_COMMANDS:
+            return True
+        if program in ("[", "[[", "test"):
+            if any(SHELL_FILE_TESTS.fullmatch(w) for w in words[1:]):
+                return True
+        if program in ("[", "[[", "test", "echo", "printf", "let", "expr", "return", "exit"):
+            if set(re.findall(r"\$\{?#?([A-Za-z_]\w*|[?!])", " ".join(words[1:]))) & outside:
+                return True
+            if program == "let" and set(re.findall(r"[A-Za-z_]\w*", " ".join(words[1:]))) & outside:
+                return True
+    return False
+
+
+def shell_ways_out_look(body):
+    """Whether the loop has a way out (break, return, exit) that a command
+    reading outside the loop decides: `cmd && break`, `cmd || return`,
+    `if cmd; then ... break`."""
+    code = "\n".join(line.split("#", 1)[0] if not re.search(r"['\"][^'\"]*#", line) else line
+                     for line in body.split("\n"))
+    for match in re.finditer(r"(&&|\|\|)\s*(?:break|return|exit)\b", code):
+        before = code[:match.start()]
+        command = re.split(r"[;\n]|\b(?:do|then|else)\b|&&|\|\|", before)[-1]
+        if shell_runs_outside(command, body):
+            return True
+    if re.search(r"\b(?:break|return|exit)\b", code):
+        for match in re.finditer(r"\b(?:if|elif)\s+(.*?)\s*;?\s*\bthen\b", code, flags=re.S):
+            if shell_runs_outside(match.group(1), body):
+                return True
+        for match in re.finditer(r"\bcase\s+(.*?)\s+in\b", code):
+            if shell_runs_outside(match.group(1), body):
+                return True
+    return False
+
+
 def shell_loops_looking(text):
-    """Lines of a shell loop that looks at a state between its pauses: a way
-    out (break, return, exit) after a command, or a while/until whose
-    condition runs more than the clock."""
+    """Lines of a shell loop that looks at a state between its pauses: its
+    while/until condition, or a way out of it (break, return, exit), reads
+    something the loop does not control (a file, a process, a command's
+    status or output, a read). A counter, `:` or `true`, a constant test: a
+    wait by the clock."""
     lines = text.split("\n")
     found = set()
     for number, line in enumerate(lines, start=1):
@@ -3741,10 +3831,15 @@ def shell_loops_looking(text):
                     last = later + 1
                     break
         body = "\n".join(lines[number - 1:last])
-        condition = head.group(2).split(";", 1)[0] if head.group(1) != "for" else ""
-        looks = re.search(r"(?:&&|\|\||\bthen)\s*(?:break|return|exit)\b", body) or (
-            condition and not re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", condition)
-            and re.search(r"[\w$\[]", condition))
+        condition = re.split(r";\s*do\b|\bdo\b", head.group(2), 1)[0] if head.group(1) != "for" else ""
+        if "loops that only count" in RULES_OFF:
+            condition = head.group(2).split(";", 1)[0] if head.group(1) != "for" else ""
+            looks = re.search(r"(?:&&|\|\||\bthen)\s*(?:break|return|exit)\b", body) or (
+                condition and not re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", condition)
+                and re.search(r"[\w$\[]", condition))
+        else:
+            inside = "\n".join(lines[number:last - 1]) + "\n" + re.split(r"\bdo\b", line, 1)[-1]
+            looks = (condition and shell_runs_outside(condition, inside)) or shell_ways_out_look(inside)
         if looks:
             found.update(range(number, last + 1))
     return found
@@ -3944,6 +4039,79 @@ def helper_spans(text, kind):
     return []
 
 
+# Commands that run a command named among their later words.
+SHELL_RUNNERS_OF_WORDS = {"xargs", "find", "parallel", "timeout", "watch", "env", "nohup", "setsid", "nice",
+                          "stdbuf", "flock", "sudo", "doas", "runuser", "chroot", "unshare", "nsenter", "exec",
+                          "command", "builtin", "coproc", "time", "strace", "ltrace", "valgrind", "taskset",
+                          "ionice", "chrt", "prlimit", "cpulimit", "busybox", "systemd-run", "script", "su"}
+
+
+def shell_code_handed_on(words):
+    """Shell text a command hands to a shell to run: trap's action, eval's
+    words, a shell's -c script (however deep in xargs or find -exec), su,
+    flock or script's -c command."""
+    codes = []
+    for index, word in enumerate(words):
+        program = word.rsplit("/", 1)[-1]
+        if program == "trap" and index + 1 < len(words) and not words[index + 1].startswith("-"):
+            codes.append(words[index + 1])
+        elif program == "eval":
+            codes.append(" ".join(words[index + 1:]))
+        elif (program in SHELLS or program in ("su", "flock", "script", "runuser")) and index + 1 < len(words):
+            for later in range(index + 1, len(words) - 1):
+                if SHELL_SCRIPT_FLAG.fullmatch(words[later]) or words[later] in ("-c", "--command"):
+                    codes.append(words[later + 1])
+                    break
+    return codes
+
+
+def shell_commands_run(line, depth=0):
+    """Every command a line runs where bash reads it: its own, what its
+    substitutions run, code handed to trap, eval or a shell's -c, and the
+    commands xargs, find -exec and the other runners name among their words."""
+    commands = list(shell_words(line)[0])
+    for inner in SUBSTITUTION.findall(line):
+        commands += shell_words(next((g for g in inner if g), ""))[0]
+    if "helpers called where the shell runs code" in RULES_OFF or depth > 4:
+        return commands
+    more = []
+    for words in commands:
+        for code in shell_code_handed_on(words):
+            more += shell_commands_run(code, depth + 1)
+        if any(w.rsplit("/", 1)[-1] in SHELL_RUNNERS_OF_WORDS for w in words[:-1]):
+            # Its options' values are read as commands too: a function may hide behind any of them.
+            first = next(i for i, w in enumerate(words) if w.rsplit("/", 1)[-1] in SHELL_RUNNERS_OF_WORDS)
+            more += [[w] for w in words[first + 1:]]
+    return commands + more
+
+
+def shell_heredoc_code(text):
+    """(line, shell text) that bash runs inside here-documents: the
+    substitutions of an unquoted one, and the whole body of one fed to a shell."""
+    if "helpers called where the shell runs code" in RULES_OFF:
+        return []
+    lines = text.split("\n")
+    found, index = [], 0
+    while index < len(lines):
+        match = HEREDOC.search(lines[index].split("#", 1)[0]) if not lines[index].lstrip().startswith("#") else None
+        if not match:
+            index += 1
+            continue
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != match.group(2):
+            end += 1
+        to_shell = re.search(r"(?:^|[\s;&|(])(?:\S*/)?(?:sh|bash|dash|zsh|ksh|ash|mksh)\b(?![\w.-])|\bsource\b|"
+                             r"(?:^|[\s;&|(])\.\s", lines[index][:match.start()])
+        for number in range(index + 1, min(end, len(lines))):
+            if to_shell:
+                found.append((number + 1, lines[number]))
+            elif not match.group(1):
+                found += [(number + 1, "$(" + next((g for g in inner if g), "") + ")")
+                          for inner in SUBSTITUTION.findall(lines[number])]
+        index = end + 1
+    return found
+
+
 def helper_calls(text, kind, names):
     """Each call of one of names: (line, name, whether a `clock:` reason stands at the call)."""
     if not names:
@@ -3976,13 +4144,15 @@ def helper_calls(text, kind, names):
     elif kind == "shell":
         own_lines = {first for _, first, _ in shell_definitions(text)}
         previous_comment_only = ""
-        for first, _, line in logical_lines(without_heredocs(text)[0]):
-            commands, comment = shell_words(line)
-            reasoned = bool(REASON.match(comment.strip()) or REASON.match(previous_comment_only.strip()))
+        # A here-document's code is called on its own line, with no reason beside it.
+        for first, _, line in logical_lines(without_heredocs(text)[0]) + [
+                (n, n, "\n" + body) for n, body in shell_heredoc_code(text)]:
+            _, comment = shell_words(line)
+            reasoned = bool(REASON.match(comment.strip()) or REASON.match(previous_comment_only.strip())) \
+                and not line.startswith("\n")
             previous_comment_only = line.strip() if line.strip().startswith("#") else ""
-            # What a substitution runs calls as much as the line does.
-            for inner in SUBSTITUTION.findall(line):
-                commands += shell_words(next((g for g in inner if g), ""))[0]
+            # What a substitution, a trap, eval, a shell's -c or xargs runs calls as much as the line does.
+            commands = shell_commands_run(line.lstrip("\n"))
             for words in commands:
                 while words and (words[0] in SHELL_KEYWORDS or words[0] in SHELL_WRAPPERS
                                  or re.match(r"^\w+(\[[^]]*\])?\+?=", words[0]) or words[0].startswith("-")):
