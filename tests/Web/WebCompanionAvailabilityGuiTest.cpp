@@ -52,6 +52,7 @@ TEST_P(WebCompanionAvailability, RootNeedsTheSandboxTurnedOff)
 {
     const SandboxCase &c = GetParam();
     const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", c.disableSandbox);
+    // clock: the table's flags only turn the GPU or the sandbox off; none runs a program or paces the engine
     const ScopedVariable flags("QTWEBENGINE_CHROMIUM_FLAGS", c.chromiumFlags);
     const bool unavailable = !WebCompanionController::unavailableReason().isEmpty();
     EXPECT_EQ(unavailable, ::geteuid() == 0 && c.unavailableAsRoot);

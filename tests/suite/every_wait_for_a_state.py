@@ -3056,6 +3056,22 @@ def tool_file(word):
 
 
 ENVIRONMENT_SETTERS = re.compile(r"\b(?:qputenv|setenv|putenv)\s*\(|\b(?i:\w*env\w*)\s*(?:\.|->)\s*insert\s*\(")
+
+
+def environment_setters(code):
+    """qputenv, setenv, putenv, and the insert of an environment: a receiver
+    spelt like one, or any variable of the type (declared
+    QProcessEnvironment, or handed to setProcessEnvironment), whatever its name."""
+    if "environment names read at the call" in RULES_OFF:
+        return ENVIRONMENT_SETTERS
+    typed = set(re.findall(r"\bQProcessEnvironment\b(?:\s*::\s*\w+\s*\(\s*\))?\s*(?:const\s*)?[&*]*\s*(\w+)\s*[;,=({)\[]", code))
+    typed |= set(re.findall(r"\b(\w+)\s*=\s*(?:QProcessEnvironment\b|\w+\s*(?:\.|->)\s*processEnvironment\s*\()", code))
+    typed |= set(re.findall(r"\bsetProcessEnvironment\s*\(\s*(?:std\s*::\s*move\s*\()?\s*\*?\s*(\w+)", code))
+    typed -= {"systemEnvironment", "InheritFromParent", "const"}
+    if not typed:
+        return ENVIRONMENT_SETTERS
+    return re.compile(ENVIRONMENT_SETTERS.pattern + r"|(?<![\w.>])(?:" + "|".join(map(re.escape, sorted(typed)))
+                      + r")\s*(?:\.|->)\s*insert\s*\(")
 CPP_NAME_LITERAL = re.compile(r'\s*(?:(?:QStringLiteral|QByteArrayLiteral|QLatin1String|QByteArray|QString)\s*\(\s*)?""\s*\)?\s*')
 
 
@@ -3080,7 +3096,7 @@ def cpp_environment_names_made(text):
         if not cpp_statement_reason(code, comments, offset):
             found.append((code.count("\n", 0, offset) + 1, "an environment name made at run time: " + why))
 
-    for setter in ENVIRONMENT_SETTERS.finditer(code):
+    for setter in environment_setters(code).finditer(code):
         end = past_parentheses(code, setter.end() - 1)
         first = split_top(code[setter.end():end - 1], ",")[0] if end > setter.end() else ""
         if CPP_NAME_LITERAL.fullmatch(first):
@@ -3090,7 +3106,7 @@ def cpp_environment_names_made(text):
         while True:
             unwrapped = re.fullmatch(r"(?:QString::fromLatin1|QString::fromUtf8|QString::fromLocal8Bit|QByteArray|"
                                      r"QFile::encodeName|QLatin1String|QString)\s*\((.*)\)", name, re.S) or \
-                re.fullmatch(r"(.*?)\s*(?:\.|->)\s*(?:toUtf8|toLatin1|toLocal8Bit|constData|data)\s*\(\s*\)", name, re.S)
+                re.fullmatch(r"(.*?)\s*(?:\.|->)\s*(?:toUtf8|toLatin1|toLocal8Bit|constData|data|c_str)\s*\(\s*\)", name, re.S)
             if not unwrapped:
                 break
             name = unwrapped.group(1).strip()
@@ -3153,11 +3169,14 @@ def cpp_environment_names_made(text):
     return sorted(set(found))
 
 
-def cpp_name_literal(expression, literal_at, code):
-    """The literal text of a name written out (None when it is not one)."""
+def cpp_name_literal(expression, literal_at, code, near=0):
+    """The literal text of a name written out (None when it is not one): the
+    literal at the expression's own place, from offset `near` on."""
     if not CPP_NAME_LITERAL.fullmatch(expression):
         return None
-    where = code.find(expression)
+    if "environment names read at the call" in RULES_OFF:
+        near = 0
+    where = code.find(expression, near)
     while where >= 0:
         offset = where + expression.index('""')
         if offset in literal_at:
@@ -3232,6 +3251,105 @@ def cpp_names_walked(container, at, code, strings, literal_at, definitions, thro
     return found
 
 
+CPP_MUTATORS = r"append|assign|prepend|insert|replace|swap|push_back|push_front|fill|resize|setNum|setRawData|" \
+               r"chop|remove|truncate|erase|clear|operator\s*\S+|emplace\w*|copy|reserve"
+
+
+def cpp_name_changes(bare, code):
+    """Offsets where a name, once given, is changed: `+=`, a mutating member
+    (append, assign, replace, swap...), a swap or copy into it, its address
+    taken (a write through a pointer), an element written."""
+    name = re.escape(bare)
+    pattern = (r"(?<![\w.>])" + name + r"\s*(?:\+=|\[[^\]]*\]\s*=(?!=)|(?:\.|->)\s*(?:" + CPP_MUTATORS + r")\s*\()"
+               r"|(?:[=(,{]|\breturn)\s*&\s*" + name + r"\b"
+               r"|\b(?:strn?cpy|strn?cat|stpn?cpy|memcpy|memmove|sprintf|snprintf|swap|exchange|copy|iter_swap)\s*\("
+               r"[^;]*?(?<![\w.>])" + name + r"\b"
+               r"|(?<![\w.>])\w+\s*(?:\.|->)\s*swap\s*\(\s*" + name + r"\s*\)")
+    return [m.start() for m in re.finditer(pattern, code)]
+
+
+def cpp_name_followed(bare, code, literal_at, given, changes, setter_at):
+    """The name's text at the call when every change is a literal put to it
+    before the call (`+=`, append, prepend, assign) after one literal given;
+    False when there are no changes; None when the check cannot follow them."""
+    if not changes:
+        return False
+    if any(at > setter_at for at in changes):
+        return None
+    before = [(at, v) for at, v in given if at < setter_at]
+    if len(before) != 1:
+        return None
+    text = cpp_name_literal(before[0][1], literal_at, code, before[0][0])
+    if text is None:
+        return None
+    for at in changes:
+        change = re.match(r"\w+\s*(?:(\+=)|(?:\.|->)\s*(append|prepend|assign)\s*\()\s*((?:QStringLiteral|QByteArrayLiteral|"
+                          r"QLatin1String)\s*\(\s*)?\"\"", code[at:])
+        if not change or at < before[0][0]:
+            return None
+        piece = literal_at.get(at + change.end() - 2)
+        if piece is None:
+            return None
+        kind = change.group(1) or change.group(2)
+        text = {"+=": text + piece, "append": text + piece, "prepend": piece + text, "assign": piece}[kind]
+    return text
+
+
+def cpp_struct_fields(body):
+    """The data members of a struct's body, in order (None when its order cannot be read)."""
+    fields = []
+    for statement in split_top(body, ";"):
+        statement = re.sub(r"^\s*(?:(?:public|protected|private)\s*:\s*)+", "", statement).strip()
+        if not statement or re.match(r"(?:static|using|typedef|friend|enum|template|struct|class|union)\b", statement):
+            continue
+        head = re.split(r"=|\{", statement, 1)[0]
+        if "(" in head:
+            if re.search(r"\b\w+\s*\([^()]*\)\s*(?:const\s*)?(?:override\s*)?$", head) or "{" in statement:
+                continue  # a member function
+            return None
+        for declarator in split_top(statement, ","):
+            names = re.findall(r"(\w+)\s*(?:\[[^\]]*\]\s*)*(?:$|=|\{)", re.split(r"=|\{", declarator, 1)[0].strip() + "=")
+            if not names:
+                return None
+            fields.append(names[-1])
+    return fields
+
+
+def cpp_aggregate_values(bare, code):
+    """(offset, expression) a struct's aggregate initialisers give a field:
+    `T v{...}`, `T v = {...}`, `T{...}`, `T v(...)`. A struct whose field
+    order cannot be read, or whose aggregate gives the field what the check
+    cannot see, fails closed: (offset, None)."""
+    given = []
+    for struct in re.finditer(r"\b(?:struct|class)\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{", code):
+        start, end = braces_from(code, struct.end() - 1)
+        body = code[start + 1:end - 1]
+        if not re.search(r"(?<![\w.>])" + re.escape(bare) + r"\s*(?:=|\{|;|\[|,)", body):
+            continue
+        type_name = struct.group(1)
+        if re.search(r"(?<![\w~])" + re.escape(type_name) + r"\s*\(", body):
+            continue  # a constructor: its initializers give the field, read as such
+        fields = cpp_struct_fields(body) if ":" not in code[struct.end(1):struct.end() - 1] else None
+        index = fields.index(bare) if fields and bare in fields else None
+        inits = re.compile(r"(?<![\w:])" + re.escape(type_name) + r"(?:\s*>)?\s*(?:[&*]\s*)?(?:\w+\s*)?(?:=\s*)?([{(])")
+        for init in inits.finditer(code):
+            if init.start() == struct.start(1) or init.start() in range(struct.start(), struct.end()):
+                continue
+            opened = init.end() - 1
+            closer = past_parentheses(code, opened) if code[opened] == "(" else braces_from(code, opened)[1]
+            inner = code[opened + 1:closer - 1]
+            arguments = [a for a in split_top(inner, ",") if a.strip()]
+            if not arguments:
+                continue
+            if any(a.strip().startswith(".") for a in arguments):
+                continue  # designated: `.name = v`, read where it is written
+            if index is None:
+                given.append((init.start(), None))
+            elif index < len(arguments):
+                given.append((opened + 1 + inner.find(arguments[index]), arguments[index].strip()))
+    return given
+
+
 def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value):
     """Where a setter's name is held in a variable (a member, a field, a
     local): each value it is given in the file. A literal is read as the
@@ -3254,17 +3372,36 @@ def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value
                                 definitions, name)
     given = []
     # `n = v;`, `T n = v;`, `T n{v}`, `n(v)` in a constructor's initializer, `.n = v` in a designated one.
-    for match in re.finditer(r"(?<![\w.>])(?:\.\s*)?" + re.escape(bare) + r"\s*(?:=(?!=)\s*([^;{}]+?)\s*[;,}]|\{([^{};]*)\})", code):
+    array = r"(?:\[[^\]]*\]\s*)?" if "environment names read at the call" not in RULES_OFF else ""
+    for match in re.finditer(r"(?<![\w.>])(?:\.\s*)?" + re.escape(bare) + r"\s*" + array
+                             + r"(?:=(?!=)\s*([^;{}]+?)\s*[;,}]|\{([^{};]*)\})", code):
         given.append((match.start(), (match.group(1) if match.group(1) is not None else match.group(2)).strip()))
     for match in re.finditer(r"[:,]\s*" + re.escape(bare) + r"\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?=[,{])", code):
         given.append((match.start(), match.group(1).strip()))
     given = [(at, v) for at, v in given if v and at != setter_at]
+    if "environment names read at the call" not in RULES_OFF:
+        # Changed after it is given, or given by an aggregate over its default: read at the call, or fail closed.
+        changes = cpp_name_changes(bare, code)
+        followed = cpp_name_followed(bare, code, literal_at, given, changes, setter_at)
+        if followed:
+            given = [(setter_at, followed)]
+        elif followed is not None:
+            pass
+        else:
+            for at in changes:
+                found.append((code.count("\n", 0, at) + 1, "a name changed after it is given: " + name))
+        for at, expression in cpp_aggregate_values(bare, code):
+            if expression is None:
+                found.append((code.count("\n", 0, at) + 1, "a name given by an aggregate the check cannot read: "
+                              + name))
+            else:
+                given.append((at, expression))
 
     def read(expression, at, through):
-        literal = cpp_name_literal(expression, literal_at, code)
+        literal = expression if at == setter_at else cpp_name_literal(expression, literal_at, code, at)
         if literal is not None:
             if a_running_variable(literal):
-                written = cpp_name_literal(value, literal_at, code)
+                written = cpp_name_literal(value, literal_at, code, setter_at)
                 if written is None or not a_plain_setting(literal, written):
                     found.append((code.count("\n", 0, at) + 1,
                                   "a setting that makes a tool run: " + literal + ", through " + through))
@@ -3308,7 +3445,7 @@ def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value
                     found.append((code.count("\n", 0, call.start()) + 1,
                                   "a name handed on twice, through " + through + " and " + helper))
                 else:
-                    literal = cpp_name_literal(arguments[index], literal_at, code)
+                    literal = cpp_name_literal(arguments[index], literal_at, code, call.end())
                     if literal is None:
                         found.append((code.count("\n", 0, call.start()) + 1,
                                       "a name made of parts, through " + through + " and " + helper))
@@ -5207,6 +5344,241 @@ def r9_failures():
     return failures
 
 
+# ------------------------------------------------ loops that only count, helpers run by the shell, names at the call
+
+# A shell helper pausing in a loop that looks at nothing outside it (a
+# counter, `:` or `true` with a constant way out), or called where bash runs
+# code (trap, eval, a shell's -c, xargs, find -exec, a here-document); a C++
+# environment name read at its own literal, through its later changes and an
+# aggregate's override, whatever its environment's receiver is called. Each
+# row is seen with its rule on and unseen with it off.
+R10_PAUSE = "pause() {\n  sleep 2 # clock: the debounce itself is the behaviour here\n}\n"
+R10_LOOPED = "pause() {\n  i=0\n  {head}\n    sleep 1 # clock: between two looks\n  {step}\n  done\n}}\npause\n"
+R10_SHELL = [
+    ("loops that only count", "a counted while", ("while [ $i -lt 2 ]; do", "  i=$((i+1))")),
+    ("loops that only count", "a counted until", ("until [ $i -ge 2 ]; do", "  i=$((i+1))")),
+    ("loops that only count", "an arithmetic condition", ("while (( i < 2 )); do", "  (( i++ ))")),
+    ("loops that only count", "`:` with `true && break`", ("while :; do", "  true && break")),
+    ("loops that only count", "`true` with a constant test's break", ("while true; do", "  [ 1 = 1 ] && break")),
+    ("loops that only count", "a for with echo's `|| return`", ("for k in a; do", "  echo k >/dev/null || return")),
+    ("loops that only count", "an if on the counter", ("for i in 1 2 3; do", "  if [ \"$i\" = 3 ]; then break; fi")),
+    ("loops that only count", "a variable set from a constant", ("while [ \"$s\" != x ]; do", "  s=$(echo x)")),
+    ("helpers called where the shell runs code", "trap NAME", "trap pause EXIT\n"),
+    ("helpers called where the shell runs code", "trap's quoted action", "trap 'pause; rm -f f' EXIT\n"),
+    ("helpers called where the shell runs code", "an unquoted here-document", "cat <<EOF\n$(pause)\nEOF\n"),
+    ("helpers called where the shell runs code", "a here-document's backticks", "cat <<EOF\nx `pause`\nEOF\n"),
+    ("helpers called where the shell runs code", "eval's quoted words", "eval 'pause; true'\n"),
+    ("helpers called where the shell runs code", "a shell's -c given the definition",
+     "bash -c \"$(declare -f pause); pause\"\n"),
+    ("helpers called where the shell runs code", "find -exec, exported",
+     "export -f pause\nfind . -maxdepth 0 -exec bash -c pause \\;\n"),
+    ("helpers called where the shell runs code", "xargs, exported",
+     "export -f pause\necho x | xargs -n1 bash -c 'pause \"$@\"' _\n"),
+    ("helpers called where the shell runs code", "a here-document fed to bash",
+     "bash <<EOF\n$(declare -f pause)\n pause\nEOF\n"),
+]
+R10_SHELL_LOOKALIKES = [
+    # Loops whose way out reads a file, a process, a command's output or a read.
+    "pause() {\n  until [ -s \"$1\" ]; do\n    sleep 0.1 # clock: between looks\n  done\n}\npause f\n",
+    "pause() {\n  while kill -0 \"$1\" 2>/dev/null; do\n    sleep 0.1 # clock: between looks\n  done\n}\npause 1\n",
+    "pause() {\n  while [ \"$s\" != ready ]; do\n    s=$(cat f)\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "pause() {\n  for i in $(seq 50); do\n    if grep -q x f; then break; fi\n    sleep 0.1 # clock: between looks\n"
+    "  done\n}\npause\n",
+    "pause() {\n  while :; do\n    pgrep -x xclock >/dev/null\n    [ $? -eq 0 ] && break\n    sleep 0.1 # clock: between looks\n"
+    "  done\n}\npause\n",
+    "pause() {\n  while read -r line; do\n    sleep 0.1 # clock: between lines\n  done < f\n}\npause\n",
+    # A quoted here-document runs nothing; a call with its own reason.
+    R10_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
+    R10_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
+]
+R10_CPP = [
+    ("an earlier literal", 'static const char *kGreeting = "hello";\nvoid f(const char *v)\n{\n'
+     '    const char *n = "GIT_EDITOR";\n    qputenv(n, v);\n}\n', 4),
+    ("`+=` a literal", 'void f(const char *v)\n{\n    QByteArray n = "GIT";\n    n += "_EDITOR";\n    qputenv(n, v);\n}\n', 5),
+    ("append of a literal", 'void f(const char *v)\n{\n    QByteArray n = "GIT";\n    n.append("_PAGER");\n    qputenv(n, v);\n}\n', 5),
+    ("prepend", 'void f(const char *v)\n{\n    QByteArray n = "EDITOR";\n    n.prepend("GIT_");\n'
+     '    setenv(n.data(), v, 1);\n}\n', 5),
+    ("assign", 'void f(const char *v)\n{\n    std::string n = "HOME";\n    n.assign("GIT_EDITOR");\n'
+     '    setenv(n.data(), v, 1);\n}\n', 5),
+    ("append of a value", 'void f(const char *v, const char *x)\n{\n    QByteArray n = "HOME";\n    n.append(x);\n'
+     '    qputenv(n, v);\n}\n', 4),
+    ("replace", 'void f(const char *v)\n{\n    QByteArray n = "HOME";\n    n.replace("HOME", "BASH_ENV");\n    qputenv(n, v);\n}\n', 4),
+    ("swap", 'void f(const char *v)\n{\n    QByteArray n = "HOME";\n    QByteArray m = "GIT_EDITOR";\n    n.swap(m);\n'
+     '    qputenv(n, v);\n}\n', 5),
+    ("swapped into", 'void f(const char *v)\n{\n    QByteArray n = "HOME";\n    QByteArray m = "GIT_EDITOR";\n'
+     '    m.swap(n);\n    qputenv(n, v);\n}\n', 5),
+    ("a write through its address", 'void f(const char *v)\n{\n    const char *n = "HOME";\n    *(&n) = "GIT_EDITOR";\n'
+     '    qputenv(n, v);\n}\n', 4),
+    ("a pointer to it", 'void f(const char *v)\n{\n    const char *n = "HOME";\n    const char **p = &n;\n'
+     '    *p = "GIT_EDITOR";\n    qputenv(n, v);\n}\n', 4),
+    ("strcpy into it", 'void f(const char *v)\n{\n    char n[32] = "HOME";\n    strcpy(n, "GIT_EDITOR");\n'
+     '    setenv(n, v, 1);\n}\n', 4),
+    ("an aggregate over a default member", 'struct S { const char *name = "HOME"; };\nvoid f(const char *v)\n{\n'
+     '    S s{"GIT_EDITOR"};\n    qputenv(s.name, v);\n}\n', 4),
+    ("an aggregate's second field", 'struct S {\n    int n = 0;\n    const char *name = "HOME";\n};\n'
+     'void f(const char *v)\n{\n    S s = {1, "GIT_PAGER"};\n    qputenv(s.name, v);\n}\n', 7),
+    ("an aggregate given what the check cannot read", 'struct S { const char *name = "HOME"; };\nvoid f(const char *v)\n{\n'
+     '    S s{pick()};\n    qputenv(s.name, v);\n}\n', 4),
+    ("an environment by its type", 'void f(QProcess &p, const QString &v)\n{\n    QProcessEnvironment vars;\n'
+     '    const QString n = QStringLiteral("GIT_EDITOR");\n    vars.insert(n, v);\n    p.setProcessEnvironment(vars);\n}\n', 4),
+    ("an environment handed to a process", 'void f(QProcess &p, const QString &v)\n{\n    auto e = made();\n'
+     '    const QString n = QStringLiteral("GIT_PAGER");\n    e.insert(n, v);\n    p.setProcessEnvironment(e);\n}\n', 4),
+    ("an environment taken from the system", 'void f(const QString &v)\n{\n'
+     '    auto e = QProcessEnvironment::systemEnvironment();\n    const QString n = QStringLiteral("BASH_ENV");\n'
+     '    e.insert(n, v);\n}\n', 4),
+]
+R10_CPP_LOOKALIKES = [
+    'void f(const char *v)\n{\n    QByteArray n = "XDG_";\n    n += "CONFIG_HOME";\n    qputenv(n, v);\n}\n',
+    'static const char *kEditor = "GIT_EDITOR";\nvoid f(const char *v)\n{\n    const char *n = "HOME";\n    qputenv(n, v);\n}\n',
+    'struct S {\n    const char *label = "GIT_EDITOR";\n    const char *name = "HOME";\n};\nvoid f(const char *v)\n{\n'
+    '    S s{"GIT_EDITOR", "LANG"};\n    qputenv(s.name, v);\n}\n',
+    'void f(QProcess &p, const QString &v)\n{\n    QProcessEnvironment vars;\n    const QString n = QStringLiteral("LANG");\n'
+    '    vars.insert(n, v);\n    p.setProcessEnvironment(vars);\n}\n',
+]
+
+
+def r10_shell_rows():
+    """(rule, family, text, line of the call that must be flagged)."""
+    rows = []
+    for rule, family, shape in R10_SHELL:
+        if isinstance(shape, tuple):
+            text = R10_LOOPED.replace("{head}", shape[0]).replace("{step}", shape[1]).replace("}}", "}")
+            rows.append(((rule,), family, text, text.count("\n")))
+        else:
+            text = R10_PAUSE + shape
+            line = next(n for n, l in enumerate(text.split("\n"), start=1) if "pause" in l and n > 3
+                        and not l.startswith(("export", "$(declare")))
+            rows.append(((rule,), family, text, line))
+    return rows
+
+
+def r10_generated(count=16, seed=78):
+    """A helper's pause in one of the loops that only count, or plain, called
+    in one of the places bash runs code: (rules it needs, text, call's line)."""
+    import random
+
+    chance = random.Random(seed)
+    loops = [("while [ $i -lt 2 ]; do", "    i=$((i+1))"), ("until [ $i -ge 2 ]; do", "    i=$((i+1))"),
+             ("for i in 1 2; do", "    [ -n x ] && break"), ("while :; do", "    true && break"),
+             ("while true; do", "    [ -n x ] && break"), ("for k in a; do", "    echo k >/dev/null || return"),
+             ("while [ \"$i\" != 2 ]; do", "    i=$((i+1))"), ("while (( i < 2 )); do", "    let i=i+1")]
+    calls = [("{n}", False), ("trap {n} EXIT", True), ("cat <<EOF\n$({n})\nEOF", True), ("if {n}; then :; fi", False),
+             ("x=$({n})", False), ("eval '{n} || true'", True), ("bash -c \"$(declare -f {n}); {n}\"", True)]
+    cases = []
+    while len(cases) < count:
+        name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(len(cases))
+        call, runs_code = chance.choice(calls)
+        looped = chance.random() < 0.7
+        if looped:
+            head, step = chance.choice(loops)
+            body = f"{name}() {{\n  i=0\n  {head}\n    sleep 0.2 # clock: between two looks\n{step}\n  done\n}}\n"
+        else:
+            body = f"{name}() {{\n  sleep 0.2 # clock: the pause is the behaviour here\n}}\n"
+        rules = (("loops that only count",) if looped else ()) + (
+            ("helpers called where the shell runs code",) if runs_code else ())
+        if not rules:
+            continue
+        text = "#!/bin/bash\n" + body + call.format(n=name) + "\n"
+        line = body.count("\n") + 2 + (1 if call.startswith("cat") else 0)
+        cases.append((rules, text, line))
+    return cases
+
+
+def r10_cpp_generated(count=12, seed=78):
+    """A running name reaching a setter past what the old reading saw: an
+    earlier plain literal, a change, an aggregate's override, a receiver
+    named anyhow. (text, )"""
+    import random
+
+    chance = random.Random(seed)
+    cases = []
+    for k in range(count):
+        name = chance.choice(["GIT_EDITOR", "GIT_PAGER", "BASH_ENV", "LD_PRELOAD", "GIT_SSH_COMMAND"])
+        decoy = chance.choice(["hello", "LANG", "HOME", "%1"])
+        head, cut = name[:3], name[3:]
+        making = chance.choice([
+            f'    const char *n = "{name}";\n',
+            f'    QByteArray n = "{head}";\n    n += "{cut}";\n',
+            f'    QByteArray n = "{decoy}";\n    n.assign("{name}");\n',
+            f'    QByteArray n = "{cut}";\n    n.prepend("{head}");\n',
+            f'    S s{{"{name}"}};\n    const char *n = s.name;\n',
+        ])
+        setter = chance.choice(["    qputenv(n, v);\n", "    setenv(n, v, 1);\n",
+                                f"    QProcessEnvironment {chance.choice(['vars', 'pe', 'child', 'p'])}{k};\n"
+                                f"    {{r}}{k}.insert(QString::fromLatin1(n), QString::fromLatin1(v));\n"])
+        setter = setter.replace("{r}", re.search(r"QProcessEnvironment (\w+?)\d+;", setter).group(1)
+                                if "QProcessEnvironment" in setter else "")
+        text = (f'static const char *kDecoy = "{decoy}";\nstruct S {{ const char *name = "{decoy}"; }};\n'
+                f"void f{k}(const char *v)\n{{\n" + making + setter + "}\n")
+        if "s.name" in making:
+            text = text.replace("const char *n = s.name;\n" + setter, setter.replace("(n", "(s.name")
+                                .replace("fromLatin1(n)", "fromLatin1(s.name)"))
+        cases.append(text)
+    return cases
+
+
+def r10_failures():
+    import tempfile
+
+    failures = []
+    saved = set(RULES_OFF)
+
+    def flagged(text, line):
+        """The helper found pausing and its call at the line seen (another
+        rule may flag the same line for its own reason), and the tree's run
+        flagging the line."""
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            for empty in ("tests", "bench", "app"):
+                (root / empty).mkdir()
+            (root / "tests" / "a.sh").write_text(text)
+            problems = check_tree(root)
+        pausing = {n for n, _ in pausing_helpers([("tests/a.sh", text, "shell")],
+                                                 {"tests/a.sh": findings_in(text, "a.sh")})}
+        called = any(n == line and not reasoned for n, _, reasoned in helper_calls(text, "shell", pausing))
+        return called and any(p.startswith(f"tests/a.sh:{line}:") for p in problems), problems
+
+    try:
+        for rules, family, text, line in r10_shell_rows() + [(r, "generated", t, n) for r, t, n in r10_generated()]:
+            RULES_OFF.clear()
+            seen, problems = flagged(text, line)
+            if not seen:
+                failures.append(f"{family}: {text!r}: line {line} not found in {problems}")
+            for rule in rules:
+                RULES_OFF.clear()
+                RULES_OFF.add(rule)
+                if flagged(text, line)[0]:
+                    failures.append(f"{family}: {text!r}: line {line} found with {rule} off")
+        RULES_OFF.clear()
+        for text in R10_SHELL_LOOKALIKES:
+            seen, problems = flagged(text, 0)
+            if problems:
+                failures.append(f"look-alike {text!r}: found {problems}")
+        rule = "environment names read at the call"
+        for family, source, line in R10_CPP:
+            RULES_OFF.clear()
+            if not any(n == line for n, _ in findings_in(source, "a.cpp")):
+                failures.append(f"{family}: {source!r}: line {line} not found in {findings_in(source, 'a.cpp')}")
+            RULES_OFF.add(rule)
+            if any(n == line for n, _ in findings_in(source, "a.cpp")):
+                failures.append(f"{family}: {source!r}: line {line} found with {rule} off")
+        for source in r10_cpp_generated():
+            RULES_OFF.clear()
+            if not findings_in(source, "a.cpp"):
+                failures.append(f"generated {source!r}: not found")
+            RULES_OFF.add(rule)
+            if findings_in(source, "a.cpp"):
+                failures.append(f"generated {source!r}: found with {rule} off")
+        RULES_OFF.clear()
+        for source in R10_CPP_LOOKALIKES:
+            if findings_in(source, "a.cpp"):
+                failures.append(f"look-alike {source!r}: found {findings_in(source, 'a.cpp')}")
+    finally:
+        RULES_OFF.clear()
+        RULES_OFF.update(saved)
+    return failures
+
+
 # Each class re-spelt at random (fixed seed): the tool, the option's spelling
 # (whole, a prefix, with `=` or apart, bundled), the language that runs it.
 def tool_class_cases(count=40, seed=78):
@@ -5764,6 +6136,7 @@ def self_test():
     failures += tool_class_failures()
     failures += class_variant_failures()
     failures += r9_failures()
+    failures += r10_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
