@@ -3867,7 +3867,7 @@ SHELL_FILE_TESTS = re.compile(r"-(?:[bcdefghkprstuwxGLNOS]|nt|ot|ef)")
 SHELL_ARITHMETIC = re.compile(r"\(\((.*?)\)\)")
 
 
-def shell_names_read_outside(body):
+def shell_names_read_outside(body, functions=None):
     """Variables the loop's body sets from outside it: a command's output
     (not one of the constant ones), a read, and the last status ($?)."""
     names = {"?", "!", "PIPESTATUS"}
@@ -3877,7 +3877,7 @@ def shell_names_read_outside(body):
         if inner and inner.group(1) is not None:
             continue  # arithmetic: a counter
         text = next((g for g in inner.groups() if g), "") if inner else "?"
-        if shell_runs_outside(text, ""):
+        if shell_runs_outside(text, "", functions=functions):
             names.add(match.group(1))
     for match in re.finditer(r"(?:^|[\s;&|(])(?:read|mapfile|readarray)\b((?:\s+[-\w\"'$]+)*)", body):
         names.update(w for w in match.group(1).split() if re.fullmatch(r"\w+", w))
@@ -3886,31 +3886,45 @@ def shell_names_read_outside(body):
     return names
 
 
-def shell_runs_outside(condition, body, depth=0):
+SHELL_PASS_THROUGH = {"command", "builtin", "env", "nice", "nohup", "exec", "time", "stdbuf", "setsid", "ionice"}
+
+
+def shell_runs_outside(condition, body, depth=0, functions=None):
     """Whether a command list's status can change with the world outside the
     loop: a command that is not one of the constant ones, a test on a file,
-    or a variable the body sets from outside. A clock read counts for nothing."""
+    or a variable the body sets from outside. A clock read counts for nothing.
+    A function of the script is read through its body; eval, through its words."""
+    functions = functions or {}
     if depth > 4:
         return True
     for inner in SUBSTITUTION.findall(condition):
         arithmetic, command = inner[0], next((g for g in inner[1:] if g), "")
-        if command and shell_runs_outside(command, body, depth + 1):
+        if command and shell_runs_outside(command, body, depth + 1, functions):
             return True
-        if arithmetic and shell_runs_outside("((" + arithmetic + "))", body, depth + 1):
+        if arithmetic and shell_runs_outside("((" + arithmetic + "))", body, depth + 1, functions):
             return True
-    outside = shell_names_read_outside(body) if body else {"?", "!", "PIPESTATUS"}
-    plain = SUBSTITUTION.sub(" x ", condition)
+    outside = shell_names_read_outside(body, functions) if body else {"?", "!", "PIPESTATUS"}
+    plain = SUBSTITUTION.sub("0", condition)
     for match in SHELL_ARITHMETIC.finditer(plain):
         if set(re.findall(r"[A-Za-z_]\w*|[?!]", match.group(1))) & outside:
             return True
     plain = SHELL_ARITHMETIC.sub(" : ", plain)
     for words in shell_words(plain)[0]:
         while words and (words[0] in ("!", "if", "elif", "while", "until", "then", "do", "{", "}", "time")
-                         or re.match(r"^\w+\+?=", words[0])):
+                         or re.match(r"^\w+\+?=", words[0]) or words[0] in SHELL_PASS_THROUGH
+                         or len(words) > 1 and words[0].startswith("-")):
             words = words[1:]
         if not words:
             continue
         program = words[0].rsplit("/", 1)[-1]
+        if program == "eval":
+            if shell_runs_outside(" ".join(words[1:]), body, depth + 1, functions):
+                return True
+            continue
+        if program in functions and "loops that only count" not in RULES_OFF:
+            if shell_runs_outside(functions[program], body, depth + 1, functions):
+                return True
+            continue
         if program not in SHELL_CONSTANT_COMMANDS:
             return True
         if program in ("[", "[[", "test"):
@@ -3924,7 +3938,7 @@ def shell_runs_outside(condition, body, depth=0):
     return False
 
 
-def shell_ways_out_look(body):
+def shell_ways_out_look(body, functions=None):
     """Whether the loop has a way out (break, return, exit) that a command
     reading outside the loop decides: `cmd && break`, `cmd || return`,
     `if cmd; then ... break`."""
@@ -3933,14 +3947,14 @@ def shell_ways_out_look(body):
     for match in re.finditer(r"(&&|\|\|)\s*(?:break|return|exit)\b", code):
         before = code[:match.start()]
         command = re.split(r"[;\n]|\b(?:do|then|else)\b|&&|\|\|", before)[-1]
-        if shell_runs_outside(command, body):
+        if shell_runs_outside(command, body, functions=functions):
             return True
     if re.search(r"\b(?:break|return|exit)\b", code):
         for match in re.finditer(r"\b(?:if|elif)\s+(.*?)\s*;?\s*\bthen\b", code, flags=re.S):
-            if shell_runs_outside(match.group(1), body):
+            if shell_runs_outside(match.group(1), body, functions=functions):
                 return True
         for match in re.finditer(r"\bcase\s+(.*?)\s+in\b", code):
-            if shell_runs_outside(match.group(1), body):
+            if shell_runs_outside(match.group(1), body, functions=functions):
                 return True
     return False
 
@@ -3953,6 +3967,12 @@ def shell_loops_looking(text):
     wait by the clock."""
     lines = text.split("\n")
     found = set()
+    # A function of the script, by its body's commands (a one-line body between its braces).
+    functions = {}
+    for name, first, last in shell_definitions(text):
+        inner = "\n".join(lines[first - 1:last])
+        inner = inner[inner.find("{") + 1:inner.rfind("}")] if "{" in inner else inner.split(")", 1)[-1]
+        functions[name] = inner.replace("\n", ";\n")
     for number, line in enumerate(lines, start=1):
         head = re.match(r"\s*(for|while|until)\b(.*)", line.split("#", 1)[0] if not line.lstrip().startswith("#") else "")
         if not head:
@@ -3976,7 +3996,8 @@ def shell_loops_looking(text):
                 and re.search(r"[\w$\[]", condition))
         else:
             inside = "\n".join(lines[number:last - 1]) + "\n" + re.split(r"\bdo\b", line, 1)[-1]
-            looks = (condition and shell_runs_outside(condition, inside)) or shell_ways_out_look(inside)
+            looks = (condition and shell_runs_outside(condition, inside, functions=functions)) \
+                or shell_ways_out_look(inside, functions)
         if looks:
             found.update(range(number, last + 1))
     return found
@@ -4190,8 +4211,12 @@ def shell_code_handed_on(words):
     codes = []
     for index, word in enumerate(words):
         program = word.rsplit("/", 1)[-1]
-        if program == "trap" and index + 1 < len(words) and not words[index + 1].startswith("-"):
-            codes.append(words[index + 1])
+        if program == "trap":
+            rest = words[index + 1:]
+            if rest[:1] == ["--"]:
+                rest = rest[1:]
+            if rest and not rest[0].startswith("-"):
+                codes.append(rest[0])
         elif program == "eval":
             codes.append(" ".join(words[index + 1:]))
         elif (program in SHELLS or program in ("su", "flock", "script", "runuser")) and index + 1 < len(words):
@@ -4207,11 +4232,22 @@ def shell_commands_run(line, depth=0):
     substitutions run, code handed to trap, eval or a shell's -c, and the
     commands xargs, find -exec and the other runners name among their words."""
     commands = list(shell_words(line)[0])
-    for inner in SUBSTITUTION.findall(line):
-        commands += shell_words(next((g for g in inner if g), ""))[0]
     if "helpers called where the shell runs code" in RULES_OFF or depth > 4:
+        for inner in SUBSTITUTION.findall(line):
+            commands += shell_words(next((g for g in inner if g), ""))[0]
         return commands
     more = []
+    for inner in SUBSTITUTION.findall(line):
+        # Read as a line of its own: a substitution inside it runs too.
+        text = next((g for g in inner if g), "")
+        more += shell_commands_run(text[1:-1] if text.startswith("(") and text.endswith(")") else text, depth + 1)
+    # A definition printed into a shell's input (`declare -f f; echo f` | bash): each function so printed is called.
+    if any(w and w[0].rsplit("/", 1)[-1] in SHELLS and not any(SHELL_SCRIPT_FLAG.fullmatch(x) for x in w[1:])
+           for w in commands):
+        for words in commands:
+            words = [w for w in words if w not in SHELL_KEYWORDS]
+            if words[:1] in (["declare"], ["typeset"]) and any(re.fullmatch(r"-\w*f\w*", x) for x in words[1:]):
+                more += [[w] for w in words[1:] if not w.startswith("-")]
     for words in commands:
         for code in shell_code_handed_on(words):
             more += shell_commands_run(code, depth + 1)
@@ -5363,6 +5399,9 @@ R10_SHELL = [
     ("loops that only count", "a for with echo's `|| return`", ("for k in a; do", "  echo k >/dev/null || return")),
     ("loops that only count", "an if on the counter", ("for i in 1 2 3; do", "  if [ \"$i\" = 3 ]; then break; fi")),
     ("loops that only count", "a variable set from a constant", ("while [ \"$s\" != x ]; do", "  s=$(echo x)")),
+    ("loops that only count", "`command true`, `eval true`", ("while :; do", "  command true && eval true && break")),
+    ("loops that only count", "a function of the script that only counts",
+     ("while ! { i=$((i+1)); [ $i -ge 2 ]; }; do", "  :")),
     ("helpers called where the shell runs code", "trap NAME", "trap pause EXIT\n"),
     ("helpers called where the shell runs code", "trap's quoted action", "trap 'pause; rm -f f' EXIT\n"),
     ("helpers called where the shell runs code", "an unquoted here-document", "cat <<EOF\n$(pause)\nEOF\n"),
@@ -5374,6 +5413,9 @@ R10_SHELL = [
      "export -f pause\nfind . -maxdepth 0 -exec bash -c pause \\;\n"),
     ("helpers called where the shell runs code", "xargs, exported",
      "export -f pause\necho x | xargs -n1 bash -c 'pause \"$@\"' _\n"),
+    ("helpers called where the shell runs code", "trap --", "trap -- pause EXIT\n"),
+    ("helpers called where the shell runs code", "a definition printed into a shell",
+     "{ declare -f pause; echo pause; } | bash\n"),
     ("helpers called where the shell runs code", "a here-document fed to bash",
      "bash <<EOF\n$(declare -f pause)\n pause\nEOF\n"),
 ]
@@ -5387,6 +5429,8 @@ R10_SHELL_LOOKALIKES = [
     "pause() {\n  while :; do\n    pgrep -x xclock >/dev/null\n    [ $? -eq 0 ] && break\n    sleep 0.1 # clock: between looks\n"
     "  done\n}\npause\n",
     "pause() {\n  while read -r line; do\n    sleep 0.1 # clock: between lines\n  done < f\n}\npause\n",
+    "ready() {\n  [ -s f ]\n}\npause() {\n  until ready; do\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "pause() {\n  while :; do\n    ! pgrep -x xclock >/dev/null || break\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
     # A quoted here-document runs nothing; a call with its own reason.
     R10_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
     R10_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
