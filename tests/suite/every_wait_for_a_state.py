@@ -3255,17 +3255,35 @@ CPP_MUTATORS = r"append|assign|prepend|insert|replace|swap|push_back|push_front|
                r"chop|remove|truncate|erase|clear|operator\s*\S+|emplace\w*|copy|reserve"
 
 
-def cpp_name_changes(bare, code):
+def cpp_name_changes(bare, code, receivers=(), definitions=()):
     """Offsets where a name, once given, is changed: `+=`, a mutating member
-    (append, assign, replace, swap...), a swap or copy into it, its address
-    taken (a write through a pointer), an element written."""
+    (append, assign, replace, swap...), a swap, copy or tie into it, its
+    address or a reference to it taken (a write through either), an element
+    written, a function of the file taking it by a reference or pointer that
+    is not const. Its receiver's address or reference (`&s` for `s.name`) as well."""
     name = re.escape(bare)
     pattern = (r"(?<![\w.>])" + name + r"\s*(?:\+=|\[[^\]]*\]\s*=(?!=)|(?:\.|->)\s*(?:" + CPP_MUTATORS + r")\s*\()"
-               r"|(?:[=(,{]|\breturn)\s*&\s*" + name + r"\b"
-               r"|\b(?:strn?cpy|strn?cat|stpn?cpy|memcpy|memmove|sprintf|snprintf|swap|exchange|copy|iter_swap)\s*\("
+               r"|\b(?:strn?cpy|strn?cat|stpn?cpy|memcpy|memmove|sprintf|snprintf|swap|exchange|copy|iter_swap|tie)\s*\("
                r"[^;]*?(?<![\w.>])" + name + r"\b"
                r"|(?<![\w.>])\w+\s*(?:\.|->)\s*swap\s*\(\s*" + name + r"\s*\)")
-    return [m.start() for m in re.finditer(pattern, code)]
+    for held in [bare] + [r for r in receivers if r]:
+        pattern += (r"|(?:[=(,{]|\breturn)\s*&\s*" + re.escape(held) + r"\b(?!\s*(?:\.|->))"
+                    r"|&\s*\w+\s*(?:=|\{|\()\s*" + re.escape(held) + r"\s*[;})]")
+    changes = [m.start() for m in re.finditer(pattern, code)]
+    # Handed to a function of the file whose parameter there may write to it.
+    own = {d[0]: d[1] for d in definitions}
+    for call in re.finditer(r"(?<![\w.>:])(\w+)\s*\(", code):
+        if call.group(1) not in own or own[call.group(1)] == call.start(1):
+            continue
+        arguments = [a.strip() for a in split_top(code[call.end():past_parentheses(code, call.end() - 1) - 1], ",")]
+        if bare not in arguments:
+            continue
+        opened = code.find("(", own[call.group(1)])
+        parameters = split_top(without_template_arguments(code[opened + 1:past_parentheses(code, opened) - 1]), ",")
+        index = arguments.index(bare)
+        if index < len(parameters) and re.search(r"[&*]", parameters[index]) and not re.search(r"\bconst\b", parameters[index]):
+            changes.append(call.start())
+    return sorted(changes)
 
 
 def cpp_name_followed(bare, code, literal_at, given, changes, setter_at):
@@ -3373,7 +3391,9 @@ def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value
     given = []
     # `n = v;`, `T n = v;`, `T n{v}`, `n(v)` in a constructor's initializer, `.n = v` in a designated one.
     array = r"(?:\[[^\]]*\]\s*)?" if "environment names read at the call" not in RULES_OFF else ""
-    for match in re.finditer(r"(?<![\w.>])(?:\.\s*)?" + re.escape(bare) + r"\s*" + array
+    # Given through its receiver too: `s.name = v`, `p->name = v`.
+    receiver = r"(?:(?<![\w.>])\w+\s*(?:\.|->)\s*)?" if array else ""
+    for match in re.finditer(r"(?<![\w.>])(?:\.\s*)?" + receiver + re.escape(bare) + r"\s*" + array
                              + r"(?:=(?!=)\s*([^;{}]+?)\s*[;,}]|\{([^{};]*)\})", code):
         given.append((match.start(), (match.group(1) if match.group(1) is not None else match.group(2)).strip()))
     for match in re.finditer(r"[:,]\s*" + re.escape(bare) + r"\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?=[,{])", code):
@@ -3381,7 +3401,8 @@ def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value
     given = [(at, v) for at, v in given if v and at != setter_at]
     if "environment names read at the call" not in RULES_OFF:
         # Changed after it is given, or given by an aggregate over its default: read at the call, or fail closed.
-        changes = cpp_name_changes(bare, code)
+        receivers = re.findall(r"(\w+)\s*(?:\.|->)\s*" + re.escape(bare) + r"\s*$", name)
+        changes = cpp_name_changes(bare, code, receivers, definitions)
         followed = cpp_name_followed(bare, code, literal_at, given, changes, setter_at)
         if followed:
             given = [(setter_at, followed)]
@@ -5463,6 +5484,15 @@ R10_CPP = [
      'void f(const char *v)\n{\n    S s = {1, "GIT_PAGER"};\n    qputenv(s.name, v);\n}\n', 7),
     ("an aggregate given what the check cannot read", 'struct S { const char *name = "HOME"; };\nvoid f(const char *v)\n{\n'
      '    S s{pick()};\n    qputenv(s.name, v);\n}\n', 4),
+    ("a member given through its receiver", 'struct S { const char *name = "HOME"; };\nvoid f(const char *v)\n{\n'
+     '    S s;\n    s.name = "GIT_EDITOR";\n    qputenv(s.name, v);\n}\n', 5),
+    ("its holder's address taken", 'struct S { const char *name = "HOME"; };\nvoid f(const char *v)\n{\n'
+     '    S s;\n    S *p = &s;\n    p->name = "GIT_EDITOR";\n    qputenv(s.name, v);\n}\n', 5),
+    ("a reference to it", 'void f(const char *v)\n{\n    QByteArray n = "HOME";\n    QByteArray &r = n;\n'
+     '    r = "GIT_EDITOR";\n    qputenv(n, v);\n}\n', 4),
+    ("a function taking it by reference", 'void g(QByteArray &x) { x = "GIT_EDITOR"; }\nvoid f(const char *v)\n{\n'
+     '    QByteArray n = "HOME";\n    g(n);\n    qputenv(n, v);\n}\n', 5),
+    ("a tie", 'void f(const char *v)\n{\n    QByteArray n = "HOME";\n    std::tie(n, x) = pair();\n    qputenv(n, v);\n}\n', 4),
     ("an environment by its type", 'void f(QProcess &p, const QString &v)\n{\n    QProcessEnvironment vars;\n'
      '    const QString n = QStringLiteral("GIT_EDITOR");\n    vars.insert(n, v);\n    p.setProcessEnvironment(vars);\n}\n', 4),
     ("an environment handed to a process", 'void f(QProcess &p, const QString &v)\n{\n    auto e = made();\n'
