@@ -3886,6 +3886,8 @@ SHELL_CONSTANT_COMMANDS = {":", "true", "false", "echo", "printf", "let", "shift
 # A test's operators that look at a file, a descriptor or a terminal.
 SHELL_FILE_TESTS = re.compile(r"-(?:[bcdefghkprstuwxGLNOS]|nt|ot|ef)")
 SHELL_ARITHMETIC = re.compile(r"\(\((.*?)\)\)")
+SHELL_FIXED_PATHS = re.compile(r"/|\.|\.\.|/dev/(?:null|zero|u?random|tty|stdin|stdout|stderr)|/proc|/tmp|/dev|"
+                               r"/(?:usr|bin|sbin|lib\w*|etc|opt|boot|sys)(?:/[^$`*?]*)?")
 
 
 def shell_names_read_outside(body, functions=None):
@@ -3946,10 +3948,14 @@ def shell_runs_outside(condition, body, depth=0, functions=None):
             if shell_runs_outside(functions[program], body, depth + 1, functions):
                 return True
             continue
+        if program == "kill" and words[-1] in ("$$", "$BASHPID", "${BASHPID}", "0"):
+            continue  # the shell itself, alive while it asks
         if program not in SHELL_CONSTANT_COMMANDS:
             return True
         if program in ("[", "[[", "test"):
-            if any(SHELL_FILE_TESTS.fullmatch(w) for w in words[1:]):
+            # A file the test cannot change (the root, the system's own) is looked at for nothing.
+            if any(SHELL_FILE_TESTS.fullmatch(w) and not SHELL_FIXED_PATHS.fullmatch(after)
+                   for w, after in zip(words[1:], words[2:] + [""])):
                 return True
         if program in ("[", "[[", "test", "echo", "printf", "let", "expr", "return", "exit"):
             if set(re.findall(r"\$\{?#?([A-Za-z_]\w*|[?!])", " ".join(words[1:]))) & outside:
@@ -5421,6 +5427,8 @@ R10_SHELL = [
     ("loops that only count", "an if on the counter", ("for i in 1 2 3; do", "  if [ \"$i\" = 3 ]; then break; fi")),
     ("loops that only count", "a variable set from a constant", ("while [ \"$s\" != x ]; do", "  s=$(echo x)")),
     ("loops that only count", "`command true`, `eval true`", ("while :; do", "  command true && eval true && break")),
+    ("loops that only count", "a test on a path that cannot change", ("while :; do", "  [ -e / ] && [ -d /usr/bin ] && break")),
+    ("loops that only count", "the shell itself alive", ("while kill -0 $$; do", "  [ -r /dev/null ] && break")),
     ("loops that only count", "a function of the script that only counts",
      ("while ! { i=$((i+1)); [ $i -ge 2 ]; }; do", "  :")),
     ("helpers called where the shell runs code", "trap NAME", "trap pause EXIT\n"),
