@@ -1205,6 +1205,9 @@ TEST(PinsReadAsABrowserReads, AnEditableElementAskedForASecretKeepsNoText)
     const QList<QByteArray> kept = { "<div contenteditable autocomplete=username>keepme</div>",
         "<div><template shadowrootmode=open><p autocomplete=off><slot></slot></p></template>keepme</div>",
         "<div><template shadowrootmode=open><slot autocomplete=username></slot></template>keepme</div>",
+        // A type or a style that asks for no secret: the slotted text stays.
+        "<div><template shadowrootmode=open><button type=button><slot></slot></button></template>keepme</div>",
+        "<div><template shadowrootmode=open><p style=\"color:red\"><slot></slot></p></template>keepme</div>",
         "<div contenteditable autocomplete=username data-v=keepme></div>",
         "<div contenteditable>keepme</div>", "<p autocomplete=off>keepme</p>" };
     for (const QByteArray &html : kept)
