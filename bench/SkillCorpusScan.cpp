@@ -8,10 +8,15 @@
 // Measured (callgrind instructions of one scan as here, the collections anthropics/skills,
 // vercel-labs/agent-skills, NVIDIA/skills, UiPath/skills, adobe/skills; 563
 // skills): 96ed00c 3.32 G; 0ba8593 10.40 G; with each line's signs found in
-// one pass and searches without Qt's per-call tables 8.33 G (2.5x). Where
-// the rest goes: the unread-code reading 5.3 G (each worth-reading line
-// parsed as a shell's: 1.1 G; the whole-file passes for known programs'
-// names 1.07 G and for runners in code 0.9 G), the line rules 1.8 G.
+// one pass and searches without Qt's per-call tables 8.33 G; with the needle
+// automaton four bytes a step (its ASCII test outside the walk), known
+// programs' names read with one look-up a byte and runners' line numbers
+// counted by memchr 7.98 G (2.4x). Where the rest goes: the unread-code
+// reading 4.6 G (each worth-reading line parsed as a shell's: 1.09 G; the
+// whole-file pass for known programs' names 0.73 G, for runners in code
+// 0.67 G, for the needles' ends 0.31 G), the line rules 2.15 G (of which
+// the needle automaton over every line 0.79 G), the other archive readings
+// of every file 0.36 G.
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 
 MultiNeedleMatcher::MultiNeedleMatcher(const QList<std::pair<QByteArray, std::uint32_t>> &needles)
@@ -72,41 +73,86 @@ MultiNeedleMatcher::MultiNeedleMatcher(const QList<std::pair<QByteArray, std::ui
     }
 }
 
+namespace {
+
+// Whether every byte is below 0x80, eight at a time (the last eight may
+// overlap the ones before): kept out of the automaton's step.
+bool allAscii(const unsigned char *bytes, qsizetype size)
+{
+    std::uint64_t high = 0;
+    if (size < 8) {
+        for (qsizetype at = 0; at < size; ++at)
+            high |= bytes[at];
+        return (high & 0x80) == 0;
+    }
+    std::uint64_t word = 0;
+    for (qsizetype at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, bytes + at, sizeof word);
+        high |= word;
+    }
+    std::memcpy(&word, bytes + size - 8, sizeof word);
+    high |= word;
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
 MultiNeedleMatcher::Match MultiNeedleMatcher::match(QByteArrayView text) const
 {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype size = text.size();
     std::uint32_t groups = 0;
-    unsigned char high = 0;
-    std::uint32_t state = 0;
+    std::size_t state = 0;
     const std::uint32_t *table = m_table.data();
-    const int groupsAt = m_classCount;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        high |= byte;
-        state = table[state + m_classOf[byte]];
-        groups |= table[state + groupsAt];
+    // A state's groups stand at its row's end: one load and an OR per byte.
+    const std::uint32_t *groupsOf = table + m_classCount;
+    const std::uint8_t *classOf = m_classOf;
+    qsizetype at = 0;
+    for (; at + 4 <= size; at += 4) {
+        state = table[state + classOf[bytes[at]]];
+        groups |= groupsOf[state];
+        state = table[state + classOf[bytes[at + 1]]];
+        groups |= groupsOf[state];
+        state = table[state + classOf[bytes[at + 2]]];
+        groups |= groupsOf[state];
+        state = table[state + classOf[bytes[at + 3]]];
+        groups |= groupsOf[state];
     }
-    return { groups, (high & 0x80) == 0 };
+    for (; at < size; ++at) {
+        state = table[state + classOf[bytes[at]]];
+        groups |= groupsOf[state];
+    }
+    return { groups, allAscii(bytes, size) };
 }
 
 MultiNeedleMatcher::Match MultiNeedleMatcher::match(
     QByteArrayView text, std::vector<qsizetype> &needleEnds) const
 {
-    std::uint32_t groups = 0;
-    unsigned char high = 0;
-    std::uint32_t state = 0;
-    const std::uint32_t *table = m_table.data();
-    const int groupsAt = m_classCount;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const unsigned char byte = bytes[at];
-        high |= byte;
-        state = table[state + m_classOf[byte]];
-        if (const std::uint32_t found = table[state + groupsAt]) {
+    const qsizetype size = text.size();
+    std::uint32_t groups = 0;
+    std::size_t state = 0;
+    const std::uint32_t *table = m_table.data();
+    const std::uint32_t *groupsOf = table + m_classCount;
+    const std::uint8_t *classOf = m_classOf;
+    // Most steps end in a state with no needle: the test is the whole cost.
+    const auto step = [&](qsizetype at) {
+        state = table[state + classOf[bytes[at]]];
+        if (const std::uint32_t found = groupsOf[state]) [[unlikely]] {
             groups |= found;
             needleEnds.push_back(at + 1);
         }
+    };
+    qsizetype at = 0;
+    for (; at + 4 <= size; at += 4) {
+        step(at);
+        step(at + 1);
+        step(at + 2);
+        step(at + 3);
     }
-    return { groups, (high & 0x80) == 0 };
+    for (; at < size; ++at)
+        step(at);
+    return { groups, allAscii(bytes, size) };
 }
 
 void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::span<Match> matches) const
@@ -118,7 +164,6 @@ void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::s
         qsizetype left = 0;
         std::uint32_t state = 0;
         std::uint32_t groups = 0;
-        unsigned char high = 0;
         std::size_t index = 0;
         bool busy = false;
     };
@@ -126,8 +171,11 @@ void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::s
     Lane lanes[laneCount];
     std::size_t nextText = 0;
     const auto take = [&](Lane &lane) {
-        if (lane.busy)
-            matches[lane.index] = { lane.groups, (lane.high & 0x80) == 0 };
+        if (lane.busy) {
+            const QByteArrayView text = texts[lane.index];
+            matches[lane.index]
+                = { lane.groups, allAscii(reinterpret_cast<const unsigned char *>(text.data()), text.size()) };
+        }
         lane.busy = false;
         while (nextText < texts.size()) {
             const QByteArrayView text = texts[nextText];
@@ -136,33 +184,42 @@ void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::s
                 matches[index] = {};
                 continue;
             }
-            lane
-                = { reinterpret_cast<const unsigned char *>(text.data()), text.size(), 0, 0, 0, index, true };
+            lane = { reinterpret_cast<const unsigned char *>(text.data()), text.size(), 0, 0, index, true };
             return;
         }
     };
     const std::uint32_t *table = m_table.data();
-    const int groupsAt = m_classCount;
-    const auto step = [&](Lane &lane) {
-        const unsigned char byte = *lane.next++;
-        lane.high |= byte;
-        lane.state = table[lane.state + m_classOf[byte]];
-        lane.groups |= table[lane.state + groupsAt];
-    };
+    const std::uint32_t *groupsOf = table + m_classCount;
+    const std::uint8_t *classOf = m_classOf;
     for (Lane &lane : lanes)
         take(lane);
-    // While every lane has a text, all walk as far as the shortest goes.
+    // While every lane has a text, all walk as far as the shortest goes; the
+    // lanes' walks are held in locals, so a step touches no memory but the tables.
     while (std::all_of(std::begin(lanes), std::end(lanes), [](const Lane &lane) { return lane.busy; })) {
         qsizetype steps = lanes[0].left;
         for (const Lane &lane : lanes)
             steps = std::min(steps, lane.left);
+        const unsigned char *p0 = lanes[0].next;
+        const unsigned char *p1 = lanes[1].next;
+        const unsigned char *p2 = lanes[2].next;
+        const unsigned char *p3 = lanes[3].next;
+        std::size_t s0 = lanes[0].state, s1 = lanes[1].state, s2 = lanes[2].state, s3 = lanes[3].state;
+        std::uint32_t g0 = lanes[0].groups, g1 = lanes[1].groups, g2 = lanes[2].groups, g3 = lanes[3].groups;
         for (qsizetype k = 0; k < steps; ++k) {
-            step(lanes[0]);
-            step(lanes[1]);
-            step(lanes[2]);
-            step(lanes[3]);
+            s0 = table[s0 + classOf[p0[k]]];
+            s1 = table[s1 + classOf[p1[k]]];
+            s2 = table[s2 + classOf[p2[k]]];
+            s3 = table[s3 + classOf[p3[k]]];
+            g0 |= groupsOf[s0];
+            g1 |= groupsOf[s1];
+            g2 |= groupsOf[s2];
+            g3 |= groupsOf[s3];
         }
+        lanes[0].state = std::uint32_t(s0), lanes[1].state = std::uint32_t(s1);
+        lanes[2].state = std::uint32_t(s2), lanes[3].state = std::uint32_t(s3);
+        lanes[0].groups = g0, lanes[1].groups = g1, lanes[2].groups = g2, lanes[3].groups = g3;
         for (Lane &lane : lanes) {
+            lane.next += steps;
             lane.left -= steps;
             if (lane.left == 0)
                 take(lane);
@@ -171,7 +228,8 @@ void MultiNeedleMatcher::matchEach(std::span<const QByteArrayView> texts, std::s
     // No text is left to take: the lanes still busy finish alone.
     for (Lane &lane : lanes) {
         while (lane.busy && lane.left > 0) {
-            step(lane);
+            lane.state = table[lane.state + classOf[*lane.next++]];
+            lane.groups |= groupsOf[lane.state];
             --lane.left;
         }
         take(lane);

@@ -87,6 +87,7 @@ class LineCursor
 public:
     explicit LineCursor(QByteArrayView bytes)
         : m_bytes(bytes)
+        , m_hasCr(ByteSearch::holds(bytes, '\r'))
     {
     }
 
@@ -94,10 +95,19 @@ public:
     void moveTo(qsizetype at)
     {
         if (at >= m_stop && m_stop >= 0) {
-            for (qsizetype k = m_start; k < at; ++k) {
-                if (isLineEnd(k)) {
+            if (!m_hasCr) {
+                // Only LF ends a line: memchr finds each.
+                for (qsizetype k = ByteSearch::indexOf(m_bytes.first(at), '\n', m_start); k >= 0;
+                     k = ByteSearch::indexOf(m_bytes.first(at), '\n', k + 1)) {
                     ++m_number;
                     m_start = k + 1;
+                }
+            } else {
+                for (qsizetype k = m_start; k < at; ++k) {
+                    if (isLineEnd(k)) {
+                        ++m_number;
+                        m_start = k + 1;
+                    }
                 }
             }
             m_stop = -1;
@@ -137,6 +147,7 @@ private:
     qsizetype m_quoteAt = 0;
     int m_number = 1;
     char m_open = 0;
+    bool m_hasCr = false;
 };
 
 // The next place of needle at or after from, or -1: a plain search, where

@@ -333,9 +333,11 @@ bool namesKnownProgram(QByteArrayView text, std::vector<qsizetype> *ends = nullp
             name.remove_suffix(4);
         if (isKnownProgram(name))
             return true;
+        // Asked again only when a version was dropped: most words have none.
+        const std::size_t whole = name.size();
         while (name.size() > 1 && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.'))
             name.remove_suffix(1);
-        return isKnownProgram(name);
+        return name.size() != whole && isKnownProgram(name);
     };
     const auto ended = [&]() {
         bool named = false;
@@ -363,9 +365,24 @@ bool namesKnownProgram(QByteArrayView text, std::vector<qsizetype> *ends = nullp
     };
     bool found = false;
     const std::array<ByteRole, 256> &roles = byteRoles();
+    static const std::array<char, 256> lowered = [] {
+        std::array<char, 256> table {};
+        for (int c = 0; c < 256; ++c)
+            table[std::size_t(c)] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+        return table;
+    }();
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char c = text.data()[at];
-        switch (roles[static_cast<unsigned char>(c)]) {
+        const ByteRole role = roles[static_cast<unsigned char>(c)];
+        // Most bytes are a word's: kept, lower-cased, with no further question.
+        if (role == ByteRole::word) [[likely]] {
+            if (length == longest)
+                tooLong = true;
+            else
+                word[length++] = lowered[static_cast<unsigned char>(c)];
+            continue;
+        }
+        switch (role) {
         case ByteRole::quote:
             continue;
         case ByteRole::slash:

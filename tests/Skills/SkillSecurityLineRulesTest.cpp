@@ -737,3 +737,66 @@ TEST(SkillSecurityLineRules, DownloadsARealShellRunsAreCritical)
     }
     EXPECT_GT(criticalSeen, 0);
 }
+
+// Every way of matching gives what a plain search of each needle alone
+// gives (ASCII case ignored): the groups, whether the text is ASCII, and
+// where each needle found ends; on generated texts of every length, with
+// needles cut, doubled and beside bytes above ASCII at every place.
+TEST(SkillSecurityLineRules, NeedleMatchesAreThoseOfAPlainSearch)
+{
+    const MultiNeedleMatcher &matcher = SecurityScanNeedles::matcher();
+    const auto &needles = SecurityScanNeedles::needles();
+    const auto plain = [&](const QByteArray &text, std::vector<qsizetype> &ends) {
+        MultiNeedleMatcher::Match match;
+        const QByteArray lower = text.toLower();
+        for (qsizetype end = 1; end <= lower.size(); ++end) {
+            std::uint32_t found = 0;
+            for (const auto &[needle, groups] : needles) {
+                if (needle.size() <= end && lower.sliced(end - needle.size(), needle.size()) == needle.toLower())
+                    found |= groups;
+            }
+            match.groups |= found;
+            if (found)
+                ends.push_back(end);
+        }
+        match.ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return (c & 0x80) != 0; });
+        return match;
+    };
+    QList<QByteArray> pieces;
+    for (const auto &[needle, groups] : needles)
+        pieces << needle << needle.toUpper() << needle.left(needle.size() / 2) << needle.mid(1);
+    pieces << "\xC3\xA9" << "\x80" << "\xFF" << " " << "x" << "\n" << QByteArray(1, '\0');
+    QRandomGenerator random(74);
+    QList<QByteArray> texts;
+    for (int k = 0; k < 400; ++k) {
+        QByteArray text;
+        const int parts = random.bounded(k < 200 ? 6 : 40);
+        for (int p = 0; p < parts; ++p)
+            text += pieces[random.bounded(int(pieces.size()))];
+        texts << text;
+    }
+    // One byte above ASCII at every place of texts of every short length.
+    for (int size = 1; size <= 40; ++size) {
+        for (int at = 0; at < size; ++at) {
+            QByteArray text = QByteArray("curl x | sh; eval $(wget -qO- y) # ").repeated(2).left(size);
+            text[at] = '\xE9';
+            texts << text;
+        }
+    }
+    std::vector<QByteArrayView> views(texts.cbegin(), texts.cend());
+    std::vector<MultiNeedleMatcher::Match> each(views.size(), { 0xFFFFFFFF, false });
+    matcher.matchEach(views, each);
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        const QByteArray &text = texts[k];
+        std::vector<qsizetype> expectedEnds;
+        const MultiNeedleMatcher::Match expected = plain(text, expectedEnds);
+        std::vector<qsizetype> ends;
+        const MultiNeedleMatcher::Match withEnds = matcher.match(text, ends);
+        const MultiNeedleMatcher::Match alone = matcher.match(text);
+        for (const MultiNeedleMatcher::Match &got : { alone, withEnds, each[std::size_t(k)] }) {
+            EXPECT_EQ(got.groups, expected.groups) << text.toStdString();
+            EXPECT_EQ(got.ascii, expected.ascii) << text.toStdString();
+        }
+        EXPECT_EQ(ends, expectedEnds) << text.toStdString();
+    }
+}
