@@ -945,7 +945,8 @@ int main()
     const std::string runFolder = makeRunFolder();
     const std::string socketPath = runFolder + "/" + kSocketName;
     const Connection connection = connectToTandrel(runFolder, socketPath);
-    if (connection.signalled || takePendingEndingSignal())
+    // A signal after connecting is the relay's to take, at its first wait.
+    if (connection.signalled)
         endBySignalReceived(fromBrowser, true, 0, std::nullopt, " while connecting to Tandrel");
     if (connection.fd < 0) {
         if (connection.refusal.empty())
