@@ -10,6 +10,7 @@
 #include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/PermissionRow.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
 #include <QFileInfo>
