@@ -8,9 +8,10 @@
 // relaying itself for small frames. For the same reason it polls without
 // sleeping for a moment after relaying.
 // Every wait, on Tandrel or on the browser, is bounded by the stall limit, and
-// SIGTERM, SIGINT and SIGHUP (how a browser ends its hosts) are taken only
-// inside those waits: the host says why it ends and answers what it owes
-// where it can without waiting.
+// every signal that would end the host (SIGTERM, SIGINT and SIGHUP are how a
+// browser ends its hosts) is taken only inside those waits, connecting
+// included: the host says why it ends and answers what it owes where it can
+// without waiting, then ends by that signal.
 
 #include <algorithm>
 #include <cerrno>
@@ -61,10 +62,41 @@ bool gStdoutIsSocket = false;
 // Bytes of a frame toward the browser that were begun and not finished: its
 // stream cannot take another frame after them.
 bool gBrowserStreamCut = false;
-// The ending signal received, 0 until then. The signals are blocked except
-// inside the host's waits, so it is seen before the next wait begins.
+// The ending signal received, 0 until then. Every signal whose default
+// would end the host is blocked from before main (so one that comes before
+// the handlers is kept, not lost) and taken only inside the host's waits, so
+// it is seen before the next wait begins.
 volatile std::sig_atomic_t gEndingSignal = 0;
+sigset_t gEndingSignals;
+// The mask inherited, without the ending signals: the mask inside the waits.
 sigset_t gWaitMask;
+
+// Every catchable signal whose default action ends the process.
+sigset_t endingSignals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : { SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+             SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+             SIGSYS })
+        sigaddset(&ending, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&ending, signal);
+    return ending;
+}
+
+// Before main and before any constructor of the program's own: nothing that
+// arrives while the host sets up is lost. A fault's signal (SIGSEGV and its
+// kind) is still delivered by the kernel while blocked, by its default.
+__attribute__((constructor(101))) void blockEndingSignalsAtStart()
+{
+    gEndingSignals = endingSignals();
+    ::sigprocmask(SIG_BLOCK, &gEndingSignals, &gWaitMask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&gEndingSignals, signal) == 1)
+            sigdelset(&gWaitMask, signal);
+    }
+}
 
 void noteEndingSignal(int signal)
 {
@@ -73,34 +105,62 @@ void noteEndingSignal(int signal)
 
 void takeEndingSignals()
 {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-        sigaddset(&ending, signal);
-    ::sigprocmask(SIG_BLOCK, &ending, &gWaitMask);
-    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-        sigdelset(&gWaitMask, signal);
     struct sigaction action
     {
     };
     action.sa_handler = noteEndingSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-        ::sigaction(signal, &action, nullptr);
+    sigfillset(&action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&gEndingSignals, signal) == 1)
+            ::sigaction(signal, &action, nullptr);
+    }
 }
 
-const char *signalName(int signal)
+// An ending signal that came while none was waited for (before the handlers,
+// or between waits), taken now without waiting.
+bool takePendingEndingSignal()
 {
-    switch (signal) {
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGINT:
-        return "SIGINT";
-    case SIGHUP:
-        return "SIGHUP";
-    default:
-        return "a signal";
+    if (gEndingSignal != 0)
+        return true;
+    const timespec now {};
+    const int signal = ::sigtimedwait(&gEndingSignals, nullptr, &now);
+    if (signal > 0)
+        gEndingSignal = signal;
+    return gEndingSignal != 0;
+}
+
+// A write to a pipe nobody reads raises SIGPIPE at the host itself: the
+// write's error says it, so that signal is not taken for one sent to end it.
+void forgetOwnBrokenPipe()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now {};
+    while (::sigtimedwait(&pipe, nullptr, &now) > 0) {
     }
+}
+
+std::string signalName(int signal)
+{
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+        return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+    if (const char *abbreviation = ::sigabbrev_np(signal))
+        return std::string("SIG") + abbreviation;
+    return "signal " + std::to_string(signal);
+}
+
+// Ends the process by `signal` itself, as it would have ended without a handler.
+[[noreturn]] void endBy(int signal)
+{
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Not reached: the signal's default ends the process once unblocked.
+    std::_Exit(128 + signal);
 }
 
 enum class WaitEnd { ready, stalled, signalled };
@@ -147,7 +207,8 @@ std::string makeRunFolder()
 void log(const std::string &message)
 {
     const std::string line = "tandrel-native-host: " + message + "\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0 && errno == EPIPE)
+        forgetOwnBrokenPipe();
 }
 
 enum class WriteEnd { written, failed, stalled, signalled };
@@ -185,6 +246,8 @@ WriteEnd writeAll(int fd, const char *data, std::size_t size, bool isSocket, boo
         }
         if (n <= 0) {
             error = n < 0 ? errno : EPIPE;
+            if (error == EPIPE && !isSocket)
+                forgetOwnBrokenPipe();
             return WriteEnd::failed;
         }
         written += static_cast<std::size_t>(n);
@@ -295,6 +358,18 @@ public:
         consume(wholeFrameBytes(frames));
         framesTaken += frames;
         return frames;
+    }
+    // takeWhatCame() until the input holds nothing more now; how many it took.
+    std::uint64_t takeAllThatCame()
+    {
+        std::uint64_t frames = 0;
+        for (;;) {
+            const std::size_t before = m_end - m_start;
+            const std::uint64_t taken = takeWhatCame();
+            frames += taken;
+            if (taken == 0 && m_end - m_start == before)
+                return frames;
+        }
     }
     // The unfinished frame as the answer describes it: the header's bytes, and
     // once it is whole, its length and the body bytes that came.
@@ -459,12 +534,49 @@ std::string beganRefusalOf(const FrameRelay &relay, const std::string &why)
         + " bytes, of which " + std::to_string(relay.bodyBytes()) + " came";
 }
 
+// Ends the host by the ending signal received: the log says why and what
+// was owed; what is owed is answered only where the browser's pipe has room
+// now, since the host ends whether it is read or not. `answered`: Tandrel's
+// answers passed on; `stage`: where the host was, when not relaying.
+[[noreturn]] void endBySignalReceived(FrameRelay &fromBrowser, bool browserOpen, std::uint64_t answered,
+    const std::optional<std::string> &refusal, const std::string &stage)
+{
+    const int signal = gEndingSignal;
+    const std::string name = signalName(signal);
+    // What the browser wrote before the signal counts, read or not.
+    if (browserOpen)
+        fromBrowser.takeAllThatCame();
+    const std::uint64_t unanswered = fromBrowser.framesTaken > answered ? fromBrowser.framesTaken - answered : 0;
+    const bool began = browserOpen && fromBrowser.midFrame();
+    std::string owedText = framesText(unanswered) + " unanswered";
+    if (began)
+        owedText += ", a frame of the browser's begun (" + std::to_string(fromBrowser.headerBytes()) + " header and "
+            + std::to_string(fromBrowser.bodyBytes()) + " body bytes)";
+    if (gBrowserStreamCut)
+        owedText += "; an answer toward the browser was cut, so nothing more can reach it";
+    log("ended by " + name + stage + " with " + owedText);
+    const auto now = std::chrono::milliseconds(0);
+    bool room = true;
+    for (std::uint64_t i = 0; room && i < unanswered; ++i)
+        room = sendErrorToChrome("The native host was ended (" + name
+                + ") before Tandrel's answer came; the connection closes, send it again once the host runs",
+            now);
+    if (room && refusal)
+        room = sendErrorToChrome(*refusal, now);
+    if (room && began)
+        sendErrorToChrome(
+            beganRefusalOf(fromBrowser, "the native host was ended (" + name + ")") + "; the connection closes", now);
+    endBy(signal);
+}
+
 // How connecting ended: a descriptor, or why there is none.
 struct Connection
 {
     int fd = -1;
     // Set when a socket or listener was found but is not this user's own.
     std::string refusal;
+    // An ending signal came while connecting.
+    bool signalled = false;
 };
 
 std::string refusalOf(const std::string &what, const std::string &path, const std::string &why)
@@ -511,23 +623,48 @@ int openRunFolder(const std::string &folder, std::string &refusal)
     return fd;
 }
 
-bool connectTo(int fd, const std::string &path)
+enum class ConnectEnd { connected, failed, signalled };
+
+// Connects without blocking, inside the host's signal-aware wait: a listener
+// whose queue is full (EAGAIN, which a Unix socket gives without waking anyone
+// when room comes) is tried again every few milliseconds until the stall limit.
+ConnectEnd connectTo(int fd, const std::string &path)
 {
     sockaddr_un address {};
     if (path.size() + 1 > sizeof address.sun_path)
-        return false;
+        return ConnectEnd::failed;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int result;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    } while (result < 0 && errno == EINTR);
-    return result == 0;
+    const auto deadline = Clock::now() + kStallSeconds;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            return ConnectEnd::connected;
+        if (errno == EINPROGRESS || errno == EALREADY) {
+            pollfd done { fd, POLLOUT, 0 };
+            const WaitEnd waited = waitUntil(&done, 1, deadline);
+            if (waited != WaitEnd::ready)
+                return waited == WaitEnd::signalled ? ConnectEnd::signalled : ConnectEnd::failed;
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+                return ConnectEnd::failed;
+            return ConnectEnd::connected;
+        }
+        if (errno == EISCONN)
+            return ConnectEnd::connected;
+        if (errno != EAGAIN && errno != EINTR)
+            return ConnectEnd::failed;
+        const WaitEnd waited = waitUntil(nullptr, 0, std::min(deadline, Clock::now() + std::chrono::milliseconds(5)));
+        if (waited == WaitEnd::signalled)
+            return ConnectEnd::signalled;
+        if (Clock::now() >= deadline)
+            return ConnectEnd::failed;
+    }
 }
 
 // Connects to the socket in the run folder that `folderFd` holds open, through
 // /proc so that it is that very folder; by its path where /proc is missing.
-bool connectInFolder(int fd, int folderFd, const std::string &path)
+ConnectEnd connectInFolder(int fd, int folderFd, const std::string &path)
 {
     const std::string throughFolder = "/proc/self/fd/" + std::to_string(folderFd) + "/" + kSocketName;
     struct stat procFolder
@@ -559,18 +696,22 @@ Connection connectToTandrel(const std::string &folder, const std::string &path)
         ::close(folderFd);
         return connection;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     // A Tandrel that accepts nothing (stopped, or its queue full) or takes no
-    // more of a frame is not waited on past the stall limit: connect and each
-    // write give up then.
-    const timeval patience { static_cast<time_t>(kStallSeconds.count()), 0 };
-    if (fd >= 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-    const bool connected = fd >= 0 && connectInFolder(fd, folderFd, path);
+    // more of a frame is not waited on past the stall limit: connecting and
+    // each write give up then.
+    const ConnectEnd connected = fd >= 0 ? connectInFolder(fd, folderFd, path) : ConnectEnd::failed;
     ::close(folderFd);
-    if (!connected) {
+    if (connected != ConnectEnd::connected) {
         if (fd >= 0)
             ::close(fd);
+        connection.signalled = connected == ConnectEnd::signalled;
+        return connection;
+    }
+    // Relayed as before: reads after a poll, writes bounded by their own waits.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
         return connection;
     }
     // The listener itself must run as this user: a socket file can be ours
@@ -635,44 +776,8 @@ int relay(int socketFd)
         refuseWhatTandrelNeverTook("Tandrel's side ended", fds[0].fd >= 0 ? browserToTandrel.takeWhatCame() : 0);
         return 1;
     };
-    // An ending signal: the log says why and what was owed; what is owed is
-    // answered only where the browser's pipe has room now, since the host
-    // ends whether it is read or not.
     const auto endedBySignal = [&] {
-        const int signal = gEndingSignal;
-        const std::string name = signalName(signal);
-        // What the browser wrote before the signal counts, read or not.
-        if (fds[0].fd >= 0)
-            browserToTandrel.takeWhatCame();
-        const std::uint64_t unanswered = browserToTandrel.framesTaken > tandrelToBrowser.framesPassed
-            ? browserToTandrel.framesTaken - tandrelToBrowser.framesPassed
-            : 0;
-        const bool began = fds[0].fd >= 0 && browserToTandrel.midFrame();
-        std::string owedText = framesText(unanswered) + " unanswered";
-        if (began)
-            owedText += ", a frame of the browser's begun (" + std::to_string(browserToTandrel.headerBytes())
-                + " header and " + std::to_string(browserToTandrel.bodyBytes()) + " body bytes)";
-        if (gBrowserStreamCut)
-            owedText += "; an answer toward the browser was cut, so nothing more can reach it";
-        log("ended by " + name + " with " + owedText);
-        const auto now = std::chrono::milliseconds(0);
-        bool room = true;
-        for (std::uint64_t i = 0; room && i < unanswered; ++i)
-            room = sendErrorToChrome("The native host was ended (" + name
-                    + ") before Tandrel's answer came; the connection closes, send it again once the host runs",
-                now);
-        if (room && refusal)
-            room = sendErrorToChrome(*refusal, now);
-        if (room && began)
-            sendErrorToChrome(beganRefusalOf(browserToTandrel, "the native host was ended (" + name + ")")
-                    + "; the connection closes",
-                now);
-        ::signal(signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-        ::raise(signal);
+        endBySignalReceived(browserToTandrel, fds[0].fd >= 0, tandrelToBrowser.framesPassed, refusal, "");
         return 1;
     };
     for (;;) {
@@ -820,7 +925,6 @@ int relay(int socketFd)
 
 int main()
 {
-    std::signal(SIGPIPE, SIG_IGN);
     takeEndingSignals();
     // A pipe or socket of the host's own toward the browser: its writes can
     // be bounded. A terminal or file is written as it is.
@@ -832,17 +936,37 @@ int main()
         const int flags = ::fcntl(gStdoutFd, F_GETFL);
         gStdoutNonBlocking = flags >= 0 && ::fcntl(gStdoutFd, F_SETFL, flags | O_NONBLOCK) == 0;
     }
+    // Nothing is passed on before connecting: what the browser sent by then is
+    // only read when it is answered here.
+    FrameRelay fromBrowser(gStdinFd, -1, true);
+    // A signal from before the handlers ends the host before anything starts.
+    if (takePendingEndingSignal())
+        endBySignalReceived(fromBrowser, true, 0, std::nullopt, " before connecting to Tandrel");
     const std::string runFolder = makeRunFolder();
     const std::string socketPath = runFolder + "/" + kSocketName;
     const Connection connection = connectToTandrel(runFolder, socketPath);
+    // A signal after connecting is the relay's to take, at its first wait.
+    if (connection.signalled)
+        endBySignalReceived(fromBrowser, true, 0, std::nullopt, " while connecting to Tandrel");
     if (connection.fd < 0) {
-        // Nothing of the browser's is read, let alone relayed.
-        if (connection.refusal.empty()) {
+        if (connection.refusal.empty())
             log("could not connect to Tandrel socket at " + socketPath);
-            sendErrorToChrome(kNotRunningMessage);
-        } else {
+        else
             log(connection.refusal);
-            sendErrorToChrome(kRefusedMessage);
+        // Every frame the browser has begun by now is answered, the first
+        // even before it comes: a browser starts the host to send one.
+        // Nothing of them is passed on.
+        const std::uint64_t begun
+            = std::max<std::uint64_t>(1, fromBrowser.takeAllThatCame() + (fromBrowser.midFrame() ? 1 : 0));
+        const std::string answer = connection.refusal.empty() ? kNotRunningMessage : kRefusedMessage;
+        std::uint64_t answered = 0;
+        while (answered < begun
+            && sendErrorToChrome(answer, answered == 0 ? Clock::duration(kStallSeconds) : Clock::duration::zero()))
+            ++answered;
+        if (takePendingEndingSignal()) {
+            log("ended by " + signalName(gEndingSignal) + " after answering " + std::to_string(answered) + " of "
+                + framesText(begun) + " that Tandrel could not be reached");
+            endBy(gEndingSignal);
         }
         return 1;
     }

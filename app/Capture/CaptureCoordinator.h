@@ -155,6 +155,10 @@ signals:
     void finalizationStageStarted(CaptureFinalizationStage stage);
     // A capture that was to start did not (the same text went to lastEventDescription).
     void startFailed(const QString &message);
+    // The narration a capture was started with could not start after the
+    // countdown (the sound server went, or the microphone would not open);
+    // the capture goes on without it. `why` is in the narration's own words.
+    void narrationFailed(const QString &why);
     // The AI brief of a review session arrived but its request.md and
     // context.json could not be written; both hold the earlier brief.
     void briefNotWritten(const QString &sessionID, const QString &message);

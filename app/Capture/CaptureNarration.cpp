@@ -3,6 +3,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/FutureSteps.h"
 #include "Core/TandrelLog.h"
+#include "Platform/MicrophoneMissing.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -75,17 +76,59 @@ void CaptureNarration::toggleVoiceNote()
     }
 }
 
+std::optional<QString> CaptureNarration::whyNoNarration() const
+{
+    MicrophoneInput &voice = *m_coordinator.m_sources.microphone;
+    const SoundServerState server = voice.soundServerNow();
+    const MicrophoneAuthorization allowed = voice.authorizationStatus();
+    if (server != SoundServerState::running || allowed == MicrophoneAuthorization::denied
+        || allowed == MicrophoneAuthorization::restricted)
+        return MicrophoneMissing::reason(server);
+    return std::nullopt;
+}
+
+void CaptureNarration::narrationDidNotStart(const QString &why)
+{
+    CaptureCoordinator &c = m_coordinator;
+    TandrelLog::line(QStringLiteral("narration did not start; the capture goes on without it: ") + why);
+    c.setLastEventDescription(QStringLiteral("recording without narration: ") + why);
+    emit c.narrationFailed(why);
+}
+
+void CaptureNarration::startAskedNarration()
+{
+    CaptureCoordinator &c = m_coordinator;
+    if (!c.m_isRecording || c.m_isStopping || !c.m_currentSession || c.m_sources.microphone->isRecording())
+        return;
+    if (const auto why = whyNoNarration()) {
+        narrationDidNotStart(*why);
+        return;
+    }
+    try {
+        c.m_sources.microphone->start(c.m_currentSession->folder, QStringLiteral("voice"), std::nullopt);
+    } catch (const TandrelError &error) {
+        narrationDidNotStart(QStringLiteral("The microphone did not start: ") + error.description()
+            + QStringLiteral("."));
+        return;
+    }
+    c.setLastEventDescription(QStringLiteral("🎤 recording voice note… (Ctrl+Alt+V to stop)"));
+}
+
 void CaptureNarration::startCaptureNarration(const Session &session)
 {
     CaptureCoordinator &c = m_coordinator;
     m_narrationStartedAt = nowSeconds();
+    // Allowed at the press; the sound server may have gone during the countdown.
+    if (const auto why = whyNoNarration()) {
+        narrationDidNotStart(*why);
+        return;
+    }
     try {
         c.m_sources.microphone->start(
             session.folder, QStringLiteral("narration"), QStringLiteral("narration.caf"));
     } catch (const TandrelError &error) {
-        TandrelLog::line(QStringLiteral("capture narration start failed: ") + error.description());
-        c.setLastEventDescription(
-            QStringLiteral("capture narration failed to start (check Microphone permission)"));
+        narrationDidNotStart(QStringLiteral("The microphone did not start: ") + error.description()
+            + QStringLiteral("."));
         return;
     }
     c.setLastEventDescription(QStringLiteral("capturing ")

@@ -21,6 +21,9 @@ public:
     }
 
     void toggleVoiceNote();
+    // The narration Record + Narration asked for, once its capture runs: the
+    // sound server is read again, since it may have gone during the countdown.
+    void startAskedNarration();
     void startCaptureNarration(const Session &session);
     // Stops continuous narration, logs its voice_note line; no result when
     // nothing was recording. finishedAt (seconds since 1970) is when the
@@ -43,6 +46,13 @@ public:
     void resetCapture();
 
 private:
+    // A narration the capture was started with did not start: said where the
+    // person looks, not only on the status line; the capture goes on.
+    void narrationDidNotStart(const QString &why);
+    // Why no narration can start now, or nothing when the sound server runs
+    // and offers a microphone.
+    std::optional<QString> whyNoNarration() const;
+
     void appendVoiceNoteEvent(const VoiceRecordingResult &result, const QString &audioFolder,
         const std::optional<QString> &app, const std::optional<QString> &window,
         const std::optional<QString> &url, bool withMode, double finishedAt);

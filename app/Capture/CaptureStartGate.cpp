@@ -1,6 +1,7 @@
 #include "Capture/CaptureStartGate.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Capture/CaptureNarration.h"
 #include "Capture/FutureSteps.h"
 #include "Platform/MicrophoneMissing.h"
 
@@ -73,7 +74,7 @@ void CaptureStartGate::startNarratedWorkflow(const RecordingTarget &target)
     QPointer<CaptureCoordinator> self(&m_coordinator);
     request.afterStart = [self] {
         if (self)
-            self->toggleVoiceNote();
+            self->m_narration->startAskedNarration();
     };
     startAfterCountdown(std::move(request));
 }

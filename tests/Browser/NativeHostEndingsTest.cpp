@@ -5,6 +5,9 @@
 #include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -17,6 +20,8 @@
 #include <future>
 #include <optional>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,13 +69,18 @@ QStringList messagesOf(QByteArray bytes)
 class RawHost
 {
 public:
-    RawHost(const QString &home, int stdoutPipeSize = 0)
+    // `before`: what the browser wrote before the host started; `pendingSignal`:
+    // a signal sent to the host before it could take any (blocked and sent
+    // before exec, so it is pending when the host's code first runs).
+    RawHost(const QString &home, int stdoutPipeSize = 0, const QByteArray &before = {}, int pendingSignal = 0)
     {
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
             return;
         if (stdoutPipeSize > 0)
             ::fcntl(out[1], F_SETPIPE_SZ, stdoutPipeSize);
+        if (!before.isEmpty() && ::write(in[1], before.constData(), before.size()) != before.size())
+            return;
         // Made before the fork: the child only calls what is safe there.
         std::vector<QByteArray> environment;
         for (char **variable = environ; *variable; ++variable) {
@@ -87,9 +97,18 @@ public:
         char *argv[] = { program.data(), origin.data(), nullptr };
         m_pid = ::fork();
         if (m_pid == 0) {
+            if (pendingSignal != 0) {
+                sigset_t only;
+                sigemptyset(&only);
+                sigaddset(&only, pendingSignal);
+                ::sigprocmask(SIG_BLOCK, &only, nullptr);
+                ::kill(::getpid(), pendingSignal);
+            }
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
+            // Nothing of the test's own (other cases' sockets) passes to the host.
+            ::close_range(3, ~0U, 0);
             // exec: the host binary built beside the tests and its one word, no shell between
             // clock: the host runs until the test ends it or it ends by itself, the state each test waits for
             ::execve(program.constData(), argv, envp.data());
@@ -234,13 +253,18 @@ private:
     bool m_listening = false;
 };
 
-enum class Ending { tandrelKilled, tandrelQuits, hostTerm, hostInt, hostHup };
+// How the relay ends: Tandrel's side (killed, quitting), a signal to the host
+// while it relays, while it waits to connect to a Tandrel whose queue is full,
+// or before it could take any; or no Tandrel at all.
+enum class Ending { tandrelKilled, tandrelQuits, hostSignalled, signalWhileConnecting, signalBeforeStart, noTandrel };
 
 struct EndingCase
 {
     Ending ending;
     int wholeBefore;
     QByteArray cut;
+    // For the endings by a signal.
+    int signal = 0;
 };
 
 const char *nameOf(Ending ending)
@@ -250,19 +274,104 @@ const char *nameOf(Ending ending)
         return "Tandrel killed";
     case Ending::tandrelQuits:
         return "Tandrel quits";
-    case Ending::hostTerm:
-        return "host SIGTERM";
-    case Ending::hostInt:
-        return "host SIGINT";
-    case Ending::hostHup:
-        return "host SIGHUP";
+    case Ending::hostSignalled:
+        return "host signalled";
+    case Ending::signalWhileConnecting:
+        return "host signalled while connecting";
+    case Ending::signalBeforeStart:
+        return "host signalled before it started";
+    case Ending::noTandrel:
+        return "no Tandrel";
     }
     return "";
 }
 
-int signalOf(Ending ending)
+// The signals a host may be ended by, by the name its log gives: how a
+// browser ends its hosts, and every other one whose default ends a process.
+const std::vector<std::pair<int, QByteArray>> &endingSignals()
 {
-    return ending == Ending::hostTerm ? SIGTERM : ending == Ending::hostInt ? SIGINT : SIGHUP;
+    static const std::vector<std::pair<int, QByteArray>> list = {
+        { SIGTERM, "SIGTERM" },
+        { SIGINT, "SIGINT" },
+        { SIGHUP, "SIGHUP" },
+        { SIGQUIT, "SIGQUIT" },
+        { SIGUSR1, "SIGUSR1" },
+        { SIGUSR2, "SIGUSR2" },
+        { SIGPIPE, "SIGPIPE" },
+        { SIGALRM, "SIGALRM" },
+        { SIGXCPU, "SIGXCPU" },
+        { SIGVTALRM, "SIGVTALRM" },
+        { SIGRTMIN + 2, "SIGRTMIN+2" },
+    };
+    return list;
+}
+
+QByteArray signalName(int signal)
+{
+    for (const auto &[number, name] : endingSignals()) {
+        if (number == signal)
+            return name;
+    }
+    return "?";
+}
+
+// A listener whose queue is full: a connection to it waits until it gives up.
+class FullListener
+{
+public:
+    explicit FullListener(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address {};
+        if (name.size() + 1 > static_cast<qsizetype>(sizeof address.sun_path))
+            return;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), name.size() + 1);
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0)
+            return;
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+                ::close(fd);
+                m_full = errno == EAGAIN;
+                return;
+            }
+            m_queued.push_back(fd);
+        }
+    }
+    ~FullListener()
+    {
+        for (const int fd : m_queued)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool full() const { return m_full; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_queued;
+    bool m_full = false;
+};
+
+// Whether the host holds a socket open: it only has one while it connects or
+// relays.
+bool holdsASocket(pid_t pid)
+{
+    // Not before the host runs: until exec the child is a copy of the test.
+    if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) != QFile::decodeName(kHost))
+        return false;
+    const QString folder = QStringLiteral("/proc/%1/fd/").arg(pid);
+    for (const QString &fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[128] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(folder + fd).constData(), target, sizeof target - 1);
+        if (n > 0 && std::strncmp(target, "socket:", 7) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The begun frame as the refusal describes it.
@@ -277,28 +386,40 @@ QString begunText(const QByteArray &cut)
 
 } // namespace
 
-// A seeded walk over (ending × frames answered before × byte the browser's
-// next frame stops at): Tandrel killed or quitting, or the host ended by
-// SIGTERM, SIGINT or SIGHUP. The browser reads its answers, then one answer
-// for the frame it had begun (none when it had begun none), and the host's
-// log says why it ended: never "every frame answered" with a frame begun.
+// A seeded walk over (ending × frames before × byte the browser's next frame
+// stops at): Tandrel killed or quitting; the host ended by each signal whose
+// default ends a process, while it relays, while it waits on a Tandrel whose
+// queue is full, or before it could take any; or no Tandrel at all. The
+// browser reads its answers, then one answer for each frame it had sent that
+// nobody answered and one for the frame it had begun, and the host's log says
+// why it ended: never "every frame answered" with a frame begun, never "could
+// not connect" for a signal. Ended by a signal, the host ends by that signal.
 TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
 {
     QTemporaryDir home(QStringLiteral("/tmp/tde-XXXXXX"));
     const QByteArray whole = frame(kHello);
     std::mt19937 random(77);
     std::vector<EndingCase> cases;
-    for (const Ending ending :
-        { Ending::tandrelKilled, Ending::tandrelQuits, Ending::hostTerm, Ending::hostInt, Ending::hostHup }) {
-        for (int i = 0; i < 3; ++i) {
+    const auto add = [&](Ending ending, int count, int signal, int fewestBefore) {
+        for (int i = 0; i < count; ++i) {
             // The first of each ending begins nothing: the clean end stays clean.
             const qsizetype at = i == 0 ? 0 : std::uniform_int_distribution<qsizetype>(1, whole.size() - 1)(random);
-            // At least one answer first: it shows the host connected and its signals taken.
-            cases.push_back({ ending, std::uniform_int_distribution<int>(1, 3)(random), whole.left(at) });
+            cases.push_back(
+                { ending, std::uniform_int_distribution<int>(fewestBefore, 3)(random), whole.left(at), signal });
         }
+    };
+    // At least one answer first where Tandrel runs: it shows the host connected and its signals taken.
+    add(Ending::tandrelKilled, 3, 0, 1);
+    add(Ending::tandrelQuits, 3, 0, 1);
+    for (const auto &[signal, name] : endingSignals()) {
+        add(Ending::hostSignalled, signal == SIGTERM || signal == SIGINT || signal == SIGHUP ? 3 : 2, signal, 1);
+        add(Ending::signalWhileConnecting, 1, signal, 0);
     }
-    // One service for the hosts that are signalled; one each, in a home of its
-    // own, for those whose Tandrel ends. Every case runs at once.
+    for (const int signal : { SIGTERM, SIGUSR1, SIGRTMIN + 2 })
+        add(Ending::signalBeforeStart, 2, signal, 0);
+    add(Ending::noTandrel, 3, 0, 0);
+    // One service for the hosts that are signalled while relaying; one each,
+    // in a home of its own, for those whose Tandrel ends. Every case runs at once.
     Companion shared(home.path());
     ASSERT_TRUE(shared.listening());
     struct Outcome
@@ -318,21 +439,112 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
         outcome.failure = std::move(why);
         return outcome;
     };
+    // The log's account of the frame begun, as the host gives it.
+    const auto begunLog = [](const QByteArray &cut) {
+        return ", a frame of the browser's begun (" + QByteArray::number(std::min<qsizetype>(cut.size(), 4))
+            + " header and " + QByteArray::number(std::max<qsizetype>(cut.size() - 4, 0)) + " body bytes)";
+    };
     std::vector<std::future<Outcome>> runs;
     for (const EndingCase &one : cases) {
-        runs.push_back(std::async(std::launch::async, [&home, &whole, &failed, one] {
+        runs.push_back(std::async(std::launch::async, [&home, &whole, &failed, &begunLog, one] {
             Outcome outcome;
             const bool tandrelEnds = one.ending == Ending::tandrelKilled || one.ending == Ending::tandrelQuits;
+            const bool sharedHome = one.ending == Ending::hostSignalled || one.ending == Ending::signalBeforeStart;
             QTemporaryDir ownHome(QStringLiteral("/tmp/tde-XXXXXX"));
-            const QString where = tandrelEnds ? ownHome.path() : home.path();
+            const QString where = sharedHome ? home.path() : ownHome.path();
+            const QString socketPath = where + QStringLiteral("/.local/share/Tandrel/run/browser-companion.sock");
             std::unique_ptr<Companion> own;
             if (tandrelEnds) {
                 own = std::make_unique<Companion>(where);
                 if (!own->listening())
                     return failed("the companion never listened");
             }
+            std::unique_ptr<FullListener> full;
+            if (one.ending == Ending::signalWhileConnecting) {
+                full = std::make_unique<FullListener>(socketPath);
+                if (!full->full())
+                    return failed("the listener's queue never filled");
+            }
+            const QByteArray name = signalName(one.signal);
+            // The frames the browser sends with nothing answered before them.
+            const QByteArray unansweredFrames = QByteArray(whole).repeated(one.wholeBefore);
+            if (one.ending == Ending::signalBeforeStart || one.ending == Ending::noTandrel) {
+                RawHost host(where, 0, unansweredFrames + one.cut,
+                    one.ending == Ending::signalBeforeStart ? one.signal : 0);
+                if (!host.started())
+                    return failed("the host never started");
+                if (one.ending == Ending::noTandrel) {
+                    const int begun = std::max(1, one.wholeBefore + (one.cut.isEmpty() ? 0 : 1));
+                    outcome.expected = QStringList(
+                        begun, QStringLiteral("(refused) Tandrel is not running or no browser capture session is active"));
+                    outcome.expectedLog = "tandrel-native-host: could not connect to Tandrel socket at "
+                        + QFile::encodeName(socketPath) + "\n";
+                    outcome.expectedExit = 1;
+                } else {
+                    outcome.expectedLog = "tandrel-native-host: ended by " + name
+                        + " before connecting to Tandrel with " + QByteArray::number(one.wholeBefore)
+                        + (one.wholeBefore == 1 ? " frame" : " frames") + " unanswered"
+                        + (one.cut.isEmpty() ? QByteArray() : begunLog(one.cut)) + "\n";
+                    outcome.expectedSignal = one.signal;
+                }
+                if (!host.endsWithin(20000))
+                    return failed("the host ran on");
+                outcome.answers = host.answers();
+                outcome.log = host.log();
+                outcome.exitCode = host.exitCode();
+                outcome.signal = host.endingSignal();
+                if (one.ending == Ending::signalBeforeStart) {
+                    for (int i = 0; i < one.wholeBefore; ++i)
+                        outcome.expected << QStringLiteral("(refused) The native host was ended (%1) before "
+                                                           "Tandrel's answer came; the connection closes, send it "
+                                                           "again once the host runs")
+                                                .arg(QString::fromLatin1(name));
+                    if (!one.cut.isEmpty())
+                        outcome.expected
+                            << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
+                                       .arg(QString::fromLatin1(name))
+                                + begunText(one.cut) + QStringLiteral("; the connection closes");
+                }
+                return outcome;
+            }
             RawHost host(where);
-            if (!host.started() || !host.write(QByteArray(whole).repeated(one.wholeBefore)))
+            if (!host.started())
+                return failed("the host never started");
+            if (one.ending == Ending::signalWhileConnecting) {
+                if (!host.write(unansweredFrames + one.cut))
+                    return failed("the host took nothing");
+                // The state: the host holds the socket it waits to connect.
+                const QDeadlineTimer deadline(20000);
+                while (!holdsASocket(host.pid())) {
+                    if (deadline.hasExpired())
+                        return failed("the host never began to connect");
+                    // clock: a pause between two looks, under the deadline; the socket held is the state
+                    ::poll(nullptr, 0, 2);
+                }
+                ::kill(host.pid(), one.signal);
+                outcome.expectedLog = "tandrel-native-host: ended by " + name + " while connecting to Tandrel with "
+                    + QByteArray::number(one.wholeBefore) + (one.wholeBefore == 1 ? " frame" : " frames")
+                    + " unanswered" + (one.cut.isEmpty() ? QByteArray() : begunLog(one.cut)) + "\n";
+                for (int i = 0; i < one.wholeBefore; ++i)
+                    outcome.expected << QStringLiteral("(refused) The native host was ended (%1) before Tandrel's "
+                                                       "answer came; the connection closes, send it again once the "
+                                                       "host runs")
+                                            .arg(QString::fromLatin1(name));
+                if (!one.cut.isEmpty())
+                    outcome.expected
+                        << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
+                                   .arg(QString::fromLatin1(name))
+                            + begunText(one.cut) + QStringLiteral("; the connection closes");
+                outcome.expectedSignal = one.signal;
+                if (!host.endsWithin(20000))
+                    return failed("the host ran on");
+                outcome.answers = host.answers();
+                outcome.log = host.log();
+                outcome.exitCode = host.exitCode();
+                outcome.signal = host.endingSignal();
+                return outcome;
+            }
+            if (!host.write(unansweredFrames))
                 return failed("the host took nothing");
             if (!host.readAnswers(one.wholeBefore))
                 return failed("no answers: " + host.log().toStdString());
@@ -362,22 +574,17 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
                 }
                 outcome.expectedExit = one.cut.isEmpty() ? 0 : 1;
             } else {
-                const QByteArray name = one.ending == Ending::hostTerm ? "SIGTERM"
-                    : one.ending == Ending::hostInt                    ? "SIGINT"
-                                                                       : "SIGHUP";
-                ::kill(host.pid(), signalOf(one.ending));
+                ::kill(host.pid(), one.signal);
                 outcome.expectedLog = "tandrel-native-host: ended by " + name + " with 0 frames unanswered";
                 if (!one.cut.isEmpty()) {
-                    outcome.expectedLog += ", a frame of the browser's begun ("
-                        + QByteArray::number(std::min<qsizetype>(one.cut.size(), 4)) + " header and "
-                        + QByteArray::number(std::max<qsizetype>(one.cut.size() - 4, 0)) + " body bytes)";
+                    outcome.expectedLog += begunLog(one.cut);
                     outcome.expected
                         << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
                                    .arg(QString::fromLatin1(name))
                             + begunText(one.cut) + QStringLiteral("; the connection closes");
                 }
                 outcome.expectedLog += "\n";
-                outcome.expectedSignal = signalOf(one.ending);
+                outcome.expectedSignal = one.signal;
             }
             if (!host.endsWithin(20000))
                 return failed("the host ran on");
@@ -390,8 +597,8 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const EndingCase &one = cases[i];
-        SCOPED_TRACE(std::string(nameOf(one.ending)) + ", " + std::to_string(one.wholeBefore)
-            + " answered, then " + std::to_string(one.cut.size()) + " bytes");
+        SCOPED_TRACE(std::string(nameOf(one.ending)) + " " + signalName(one.signal).toStdString() + ", "
+            + std::to_string(one.wholeBefore) + " frames before, then " + std::to_string(one.cut.size()) + " bytes");
         const Outcome outcome = runs[i].get();
         ASSERT_EQ(outcome.failure, "");
         EXPECT_EQ(outcome.answers.join('\n').toStdString(), outcome.expected.join('\n').toStdString());

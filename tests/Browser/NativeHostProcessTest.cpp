@@ -555,9 +555,10 @@ TEST_F(NativeHostProcessTest, HostTalksOnlyToItsOwnUser)
             ? "refusing Tandrel socket folder " + QFile::encodeName(runFolder)
             : "refusing Tandrel socket " + QFile::encodeName(socketPath);
         EXPECT_EQ(run.err, "tandrel-native-host: " + refused + ": " + one.reason + "\n");
-        EXPECT_EQ(run.out,
-            frame(
-                R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})"));
+        // One answer for each frame that had come when it answered, the first even before it came.
+        const QByteArray refusal
+            = frame(R"({"accepted":false,"message":"The Tandrel socket was refused: it is not this user's own"})");
+        EXPECT_TRUE(run.out == refusal || run.out == refusal + refusal) << run.out.toStdString();
     }
 }
 

@@ -9,6 +9,17 @@ using namespace tandrel::test;
 
 namespace {
 
+// The sound server's states in the one wording of banner, sheet and alerts.
+const QString kNoServer = QStringLiteral(
+    "No sound server is running: start PulseAudio or PipeWire, and Tandrel says at once whether it can record "
+    "from it.");
+const QString kServerCameLate = QStringLiteral(
+    "The sound server running now started after Tandrel looked for one, and Tandrel records only from the "
+    "server it found then: quit and open Tandrel again to record from this one.");
+const QString kNoMicrophone = QStringLiteral(
+    "The sound server offers no microphone: connect one, or turn an input device on in your desktop's sound "
+    "settings.");
+
 int sessionFolders()
 {
     return QDir(SessionStore::sessionsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -172,21 +183,15 @@ TEST_F(CaptureCoordinatorStartTest, RecordPlusNarrationNeedsTheMicrophone)
         QString says;
     };
     const Refused refusals[] = {
-        { MicrophoneAuthorization::denied, SoundServerState::running,
-            QStringLiteral("The sound server offers no microphone: connect one, or turn an input device on in "
-                           "your desktop's sound settings.") },
+        { MicrophoneAuthorization::denied, SoundServerState::running, kNoMicrophone },
         { MicrophoneAuthorization::denied, SoundServerState::none,
-            QStringLiteral("No sound server is running: start PulseAudio or PipeWire, then quit and open "
-                           "Tandrel again.") },
+kNoServer },
         { MicrophoneAuthorization::denied, SoundServerState::startedAfterTandrel,
-            QStringLiteral("The sound server running now started after Tandrel looked for one: quit and open "
-                           "Tandrel again to record from it.") },
+kServerCameLate },
         { MicrophoneAuthorization::authorized, SoundServerState::startedAfterTandrel,
-            QStringLiteral("The sound server running now started after Tandrel looked for one: quit and open "
-                           "Tandrel again to record from it.") },
+kServerCameLate },
         { MicrophoneAuthorization::authorized, SoundServerState::none,
-            QStringLiteral("No sound server is running: start PulseAudio or PipeWire, then quit and open "
-                           "Tandrel again.") },
+kNoServer },
     };
     QStringList failures;
     QObject::connect(coordinator.get(), &CaptureCoordinator::startFailed, coordinator.get(),
@@ -251,4 +256,73 @@ TEST_F(CaptureCoordinatorStartTest, UndoingAnotherSessionChangesNothing)
     EXPECT_TRUE(coordinator->isRecording());
     EXPECT_TRUE(QDir(session.folder).exists());
     EXPECT_NE(coordinator->lastEventDescription(), QStringLiteral("nope"));
+}
+
+// The press found a microphone, but after the countdown there is none (the
+// sound server went, or came back as one Tandrel cannot reach; the microphone
+// was unplugged; it would not open): every capture kind that was to narrate
+// says so where the person looks (narrationFailed, which the shell shows as
+// an alert), in the banner's words, and goes on recording without narration.
+TEST_F(CaptureCoordinatorStartTest, ANarrationThatCannotStartAfterTheCountdownIsShown)
+{
+    struct Kind
+    {
+        const char *name;
+        std::function<void()> press;
+        SessionKind kind;
+    };
+    const Kind kinds[] = {
+        { "Record + Narration", [&] { coordinator->startWithNarration(RecordingTarget::standalone()); },
+            SessionKind::workflow },
+        { "Create SOP", [&] { coordinator->startCaptureGeneric(SessionKind::sop, std::nullopt); }, SessionKind::sop },
+        { "Design Review", [&] { coordinator->startCaptureGeneric(SessionKind::feedback, BrowserMode::uxUI); },
+            SessionKind::feedback },
+    };
+    struct Failure
+    {
+        const char *name;
+        std::function<void()> happen;
+        QString why;
+    };
+    const Failure failures[] = {
+        { "the server went", [&] { fakes.microphone->soundServer = SoundServerState::none; }, kNoServer },
+        { "a server came back late", [&] { fakes.microphone->soundServer = SoundServerState::startedAfterTandrel; },
+            kServerCameLate },
+        { "the microphone was unplugged",
+            [&] { fakes.microphone->authorization = MicrophoneAuthorization::denied; }, kNoMicrophone },
+        { "the microphone would not open", [&] { fakes.microphone->failsToStart = true; },
+            QStringLiteral("The microphone did not start: No microphone.") },
+    };
+    QStringList told;
+    QObject::connect(coordinator.get(), &CaptureCoordinator::narrationFailed, coordinator.get(),
+        [&](const QString &why) { told << why; });
+    QStringList refused;
+    QObject::connect(coordinator.get(), &CaptureCoordinator::startFailed, coordinator.get(),
+        [&](const QString &why) { refused << why; });
+    for (const Kind &kind : kinds) {
+        for (const Failure &failure : failures) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + failure.name);
+            fakes.microphone->soundServer = SoundServerState::running;
+            fakes.microphone->authorization = MicrophoneAuthorization::authorized;
+            fakes.microphone->failsToStart = false;
+            fakes.microphone->calls.clear();
+            told.clear();
+            fakes.countdown->hold = true;
+            kind.press();
+            ASSERT_TRUE(coordinator->isCountingDown());
+            failure.happen();
+            fakes.countdown->finish(RecordingCountdownResult::completed);
+            const Session session = waitForRecording();
+            EXPECT_EQ(session.kind, kind.kind);
+            EXPECT_EQ(told, QStringList { failure.why });
+            // The status line says it too, until the screen's own news follows.
+            EXPECT_TRUE(statuses.contains(QStringLiteral("recording without narration: ") + failure.why))
+                << statuses.join(" | ").toStdString();
+            EXPECT_FALSE(fakes.microphone->isRecording());
+            EXPECT_TRUE(coordinator->isRecording());
+            stopAndWait();
+        }
+    }
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(" | ").toStdString();
+    fakes.microphone->failsToStart = false;
 }

@@ -19,6 +19,9 @@
 namespace {
 
 const auto allowTitle = QStringLiteral("Allow…");
+// Where nothing can be allowed (no sound server, or one Tandrel cannot reach):
+// the button shows what to do instead.
+const auto howToFixTitle = QStringLiteral("How to Fix…");
 const auto openSettingsTitle = QStringLiteral("Open Settings");
 
 QLabel *secondary(const QString &text, QWidget *parent, double scale = 1.0)
@@ -256,7 +259,8 @@ void OnboardingView::refreshView()
         // Why the microphone is missing is the voice banner's reading: the sound server's state.
         if (!p.microphone())
             m_rows[3]->setRemedy(MicrophoneMissing::reason(p.soundServer()));
-        m_rows[3]->setState(p.microphone(), allowTitle);
+        m_rows[3]->setState(
+            p.microphone(), p.soundServer() == SoundServerState::running ? allowTitle : howToFixTitle);
         m_rows[4]->setState(p.speech(), allowTitle);
     }
     m_alreadyAllowed->setVisible(!p.screenRecording());

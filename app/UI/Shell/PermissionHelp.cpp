@@ -1,5 +1,7 @@
 #include "UI/Shell/PermissionHelp.h"
 
+#include "Platform/MicrophoneMissing.h"
+
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,7 +25,7 @@ QString title(PermissionPane pane)
     return QString();
 }
 
-QString explanation(PermissionPane pane)
+QString explanation(PermissionPane pane, SoundServerState server)
 {
     switch (pane) {
     case PermissionPane::screenCapture:
@@ -41,9 +43,7 @@ QString explanation(PermissionPane pane)
             "Tandrel records clicks and keystrokes through the X Input extension 2 (XInput2), which "
             "this display does not offer. Use an Xorg or XWayland session.");
     case PermissionPane::microphone:
-        return QStringLiteral(
-            "No microphone was found. Connect one or turn on an input device in your desktop's sound "
-            "settings, then choose Check again.");
+        return MicrophoneMissing::reason(server);
     case PermissionPane::speechRecognition:
         return QStringLiteral(
             "On-device transcription needs the pocketsphinx US English model. Install it with "
@@ -81,8 +81,7 @@ QString remedy(PermissionPane pane)
     case PermissionPane::inputEvents:
         return QStringLiteral("This display has no XInput2: use an Xorg or XWayland session.");
     case PermissionPane::microphone:
-        return QStringLiteral("Connect a microphone, or turn an input device on in your desktop's sound "
-                              "settings.");
+        return MicrophoneMissing::reason(SoundServerState::running);
     case PermissionPane::speechRecognition:
         return QStringLiteral(
             "Install the pocketsphinx-en-us package (sudo apt install pocketsphinx-en-us).");
@@ -105,16 +104,16 @@ std::optional<SoundSettingsCommand> soundSettingsCommand()
     return std::nullopt;
 }
 
-void open(PermissionPane pane, QWidget *parent)
+void open(PermissionPane pane, QWidget *parent, SoundServerState server)
 {
-    if (pane == PermissionPane::microphone) {
+    if (pane == PermissionPane::microphone && server == SoundServerState::running) {
         if (const auto command = soundSettingsCommand()) {
             if (QProcess::startDetached(command->program, command->arguments))
                 return;
         }
     }
     auto *box
-        = new QMessageBox(QMessageBox::Information, title(pane), explanation(pane), QMessageBox::Ok, parent);
+        = new QMessageBox(QMessageBox::Information, title(pane), explanation(pane, server), QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Permissions/PermissionPane.h"
+#include "Platform/SoundServerState.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,9 @@ struct SoundSettingsCommand
 };
 
 QString title(PermissionPane pane);
-QString explanation(PermissionPane pane);
+// The microphone's follows the sound server's state `server`, as the voice
+// banner does (MicrophoneMissing).
+QString explanation(PermissionPane pane, SoundServerState server = SoundServerState::running);
 // What the checklist row checks on this system, in a few words.
 QString checks(PermissionPane pane);
 // What to do while the check fails: the row shows it until the check passes.
@@ -29,7 +32,10 @@ QString remedy(PermissionPane pane);
 // The first sound-settings program found on PATH, if any.
 std::optional<SoundSettingsCommand> soundSettingsCommand();
 
-// Opens the help for `pane` beside `parent` (no modal loop).
-void open(PermissionPane pane, QWidget *parent);
+// Opens the help for `pane` beside `parent` (no modal loop). The microphone's
+// is the desktop's sound settings only while a sound server runs: without one
+// (or with one Tandrel cannot reach) nothing in them helps, so the
+// explanation shows instead.
+void open(PermissionPane pane, QWidget *parent, SoundServerState server = SoundServerState::running);
 
 } // namespace PermissionHelp

@@ -134,6 +134,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
             m_statusBar->follow(captureStatus());
     });
     connect(m_coordinator, &CaptureCoordinator::startFailed, this, &TandrelShell::showStartFailure);
+    connect(m_coordinator, &CaptureCoordinator::narrationFailed, this, &TandrelShell::showNarrationFailure);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
         if (!m_coordinator->isCountingDown())
@@ -186,7 +187,9 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     m_mainWindow = std::make_unique<MainWindow>(permissions);
     connect(m_mainWindow.get(), &MainWindow::firstFramePresented, this, &TandrelShell::firstFramePresented);
     permissions->setPaneOpener(
-        [this](PermissionPane pane) { PermissionHelp::open(pane, m_mainWindow.get()); });
+        [this, permissions](PermissionPane pane) {
+            PermissionHelp::open(pane, m_mainWindow.get(), permissions->soundServer());
+        });
     m_mainWindow->setCloseGuard([this] {
         if (!PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::windowClose))
             return false;
@@ -384,6 +387,31 @@ void TandrelShell::showStartFailure(const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_startFailureAlert = box;
     box->open();
+}
+
+void TandrelShell::showNarrationFailure(const QString &why)
+{
+    // The capture runs with Tandrel's windows hidden and the status line on
+    // its small bar: an alert of its own, over whatever is recorded, tells the
+    // person the narration they asked for is not being recorded. It is not
+    // modal: the capture, and its Stop, go on.
+    if (m_narrationFailureAlert)
+        m_narrationFailureAlert->close();
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Narration Could Not Start"),
+        QStringLiteral("The recording goes on without narration."), QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(why);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_narrationFailureAlert = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+QMessageBox *TandrelShell::narrationFailureAlert() const
+{
+    return m_narrationFailureAlert;
 }
 
 QMessageBox *TandrelShell::startFailureAlert() const

@@ -88,6 +88,8 @@ public:
     CaptureMenu *trayMenu() const { return m_trayMenu.get(); }
     // The alert of the last capture that could not start, while it is open.
     QMessageBox *startFailureAlert() const;
+    // The alert that a capture's narration did not start, while it shows.
+    QMessageBox *narrationFailureAlert() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     CaptureStatus captureStatus() const;
     CaptureCoordinator *coordinator() const { return m_coordinator; }
@@ -119,6 +121,7 @@ private:
     void wireStorage();
     void followTransferError();
     void showStartFailure(const QString &message);
+    void showNarrationFailure(const QString &why);
     // The browser's peers hear that Tandrel ends, within `deadline`.
     void tellPeersTandrelEnds(QDeadlineTimer deadline);
 
@@ -142,4 +145,5 @@ private:
     // Shows the transfer alert itself while it is on screen.
     QPointer<StorageSettingsView> m_storageTab;
     QPointer<QMessageBox> m_startFailureAlert;
+    QPointer<QMessageBox> m_narrationFailureAlert;
 };

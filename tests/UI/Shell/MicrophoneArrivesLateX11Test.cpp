@@ -1,16 +1,24 @@
+#include "Capture/CaptureCoordinator.h"
 #include "Permissions/PermissionsModel.h"
+#include "Platform/MicrophoneMissing.h"
 #include "Platform/MediaModuleLoader.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "UI/Shell/CaptureMenu.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/PermissionRow.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
 #include <QFileInfo>
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -313,4 +321,162 @@ TEST_F(NoSoundServerAtStartX11Test, TheVoiceBannerSaysNoneRunsThenThatOneCameLat
     EXPECT_EQ(microphoneRowRemedy().toStdString(), bannerReason().toStdString());
 }
 
+// Record + Narration with the application's own microphone (Qt's, through
+// the media library) on a private PulseAudio, on a real display.
+class NarrationAfterTheCountdownX11Test : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { qputenv("TANDREL_BYPASS_PERMISSIONS_GATE", "1"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(audio.start(PulseAudioServer::Microphone::present)) << audio.error().toStdString();
+        TandrelShell::Options options;
+        options.startBrowserCompanion = false;
+        options.makeCaptureSources = [this] {
+            CaptureSources sources = fakes.sources();
+            sources.microphone = std::make_unique<QtVoiceRecorder>(nullptr);
+            return sources;
+        };
+        shell = std::make_unique<TandrelShell>(options);
+        shell->launch();
+        ASSERT_TRUE(waitUntil([&] { return shell->mainWindow()->isVisible(); }, 30000));
+        ASSERT_NE(MediaModuleLoader::module(), nullptr) << MediaModuleLoader::unavailableReason().toStdString();
+        shell->mediaLibrariesLoaded();
+    }
+    void TearDown() override
+    {
+        if (shell && shell->coordinator()->isRecording()) {
+            shell->coordinator()->stop();
+            EXPECT_TRUE(waitUntil([&] { return !shell->coordinator()->isRecording(); }, 30000));
+        }
+        shell.reset();
+        audio.stop();
+    }
+
+    // Chosen from the tray menu, as a person would, its countdown skipped with Space.
+    void pressRecordWithNarration()
+    {
+        QAction *action = shell->trayMenu()->actionTitled(QStringLiteral("Record + Narration"));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    }
+    // Why the voice banner says the microphone is missing, without its opening words.
+    QString bannerReason()
+    {
+        return shell->mainWindow()->voiceBanner()->caption().remove(QStringLiteral("Core recording works now. "));
+    }
+    // The Permissions sheet as the toolbar opens it: its Microphone row's
+    // button and remedy, and what pressing the button shows. `picture` names
+    // the screenshot kept beside the test's log.
+    struct MicrophoneRow
+    {
+        QString button;
+        QString remedy;
+        QString help;
+    };
+    MicrophoneRow readMicrophoneRow(const QString &picture)
+    {
+        MicrophoneRow read;
+        OnboardingView sheet(
+            shell->mainWindow()->permissions(), OnboardingView::Mode::settings, [] { return false; });
+        sheet.resize(sheet.sizeHint());
+        sheet.show();
+        if (!QTest::qWaitForWindowExposed(&sheet, 10000))
+            return read;
+        PermissionRow *row = sheet.row(3);
+        read.button = row->button()->isVisible() ? row->button()->text() : QStringLiteral("(no button)");
+        read.remedy = row->remedyLabel()->isVisible() ? row->remedyLabel()->text() : QStringLiteral("(no remedy)");
+        if (const QString folder = qEnvironmentVariable("TANDREL_TEST_PICTURES"); !folder.isEmpty())
+            sheet.grab().save(folder + QLatin1Char('/') + picture + QStringLiteral(".png"));
+        if (row->button()->isVisible()) {
+            QTest::mouseClick(row->button(), Qt::LeftButton);
+            QMessageBox *help = nullptr;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    for (QWidget *window : QApplication::topLevelWidgets()) {
+                        auto *box = qobject_cast<QMessageBox *>(window);
+                        if (box && box->isVisible() && box->windowTitle() == QStringLiteral("Microphone"))
+                            help = box;
+                    }
+                    return help != nullptr;
+                },
+                10000))
+                << "pressing the row's button showed no help";
+            if (help) {
+                read.help = help->text();
+                help->close();
+            }
+        }
+        return read;
+    }
+
+    PulseAudioServer audio;
+    TempSettings settings;
+    TempLibrary library;
+    CaptureFakes fakes;
+    std::unique_ptr<TandrelShell> shell;
+};
+
+// The press finds a microphone; the sound server goes during the countdown:
+// the capture goes on, and an alert over what is recorded says the narration
+// did not start and why, in the banner's words. With no server at the press,
+// and with one back that Tandrel cannot reach, Record + Narration starts
+// nothing and says why; the Permissions sheet offers no "Allow…" then, but
+// how to fix it, in the same words.
+TEST_F(NarrationAfterTheCountdownX11Test, TheNarrationThatCouldNotStartIsShownWhereThePersonLooks)
+{
+    CaptureCoordinator *coordinator = shell->coordinator();
+    ASSERT_TRUE(waitUntil([] { return QtVoiceRecorder::hasMicrophone(); }, 30000)) << "no microphone at start";
+
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }, 10000));
+    ASSERT_TRUE(audio.crash());
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return shell->narrationFailureAlert() != nullptr; }, 30000))
+        << "only the status line said: " << coordinator->lastEventDescription().toStdString();
+    QMessageBox *alert = shell->narrationFailureAlert();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Narration Could Not Start"));
+    EXPECT_EQ(alert->text(), QStringLiteral("The recording goes on without narration."));
+    EXPECT_EQ(alert->informativeText(), MicrophoneMissing::reason(SoundServerState::none));
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("No sound server is running")));
+    EXPECT_TRUE(coordinator->isRecording());
+    EXPECT_EQ(shell->startFailureAlert(), nullptr);
+    alert->button(QMessageBox::Ok)->click();
+    coordinator->stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }, 30000));
+
+    // No server at the press: nothing starts, and the sheet says how to fix it, not "Allow…".
+    ASSERT_TRUE(waitUntil([&] { return bannerReason() == MicrophoneMissing::reason(SoundServerState::none); }, 30000))
+        << bannerReason().toStdString();
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->startFailureAlert() != nullptr; }, 10000));
+    EXPECT_EQ(shell->startFailureAlert()->informativeText(),
+        QStringLiteral("Record + Narration needs a microphone. ") + MicrophoneMissing::reason(SoundServerState::none));
+    shell->startFailureAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(coordinator->isCountingDown());
+    MicrophoneRow row = readMicrophoneRow(QStringLiteral("microphone-no-server"));
+    EXPECT_EQ(row.button.toStdString(), "How to Fix…");
+    EXPECT_EQ(row.remedy.toStdString(), bannerReason().toStdString());
+    EXPECT_EQ(row.help.toStdString(), bannerReason().toStdString());
+
+    // A server back that Tandrel cannot reach: the same, in its own words.
+    ASSERT_TRUE(audio.startAgain()) << audio.error().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return bannerReason() == MicrophoneMissing::reason(SoundServerState::startedAfterTandrel); }, 30000))
+        << bannerReason().toStdString();
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->startFailureAlert() != nullptr; }, 10000));
+    EXPECT_EQ(shell->startFailureAlert()->informativeText(),
+        QStringLiteral("Record + Narration needs a microphone. ")
+            + MicrophoneMissing::reason(SoundServerState::startedAfterTandrel));
+    shell->startFailureAlert()->button(QMessageBox::Ok)->click();
+    row = readMicrophoneRow(QStringLiteral("microphone-server-came-late"));
+    EXPECT_EQ(row.button.toStdString(), "How to Fix…");
+    EXPECT_EQ(row.remedy.toStdString(), bannerReason().toStdString());
+    EXPECT_EQ(row.help.toStdString(), bannerReason().toStdString());
+}
+
 } // namespace
+
