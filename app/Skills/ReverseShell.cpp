@@ -1,5 +1,7 @@
 #include "Skills/ReverseShell.h"
 
+#include "Core/ByteSearch.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -419,7 +421,8 @@ constexpr const char *programRunners[] = { "proc_open(", "shell_exec(", "system(
 
 bool holdsAny(QByteArrayView text, const auto &needles)
 {
-    return std::any_of(std::begin(needles), std::end(needles), [&](const char *one) { return text.contains(one); });
+    return std::any_of(
+        std::begin(needles), std::end(needles), [&](const char *one) { return ByteSearch::holds(text, one); });
 }
 
 // Whether every host the text names in quotes (dotted, with a port, or

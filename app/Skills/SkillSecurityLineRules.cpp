@@ -641,8 +641,17 @@ public:
             read.resize(m_lines.size());
             std::iota(read.begin(), read.end(), std::size_t(0));
         }
-        // A socket joined to a program over several lines of code.
-        m_fileShell = ReverseShell::inFile(m_text);
+        std::vector<QByteArrayView> texts;
+        texts.reserve(read.size());
+        for (const std::size_t index : read)
+            texts.push_back(m_lines[index].text);
+        std::vector<MultiNeedleMatcher::Match> matches(read.size());
+        matcher().matchEach(texts, matches);
+        // A socket joined to a program over several lines of code: asked
+        // only of a file where some line holds a sign of one.
+        if (std::any_of(matches.cbegin(), matches.cend(),
+                [](const MultiNeedleMatcher::Match &one) { return one.groups & SecurityScanNeedles::reverseShell; }))
+            m_fileShell = ReverseShell::inFile(m_text);
         if (m_fileShell) {
             const char *const at = m_text.data() + m_fileShell->offset;
             for (std::size_t index = 0; index < m_lines.size() && m_fileShellLine == static_cast<std::size_t>(-1); ++index) {
@@ -650,12 +659,6 @@ public:
                     m_fileShellLine = index;
             }
         }
-        std::vector<QByteArrayView> texts;
-        texts.reserve(read.size());
-        for (const std::size_t index : read)
-            texts.push_back(m_lines[index].text);
-        std::vector<MultiNeedleMatcher::Match> matches(read.size());
-        matcher().matchEach(texts, matches);
         for (std::size_t k = 0; k < read.size(); ++k) {
             const std::size_t index = read[k];
             m_index = index;
