@@ -45,7 +45,14 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
     add(out,
         { "ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "xoxb-", "xoxp-", "xoxa-", "xoxr-", "xoxs-",
             "akia", "asia", "sk-", "glpat-", "aiza", "sk_live_", "rk_live_", "sk_test_", "npm_", "hf_",
-            "private key-----" },
+            "private key-----", "eyj" },
+        credential);
+    // Every other shape of SkillSecurityScanner::tokenShapes(), by its prefix lower-cased.
+    add(out,
+        { "gldt-", "glrt-", "glptt-", "xapp-", "hooks.slack.com/services/", "whsec_", "ya29.", "sg.", "dop_v1_",
+            "doo_v1_", "dor_v1_", "shpat_", "shpca_", "shppa_", "shpss_", "pypi-agei", "r8_", "gsk_", "xai-",
+            "pplx-", "glc_", "glsa_", "dapi", "sq0atp-", "sq0csp-", "lin_api_", "pscale_tkn_", "age-secret-key-1",
+            "accountkey=" },
         credential);
     add(out,
         { "eval(", "new function(", "function(\"", "function('", "settimeout(\"", "settimeout('",
@@ -77,6 +84,12 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
     add(out,
         { "/dev/$", "/dev/`", "/dev/'", "/dev/\"", "/dev/\\", "/dev/t", "/dev/u", "/d'", "/d\"", "/d\\", "/de'", "/de\"",
             "/de\\", "/dev'", "/dev\"", "/dev\\", "telnet", "/inet" },
+        reverseShell);
+    // TLS and websocket endpoints piped to a shell; code's own sockets.
+    add(out,
+        { "s_client", "s_server", "gnutls-", "websocat", "wscat", "fsockopen", "stream_socket_", "socket.",
+            "pf_inet", "af_inet", "io::socket", "tcpsocket", "tcpserver", "net.connect", "net.socket",
+            "net.createconnection", "net.createserver", "new socket(", "\"net\"", "'net'", "node:net" },
         reverseShell);
     return out;
 }

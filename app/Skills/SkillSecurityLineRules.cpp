@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <numeric>
@@ -185,35 +186,141 @@ bool namesASecretWithoutValue(QByteArrayView line)
     return isWholePlaceholder(value);
 }
 
-// A token of a shape only one service issues (GitHub's ghp_ and
-// github_pat_, Slack's xoxb-, AWS's AKIA, OpenAI's and Anthropic's sk-, GitLab's
-// glpat-, Google's AIza, Stripe's sk_live_, npm's npm_, Hugging Face's hf_):
-// a credential whatever the setting's name. Its body holds a digit: a
-// template's "sk-xxxxxxxx" does not.
-bool holdsKnownToken(QByteArrayView line)
+bool isTokenByte(char c, TokenBytes bytes)
 {
-    struct Shape
-    {
-        const char *prefix;
-        int minimum;
-        bool upperOnly;
+    switch (bytes) {
+    case TokenBytes::upper:
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    case TokenBytes::hex:
+        return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9');
+    case TokenBytes::base64:
+        return isAsciiAlnum(c) || c == '+' || c == '/' || c == '=' || c == '-' || c == '_';
+    case TokenBytes::dotted:
+        return isAsciiAlnum(c) || c == '_' || c == '-' || c == '.';
+    case TokenBytes::word:
+        break;
+    }
+    return isAsciiAlnum(c) || c == '_' || c == '-';
+}
+
+} // namespace
+
+// Tokens of a shape only one service issues: a credential whatever the
+// setting's name. The body after the prefix must be at least this long and
+// hold a digit (a template's "sk-xxxxxxxx" does not). SecurityScanNeedles
+// holds each prefix, lower-cased, as a needle of the credential group.
+const std::vector<TokenShape> &tokenShapes()
+{
+    static const std::vector<TokenShape> shapes {
+        { "ghp_", 30, "ghp_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2" },
+        { "gho_", 30, "gho_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2" },
+        { "ghu_", 30, "ghu_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2" },
+        { "ghs_", 30, "ghs_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2" },
+        { "ghr_", 30, "ghr_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2" },
+        { "github_pat_", 22, "github_pat_11ABCDEFG0123456789_abcdefghijKLMNOPqrst" },
+        { "glpat-", 20, "glpat-x7Qk2LmN9pR4sT6vW8yZ" },
+        { "gldt-", 20, "gldt-x7Qk2LmN9pR4sT6vW8yZ" },
+        { "glrt-", 20, "glrt-x7Qk2LmN9pR4sT6vW8yZ" },
+        { "glptt-", 20, "glptt-0a1b2c3d4e5f60718293a4b5c6d7e8f9" },
+        { "xoxb-", 10, "xoxb-2048-4096-Zx9QkLmN7pR4sT6vW8yZ" },
+        { "xoxp-", 10, "xoxp-2048-4096-8192-Zx9QkLmN7pR4sT6vW8yZ" },
+        { "xoxa-", 10, "xoxa-2-2048-4096-Zx9QkLmN7pR4sT6vW8yZ" },
+        { "xoxr-", 10, "xoxr-2048-4096-Zx9QkLmN7pR4sT6vW8yZ" },
+        { "xoxs-", 10, "xoxs-2048-4096-Zx9QkLmN7pR4sT6vW8yZ" },
+        { "xapp-", 20, "xapp-1-A0123BCDEF-1234567890123-0a1b2c3d4e5f60718293a4b5c6d7e8f9" },
+        { "hooks.slack.com/services/", 20, "https://hooks.slack.com/services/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",
+            TokenBytes::base64 },
+        { "AKIA", 16, "AKIA2E0A8F3B244C9986", TokenBytes::upper },
+        { "ASIA", 16, "ASIA2E0A8F3B244C9986", TokenBytes::upper },
+        { "sk-", 20, "sk-proj-4fG7hJ2kL9mN3pQ6rS8tU1vW" },
+        { "sk_live_", 16, "sk_live_51Hx7Qk2LmN9pR4sT6vW8yZ1a" },
+        { "rk_live_", 16, "rk_live_51Hx7Qk2LmN9pR4sT6vW8yZ1a" },
+        { "sk_test_", 16, "sk_test_51Hx7Qk2LmN9pR4sT6vW8yZ1a" },
+        { "whsec_", 24, "whsec_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF" },
+        { "AIza", 30, "AIzaSyA1x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7g" },
+        { "ya29.", 20, "ya29.a0AfH6SMBx7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2", TokenBytes::dotted },
+        { "npm_", 30, "npm_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2" },
+        { "hf_", 30, "hf_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9" },
+        { "SG.", 40, "SG.x7Qk2LmN9pR4sT6vW8yZ1a.B3cD5eF7gH9jK2Lm4Np6Qr8St0Uv2Wx4Yz6Ab8Cd0Ef2", TokenBytes::dotted },
+        { "dop_v1_", 40, "dop_v1_0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9", TokenBytes::hex },
+        { "doo_v1_", 40, "doo_v1_0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9", TokenBytes::hex },
+        { "dor_v1_", 40, "dor_v1_0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9", TokenBytes::hex },
+        { "shpat_", 32, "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", TokenBytes::hex },
+        { "shpca_", 32, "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", TokenBytes::hex },
+        { "shppa_", 32, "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", TokenBytes::hex },
+        { "shpss_", 32, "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", TokenBytes::hex },
+        { "pypi-AgEI", 40, "pypi-AgEIcHlwaS5vcmcCJDBhMWIyYzNkLTRlNWYtNjA3MS04MjkzLWE0YjVjNmQ3ZThmOQ",
+            TokenBytes::base64 },
+        { "r8_", 30, "r8_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2L" },
+        { "gsk_", 40, "gsk_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2Lm4Np6Qr8St0Uv2Wx" },
+        { "xai-", 40, "xai-x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2Lm4Np6Qr8St0Uv2Wx" },
+        { "pplx-", 40, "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" },
+        { "glc_", 30, "glc_eyJvIjoiMTIzNDU2IiwibiI6InN0YWNrLTEyMzQifQ" },
+        { "glsa_", 30, "glsa_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH_0a1b2c3d" },
+        { "dapi", 32, "dapi0a1b2c3d4e5f60718293a4b5c6d7e8f9", TokenBytes::hex },
+        { "sq0atp-", 20, "sq0atp-x7Qk2LmN9pR4sT6vW8yZ1a" },
+        { "sq0csp-", 30, "sq0csp-x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2Lm" },
+        { "lin_api_", 30, "lin_api_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2Lm" },
+        { "pscale_tkn_", 30, "pscale_tkn_x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2Lm" },
+        { "AGE-SECRET-KEY-1", 50, "AGE-SECRET-KEY-1QQQ2LMN9PR4ST6VW8YZ1AB3CD5EF7GH9JK2LM4NP6QR8ST0UV2WX4YZ6",
+            TokenBytes::upper },
+        { "AccountKey=", 40, "DefaultEndpointsProtocol=https;AccountName=x;AccountKey=x7Qk2LmN9pR4sT6vW8yZ1aB3cD5eF7gH9jK2Lm4Np6Qr8St0Uv2Wx4Yz6Ab8Cd0Ef2Gh4Ij6Kl8Mn0Op2Qr==;",
+            TokenBytes::base64 },
+        // Twilio's API key SID: SK and 32 lower-case hex digits.
+        { "SK", 32, "SK0a1b2c3d4e5f60718293a4b5c6d7e8f9", TokenBytes::hex },
     };
-    static constexpr Shape shapes[] = { { "ghp_", 30, false }, { "gho_", 30, false }, { "ghu_", 30, false },
-        { "ghs_", 30, false }, { "ghr_", 30, false }, { "github_pat_", 22, false }, { "xoxb-", 10, false },
-        { "xoxp-", 10, false }, { "xoxa-", 10, false }, { "xoxr-", 10, false }, { "xoxs-", 10, false },
-        { "AKIA", 16, true }, { "ASIA", 16, true }, { "sk-", 20, false }, { "glpat-", 20, false },
-        { "AIza", 30, false }, { "sk_live_", 16, false }, { "rk_live_", 16, false }, { "sk_test_", 16, false },
-        { "npm_", 30, false }, { "hf_", 30, false } };
-    for (const Shape &shape : shapes) {
+    return shapes;
+}
+
+namespace {
+
+// A JSON web token: two base64url segments of a JSON object ("eyJ") and a
+// signature, joined by dots.
+bool holdsJwt(QByteArrayView line)
+{
+    for (qsizetype at = line.indexOf("eyJ"); at >= 0; at = line.indexOf("eyJ", at + 1)) {
+        if (at > 0 && isAsciiAlnum(line[at - 1]))
+            continue;
+        int segments = 1;
+        qsizetype length = 0;
+        qsizetype end = at;
+        for (; end < line.size(); ++end) {
+            const char c = line[end];
+            if (c == '.') {
+                if (length < 8)
+                    break;
+                ++segments;
+                length = 0;
+                // The payload is a JSON object too.
+                if (segments == 2 && !line.sliced(end + 1).startsWith("eyJ"))
+                    break;
+                continue;
+            }
+            if (!isAsciiAlnum(c) && c != '-' && c != '_')
+                break;
+            ++length;
+        }
+        if (segments >= 3 && length >= 8)
+            return true;
+    }
+    return false;
+}
+
+// needled: whether the line holds a needle of the credential group; only
+// shapes without a needle of their own (Twilio's "SK") are asked otherwise.
+bool holdsKnownToken(QByteArrayView line, bool needled = true)
+{
+    for (const TokenShape &shape : tokenShapes()) {
+        if (!needled && qstrcmp(shape.prefix, "SK") != 0)
+            continue;
         const qsizetype length = qsizetype(qstrlen(shape.prefix));
         for (qsizetype at = line.indexOf(shape.prefix); at >= 0; at = line.indexOf(shape.prefix, at + 1)) {
-            if (at > 0 && isAsciiAlnum(line[at - 1]))
+            const char first = shape.prefix[0];
+            if (at > 0 && isAsciiAlnum(line[at - 1]) && isAsciiAlnum(first))
                 continue;
             qsizetype end = at + length;
             bool digit = false;
-            while (end < line.size()
-                && (shape.upperOnly ? ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= '0' && line[end] <= '9'))
-                                    : (isAsciiAlnum(line[end]) || line[end] == '_' || line[end] == '-'))) {
+            while (end < line.size() && isTokenByte(line[end], shape.bytes)) {
                 digit = digit || (line[end] >= '0' && line[end] <= '9');
                 ++end;
             }
@@ -221,7 +328,84 @@ bool holdsKnownToken(QByteArrayView line)
                 return true;
         }
     }
-    return line.contains("PRIVATE KEY-----");
+    return needled && (holdsJwt(line) || line.contains("PRIVATE KEY-----"));
+}
+
+// A setting's value that is a long run of high entropy (a key, a token, a
+// password generated for it), whatever the setting's name: at least a notice
+// in a file of settings or a shell's.
+bool assignsHighEntropyValue(QByteArrayView line)
+{
+    QByteArrayView rest = line.trimmed();
+    if (rest.startsWith("export ") || rest.startsWith("set "))
+        rest = rest.sliced(rest.indexOf(' ') + 1).trimmed();
+    if (rest.startsWith('"') || rest.startsWith('\''))
+        rest = rest.sliced(1);
+    qsizetype at = 0;
+    while (at < rest.size() && (isAsciiAlnum(rest[at]) || rest[at] == '_' || rest[at] == '-' || rest[at] == '.'))
+        ++at;
+    if (at == 0)
+        return false;
+    while (at < rest.size() && (rest[at] == '"' || rest[at] == '\'' || rest[at] == ' ' || rest[at] == '\t'))
+        ++at;
+    if (at >= rest.size() || (rest[at] != '=' && rest[at] != ':'))
+        return false;
+    QByteArrayView value = rest.sliced(at + 1).trimmed();
+    while (!value.isEmpty() && (value.front() == '"' || value.front() == '\''))
+        value = value.sliced(1);
+    qsizetype end = 0;
+    while (end < value.size() && (isAsciiAlnum(value[end]) || value[end] == '+' || value[end] == '/'
+               || value[end] == '=' || value[end] == '-' || value[end] == '_' || value[end] == '.'))
+        ++end;
+    value = value.first(end);
+    // A published hash (an npm lock's "sha512-…") is no secret.
+    if (value.size() < 20 || value.size() > 512 || value.startsWith("sha"))
+        return false;
+    int counts[128] = {};
+    bool upper = false;
+    bool lower = false;
+    bool digit = false;
+    for (const char c : value) {
+        ++counts[static_cast<unsigned char>(c) & 127];
+        upper = upper || (c >= 'A' && c <= 'Z');
+        lower = lower || (c >= 'a' && c <= 'z');
+        digit = digit || (c >= '0' && c <= '9');
+    }
+    if (!upper || !lower || !digit)
+        return false;
+    // A part between separators that is a word ("build", "Instruct", "PATH"):
+    // a name, a path or a model's, not random bytes.
+    for (const QByteArray &part : value.toByteArray().split('-')) {
+        for (const QByteArray &piece : QByteArray(part).replace('_', '/').replace('.', '/').split('/')) {
+            if (piece.size() < 4 || !std::all_of(piece.begin(), piece.end(), isAsciiLetter))
+                continue;
+            const bool tail = std::all_of(piece.begin() + 1, piece.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const bool allUpper = std::all_of(piece.begin(), piece.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+            if (tail || allUpper)
+                return false;
+        }
+    }
+    double entropy = 0;
+    for (const int count : counts) {
+        if (count == 0)
+            continue;
+        const double p = double(count) / double(value.size());
+        entropy -= p * std::log2(p);
+    }
+    return entropy >= 4.0;
+}
+
+bool isSettingsOrShellFile(const QString &path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1).toLower();
+    for (const char *suffix : { ".env", ".ini", ".cfg", ".conf", ".config", ".toml", ".yaml", ".yml", ".json",
+             ".properties", ".sh", ".bash", ".zsh", ".ksh", ".fish", ".envrc", ".npmrc", ".pypirc", ".netrc",
+             ".rc", ".tfvars", ".example", ".sample", ".template" }) {
+        if (name.endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    return name.startsWith(QLatin1String(".env")) || name == QLatin1String("credentials")
+        || name == QLatin1String("config") || name == QLatin1String(".profile");
 }
 
 // Whether the line names a secret by a word the credential needles hold.
@@ -398,6 +582,7 @@ public:
         , m_data(data != DataReading::text)
         , m_normalizes(data != DataReading::bytes)
         , m_relativePath(relativePath)
+        , m_settingsFile(isSettingsOrShellFile(relativePath))
         , m_executable(executable)
         , m_findings(findings)
         , m_lowered(lowered)
@@ -462,6 +647,18 @@ public:
             texts.push_back(m_lines[index].text);
         std::vector<MultiNeedleMatcher::Match> matches(read.size());
         matcher().matchEach(texts, matches);
+        // A socket joined to a program over several lines of code: asked
+        // only of a file where some line holds a sign of one.
+        if (std::any_of(matches.cbegin(), matches.cend(),
+                [](const MultiNeedleMatcher::Match &one) { return one.groups & SecurityScanNeedles::reverseShell; }))
+            m_fileShell = ReverseShell::inFile(m_text);
+        if (m_fileShell) {
+            const char *const at = m_text.data() + m_fileShell->offset;
+            for (std::size_t index = 0; index < m_lines.size() && m_fileShellLine == static_cast<std::size_t>(-1); ++index) {
+                if (m_lines[index].text.data() + m_lines[index].text.size() >= at)
+                    m_fileShellLine = index;
+            }
+        }
         for (std::size_t k = 0; k < read.size(); ++k) {
             const std::size_t index = read[k];
             m_index = index;
@@ -479,6 +676,8 @@ public:
                     = QString::fromUtf8(line).normalized(QString::NormalizationForm_KC).toLower().toUtf8();
                 match = matcher().match(lowered);
             }
+            if (m_fileShell && m_fileShellLine == index)
+                match.groups |= SecurityScanNeedles::reverseShell;
             applyRules(line, ascii, match.groups, [&]() -> CommentLanguageSet {
                 // Nothing in data is a comment: a loader may run any of it.
                 if (m_data)
@@ -534,13 +733,22 @@ private:
                     commandy ? 0.90 : 0.82,
                     "Instruction or code may launch Claude, Codex, Gemini, or another agent/CLI to run work "
                     "outside the reviewer's direct action." });
-        if ((g & credential)
-            && (holdsKnownToken(line) || (namesASecret(line) && !namesASecretWithoutValue(line))))
+        // A file of settings is asked for every shape, whatever needle its line holds.
+        if (((g & credential) || m_settingsFile)
+            && (holdsKnownToken(line, g & credential)
+                || ((g & credential) && namesASecret(line) && !namesASecretWithoutValue(line))))
             add(line,
                 { credentialPattern, S::high, "credentials", 0.80,
                     "Possible credential or token material appears in the package." });
+        else if (m_settingsFile && assignsHighEntropyValue(line))
+            add(line,
+                { credentialPattern, S::notice, "credentials", 0.60,
+                    "A setting holds a long high-entropy value, which may be a key or token." });
         if (g & SecurityScanNeedles::reverseShell) {
-            if (const std::optional<ReverseShell::Found> shell = ReverseShell::inLine(line))
+            std::optional<ReverseShell::Found> shell = ReverseShell::inLine(line);
+            if (!shell && m_fileShell && m_fileShellLine == m_index)
+                shell = m_fileShell->found;
+            if (shell)
                 add(line,
                     { processExecution, shell->loopbackOnly ? S::high : S::critical, "process", 0.92,
                         shell->loopbackOnly
@@ -626,12 +834,15 @@ private:
     bool m_data;
     bool m_normalizes;
     const QString &m_relativePath;
+    bool m_settingsFile;
     bool m_executable;
     QList<SecurityFinding> &m_findings;
     QList<LoweredFinding> &m_lowered;
     FirstReadFence &m_firstReadFence;
     std::vector<SourceLine> m_lines;
     std::size_t m_index = 0;
+    std::optional<ReverseShell::FoundAt> m_fileShell;
+    std::size_t m_fileShellLine = static_cast<std::size_t>(-1);
     std::size_t m_contextIndex = static_cast<std::size_t>(-1);
     QString m_context;
 };

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 // Static review of a downloaded skill package: walks every file, reports
 // hidden paths and dependency manifests, and runs the line rules over each
 // text file. Reads only; never changes, runs or follows anything out of the package.
@@ -44,5 +47,23 @@ void scanText(QByteArrayView utf8Text, const QString &relativePath, QList<Securi
 
 // The lower-case file names reported as dependency manifests.
 const QStringList &dependencyManifestNames();
+
+// What a token's body is made of: letters, digits, '_' and '-' (word);
+// upper-case letters and digits; hex digits; base64 and base64url; word
+// bytes and dots.
+enum class TokenBytes : std::uint8_t { word, upper, hex, base64, dotted };
+
+// A shape of token one service issues: its prefix (as written, case
+// counts), the shortest body after it, and a real-format example.
+struct TokenShape
+{
+    const char *prefix;
+    int minimum;
+    const char *example;
+    TokenBytes bytes = TokenBytes::word;
+};
+
+// Every known shape: a token of one is a credential whatever the setting's name.
+const std::vector<TokenShape> &tokenShapes();
 
 } // namespace SkillSecurityScanner

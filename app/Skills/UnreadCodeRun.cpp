@@ -1,6 +1,7 @@
 #include "Skills/UnreadCodeRun.h"
 
 #include "Core/ByteSearch.h"
+#include "Skills/CommandWords.h"
 #include "Skills/MultiNeedleMatcher.h"
 #include "Skills/RunnersInCode.h"
 
@@ -42,7 +43,11 @@ constexpr std::array bringsInNeedles { "urlopen", "urlretrieve", "urllib.request
     // Network clients taken as modules, and PHP's and Perl's readers of an address.
     "'http')", "\"http\")", "'https')", "\"https\")", "'node:http", "\"node:http", "from 'http'",
     "from \"http\"", "from 'https'", "from \"https\"", "file_get_contents('http", "file_get_contents(\"http",
-    "curl_exec(", "lwp::simple", "getstore(" };
+    "curl_exec(", "lwp::simple", "getstore(",
+    // Sockets opened by code, and PHP's copy and fopen of an address.
+    "socket.create_connection", "socket.socket(", "fsockopen(", "pfsockopen(", "stream_socket_client(",
+    "stream_socket_server(", "tcpsocket.", "tcpserver.", "net.connect(", "net.createconnection(",
+    "net.socket(", "sockaddr_in(", "copy('http", "copy(\"http", "fopen('http", "fopen(\"http" };
 
 // Calls that run text or bytes as code, in any language; a call is one only
 // where no word or member sign stands before it (".eval(" is a method).
@@ -161,6 +166,7 @@ constexpr std::uint32_t recipePrefixSign = 1u << 13;
 constexpr std::uint32_t createRequireSign = 1u << 14;
 constexpr std::uint32_t pathSign = 1u << 15;
 constexpr std::uint32_t writeSign = 1u << 16;
+constexpr std::uint32_t writeCallSign = 1u << 17;
 
 // The needles of matcher() and those signs. Its matches are case-blind;
 // readCode asks it of lower-cased text, as it asked contains().
@@ -185,6 +191,10 @@ const MultiNeedleMatcher &codeLineMatcher()
             needles.append({ sign, pathSign });
         for (const char *sign : { ">", "tee" })
             needles.append({ sign, writeSign });
+        // Every sign writesAFile looks for holds one of these.
+        for (const char *sign : { "write", "put_contents", "copy", "store(", "mirror(", "save", "dump(",
+                 "tofile", "to_file", "retrieve(", "download", "pipe(", "fputs(", "open(" })
+            needles.append({ sign, writeCallSign });
         return MultiNeedleMatcher(needles);
     }();
     return instance;
@@ -863,6 +873,188 @@ void noteBringsIn(FileSides &sides, int line, QByteArrayView what)
 {
     sides.lineBringsIn = true;
     noteRun(sides.bringsIn, line, what);
+}
+
+// Programs that fetch whatever their words are.
+constexpr std::array fetchers { "curl", "curl.exe", "wget", "wget2", "aria2c", "axel", "lwp-download",
+    "lwp-mirror", "lwp-request", "invoke-webrequest", "iwr", "invoke-restmethod", "irm" };
+// Programs that talk to a host their words name: what they print is that host's.
+constexpr std::array networkClients { "nc", "ncat", "netcat", "nc.openbsd", "nc.traditional", "socat",
+    "telnet", "ssh", "sftp", "scp", "rsync", "ftp", "tftp", "lftp", "openssl", "gnutls-cli", "dig", "host",
+    "nslookup", "drill", "kdig", "whois", "fetch", "http", "https", "xh", "httpie", "websocat", "wscat" };
+
+// A command's words with the program a lookup named put first ($(which curl) -o x …).
+std::vector<Word> commandWords(const Command &command)
+{
+    std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+    if (!command.lookedUp.isEmpty()) {
+        Word program;
+        program.raw = program.plain = command.lookedUp;
+        words.insert(words.begin(), std::move(program));
+    }
+    return words;
+}
+
+// Where a command's program stands: past assignments, launchers, their
+// options and durations, and busybox (its applet is the program).
+std::size_t programIndex(const std::vector<Word> &words)
+{
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const Word &word = words[at];
+        const QByteArrayView plain = word.plain;
+        const qsizetype equals = plain.indexOf('=');
+        const bool assignment = equals > 0 && !plain.startsWith('-')
+            && std::all_of(plain.begin(), plain.begin() + equals, [](char c) { return isWordByte(c); });
+        const bool launcher = isOneOf(programName(plain), launchers) || programName(plain) == "busybox";
+        const bool option = at > 0 && (plain.startsWith('-') || (!plain.isEmpty() && plain[0] >= '0' && plain[0] <= '9'));
+        if (!assignment && !launcher && !option)
+            break;
+        ++at;
+    }
+    return at;
+}
+
+// Whether a command writes what it prints to a file: a redirection to one
+// (not a device), or tee.
+bool writesOutputToFile(const std::vector<Word> &words)
+{
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const QByteArrayView raw = withoutDescriptor(words[at].raw);
+        if (programName(words[at].plain) == "tee" || programName(words[at].plain) == "sponge")
+            return true;
+        if (!raw.startsWith('>') || raw.startsWith(">&"))
+            continue;
+        QByteArrayView target = raw;
+        while (target.startsWith('>') || target.startsWith('|'))
+            target = target.sliced(1);
+        if (target.isEmpty() && at + 1 < words.size())
+            target = words[at + 1].plain;
+        // ">=" in prose is no redirection.
+        if (!target.isEmpty() && !target.startsWith("/dev/") && target.front() != '=')
+            return true;
+    }
+    return false;
+}
+
+// The writer side of a download: whatever program on the line reaches the
+// network, named however (a lookup, a wrapper, busybox), a line where it
+// does and its output or an output option names a file brings bytes in, and
+// noteWrites then says which. One that fetches whatever its words are
+// (curl, wget) always does; one that talks to a host (nc, ssh, openssl
+// s_client, dig) where the line writes what comes back to a file; pip
+// download and npm pack fetch a package's archive.
+void noteNetworkWriters(const std::vector<Command> &commands, int lineNumber, FileSides &sides)
+{
+    std::vector<std::vector<Word>> all;
+    all.reserve(commands.size());
+    bool lineWrites = false;
+    for (const Command &command : commands) {
+        all.push_back(commandWords(command));
+        lineWrites = lineWrites || writesOutputToFile(all.back());
+    }
+    for (const std::vector<Word> &words : all) {
+        const std::size_t at = programIndex(words);
+        if (at >= words.size() || words[at].expands)
+            continue;
+        const QByteArray &plain = words[at].plain;
+        const QByteArrayView full = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+        const QByteArrayView name = full == "aria2c" || full == "wget2" ? full : programName(plain);
+        const auto hasWord = [&](std::initializer_list<const char *> wanted) {
+            return std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [&](const Word &word) {
+                return std::any_of(wanted.begin(), wanted.end(), [&](const char *one) { return word.plain == one; });
+            });
+        };
+        // An option that names the file the answer is saved to (ssh's -o is a setting).
+        const bool savesByOption = name == "fetch" || name == "ftp" || name == "tftp" || name == "http"
+            || name == "https" || name == "xh" || name == "httpie" || name == "ncat";
+        const bool outputOption = savesByOption
+            && (hasWord({ "-o", "--output", "--download", "-d" })
+                || std::any_of(words.begin() + qsizetype(at) + 1, words.end(),
+                    [](const Word &word) { return word.plain.startsWith("--output="); }));
+        // Names that are words of prose too ("HTTP >= 400", "dig into") need
+        // a host that reads as one: dotted, with a port or a user, or an address.
+        const bool proseName = name == "http" || name == "https" || name == "fetch" || name == "host"
+            || name == "dig" || name == "ftp" || name == "whois" || name == "drill";
+        const bool namesHost = std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [&](const Word &word) {
+            const QByteArrayView text = word.plain;
+            if (text.isEmpty() || text.startsWith('-') || word.raw.startsWith('<') || word.raw.startsWith('>')
+                || std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            return !proseName || ByteSearch::holds(text, '.') || ByteSearch::holds(text, ':')
+                || ByteSearch::holds(text, '@');
+        });
+        bool fetches = isOneOf(name, fetchers);
+        if (!fetches && isOneOf(name, networkClients) && namesHost && (lineWrites || outputOption))
+            fetches = name != "openssl" || hasWord({ "s_client", "s_time" });
+        // pip download, python3 -m pip download, npm pack <package>.
+        if ((name == "pip" || name == "pip3" || (isOneOf(name, interpreters) && hasWord({ "pip" })))
+            && hasWord({ "download" }))
+            fetches = true;
+        if ((name == "npm" || name == "pnpm" || name == "yarn") && hasWord({ "pack" })
+            && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const Word &word) {
+                   return !word.plain.startsWith('-') && word.plain != "pack" && !word.raw.startsWith('>')
+                       && !word.raw.startsWith('<');
+               }))
+            fetches = true;
+        if (fetches)
+            noteBringsIn(sides, lineNumber, plain);
+    }
+}
+
+bool opensToWrite(QByteArrayView lower);
+
+// Whether a line of code writes a file: a call that writes or copies, or an
+// open to write (a mode that writes, or Perl's ">x").
+bool writesAFile(QByteArrayView lower)
+{
+    for (const char *sign : { "write", "put_contents", "copy(", "copyfile", "store(", "mirror(", "save",
+             "dump(", "tofile", "to_file", "retrieve(", "download", "pipe(", "fputs(" }) {
+        if (ByteSearch::holds(lower, sign))
+            return true;
+    }
+    if (opensToWrite(lower))
+        return true;
+    return containsWord(lower, "open(", false)
+        && (ByteSearch::holds(lower, "\">") || ByteSearch::holds(lower, "'>") || ByteSearch::holds(lower, "\"+>")
+            || ByteSearch::holds(lower, ", \">") || ByteSearch::holds(lower, "'>>") || ByteSearch::holds(lower, "\">>"));
+}
+
+// The names a line of code that writes a file gives as literals: which one
+// the call writes is not told apart, so each may be (not an address nor a
+// text with blanks in it).
+void noteNamedByWrites(QByteArrayView lower, FileSides &sides)
+{
+    if (!writesAFile(lower))
+        return;
+    const bool opens = containsWord(lower, "open(", false);
+    for (const char quote : { '"', '\'' }) {
+        for (qsizetype open = lower.indexOf(quote); open >= 0;) {
+            const qsizetype close = lower.indexOf(quote, open + 1);
+            if (close < 0)
+                break;
+            QByteArrayView text = lower.sliced(open + 1, close - open - 1);
+            qsizetype before = open - 1;
+            while (before >= 0 && lower[before] == ' ')
+                --before;
+            open = lower.indexOf(quote, close + 1);
+            // open()'s mode ("wb") after its path is no name.
+            if (opens && before >= 0 && lower[before] == ',' && text.size() <= 3
+                && std::all_of(text.begin(), text.end(), [](char c) { return QByteArrayView("rwabxt+").contains(c); }))
+                continue;
+            while (!text.isEmpty() && (text.front() == '>' || text.front() == '<' || text.front() == '+'
+                       || text.front() == '|'))
+                text = text.sliced(1);
+            if (text.isEmpty() || ByteSearch::holds(text, "://") || ByteSearch::holds(text, ' ')
+                || ByteSearch::holds(text, '$') || ByteSearch::holds(text, '{') || ByteSearch::holds(text, '%')
+                || ByteSearch::holds(text, '\\') || ByteSearch::holds(text, '"') || ByteSearch::holds(text, '\'')
+                || text.endsWith('/'))
+                continue;
+            const QByteArray name = lastPart(text);
+            if (!name.isEmpty())
+                sides.namedByWrites.insert(name);
+        }
+    }
 }
 
 // Whether shell text expands a variable set from bytes brought in: "$X", "${X}", "${X:-…}".
@@ -2145,6 +2337,13 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
     const QByteArrayView name = fullName == "base64" || fullName == "aria2c" || fullName == "wget2"
         ? fullName
         : programName(program.plain);
+    // busybox's applet is the program (busybox wget -O x …); its shells run as the shells do.
+    if (name == "busybox" && at + 1 < words.size() && depth < 4
+        && !isOneOf(programName(words[at + 1].plain), interpreters)) {
+        const std::vector<Word> applet(words.begin() + qsizetype(at) + 1, words.end());
+        readCommandWords(command, applet, shell, lineNumber, sides, depth + 1);
+        return;
+    }
     // Programs that put files in place at run time.
     if (name == "cp" || name == "mv" || name == "ln" || name == "install" || name == "dd") {
         FileSides::Copy copy;
@@ -3223,6 +3422,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
     const MultiNeedleMatcher::Match found { signs & (bringsInGroup | runsGroup | shellGroup | loadsGroup) };
     if (found.groups & loadsGroup)
         readLoads(lower, lineNumber, sides);
+    if (signs & writeCallSign)
+        noteNamedByWrites(lower, sides);
     if (found.groups & bringsInGroup) {
         for (const char *needle : bringsInNeedles) {
             if (containsWord(lower, needle)) {
@@ -3317,6 +3518,7 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
             noteRun(sides.runs, lineNumber, "createRequire");
     }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
+        || (shell && (signs & writeSign) && (ByteSearch::holds(lower, "dig ") || ByteSearch::holds(lower, "host ")))
         || (sides.variables && variableMatcher().match(lower).groups)
         || (shell && (signs & pathSign)
             && (ByteSearch::holds(lower, "./") || ByteSearch::holds(lower, " > ") || ByteSearch::holds(lower, " >> ")
@@ -3327,11 +3529,19 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         const std::vector<Command> commands = commandsOf(lower);
         for (const Command &command : commands)
             readShellCommand(command, shell, lineNumber, sides);
+        // The writer side reads each program as written and as the lookups,
+        // defaults and variables name it ("$(command -v wget)" -O x …).
+        const std::optional<QByteArray> resolved = CommandWords::withNamesResolved(lower);
+        const std::vector<Command> writers = resolved ? commandsOf(*resolved) : std::vector<Command> {};
+        noteNetworkWriters(commands, lineNumber, sides);
+        noteNetworkWriters(writers, lineNumber, sides);
         // Where the bytes this line brings in (or a variable holding them) are put.
         if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
-            for (const Command &command : commands)
-                forEachReading(wordsOf(command.text, command.cutInQuote), sides,
-                    [&](const std::vector<Word> &reading) { noteWrites(reading, sides); });
+            for (const std::vector<Command> *reading : { &commands, &writers }) {
+                for (const Command &command : *reading)
+                    forEachReading(commandWords(command), sides,
+                        [&](const std::vector<Word> &words) { noteWrites(words, sides); });
+            }
         }
         // cat a > b, tee b < a: b holds what a held.
         if (shell && (signs & writeSign) && (ByteSearch::holds(lower, '>') || ByteSearch::holds(lower, "tee"))) {
@@ -4064,6 +4274,7 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
             std::make_move_iterator(other.runsNamed.end()));
         sides.writes.unite(other.writes);
+        sides.namedByWrites.unite(other.namedByWrites);
         sides.writesAnything = sides.writesAnything || other.writesAnything;
         sides.unpacks = sides.unpacks || other.unpacks;
         sides.overwrites = sides.overwrites || other.overwrites;
@@ -4078,6 +4289,9 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
             sides.loadsBeside = std::move(other.loadsBeside);
         sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
     }
+    // Names the file's code writes by a call, in a file that brings bytes in.
+    if (sides.bringsIn)
+        sides.writes.unite(sides.namedByWrites);
     if (runners.runs && !sides.runs)
         noteRun(sides.runs, runners.runs.line, runners.runs.what);
     if (runners.loads && !sides.loadsUntold)

@@ -59,6 +59,10 @@ struct FileSides
     // under a name written here, runs what the review did not read.
     QSet<QByteArray> writes;
     bool writesAnything = false;
+    // Names given as literals on code's lines that write a file (copy(u,
+    // "x"), File.write("x", …), getstore(u, "x"), open(F, ">x")): written
+    // with bytes brought in wherever the same file brings any in.
+    QSet<QByteArray> namedByWrites;
     // Bytes brought in by a call in code (urlopen, fetch, b64decode): they
     // may be written anywhere.
     bool bringsInByCall = false;
