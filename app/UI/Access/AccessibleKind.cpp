@@ -8,6 +8,7 @@
 #include <QMovie>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QWidget>
@@ -67,8 +68,13 @@ QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
     // Asked once per class up the hierarchy: answer for the widget's own class only.
     if (!widget || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    const QVariant role = widget->property(roleProperty);
+    QVariant role = widget->property(roleProperty);
     const bool hidden = widget->property(hiddenProperty).toBool() || isUnnamedPicture(widget);
+    // A stack of pages without a name only holds what it shows: as a "layered
+    // pane" a reader says so each time the keys pass into it (a screen
+    // switch), before the control they land on. A filler it passes over.
+    if (!role.isValid() && qobject_cast<QStackedWidget *>(widget) && widget->accessibleName().isEmpty())
+        role = int(QAccessible::Client);
     if (!role.isValid() && !hidden)
         return nullptr;
     const auto kind = role.isValid()

@@ -34,12 +34,21 @@ int shownRow(QAbstractItemView *view, const QModelIndex &index)
 }
 
 // The last focus a reader was told: the same row of a list or tree told
-// again with nothing else between is the same landing heard twice. A row
-// filled in anew (its words the same) is another object to a reader.
+// again with nothing else between is the same landing heard twice, also when
+// the view hands out another object for it while the one told is still there.
+// A row filled in anew (its words the same) is another object to a reader.
 struct Told
 {
     QPointer<QObject> object;
     QAccessible::Id id = 0;
+    QPersistentModelIndex row;
+
+    bool same(QObject *other, QAccessible::Id otherId, const QModelIndex &otherRow) const
+    {
+        if (!object || object != other)
+            return false;
+        return id == otherId || (row.isValid() && row == otherRow && QAccessible::accessibleInterface(id));
+    }
 };
 Told lastTold;
 
@@ -114,6 +123,36 @@ void settleBeforeTelling(QAbstractItemView *view)
         QTimer::singleShot(0, QCoreApplication::instance(), &settle);
 }
 
+// The view a person's key is being handled in, and the row it was on then.
+// The work the key causes (another screen opening as the row is chosen)
+// runs inside the change of row, before Qt tells the row; its flood of
+// changes would reach a reader first, and the reader, busy with them or
+// pruning them, says nothing of the row. So the row that key moved to is
+// told before the first thing told after it moved. A row that moves by
+// itself (a refill, a delete) still waits until its rows settle.
+struct Pressed
+{
+    QPointer<QAbstractItemView> view;
+    QPersistentModelIndex row;
+};
+Pressed pressed;
+
+void tellTheRowAKeyMovedTo(const QAccessibleEvent *event)
+{
+    QAbstractItemView *view = pressed.view;
+    // A table's change of rows is applied to its cache as it is told: the
+    // row is told with the next event, against rows as they are.
+    if (!view || event->type() == QAccessible::TableModelChanged || !hasTheKeys(view))
+        return;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || current == pressed.row)
+        return;
+    pressed = {};
+    settling.telling = true;
+    ItemViewFocus::tellCurrentRow(view);
+    settling.telling = false;
+}
+
 // Passes `event` on as Qt would have: through whoever handled it before.
 // Qt applies a table's model change to its cache of rows before any handler
 // sees it; sent round again, the change would be applied twice (the rows'
@@ -140,6 +179,7 @@ void passOn(QAccessibleEvent *event)
 // keys becomes its current row.
 void rowsForViews(QAccessibleEvent *event)
 {
+    tellTheRowAKeyMovedTo(event);
     if (event->type() != QAccessible::Focus) {
         passOn(event);
         return;
@@ -147,7 +187,7 @@ void rowsForViews(QAccessibleEvent *event)
     auto *view = qobject_cast<QAbstractItemView *>(event->object());
     // A popup's list (a combo box's choices) is read as Qt tells it.
     if (!view || view->window()->windowType() == Qt::Popup) {
-        lastTold = { event->object(), accessibleId(event->object(), event->child()) };
+        lastTold = { event->object(), accessibleId(event->object(), event->child()), {} };
         passOn(event);
         return;
     }
@@ -169,9 +209,9 @@ void rowsForViews(QAccessibleEvent *event)
     if (event->child() < 0 && ItemViewFocus::tellCurrentRow(view))
         return;
     const QAccessible::Id id = accessibleId(view, event->child());
-    if (lastTold.object == view && lastTold.id == id)
+    if (lastTold.same(view, id, view->currentIndex()))
         return;
-    lastTold = { view, id };
+    lastTold = { view, id, view->currentIndex() };
     passOn(event);
 }
 
@@ -224,6 +264,15 @@ bool ItemViewFocus::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
         && watched->isWindowType())
         inputLevel = QThread::currentThread()->loopLevel();
+    if (event->type() == QEvent::KeyPress) {
+        auto *view = qobject_cast<QAbstractItemView *>(watched);
+        if (view && hasTheKeys(view) && view->window()->windowType() != Qt::Popup) {
+            // Until the key is handled: the next turn of the event loop.
+            if (!pressed.view)
+                QTimer::singleShot(0, QCoreApplication::instance(), [] { pressed = {}; });
+            pressed = { view, view->currentIndex() };
+        }
+    }
     // The keys left: whatever has them next is news when it is told.
     if (event->type() == QEvent::FocusOut && lastTold.object == watched)
         lastTold = {};

@@ -26,6 +26,7 @@
 #include "UI/Access/FocusOnControls.h"
 #include "UI/Access/TruthfulStates.h"
 #include "UI/Access/ItemViewFocus.h"
+#include "UI/Access/UnseenChanges.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Access/RowMenuKeeper.h"
 #include "UI/Capture/CaptureOverlays.h"
@@ -93,6 +94,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     EditorFocusKeys::installEverywhere();
     ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
+    UnseenChanges::installEverywhere();
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
