@@ -203,24 +203,28 @@
     // confirms and every frame stays blurred.
     var frameKey = "__TANDREL_FRAME_KEY__";
     var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
-    var maskTakenWord = 'tandrel-mask-taken:' + frameKey;
+    // Each word names the document it is about and ends with the key:
+    // Tandrel takes a word that lifts a cover only from the top document
+    // the engine names as its own now (see say).
+    var maskTakenWord = 'tandrel-mask-taken:';
     // Said, and waited for, by a top document made while masked before any
     // of it is parsed or drawn: Tandrel covers the view until this document
     // confirms its mask.
-    var documentMadeWord = 'tandrel-document-made:' + frameKey;
+    var documentMadeWord = 'tandrel-document-made:';
     // Said, and waited for, when a popup this document vouched for may now
     // belong to an owner the mask blurs: Tandrel covers it before the next
     // drawing.
-    var popupDoubtWord = 'tandrel-popup-doubt:' + frameKey;
+    var popupDoubtWord = 'tandrel-popup-doubt:';
     // Whether Tandrel hears this document's words while it waits: a prompt
     // refused (a sandbox without modals, a dialog the engine holds back)
     // answers null. Unknown until a word is said; a document not heard
     // vouches for no popup, and says its words on the console, which no
     // page can refuse, so they still come, late.
     var wordsHeard = null;
-    function say(word) {
+    function say(prefix) {
         if (!hasFrameKey)
             return;
+        var word = prefix + documentId + ':' + frameKey;
         var answer = null;
         try {
             answer = window.prompt(word);
@@ -1886,7 +1890,7 @@
             return true;
         // A popup is shown only where its doubt would be heard in time.
         if (wordsHeard === null)
-            say('tandrel-hearing:' + frameKey);
+            say('tandrel-hearing:');
         if (!wordsHeard)
             return false;
         if (wholeNeeded() || wholePageHeld !== null || unreachableHosts.size > 0 || frameElements(document).length)
@@ -1959,8 +1963,12 @@
                 window.parent.postMessage({ tandrelMaskGone: documentId }, '*');
             } catch (error) {
             }
-            documentId = randomWord();
         }
+        // A document of its own: what the one it replaces confirmed (or has
+        // on its way to Tandrel) counts for nothing here.
+        documentId = randomWord();
+        if (maskOn && window === window.top)
+            say(documentMadeWord);
         if (maskOn) {
             styleMayHaveChanged();
             observer.observe(document, observedChanges);
@@ -2000,7 +2008,13 @@
         // recording begins with no secret field in clear.
         confirmPrivacyMask: function (token) {
             checkDocument();
-            whenMaskDrawn(function () { post('maskShown', { token: token }); });
+            var asked = documentId;
+            whenMaskDrawn(function () { post('maskShown', { token: token, document: asked }); });
+        },
+        // This document's own name: the same in its confirmations and words.
+        documentId: function () {
+            checkDocument();
+            return documentId;
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
         vouchesForPopup: function () {
