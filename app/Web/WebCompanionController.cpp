@@ -583,7 +583,10 @@ void WebCompanionController::checkUntilConfirmed()
         if (m_checkingCover->isVisible())
             m_checkingCover->repaint();
         m_checkingToken = token;
-        m_checkingTimeout.start();
+        // Counted from the check's start: asked again meanwhile (a load's
+        // end, a document made), the page still has not confirmed.
+        if (!m_checkingTimeout.isActive())
+            m_checkingTimeout.start();
     }
     applyPrivacyMask();
     ask(token);
