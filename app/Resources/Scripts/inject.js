@@ -352,6 +352,25 @@
     // too. A field's blur grows with its font, which the page may make as
     // large as it likes.
     var frameBlur = { filter: 'blur(16px)', transition: 'none' };
+    // A whole blur (a frame not confirmed, the whole document held) grows
+    // with the tallest text it may hold: a fixed radius leaves large text
+    // readable, whatever the zoom (the radius is in the same pixels as the
+    // text). `height`: the tallest text's, or the box's where the text
+    // cannot be read (another document's), turned any way.
+    function wholeBlur(height) {
+        var radius = Math.max(16, Math.ceil(Math.min(height || 0, 4000) * 0.3 / 4) * 4);
+        return radius === 16 ? frameBlur : { filter: 'blur(' + radius + 'px)', transition: 'none' };
+    }
+    // The whole document's, while it is held.
+    var wholeDeclarations = frameBlur;
+    function boxBlur(element) {
+        try {
+            var box = element.getBoundingClientRect();
+            return wholeBlur(Math.max(box.width, box.height));
+        } catch (error) {
+            return wholeBlur(4000);
+        }
+    }
     var fieldBlur = { filter: fieldFilter, color: 'transparent', '-webkit-text-fill-color': 'transparent',
         'text-shadow': fieldShadow, transition: 'none', '-webkit-text-stroke-width': '0px',
         '-webkit-text-stroke-color': 'transparent' };
@@ -363,10 +382,17 @@
         var style = element.style;
         if (!style)
             return;
+        // Held whole for another reason too: never less than its whole blur.
+        if (declarations === frameBlur) {
+            if (element === wholePageHeld || topLayerHeld.has(element))
+                declarations = wholeDeclarations;
+            else if (element.matches && element.matches(frameSelector) && !confirmedFrames.has(element))
+                declarations = boxBlur(element);
+        }
         var saved = savedStyles.get(element);
         Object.keys(declarations).forEach(function (name) {
             if (style.getPropertyPriority(name) === 'important' && saved && saved.held
-                && style.getPropertyValue(name) === saved.held[name])
+                && style.getPropertyValue(name) === saved.held[name] && saved.asked[name] === declarations[name])
                 return;
             // A page fighting the putting back past the bound may win the
             // next drawing: the view is covered before it can draw.
@@ -375,13 +401,14 @@
                 return;
             }
             if (!saved) {
-                saved = { values: {}, held: {} };
+                saved = { values: {}, held: {}, asked: {} };
                 savedStyles.set(element, saved);
             }
             if (!(name in saved.values))
                 saved.values[name] = [style.getPropertyValue(name), style.getPropertyPriority(name)];
             style.setProperty(name, declarations[name], 'important');
             saved.held[name] = style.getPropertyValue(name);
+            saved.asked[name] = declarations[name];
         });
     }
     function releaseBlur(element) {
@@ -597,11 +624,15 @@
         wholePageHeld = root;
         if (!root)
             return;
-        holdStyle(root, frameBlur, everyFrame);
+        // Text taller than the view shows a piece of a glyph at most.
+        var whole = wholeBlur(Math.min(renderedTextHeight(root),
+            Math.max(window.innerWidth, window.innerHeight)));
+        wholeDeclarations = whole;
+        holdStyle(root, whole, everyFrame);
         var now = new Set();
         Array.prototype.forEach.call(document.querySelectorAll('dialog[open], :fullscreen'), function (element) {
             now.add(element);
-            holdStyle(element, frameBlur, everyFrame);
+            holdStyle(element, whole, everyFrame);
         });
         topLayerHeld.forEach(function (element) {
             if (!now.has(element))
@@ -623,7 +654,7 @@
     }
     function holdBlur(frame, everyFrame) {
         if (maskOn && !confirmedFrames.has(frame))
-            holdStyle(frame, frameBlur, everyFrame);
+            holdStyle(frame, boxBlur(frame), everyFrame);
     }
     var fieldSelector = secretFieldSelector + ', [data-private], [data-tandrel-private]';
     var heldFields = new Set();
