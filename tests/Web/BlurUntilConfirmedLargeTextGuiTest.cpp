@@ -54,7 +54,8 @@ protected:
     {
         // The text's box in the page, in the reader-sized picture.
         const double scale = 16.0 / row.fontPx;
-        return QRect(QPoint(int(10 * scale), int(10 * scale)), QSize(int(700 * scale), int(row.fontPx * 1.2 * scale)));
+        return QRect(
+            QPoint(int(10 * scale), int(10 * scale)), QSize(int(700 * scale), int(row.fontPx * 1.2 * scale)));
     }
 };
 
@@ -87,8 +88,11 @@ TEST_P(BlurUntilConfirmedLargeTextGuiTest, NoTextIsReadableInADocumentBlurredWho
     bool shown = false;
     controller->whenShown([&] { shown = true; });
     ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("getComputedStyle(document.documentElement).filter"))
-                                           .contains(QLatin1String("blur")); },
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return run(QStringLiteral("getComputedStyle(document.documentElement).filter"))
+                .contains(QLatin1String("blur"));
+        },
         20000))
         << "the document is not blurred whole";
     // And drawn so: confirmed again, and painted since.
