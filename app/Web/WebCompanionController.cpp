@@ -177,9 +177,15 @@ void WebCompanionController::setupWebView()
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
-    connect(m_page, &WebCompanionPage::documentMade, this, [this] {
-        // The new document has the page script: it confirms by itself.
-        m_loadPending = false;
+    connect(m_page, &WebCompanionPage::documentMade, this, [this](const QString &document, bool waited) {
+        // The new document has the page script: it is covered until it
+        // confirms. A word that came late (on the console) may be from a
+        // document the load under way replaces: it ends no wait.
+        if (waited && m_loadPending)
+            m_madeSinceLoad.insert(document);
+        // The document named before may be gone: none speaks for the view
+        // until the engine names one again.
+        m_currentDocument.clear();
         checkUntilConfirmed();
     });
     connect(m_page, &WebCompanionPage::popupDoubted, this, &WebCompanionController::coverPopupsAndAsk);
@@ -240,10 +246,16 @@ void WebCompanionController::setupWebView()
     // The engine's drag is made a child of the view.
     m_webView->installEventFilter(this);
     m_cursorGuard->setActive(m_isPrivacyMasked);
-    m_pageEndCover = new PageEndCover(m_webView, [this] { reloadPage(); }, this);
+    m_pageEndCover = new PageEndCover(
+        m_webView, [this] { reloadPage(); }, this);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        // The document now shown may go at any moment: none is current
+        // until the engine names one again.
+        ++m_loadEpoch;
+        m_currentDocument.clear();
+        m_madeSinceLoad.clear();
         setLoading(true);
         topLoadStarted();
     });
@@ -476,7 +488,8 @@ void WebCompanionController::coverUntilConfirmed()
     // A cover shown for the rest of the recording stays as it says.
     const bool coveredForGood = isCovered() && !m_unconfirmedCover;
     if (!coveredForGood) {
-        coverWhileMasked(tr("This page has not confirmed its privacy mask yet, so it stays hidden until it does."),
+        coverWhileMasked(
+            tr("This page has not confirmed its privacy mask yet, so it stays hidden until it does."),
             QStringLiteral("the web companion's page has not confirmed its privacy mask; "
                            "the view is covered until it does"));
         m_unconfirmedCover = true;
@@ -492,11 +505,52 @@ void WebCompanionController::askForConfirmation()
     const quint64 token = ++m_maskToken;
     m_unconfirmedToken = token;
     applyPrivacyMask();
+    ask(token);
+}
+
+void WebCompanionController::ask(quint64 token, std::function<void(const QString &)> answered)
+{
+    // Run in the top document the engine has when the question reaches it;
+    // the answer names it.
+    const quint64 epoch = m_loadEpoch;
     m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
-                                         "if (c && c.confirmPrivacyMask) c.confirmPrivacyMask(%1); } "
-                                         "catch (e) {} })()")
+                                         "if (!c || !c.confirmPrivacyMask || !c.documentId) return ''; "
+                                         "c.confirmPrivacyMask(%1); return String(c.documentId()); } "
+                                         "catch (e) { return ''; } })()")
                               .arg(token),
-        QWebEngineScript::ApplicationWorld);
+        QWebEngineScript::ApplicationWorld,
+        [this, epoch, answered = std::move(answered)](const QVariant &result) {
+            const QString document = result.toString();
+            documentNamed(epoch, document);
+            if (answered)
+                answered(document);
+        });
+}
+
+void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &document)
+{
+    // Asked before a top-level load began or ended: the document answering
+    // may be the one it replaced.
+    if (document.isEmpty() || loadEpoch != m_loadEpoch || document == m_currentDocument)
+        return;
+    if (m_loadPending) {
+        // Under way, only a document that said it was made since the load
+        // began is the load's; the one before answers until it goes.
+        if (!m_madeSinceLoad.contains(document)) {
+            if (!m_madeSinceLoad.isEmpty() && m_isPrivacyMasked)
+                QTimer::singleShot(20, this, [this, loadEpoch] {
+                    if (loadEpoch == m_loadEpoch && m_loadPending)
+                        checkUntilConfirmed();
+                });
+            return;
+        }
+        m_loadPending = false;
+    }
+    m_currentDocument = document;
+    if (m_unnamedDocument == document) {
+        m_unnamedDocument.clear();
+        maskConfirmed(m_unnamedToken, document);
+    }
 }
 
 void WebCompanionController::checkUntilConfirmed()
@@ -529,14 +583,13 @@ void WebCompanionController::checkUntilConfirmed()
         if (m_checkingCover->isVisible())
             m_checkingCover->repaint();
         m_checkingToken = token;
-        m_checkingTimeout.start();
+        // Counted from the check's start: asked again meanwhile (a load's
+        // end, a document made), the page still has not confirmed.
+        if (!m_checkingTimeout.isActive())
+            m_checkingTimeout.start();
     }
     applyPrivacyMask();
-    m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
-                                         "if (c && c.confirmPrivacyMask) c.confirmPrivacyMask(%1); } "
-                                         "catch (e) {} })()")
-                              .arg(token),
-        QWebEngineScript::ApplicationWorld);
+    ask(token);
 }
 
 void WebCompanionController::topLoadStarted()
@@ -565,7 +618,8 @@ void WebCompanionController::confirmedWhileCovered()
     if (!m_unconfirmedCover || !m_tamperCover || !m_isPrivacyMasked)
         return;
     m_unconfirmedCover = false;
-    TandrelLog::line(QStringLiteral("the web companion's page confirmed its privacy mask; the view is shown"));
+    TandrelLog::line(
+        QStringLiteral("the web companion's page confirmed its privacy mask; the view is shown"));
     m_tamperCover->hide();
 }
 
@@ -586,17 +640,11 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     m_maskShownTimeout.start(maskConfirmationTimeoutMs);
     // The push made just before is evaluated first: the page masks, then confirms.
     applyPrivacyMask();
-    m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
-                                         "if (!c || !c.confirmPrivacyMask) return 'none'; "
-                                         "c.confirmPrivacyMask(%1); return 'waiting'; } "
-                                         "catch (e) { return 'none'; } })()")
-                              .arg(token),
-        QWebEngineScript::ApplicationWorld, [this, token](const QVariant &result) {
-            // A document without the page script has nothing it could mask.
-            if (!m_maskShownWaiters.empty() && token == m_shownToken
-                && result.toString() != QLatin1String("waiting"))
-                finishMaskShown();
-        });
+    ask(token, [this, token](const QString &document) {
+        // A document without the page script has nothing it could mask.
+        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty())
+            finishMaskShown();
+    });
 }
 
 bool WebCompanionController::isEngineWindow(const QWidget *window) const
@@ -726,12 +774,26 @@ void WebCompanionController::cancelEngineDrag()
         QDrag::cancel();
 }
 
-void WebCompanionController::maskConfirmed(double token)
+void WebCompanionController::maskConfirmed(double token, const QString &document)
 {
     // A list opened while the mask was on its way to the page, and a drag.
     if (m_isPrivacyMasked) {
         closeEnginePopups();
         cancelEngineDrag();
+    }
+    // Only the document the engine named last speaks for what the view
+    // shows: a gone one's late answer lifts nothing, and one not named yet
+    // is heard once the engine names it.
+    if (document.isEmpty() || document != m_currentDocument) {
+        if (!m_isPrivacyMasked || document.isEmpty())
+            return;
+        m_unnamedDocument = document;
+        m_unnamedToken = token;
+        // A document the engine has not named while one is shown: what the
+        // view shows is asked again, covered.
+        if (!m_currentDocument.isEmpty() && !m_loadPending && !isChecking())
+            checkUntilConfirmed();
+        return;
     }
     // A question asked later than the one a cover waits for is answered by
     // the same document or a later one, which masked itself at creation.
@@ -840,9 +902,12 @@ void WebCompanionController::navigationFinished(bool ok)
     setLoading(false);
     m_loadTimeout.stop();
     // Whatever the load made (or kept) is asked anew; a document without
-    // the page script never answers and stays covered.
-    if (m_loadPending) {
+    // the page script never answers and stays covered. An answer given
+    // before now may be from the document the load replaced.
+    ++m_loadEpoch;
+    if (m_loadPending || m_currentDocument.isEmpty()) {
         m_loadPending = false;
+        m_madeSinceLoad.clear();
         checkUntilConfirmed();
     }
     // A load finished in a renderer that runs: what the view shows is a page again.
@@ -916,7 +981,8 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         // whatever the top page's origin.
         coverWhileMasked(pixelsReadNotice(), pixelsReadLogLine());
     } else if (name == QLatin1String("maskShown")) {
-        maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1));
+        maskConfirmed(raw.value(QStringLiteral("token")).toDouble(-1),
+            raw.value(QStringLiteral("document")).toString());
     } else if (name == QLatin1String("navigation")) {
         const QJsonValue url = raw.value(QStringLiteral("url"));
         if (!url.isString())
@@ -948,10 +1014,12 @@ QJsonObject WebCompanionController::pageNote(bool visible, const QString &how)
     // the capture holds between the two is the page.
     return QJsonObject {
         { QStringLiteral("text"),
-            visible ? QStringLiteral("The web companion's page shows again.")
-                    : QStringLiteral("The web companion's page is not visible from here until it is reloaded: ")
+            visible
+                ? QStringLiteral("The web companion's page shows again.")
+                : QStringLiteral("The web companion's page is not visible from here until it is reloaded: ")
                     + how + QLatin1Char('.') },
-        { QStringLiteral("webCompanionPage"), visible ? QStringLiteral("visible") : QStringLiteral("notVisible") },
+        { QStringLiteral("webCompanionPage"),
+            visible ? QStringLiteral("visible") : QStringLiteral("notVisible") },
     };
 }
 
@@ -976,7 +1044,8 @@ void WebCompanionController::reloadPage()
     m_loadTimeout.start();
 }
 
-void WebCompanionController::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+void WebCompanionController::rendererEnded(
+    QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
     QString how;
     switch (status) {
@@ -1004,6 +1073,8 @@ void WebCompanionController::rendererEnded(QWebEnginePage::RenderProcessTerminat
     // have no page to wait for.
     closeEnginePopups();
     m_loadPending = false;
+    ++m_loadEpoch;
+    m_currentDocument.clear();
     stopChecking();
     if (!m_maskShownWaiters.empty())
         finishMaskShown();
@@ -1019,10 +1090,11 @@ void WebCompanionController::rendererEnded(QWebEnginePage::RenderProcessTerminat
         c.logWebEvent(Event::Kind::annotation, note);
         // A capture that starts before the page is back is told at its start.
         disconnect(m_captureStartWhileEnded);
-        m_captureStartWhileEnded = connect(&c, &CaptureCoordinator::isRecordingChanged, this, [this, &c, note] {
-            if (c.isRecording() && isPageEnded())
-                c.logWebEvent(Event::Kind::annotation, note);
-        });
+        m_captureStartWhileEnded
+            = connect(&c, &CaptureCoordinator::isRecordingChanged, this, [this, &c, note] {
+                  if (c.isRecording() && isPageEnded())
+                      c.logWebEvent(Event::Kind::annotation, note);
+              });
     });
 }
 

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
-#include <QWebEngineScript>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <functional>
@@ -100,6 +100,9 @@ public:
 
     // One message the page script posted to "tandrel".
     void handleMessage(const QJsonValue &body);
+    // How often a popup shown uncovered is asked about again (tests set it
+    // long, to see what the page's own word does alone).
+    void setPopupRecheckInterval(int ms) { m_popupRecheck.setInterval(ms); }
 
 signals:
     void urlStringChanged();
@@ -129,7 +132,14 @@ private:
     void navigationFinished(bool ok);
     void forward(std::function<void(CaptureCoordinator &)> call);
     void setLoading(bool loading);
-    void maskConfirmed(double token);
+    // The document named `document` confirmed the question `token`: heard
+    // only from the top document the engine last named as its own.
+    void maskConfirmed(double token, const QString &document);
+    // Asks the page to confirm its mask for `token`; the answer names the
+    // document asked (empty: none with the page script), which is then the
+    // current one unless a top-level load began or ended meanwhile.
+    void ask(quint64 token, std::function<void(const QString &)> answered = {});
+    void documentNamed(quint64 loadEpoch, const QString &document);
     // The page undid its mask (or `why` else): the whole view is covered,
     // outside the page's reach, until the mask goes off.
     void coverWhileMasked(const QString &why = QString(), const QString &logLine = QString());
@@ -228,6 +238,18 @@ private:
     // the load ended: no confirmation lifts a cover, since it may come from
     // the document the load replaces.
     bool m_loadPending = false;
+    // The top document the engine has now, as its page script names itself:
+    // learned from the engine's answer to a question, never from a word. A
+    // load's start or end makes every answer given before it stale.
+    QString m_currentDocument;
+    quint64 m_loadEpoch = 0;
+    // The documents that said, while their page waited for the answer, that
+    // they were made since the load under way began: only one of them can
+    // be named while it is under way.
+    QSet<QString> m_madeSinceLoad;
+    // The last confirmation from a document not named (yet).
+    QString m_unnamedDocument;
+    double m_unnamedToken = -1;
     QPointer<QWidget> m_paintedSurface;
     QPointer<QWidget> m_tamperCover;
     // The origins whose documents read back pixels drawn from an image: those

@@ -5,7 +5,7 @@ void WebCompanionPage::javaScriptConsoleMessage(
 {
     // A word whose prompt the page refused (a sandbox without modals) comes
     // this way: not waited for, but heard.
-    if (hear(message))
+    if (hear(message, false))
         return;
     QString name = QStringLiteral("log");
     if (level == WarningMessageLevel)
@@ -15,30 +15,40 @@ void WebCompanionPage::javaScriptConsoleMessage(
     emit consoleMessage(name, message, lineNumber, sourceID);
 }
 
-bool WebCompanionPage::hear(const QString &message)
+bool WebCompanionPage::hear(const QString &message, bool waited)
 {
+    // "<word><document>:<key>", the document's name as the page script
+    // makes it: 24 hexadecimal digits.
+    constexpr qsizetype documentLength = 24;
+    QString document;
     const auto said = [&](QLatin1String word) {
-        return !m_wordKey.isEmpty() && message.size() == word.size() + m_wordKey.size()
-            && message.startsWith(word) && message.endsWith(m_wordKey);
+        if (m_wordKey.isEmpty() || message.size() != word.size() + documentLength + 1 + m_wordKey.size()
+            || !message.startsWith(word) || !message.endsWith(m_wordKey)
+            || message.at(word.size() + documentLength) != QLatin1Char(':'))
+            return false;
+        document = message.mid(word.size(), documentLength);
+        for (const QChar c : document) {
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                    || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+                return false;
+        }
+        return true;
     };
-    void (WebCompanionPage::*heard)() = nullptr;
     if (said(QLatin1String("tandrel-mask-taken:")))
-        heard = &WebCompanionPage::maskTakenAway;
+        emit maskTakenAway();
     else if (said(QLatin1String("tandrel-document-made:")))
-        heard = &WebCompanionPage::documentMade;
+        emit documentMade(document, waited);
     else if (said(QLatin1String("tandrel-popup-doubt:")))
-        heard = &WebCompanionPage::popupDoubted;
+        emit popupDoubted();
     else if (!said(QLatin1String("tandrel-hearing:")))
         return false;
-    if (heard)
-        emit(this->*heard)();
     return true;
 }
 
 bool WebCompanionPage::javaScriptPrompt(
     const QUrl &securityOrigin, const QString &message, const QString &defaultValue, QString *result)
 {
-    if (hear(message)) {
+    if (hear(message, true)) {
         // The answer tells the page script its word was heard in time.
         if (result)
             *result = QStringLiteral("heard");

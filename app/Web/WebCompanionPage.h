@@ -18,7 +18,7 @@ public:
     using QWebEnginePage::QWebEnginePage;
 
     // The key, known only to Tandrel's script world, that the page script's
-    // words end with.
+    // words end with; before it, the name of the document a word is about.
     void setWordKey(const QString &key) { m_wordKey = key; }
 
 signals:
@@ -26,8 +26,11 @@ signals:
     // Emitted while the page's renderer waits for the answer, so what is done
     // here is in place before the page can draw again.
     void maskTakenAway();
-    // A top document was made while masked, before anything of it is parsed or drawn.
-    void documentMade();
+    // A top document was made while masked (or replaced by document.open()),
+    // before anything of it is parsed or drawn. `document`: the name it
+    // gives itself; `waited`: said while the page waited for the answer, so
+    // heard before anything the document does after.
+    void documentMade(const QString &document, bool waited);
     // A popup's owner may have changed so that the mask blurs it.
     void popupDoubted();
 
@@ -38,8 +41,9 @@ protected:
         QString *result) override;
 
 private:
-    // Whether the message is one of the page script's words (emitted if so).
-    bool hear(const QString &message);
+    // Whether the message is one of the page script's words (emitted if so);
+    // `waited`: the page waits for the answer.
+    bool hear(const QString &message, bool waited);
 
     QString m_wordKey;
 };

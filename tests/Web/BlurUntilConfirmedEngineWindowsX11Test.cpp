@@ -401,11 +401,14 @@ INSTANTIATE_TEST_SUITE_P(BlurUntilConfirmed, BlurUntilConfirmedPopupX11Test, ::t
 // A select whose list shows, vouched for, made secret by the page while the
 // list is open: the list is covered as the page reports the change, before
 // the page goes on (and so before it draws again), not at the next look.
+// Tandrel's own looks again are made too rare to come in time: what covers
+// the list is the page's word alone.
 TEST(BlurUntilConfirmedPopupPushX11Test, ASelectMadeSecretWithItsListOpenIsCoveredAtOnce)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     MaskedCompanionCapture capture(QSize(480, 360));
+    capture.controller.setPopupRecheckInterval(10 * 60 * 1000);
     ASSERT_TRUE(capture.loadPage(work.path(), popupPage(kPopupCases[0], false)));
     QWidget *view = capture.view();
     capture.controller.setPrivacyMask(true);

@@ -203,24 +203,28 @@
     // confirms and every frame stays blurred.
     var frameKey = "__TANDREL_FRAME_KEY__";
     var hasFrameKey = /^[0-9a-f]{64}$/.test(frameKey);
-    var maskTakenWord = 'tandrel-mask-taken:' + frameKey;
+    // Each word names the document it is about and ends with the key:
+    // Tandrel takes a word that lifts a cover only from the top document
+    // the engine names as its own now (see say).
+    var maskTakenWord = 'tandrel-mask-taken:';
     // Said, and waited for, by a top document made while masked before any
     // of it is parsed or drawn: Tandrel covers the view until this document
     // confirms its mask.
-    var documentMadeWord = 'tandrel-document-made:' + frameKey;
+    var documentMadeWord = 'tandrel-document-made:';
     // Said, and waited for, when a popup this document vouched for may now
     // belong to an owner the mask blurs: Tandrel covers it before the next
     // drawing.
-    var popupDoubtWord = 'tandrel-popup-doubt:' + frameKey;
+    var popupDoubtWord = 'tandrel-popup-doubt:';
     // Whether Tandrel hears this document's words while it waits: a prompt
     // refused (a sandbox without modals, a dialog the engine holds back)
     // answers null. Unknown until a word is said; a document not heard
     // vouches for no popup, and says its words on the console, which no
     // page can refuse, so they still come, late.
     var wordsHeard = null;
-    function say(word) {
+    function say(prefix) {
         if (!hasFrameKey)
             return;
+        var word = prefix + documentId + ':' + frameKey;
         var answer = null;
         try {
             answer = window.prompt(word);
@@ -348,6 +352,25 @@
     // too. A field's blur grows with its font, which the page may make as
     // large as it likes.
     var frameBlur = { filter: 'blur(16px)', transition: 'none' };
+    // A whole blur (a frame not confirmed, the whole document held) grows
+    // with the tallest text it may hold: a fixed radius leaves large text
+    // readable, whatever the zoom (the radius is in the same pixels as the
+    // text). `height`: the tallest text's, or the box's where the text
+    // cannot be read (another document's), turned any way.
+    function wholeBlur(height) {
+        var radius = Math.max(16, Math.ceil(Math.min(height || 0, 4000) * 0.3 / 4) * 4);
+        return radius === 16 ? frameBlur : { filter: 'blur(' + radius + 'px)', transition: 'none' };
+    }
+    // The whole document's, while it is held.
+    var wholeDeclarations = frameBlur;
+    function boxBlur(element) {
+        try {
+            var box = element.getBoundingClientRect();
+            return wholeBlur(Math.max(box.width, box.height));
+        } catch (error) {
+            return wholeBlur(4000);
+        }
+    }
     var fieldBlur = { filter: fieldFilter, color: 'transparent', '-webkit-text-fill-color': 'transparent',
         'text-shadow': fieldShadow, transition: 'none', '-webkit-text-stroke-width': '0px',
         '-webkit-text-stroke-color': 'transparent' };
@@ -359,10 +382,17 @@
         var style = element.style;
         if (!style)
             return;
+        // Held whole for another reason too: never less than its whole blur.
+        if (declarations === frameBlur) {
+            if (element === wholePageHeld || topLayerHeld.has(element))
+                declarations = wholeDeclarations;
+            else if (element.matches && element.matches(frameSelector) && !confirmedFrames.has(element))
+                declarations = boxBlur(element);
+        }
         var saved = savedStyles.get(element);
         Object.keys(declarations).forEach(function (name) {
             if (style.getPropertyPriority(name) === 'important' && saved && saved.held
-                && style.getPropertyValue(name) === saved.held[name])
+                && style.getPropertyValue(name) === saved.held[name] && saved.asked[name] === declarations[name])
                 return;
             // A page fighting the putting back past the bound may win the
             // next drawing: the view is covered before it can draw.
@@ -371,13 +401,14 @@
                 return;
             }
             if (!saved) {
-                saved = { values: {}, held: {} };
+                saved = { values: {}, held: {}, asked: {} };
                 savedStyles.set(element, saved);
             }
             if (!(name in saved.values))
                 saved.values[name] = [style.getPropertyValue(name), style.getPropertyPriority(name)];
             style.setProperty(name, declarations[name], 'important');
             saved.held[name] = style.getPropertyValue(name);
+            saved.asked[name] = declarations[name];
         });
     }
     function releaseBlur(element) {
@@ -593,11 +624,15 @@
         wholePageHeld = root;
         if (!root)
             return;
-        holdStyle(root, frameBlur, everyFrame);
+        // Text taller than the view shows a piece of a glyph at most.
+        var whole = wholeBlur(Math.min(renderedTextHeight(root),
+            Math.max(window.innerWidth, window.innerHeight)));
+        wholeDeclarations = whole;
+        holdStyle(root, whole, everyFrame);
         var now = new Set();
         Array.prototype.forEach.call(document.querySelectorAll('dialog[open], :fullscreen'), function (element) {
             now.add(element);
-            holdStyle(element, frameBlur, everyFrame);
+            holdStyle(element, whole, everyFrame);
         });
         topLayerHeld.forEach(function (element) {
             if (!now.has(element))
@@ -619,7 +654,7 @@
     }
     function holdBlur(frame, everyFrame) {
         if (maskOn && !confirmedFrames.has(frame))
-            holdStyle(frame, frameBlur, everyFrame);
+            holdStyle(frame, boxBlur(frame), everyFrame);
     }
     var fieldSelector = secretFieldSelector + ', [data-private], [data-tandrel-private]';
     var heldFields = new Set();
@@ -1886,7 +1921,7 @@
             return true;
         // A popup is shown only where its doubt would be heard in time.
         if (wordsHeard === null)
-            say('tandrel-hearing:' + frameKey);
+            say('tandrel-hearing:');
         if (!wordsHeard)
             return false;
         if (wholeNeeded() || wholePageHeld !== null || unreachableHosts.size > 0 || frameElements(document).length)
@@ -1959,8 +1994,12 @@
                 window.parent.postMessage({ tandrelMaskGone: documentId }, '*');
             } catch (error) {
             }
-            documentId = randomWord();
         }
+        // A document of its own: what the one it replaces confirmed (or has
+        // on its way to Tandrel) counts for nothing here.
+        documentId = randomWord();
+        if (maskOn && window === window.top)
+            say(documentMadeWord);
         if (maskOn) {
             styleMayHaveChanged();
             observer.observe(document, observedChanges);
@@ -2000,7 +2039,13 @@
         // recording begins with no secret field in clear.
         confirmPrivacyMask: function (token) {
             checkDocument();
-            whenMaskDrawn(function () { post('maskShown', { token: token }); });
+            var asked = documentId;
+            whenMaskDrawn(function () { post('maskShown', { token: token, document: asked }); });
+        },
+        // This document's own name: the same in its confirmations and words.
+        documentId: function () {
+            checkDocument();
+            return documentId;
         },
         whenMaskDrawn: function (done) { whenMaskDrawn(done); },
         vouchesForPopup: function () {
