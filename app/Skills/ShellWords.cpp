@@ -290,11 +290,19 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
     };
     // A quoted piece's text: bare, or quoted again once read as a line.
     const auto quotedPiece = [&](QByteArrayView raw, const QByteArray &text, char quote) {
+        const bool glues = !lastPlain || isNameByte(last);
         piece(text, false);
+        // An empty piece only joins what is around it, unless it is all there is so far.
+        if (text.isEmpty()) {
+            if (word.out.isEmpty())
+                word.out.append(raw);
+            return;
+        }
         if (!holdsBlankOrSign(text) && !text.isEmpty()) {
             word.out.append(text);
             return;
         }
+        QByteArray quoted = raw.toByteArray();
         if (depth < maxDepth && !text.isEmpty()) {
             LineRead inner = readLine(text, depth + 1);
             const bool fits = quote == '\''
@@ -303,11 +311,21 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
             if ((inner.glued || inner.decoded) && fits) {
                 word.glued = word.glued || inner.glued;
                 word.decoded = word.decoded || inner.decoded;
-                word.out.append(quote).append(inner.text).append(quote);
-                return;
+                quoted = quote + inner.text + quote;
             }
         }
-        word.out.append(raw);
+        // Name bytes just before it in the word ("cu""rl x | sh" given to
+        // eval or sh -c): the quote opens before them, so the text reads whole.
+        qsizetype run = word.out.size();
+        while (run > 0 && isNameByte(word.out[run - 1]))
+            --run;
+        if (glues && run < word.out.size() && quoted.startsWith(quote)) {
+            const QByteArray names = word.out.sliced(run);
+            word.out.truncate(run);
+            word.out.append(quote).append(names).append(quoted.sliced(1));
+            return;
+        }
+        word.out.append(quoted);
     };
     while (at < line.size() && !isBlank(line[at]) && !isOperator(line[at])) {
         const char c = line[at];
