@@ -645,7 +645,8 @@ private:
         finding.category = rule.category;
         finding.filePath = m_relativePath;
         finding.line = static_cast<qint64>(m_index) + 1;
-        finding.snippet = leadingCharacters(line, snippetCharacters);
+        // A line read again is shown as the file has it.
+        finding.snippet = leadingCharacters(m_again ? m_lines[m_index].text : line, snippetCharacters);
         finding.context = context();
         finding.reason = QString::fromUtf8(rule.reason);
         finding.detector = QString::fromLatin1(rule.detector);
