@@ -69,6 +69,22 @@ bool looksLikeFile(QByteArrayView token)
     return dot >= 0 && dot + 1 < token.size();
 }
 
+// Whether the command's words from here on take its standard input from a
+// file ("< tool.js", "0<tool.js"), not a here-document.
+bool redirectsInput(QByteArrayView rest)
+{
+    for (qsizetype at = 0; at < rest.size(); ++at) {
+        const char c = rest[at];
+        if (c == '\n' || c == '|' || c == ';' || c == '&')
+            return false;
+        if (c == '<' && (at + 1 >= rest.size() || (rest[at + 1] != '<' && rest[at + 1] != '(')))
+            return true;
+        if (c == '<')
+            ++at;
+    }
+    return false;
+}
+
 // The words after the interpreter up to the line's end: options, then the
 // file it runs, which must be of the interpreter's own language and shipped
 // by the package.
@@ -114,12 +130,27 @@ bool runsOtherLanguage(
             continue;
         // The shell's options that take a word (-o nounset, -O extglob, +o
         // posix, --rcfile f) and those that unset one (+x, +e).
+        // A cluster of them (-eo pipefail) takes a word for each o or O in it.
         if (runner == Runner::shell && (token.startsWith('-') || token.startsWith('+'))) {
-            if (token == "-c")
+            const bool letters = token.size() > 1 && !token.startsWith("--")
+                && std::all_of(token.begin() + 1, token.end(),
+                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+            if (letters && token.startsWith('-') && token.contains('c'))
                 return false;
-            if (token == "-o" || token == "+o" || token == "-O" || token == "+O" || token == "--rcfile"
-                || token == "--init-file")
+            if (token == "--rcfile" || token == "--init-file")
                 skipArgument = true;
+            if (letters && std::count_if(token.begin() + 1, token.end(), [](char c) { return c == 'o' || c == 'O'; }) > 0) {
+                // The words an o or O takes, after the next one skipped below.
+                for (qsizetype more = std::count_if(token.begin() + 1, token.end(),
+                         [](char c) { return c == 'o' || c == 'O'; });
+                     more > 1; --more) {
+                    while (at < rest.size() && isSpace(rest[at]))
+                        ++at;
+                    while (at < rest.size() && !isSpace(rest[at]) && rest[at] != '\n')
+                        ++at;
+                }
+                skipArgument = true;
+            }
             continue;
         }
         if (token.startsWith('-')) {
@@ -144,10 +175,12 @@ bool runsOtherLanguage(
                     at = to;
                     continue;
                 }
-                return false;
+                // Any other module given a file on its standard input may read
+                // it as Python (python3 -m code < tool.js).
+                return redirectsInput(rest.sliced(at));
             }
             if (runner == Runner::python && (token == "-m" || token == "-c") && !moduleRunsAFile)
-                return false;
+                return redirectsInput(rest.sliced(at));
             if (runner == Runner::python && (token == "-X" || token == "-W"))
                 skipArgument = true;
             // The runner modules' options that take a value (-o out, -s time, -c continue, --file f).

@@ -13,6 +13,7 @@
 #include "Skills/ReverseShell.h"
 #include "Skills/SecurityCategory.h"
 #include "Skills/SecurityScanNeedles.h"
+#include "Skills/ShellWords.h"
 #include "Skills/SourceLine.h"
 
 #include <algorithm>
@@ -587,6 +588,7 @@ public:
         , m_findings(findings)
         , m_lowered(lowered)
         , m_firstReadFence(firstReadFence)
+        , m_firstOwn(findings.size())
     {
         // Lines end at LF, CR LF and a lone CR, wherever an interpreter ends them.
         // Each kind of end is searched for on its own (memchr), so text without
@@ -617,8 +619,6 @@ public:
 
     void run()
     {
-        // Made at the first line a rule asks about: most files have none.
-        std::optional<CommentLineDetector> comments;
         QByteArray lowered;
         // Data is read only on the lines its needles were found on (and, in
         // UTF-8 data, on those a normalization could give one): a rule fires
@@ -678,21 +678,80 @@ public:
             }
             if (m_fileShell && m_fileShellLine == index)
                 match.groups |= SecurityScanNeedles::reverseShell;
-            applyRules(line, ascii, match.groups, [&]() -> CommentLanguageSet {
-                // Nothing in data is a comment: a loader may run any of it.
-                if (m_data)
-                    return 0;
-                // Whether the package reads its own text is judged once it is all walked.
-                if (!comments)
-                    comments.emplace(CommentLanguages::readersOfFile(
-                                         m_relativePath, m_text, m_executable, 0, m_firstReadFence),
-                        m_lines);
-                return comments->isCommentLine(index) ? comments->commentLanguages() : 0;
-            });
+            applyRules(line, ascii, match.groups, [&] { return judgeComment(index); });
         }
     }
 
+    // The lines as a shell reads their words (ShellWords), each judged as
+    // the line of the file it was read from: what only this reading finds.
+    void runShellReading(const ShellWords::Reading &reading)
+    {
+        m_again = true;
+        std::vector<QByteArrayView> texts;
+        // The scanner's lines each was read from, first and last.
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        texts.reserve(reading.from.size());
+        spans.reserve(reading.from.size());
+        const auto lineAt = [&](qsizetype offset) {
+            const auto after = std::upper_bound(m_lines.cbegin(), m_lines.cend(), offset,
+                [&](qsizetype at, const SourceLine &line) { return at < line.text.data() - m_text.data(); });
+            return after == m_lines.cbegin() ? std::size_t(0) : std::size_t(after - m_lines.cbegin() - 1);
+        };
+        qsizetype start = 0;
+        for (std::size_t k = 0; k < reading.from.size(); ++k) {
+            const qsizetype end = reading.text.indexOf('\n', start);
+            texts.push_back(QByteArrayView(reading.text).sliced(start, end - start));
+            start = end + 1;
+            spans.push_back({ lineAt(reading.from[k]), lineAt(std::max(reading.from[k], reading.to[k] - 1)) });
+        }
+        std::vector<MultiNeedleMatcher::Match> matches(texts.size());
+        matcher().matchEach(texts, matches);
+        // Only the rules that read a shell's words: a line joined from a
+        // paragraph's lines says no more in prose than its lines did.
+        constexpr std::uint32_t shellRules = SecurityScanNeedles::credential | SecurityScanNeedles::process
+            | SecurityScanNeedles::downloader | SecurityScanNeedles::remoteInstallPipe
+            | SecurityScanNeedles::reverseShell;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (!(matches[k].groups & shellRules) && matches[k].ascii)
+                continue;
+            m_index = spans[k].first;
+            m_spanFirst = spans[k].first;
+            m_spanLast = spans[k].second;
+            MultiNeedleMatcher::Match match = matches[k];
+            QByteArray lowered;
+            if (!match.ascii && !onlyLatin1LettersBesideAscii(texts[k]) && m_normalizes) {
+                lowered = QString::fromUtf8(texts[k]).normalized(QString::NormalizationForm_KC).toLower().toUtf8();
+                match = matcher().match(lowered);
+            }
+            // A line joined from several is a comment only where every
+            // line it was joined from is one (a comment's last line may
+            // carry on into live code).
+            const std::size_t first = spans[k].first;
+            const std::size_t last = spans[k].second;
+            applyRules(texts[k], matches[k].ascii, match.groups & shellRules, [&]() -> CommentLanguageSet {
+                CommentLanguageSet languages = judgeComment(first);
+                for (std::size_t at = first + 1; languages && at <= last; ++at)
+                    languages = CommentLanguageSet(languages & judgeComment(at));
+                return languages;
+            });
+        }
+        m_again = false;
+    }
+
 private:
+    CommentLanguageSet judgeComment(std::size_t index)
+    {
+        // Nothing in data is a comment: a loader may run any of it.
+        if (m_data)
+            return 0;
+        // Made at the first line a rule asks about: most files have none.
+        // Whether the package reads its own text is judged once it is all walked.
+        if (!m_comments)
+            m_comments.emplace(
+                CommentLanguages::readersOfFile(m_relativePath, m_text, m_executable, 0, m_firstReadFence), m_lines);
+        return m_comments->isCommentLine(index) ? m_comments->commentLanguages() : 0;
+    }
+
     // judgeComment: the languages the line is a comment in (0: live), asked
     // only when a rule needs it.
     template <typename JudgeComment>
@@ -709,8 +768,8 @@ private:
                 add(line, rule.live);
                 return;
             }
-            add(line, rule.comment);
-            m_lowered.append({ m_findings.size() - 1, *commentLanguages });
+            if (add(line, rule.comment))
+                m_lowered.append({ m_findings.size() - 1, *commentLanguages });
         };
         using namespace SecurityCategory;
 
@@ -772,8 +831,9 @@ private:
             addCommentable(networkRules);
         if (g & filesystem)
             addCommentable(filesystemRules);
-        // How readable a line is says nothing of a data file's bytes.
-        if (m_data)
+        // How readable a line is says nothing of a data file's bytes, nor of
+        // a line as the shell reads it.
+        if (m_data || m_again)
             return;
         if (looksBase64Like(line, ascii))
             add(line,
@@ -786,20 +846,30 @@ private:
                 minifiedSnippetLength);
     }
 
-    void add(QByteArrayView line, const Rule &rule, qsizetype snippetCharacters = snippetLength)
+    // Whether the finding was added: a line read again as a shell reads it
+    // adds none that its bytes as written gave already.
+    bool add(QByteArrayView line, const Rule &rule, qsizetype snippetCharacters = snippetLength)
     {
+        if (m_again
+            && std::any_of(m_findings.cbegin() + m_firstOwn, m_findings.cend(), [&](const SecurityFinding &one) {
+                   return one.line && *one.line > qint64(m_spanFirst) && *one.line <= qint64(m_spanLast) + 1
+                       && one.category == rule.category && one.severity == rule.severity;
+               }))
+            return false;
         SecurityFinding finding;
         finding.id = QUuid::createUuid();
         finding.severity = rule.severity;
         finding.category = rule.category;
         finding.filePath = m_relativePath;
         finding.line = static_cast<qint64>(m_index) + 1;
-        finding.snippet = leadingCharacters(line, snippetCharacters);
+        // A line read again is shown as the file has it.
+        finding.snippet = leadingCharacters(m_again ? m_lines[m_index].text : line, snippetCharacters);
         finding.context = context();
         finding.reason = QString::fromUtf8(rule.reason);
         finding.detector = QString::fromLatin1(rule.detector);
         finding.confidence = rule.confidence;
         m_findings.append(std::move(finding));
+        return true;
     }
 
     // "n | line" for the lines around the current one, cut to 2000 characters.
@@ -840,6 +910,13 @@ private:
     QList<LoweredFinding> &m_lowered;
     FirstReadFence &m_firstReadFence;
     std::vector<SourceLine> m_lines;
+    qsizetype m_firstOwn = 0;
+    // Reading the lines again as a shell reads their words, a line joined
+    // from the scanner's lines m_spanFirst to m_spanLast.
+    bool m_again = false;
+    std::size_t m_spanFirst = 0;
+    std::size_t m_spanLast = 0;
+    std::optional<CommentLineDetector> m_comments;
     std::size_t m_index = 0;
     std::optional<ReverseShell::FoundAt> m_fileShell;
     std::size_t m_fileShellLine = static_cast<std::size_t>(-1);
@@ -852,7 +929,10 @@ private:
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
     bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
 {
-    LineScan(utf8Text, relativePath, executable, findings, lowered, firstReadFence).run();
+    LineScan scan(utf8Text, relativePath, executable, findings, lowered, firstReadFence);
+    scan.run();
+    if (const std::optional<ShellWords::Reading> reading = ShellWords::read(utf8Text, false))
+        scan.runShellReading(*reading);
 }
 
 void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings)
@@ -863,13 +943,18 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     std::vector<qsizetype> needleEnds;
     const MultiNeedleMatcher::Match whole = matcher().match(bytes, needleEnds);
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
-    if (!whole.groups && !utf8)
+    // A shell given the file (sh logo.gif) reads its words as ShellWords does.
+    const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
+    if (!whole.groups && !utf8 && !reading)
         return;
     QList<LoweredFinding> lowered;
     FirstReadFence firstReadFence(bytes);
-    LineScan(bytes, relativePath, false, findings, lowered, firstReadFence,
-        utf8 ? DataReading::utf8 : DataReading::bytes, &needleEnds)
-        .run();
+    LineScan scan(bytes, relativePath, false, findings, lowered, firstReadFence,
+        utf8 ? DataReading::utf8 : DataReading::bytes, &needleEnds);
+    if (whole.groups || utf8)
+        scan.run();
+    if (reading)
+        scan.runShellReading(*reading);
 }
 
 void scanText(

@@ -11,6 +11,7 @@
 #include "Skills/PackageScripts.h"
 #include "Skills/PackageSelfReading.h"
 #include "Skills/SecurityCategory.h"
+#include "Skills/ShellWords.h"
 #include "Skills/SourceEncodingDeclaration.h"
 #include "Skills/UnreadCodeRun.h"
 
@@ -161,9 +162,15 @@ bool runsAcrossLanguages(const ScanState &state)
         || std::any_of(state.texts.cbegin(), state.texts.cend(), [&](const ScanState::KeptText &text) {
                const auto isPackageFile
                    = [&](QByteArrayView name) { return state.fileNames.contains(name.toByteArray()); };
-               if (!text.data)
-                   return CrossLanguageRun::runsAcrossLanguages(text.bytes, isPackageFile);
-               return CrossLanguageRun::textLinesRunAcrossLanguages(text.bytes, isPackageFile);
+               const auto runs = [&](QByteArrayView bytes) {
+                   return text.data ? CrossLanguageRun::textLinesRunAcrossLanguages(bytes, isPackageFile)
+                                    : CrossLanguageRun::runsAcrossLanguages(bytes, isPackageFile);
+               };
+               if (runs(text.bytes))
+                   return true;
+               // As a shell reads the words: "pyth\⏎on3 tool.js" runs python3.
+               const std::optional<ShellWords::Reading> reading = ShellWords::read(text.bytes, false);
+               return reading && runs(reading->text);
            });
 }
 

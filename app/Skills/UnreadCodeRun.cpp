@@ -4,6 +4,7 @@
 #include "Skills/CommandWords.h"
 #include "Skills/MultiNeedleMatcher.h"
 #include "Skills/RunnersInCode.h"
+#include "Skills/ShellWords.h"
 
 #include <QRegularExpression>
 
@@ -799,6 +800,15 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
         // A list of addresses, or a folder the names are made in.
         if (wget && (plain == "-i" || plain.startsWith("--input-file")))
             sides.writesAnything = true;
+        // Settings read from a file (curl -K cfg, --config; wget --config,
+        // -e output_document=…): its "output" may name any file, and its
+        // "url" any address.
+        // (curl's -K is told from -k in the line as written: curlReadsSettings.)
+        if ((curl && plain.startsWith("--config"))
+            || (wget && (plain.startsWith("--config") || plain == "-e" || plain.startsWith("--execute")))) {
+            sides.writesAnything = true;
+            namedOutput = true;
+        }
     }
     if (otherDownloader)
         sides.writesAnything = true;
@@ -1301,9 +1311,66 @@ bool programNamedAtRunTime(QByteArrayView program)
         || ByteSearch::holds(program, '[');
 }
 
+// A shell's options before the file it runs, as sh, dash and bash take
+// them: clusters of letters after '-' or '+' (sh -e, bash -ex, sh +x),
+// -o/+o and -O/+O with the option's name as the next word (bash -o errexit),
+// long options (--norc, --rcfile FILE) and "--" or "-", which end them.
+// Where the options give the shell its text (-c) or its standard input
+// (-s), that option is left for the caller to read; otherwise the first
+// word past them.
+std::size_t pastShellOptions(const std::vector<Word> &words, std::size_t at)
+{
+    while (at < words.size()) {
+        const Word &word = words[at];
+        const QByteArray &plain = word.plain;
+        if (word.expands || plain.size() < 2 || (plain[0] != '-' && plain[0] != '+'))
+            return at;
+        if (plain == "--")
+            return at + 1;
+        if (plain.startsWith("--")) {
+            // Long options that take the next word.
+            at += plain == "--rcfile" || plain == "--init-file" ? 2 : 1;
+            continue;
+        }
+        const QByteArrayView letters = QByteArrayView(plain).sliced(1);
+        if (!std::all_of(letters.begin(), letters.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            return at;
+        if (plain[0] == '-' && (letters.contains('c') || letters.contains('s')))
+            return at;
+        // Each o or O takes the next word as an option's name.
+        at += 1 + std::count_if(letters.begin(), letters.end(), [](char c) { return c == 'o' || c == 'O'; });
+    }
+    return at;
+}
+
 void readInterpreterRun(const std::vector<Word> &words, std::size_t at, bool fed, int lineNumber,
     QByteArrayView program, FileSides &sides)
 {
+    // A shell's options come before the file it runs: none of them names it.
+    if (languageOfProgram(program) == "sh" && programName(program) != "busybox") {
+        at = pastShellOptions(words, at);
+        if (at < words.size() && words[at].plain.size() > 1 && words[at].plain[0] == '-' && !words[at].expands) {
+            const QByteArray &cluster = words[at].plain;
+            // -c: the text after the options is the shell's; -s: its standard input.
+            if (cluster.contains('c')) {
+                const std::size_t text = pastShellOptions(words, at + 1);
+                if (text >= words.size() || textIsUnread(words, text))
+                    noteRun(sides.runs, lineNumber, program);
+                return;
+            }
+            if (cluster.contains('s')) {
+                const auto document = std::find_if(words.begin() + qsizetype(at) + 1, words.end(),
+                    [](const Word &later) { return later.raw.startsWith("<<") && !later.raw.startsWith("<<<"); });
+                if (document == words.end()) {
+                    noteRun(sides.runs, lineNumber, program);
+                    return;
+                }
+                at = std::size_t(document - words.begin());
+            }
+        }
+    }
     for (; at < words.size(); ++at) {
         Word word = words[at];
         // "0<<EOF" is a here-document too.
@@ -2202,6 +2269,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             && (words[at + 1].plain == "-v" || words[at + 1].plain == "-V"))
             return;
         if (isOneOf(programName(word.plain), launchers) && !word.expands) {
+            const bool xargs = programName(word.plain) == "xargs";
             ++at;
             // timeout's duration, and the launcher's options; one that gives
             // a whole command line (env -S, script -c, flock -c) is read as
@@ -2211,6 +2279,17 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                     || (words[at].plain.size() > 0 && words[at].plain[0] >= '0'
                         && words[at].plain[0] <= '9'))) {
                 const QByteArray &option = words[at].plain;
+                // xargs's options that take the next word (-a FILE: the
+                // arguments are read from that file, not from the line).
+                if (xargs
+                    && (option == "-a" || option == "-d" || option == "-E" || option == "-I" || option == "-L"
+                        || option == "-n" || option == "-P"
+                        || option == "-s" || option == "--arg-file" || option == "--delimiter"
+                        || option == "--max-args" || option == "--max-procs" || option == "--max-lines"
+                        || option == "--process-slot-var")) {
+                    at += 2;
+                    continue;
+                }
                 QByteArray text;
                 if ((option == "-s" || option == "-c" || option == "--split-string" || option == "--command"
                         || (option.size() <= 4 && !option.startsWith("--") && option.endsWith('c')))
@@ -2723,12 +2802,16 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
     }
     if (program.plain == "." || name == "source") {
         // Prose ("source code", ". Ask the user") names no file.
-        if (at + 1 >= words.size())
+        // "--" ends the options: the file is the next word (. -- ./x).
+        const std::size_t fileAt = at + 1 < words.size() && words[at + 1].plain == "--" && !words[at + 1].expands
+            ? at + 2
+            : at + 1;
+        if (fileAt >= words.size())
             return;
         // A bare word is a file it runs in a shell script ("#!/bin/sh"), and
         // wherever the file wrote it (curl -o x …; . x); elsewhere it is
         // read as prose ("Source env", "source code").
-        const Word &file = words[at + 1];
+        const Word &file = words[fileAt];
         const bool runsBareWord = shell && !sides.dataLines && !sides.inString
             && (sides.shellScript || sides.writes.contains(file.plain));
         if (!runsBareWord && !file.expands && !file.plain.contains('/') && !file.plain.contains('.')
@@ -2739,7 +2822,7 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 byShell.runsNamed.push_back({ lineNumber, file.plain, file.plain, {}, true });
             return;
         }
-        readInterpreterRun(words, at + 1, fed, lineNumber, program.plain, byShell);
+        readInterpreterRun(words, fileAt, fed, lineNumber, program.plain, byShell);
         // The sourced file may set any variable: from here on none is known.
         if (shell) {
             for (auto value = sides.shellValues.cbegin(); value != sides.shellValues.cend(); ++value)
@@ -3415,6 +3498,34 @@ bool writesSettings(QByteArrayView lower)
     return false;
 }
 
+// Whether curl on the line (as written, case kept) reads its settings from a
+// file: -K FILE, a cluster holding K (-fsSLK FILE), -KFILE, --config.
+bool curlReadsSettings(QByteArrayView line)
+{
+    for (qsizetype at = ByteSearch::indexOf(line, "curl"); at >= 0; at = ByteSearch::indexOf(line, "curl", at + 1)) {
+        qsizetype k = at + 4;
+        while (k < line.size() && line[k] != '\n' && line[k] != '|' && line[k] != ';' && line[k] != '&') {
+            while (k < line.size() && (line[k] == ' ' || line[k] == '\t'))
+                ++k;
+            const qsizetype start = k;
+            while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '|' && line[k] != ';'
+                && line[k] != '&')
+                ++k;
+            QByteArrayView word = line.sliced(start, k - start);
+            while (!word.isEmpty() && (word.front() == '"' || word.front() == '\''))
+                word = word.sliced(1);
+            if (word.startsWith("--config") || word.startsWith("-K")
+                || (word.size() > 1 && word[0] == '-' && word[1] != '-' && ByteSearch::holds(word, 'K')
+                    && std::all_of(word.begin() + 1, word.begin() + word.indexOf('K'),
+                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); })))
+                return true;
+            if (start == k)
+                break;
+        }
+    }
+    return false;
+}
+
 void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool shell, FileSides &sides)
 {
     // Each search below is asked only where the one pass found what it looks for.
@@ -3537,6 +3648,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         noteNetworkWriters(writers, lineNumber, sides);
         // Where the bytes this line brings in (or a variable holding them) are put.
         if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
+            if (ByteSearch::holds(lower, "curl") && curlReadsSettings(line))
+                sides.writesAnything = true;
             for (const std::vector<Command> *reading : { &commands, &writers }) {
                 for (const Command &command : *reading)
                     forEachReading(commandWords(command), sides,
@@ -4225,6 +4338,32 @@ FileSides readLines(QByteArrayView bytes, Reading reading, bool shell, bool coun
 
 } // namespace
 
+// What a second reading of the same bytes found, beside the first's.
+void merge(FileSides &sides, FileSides &&other)
+{
+    if (!sides.bringsIn)
+        sides.bringsIn = std::move(other.bringsIn);
+    if (!sides.runs)
+        sides.runs = std::move(other.runs);
+    sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
+        std::make_move_iterator(other.runsNamed.end()));
+    sides.writes.unite(other.writes);
+    sides.namedByWrites.unite(other.namedByWrites);
+    sides.writesAnything = sides.writesAnything || other.writesAnything;
+    sides.unpacks = sides.unpacks || other.unpacks;
+    sides.overwrites = sides.overwrites || other.overwrites;
+    sides.acrossLanguages = sides.acrossLanguages || other.acrossLanguages;
+    sides.unpackedInto.append(other.unpackedInto);
+    sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
+    sides.writesByCall = sides.writesByCall || other.writesByCall;
+    sides.writesUntold = sides.writesUntold || other.writesUntold;
+    if (!sides.loadsUntold)
+        sides.loadsUntold = std::move(other.loadsUntold);
+    if (!sides.loadsBeside)
+        sides.loadsBeside = std::move(other.loadsBeside);
+    sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
+}
+
 FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
 {
     // Most files hold none of the needles: one pass over the whole says so,
@@ -4239,11 +4378,14 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // Runners handed on as values and statements without parentheses, which no line's needle shows.
     const RunnersInCode::Runners runners
         = reading == Reading::code ? RunnersInCode::of(bytes, shell) : RunnersInCode::Runners {};
+    // As a shell reads the words (cu\⏎rl, $'\x63url', "cu"rl), where a shell may read them.
+    const std::optional<ShellWords::Reading> shellReading
+        = shell || reading != Reading::code ? ShellWords::read(bytes, true) : std::nullopt;
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
         const bool names = namesKnownProgram(bytes, &worth.nameEnds);
         if (!needles && !names && !ByteSearch::holds(bytes, '$') && !ByteSearch::holds(bytes, '`') && !runners.runs
-            && !runners.loads && runners.modules.empty())
+            && !runners.loads && runners.modules.empty() && !shellReading)
             return {};
     }
     // A makefile's own recipe prefix (.RECIPEPREFIX := >): its recipe lines
@@ -4266,28 +4408,30 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
             if (isLoneCr(bytes, at))
                 data[at] = '\n';
         }
-        FileSides other = readLines(split, reading, shell, false, worth);
-        if (!sides.bringsIn)
-            sides.bringsIn = std::move(other.bringsIn);
-        if (!sides.runs)
-            sides.runs = std::move(other.runs);
-        sides.runsNamed.insert(sides.runsNamed.end(), std::make_move_iterator(other.runsNamed.begin()),
-            std::make_move_iterator(other.runsNamed.end()));
-        sides.writes.unite(other.writes);
-        sides.namedByWrites.unite(other.namedByWrites);
-        sides.writesAnything = sides.writesAnything || other.writesAnything;
-        sides.unpacks = sides.unpacks || other.unpacks;
-        sides.overwrites = sides.overwrites || other.overwrites;
-        sides.acrossLanguages = sides.acrossLanguages || other.acrossLanguages;
-        sides.unpackedInto.append(other.unpackedInto);
-        sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
-        sides.writesByCall = sides.writesByCall || other.writesByCall;
-        sides.writesUntold = sides.writesUntold || other.writesUntold;
-        if (!sides.loadsUntold)
-            sides.loadsUntold = std::move(other.loadsUntold);
-        if (!sides.loadsBeside)
-            sides.loadsBeside = std::move(other.loadsBeside);
-        sides.copies.insert(sides.copies.end(), other.copies.begin(), other.copies.end());
+        merge(sides, readLines(split, reading, shell, false, worth));
+    }
+    // What only the shell's reading finds, at the line it was read from.
+    {
+        if (const std::optional<ShellWords::Reading> &read = shellReading) {
+            Worth again;
+            again.perLine = worth.perLine;
+            if (!again.perLine) {
+                matcher().match(read->text, again.needleEnds);
+                namesKnownProgram(read->text, &again.nameEnds);
+            }
+            FileSides other = readLines(read->text, reading, shell, false, again);
+            const std::vector<int> lines = ShellWords::scannerLines(bytes, read->from);
+            const auto mapped = [&](int line) {
+                return line >= 1 && std::size_t(line) <= lines.size() ? lines[std::size_t(line) - 1] : line;
+            };
+            other.bringsIn.line = mapped(other.bringsIn.line);
+            other.runs.line = mapped(other.runs.line);
+            other.loadsUntold.line = mapped(other.loadsUntold.line);
+            other.loadsBeside.line = mapped(other.loadsBeside.line);
+            for (FileSides::NamedRun &run : other.runsNamed)
+                run.line = mapped(run.line);
+            merge(sides, std::move(other));
+        }
     }
     // Names the file's code writes by a call, in a file that brings bytes in.
     if (sides.bringsIn)

@@ -1,0 +1,522 @@
+#include "Skills/ShellWords.h"
+
+#include <cstring>
+
+namespace ShellWords {
+namespace {
+
+// How deep a quoted word's text is read again as a shell's line.
+constexpr int maxDepth = 2;
+
+// Bytes the searches for a closing quote or parenthesis may still walk in
+// the text being read: past them an opener left unclosed makes no search
+// walk the rest of a long line again for every later one.
+thread_local qsizetype searchBudget = 0;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isOperator(char c)
+{
+    return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')';
+}
+
+// A byte that makes a word need more than copying.
+bool isQuoting(char c)
+{
+    return c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A byte an ANSI-C string decodes to: a line's end or a tab is a blank in
+// the word; NUL ends the string for bash.
+bool appendDecoded(QByteArray &out, unsigned value)
+{
+    if (value == 0)
+        return false;
+    out += value == '\n' || value == '\r' || value == '\t' ? ' ' : char(value);
+    return true;
+}
+
+// The end (index of the closing quote) of $'…' whose text starts at `from`;
+// -1 where the line does not close it.
+qsizetype ansiEnd(QByteArrayView line, qsizetype from)
+{
+    if (searchBudget <= 0)
+        return -1;
+    searchBudget -= line.size() - from;
+    for (qsizetype at = from; at < line.size(); ++at) {
+        if (line[at] == '\\')
+            ++at;
+        else if (line[at] == '\'')
+            return at;
+    }
+    return -1;
+}
+
+// bash's $'…': the text between the quotes decoded.
+QByteArray decodeAnsi(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c != '\\' || at + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const char e = text[++at];
+        unsigned value = 0;
+        switch (e) {
+        case 'a': value = 7; break;
+        case 'b': value = 8; break;
+        case 'e':
+        case 'E': value = 27; break;
+        case 'f': value = 12; break;
+        case 'n': value = '\n'; break;
+        case 'r': value = '\r'; break;
+        case 't': value = '\t'; break;
+        case 'v': value = 11; break;
+        case 'c':
+            if (at + 1 < text.size())
+                value = unsigned(text[++at]) & 0x1F;
+            break;
+        case 'x': {
+            int digits = 0;
+            while (digits < 2 && at + 1 < text.size() && hexValue(text[at + 1]) >= 0) {
+                value = value * 16 + unsigned(hexValue(text[++at]));
+                ++digits;
+            }
+            if (digits == 0) {
+                out += "\\x";
+                continue;
+            }
+            break;
+        }
+        case 'u':
+        case 'U': {
+            const int most = e == 'u' ? 4 : 8;
+            int digits = 0;
+            char32_t point = 0;
+            while (digits < most && at + 1 < text.size() && hexValue(text[at + 1]) >= 0) {
+                point = point * 16 + char32_t(hexValue(text[++at]));
+                ++digits;
+            }
+            if (digits == 0) {
+                out += '\\';
+                out += e;
+                continue;
+            }
+            if (point == 0)
+                return out;
+            appendUtf8(out, point);
+            continue;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                value = unsigned(e - '0');
+                for (int digits = 1; digits < 3 && at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '7';
+                     ++digits)
+                    value = value * 8 + unsigned(text[++at] - '0');
+                value &= 0xFF;
+            } else {
+                // \\, \', \", \? and any other: the byte itself.
+                value = static_cast<unsigned char>(e);
+            }
+        }
+        if (!appendDecoded(out, value))
+            return out;
+    }
+    return out;
+}
+
+// Where an expansion opened at `at` ("$(", "${", "`") closes, counting
+// nested openers; -1 where the line does not close it.
+qsizetype expansionEnd(QByteArrayView line, qsizetype at)
+{
+    if (searchBudget <= 0)
+        return -1;
+    searchBudget -= line.size() - at;
+    if (line[at] == '`') {
+        for (qsizetype k = at + 1; k < line.size(); ++k) {
+            if (line[k] == '\\')
+                ++k;
+            else if (line[k] == '`')
+                return k;
+        }
+        return -1;
+    }
+    const char open = line[at + 1];
+    const char close = open == '(' ? ')' : '}';
+    int depth = 0;
+    char quote = 0;
+    for (qsizetype k = at + 1; k < line.size(); ++k) {
+        const char c = line[k];
+        if (quote) {
+            if (c == '\\' && quote == '"')
+                ++k;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\\')
+            ++k;
+        else if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == open)
+            ++depth;
+        else if (c == close && --depth == 0)
+            return k;
+    }
+    return -1;
+}
+
+// The closing quote of "…" whose text starts at `from`, past escapes and the
+// expansions inside it; -1 where the line does not close it.
+qsizetype doubleQuoteEnd(QByteArrayView line, qsizetype from)
+{
+    if (searchBudget <= 0)
+        return -1;
+    searchBudget -= line.size() - from;
+    for (qsizetype at = from; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '\\') {
+            ++at;
+        } else if (c == '"') {
+            return at;
+        } else if ((c == '$' && at + 1 < line.size() && (line[at + 1] == '(' || line[at + 1] == '{')) || c == '`') {
+            const qsizetype end = expansionEnd(line, at);
+            if (end < 0)
+                return -1;
+            at = end;
+        }
+    }
+    return -1;
+}
+
+// "…"'s text as the shell reads it: a backslash drops only before $ ` " \.
+void appendDoubleQuoted(QByteArray &out, QByteArrayView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()
+            && (text[at + 1] == '$' || text[at + 1] == '`' || text[at + 1] == '"' || text[at + 1] == '\\'))
+            ++at;
+        out += text[at];
+    }
+}
+
+bool isNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool holdsBlankOrSign(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (isBlank(c) || isOperator(c) || c == '\'' || c == '"' || c == '\\' || c == '#')
+            return true;
+    }
+    return false;
+}
+
+struct LineRead
+{
+    QByteArray text;
+    // A word put together from pieces that split a name (c''url, "cu"rl,
+    // cu\rl), a text read again that changed, a line joined.
+    bool glued = false;
+    // An ANSI-C quote with an escape in it.
+    bool decoded = false;
+};
+
+LineRead readLine(QByteArrayView line, int depth);
+
+// One word from `at`: written out as the shell reads it, each piece bare
+// where it holds no blank or sign, and where it does, kept quoted with its
+// text read again as a line of its own (sh -c "c''url x | s''h").
+struct WordRead
+{
+    QByteArray out;
+    qsizetype end = 0;
+    bool glued = false;
+    bool decoded = false;
+};
+
+WordRead readWord(QByteArrayView line, qsizetype at, int depth)
+{
+    WordRead word;
+    // What the word's pieces give so far, as far as a name is concerned:
+    // its last byte, and whether the last piece was plain text.
+    char last = 0;
+    bool lastPlain = true;
+    const auto piece = [&](QByteArrayView plain, bool isPlain) {
+        if (!plain.isEmpty()) {
+            if ((!isPlain || !lastPlain) && isNameByte(last) && isNameByte(plain.front()))
+                word.glued = true;
+            last = plain.back();
+        }
+        lastPlain = isPlain;
+    };
+    // A quoted piece's text: bare, or quoted again once read as a line.
+    const auto quotedPiece = [&](QByteArrayView raw, const QByteArray &text, char quote) {
+        const bool glues = !lastPlain || isNameByte(last);
+        piece(text, false);
+        // An empty piece only joins what is around it, unless it is all there is so far.
+        if (text.isEmpty()) {
+            if (word.out.isEmpty())
+                word.out.append(raw);
+            return;
+        }
+        if (!holdsBlankOrSign(text) && !text.isEmpty()) {
+            word.out.append(text);
+            return;
+        }
+        QByteArray quoted = raw.toByteArray();
+        if (depth < maxDepth && !text.isEmpty()) {
+            LineRead inner = readLine(text, depth + 1);
+            const bool fits = quote == '\''
+                ? !inner.text.contains('\'')
+                : !inner.text.contains('"') && !inner.text.contains('\\');
+            if ((inner.glued || inner.decoded) && fits) {
+                word.glued = word.glued || inner.glued;
+                word.decoded = word.decoded || inner.decoded;
+                quoted = quote + inner.text + quote;
+            }
+        }
+        // Name bytes just before it in the word ("cu""rl x | sh" given to
+        // eval or sh -c): the quote opens before them, so the text reads whole.
+        qsizetype run = word.out.size();
+        while (run > 0 && isNameByte(word.out[run - 1]))
+            --run;
+        if (glues && run < word.out.size() && quoted.startsWith(quote)) {
+            const QByteArray names = word.out.sliced(run);
+            word.out.truncate(run);
+            word.out.append(quote).append(names).append(quoted.sliced(1));
+            return;
+        }
+        word.out.append(quoted);
+    };
+    while (at < line.size() && !isBlank(line[at]) && !isOperator(line[at])) {
+        const char c = line[at];
+        if (c == '\\' && at + 1 < line.size()) {
+            const char next = line[at + 1];
+            // An escaped letter reads as the letter; an escaped blank or sign stays escaped.
+            if (isNameByte(next)) {
+                piece(QByteArrayView(&next, 1), false);
+                word.out += next;
+            } else {
+                piece(QByteArrayView(&next, 1), true);
+                word.out.append(line.sliced(at, 2));
+            }
+            at += 2;
+            continue;
+        }
+        if (c == '\'') {
+            const qsizetype close = line.indexOf('\'', at + 1);
+            if (close >= 0) {
+                quotedPiece(line.sliced(at, close + 1 - at), line.sliced(at + 1, close - at - 1).toByteArray(), '\'');
+                at = close + 1;
+                continue;
+            }
+        } else if (c == '"' || (c == '$' && at + 1 < line.size() && line[at + 1] == '"')) {
+            const qsizetype open = c == '$' ? at + 1 : at;
+            const qsizetype close = doubleQuoteEnd(line, open + 1);
+            if (close >= 0) {
+                QByteArray text;
+                appendDoubleQuoted(text, line.sliced(open + 1, close - open - 1));
+                quotedPiece(line.sliced(at, close + 1 - at), text, '"');
+                at = close + 1;
+                continue;
+            }
+        } else if (c == '$' && at + 1 < line.size() && line[at + 1] == '\'') {
+            const qsizetype close = ansiEnd(line, at + 2);
+            if (close >= 0) {
+                const QByteArrayView raw = line.sliced(at + 2, close - at - 2);
+                const QByteArray text = decodeAnsi(raw);
+                word.decoded = word.decoded || raw.contains('\\');
+                piece(text, false);
+                if (!holdsBlankOrSign(text) && !text.isEmpty())
+                    word.out.append(text);
+                else if (!text.contains('\'') && !text.contains('\\'))
+                    word.out.append('\'').append(text).append('\'');
+                else
+                    word.out.append(line.sliced(at, close + 1 - at));
+                at = close + 1;
+                continue;
+            }
+        } else if ((c == '$' && at + 1 < line.size() && (line[at + 1] == '(' || line[at + 1] == '{')) || c == '`') {
+            // Kept as written: the shell puts its value there at run time.
+            const qsizetype close = expansionEnd(line, at);
+            if (close >= 0) {
+                lastPlain = false;
+                last = 0;
+                word.out.append(line.sliced(at, close + 1 - at));
+                at = close + 1;
+                continue;
+            }
+        }
+        // Plain text up to the next quote, backslash or expansion, at once.
+        qsizetype end = at + 1;
+        while (end < line.size() && !isBlank(line[end]) && !isOperator(line[end]) && !isQuoting(line[end]))
+            ++end;
+        piece(line.sliced(at, end - at), true);
+        word.out.append(line.sliced(at, end - at));
+        at = end;
+    }
+    word.end = at;
+    return word;
+}
+
+LineRead readLine(QByteArrayView line, int depth)
+{
+    LineRead read;
+    read.text.reserve(line.size());
+    qsizetype at = 0;
+    while (at < line.size()) {
+        const char c = line[at];
+        if (isBlank(c) || isOperator(c)) {
+            read.text += c;
+            ++at;
+            continue;
+        }
+        // Most words hold no quote, backslash or expansion: copied as they are.
+        qsizetype end = at;
+        while (end < line.size() && !isBlank(line[end]) && !isOperator(line[end]) && !isQuoting(line[end]))
+            ++end;
+        if (end >= line.size() || isBlank(line[end]) || isOperator(line[end])) {
+            read.text.append(line.sliced(at, end - at));
+            at = end;
+            continue;
+        }
+        WordRead word = readWord(line, at, depth);
+        at = word.end;
+        read.text.append(word.out);
+        read.glued = read.glued || word.glued;
+        read.decoded = read.decoded || word.decoded;
+    }
+    return read;
+}
+
+bool endsInOddBackslashes(QByteArrayView line)
+{
+    qsizetype count = 0;
+    while (count < line.size() && line[line.size() - 1 - count] == '\\')
+        ++count;
+    return count % 2 == 1;
+}
+
+} // namespace
+
+std::optional<Reading> read(QByteArrayView text, bool whole)
+{
+    // Nothing to join and nothing quoted: read as written.
+    if (!text.contains('\\') && !text.contains('\'') && !text.contains('"'))
+        return std::nullopt;
+    // The whole text is wanted only where a line is joined inside a word or
+    // an ANSI-C quote is decoded: most text holds neither.
+    if (whole && !text.contains("$'")) {
+        bool joinsInWord = false;
+        for (qsizetype at = text.indexOf("\\\n"); at >= 0 && !joinsInWord; at = text.indexOf("\\\n", at + 1))
+            joinsInWord = at > 0 && !isBlank(text[at - 1]) && at + 2 < text.size() && !isBlank(text[at + 2]);
+        if (!joinsInWord)
+            return std::nullopt;
+    }
+    searchBudget = 16 * text.size() + 1024 * 1024;
+    Reading reading;
+    // Whether any line reads otherwise; for the whole text, whether any word does past what
+    // a reader of words already takes (quotes and backslashes dropped, lines joined at a blank).
+    bool any = false;
+    QByteArray logical;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype start = at;
+        logical.clear();
+        bool joinedInWord = false;
+        while (true) {
+            const void *newline = std::memchr(text.data() + at, '\n', static_cast<std::size_t>(text.size() - at));
+            const qsizetype end = newline ? static_cast<const char *>(newline) - text.data() : text.size();
+            const QByteArrayView physical = text.sliced(at, end - at);
+            at = end + 1;
+            if (newline && endsInOddBackslashes(physical)) {
+                const QByteArrayView kept = physical.first(physical.size() - 1);
+                logical.append(kept);
+                joinedInWord = joinedInWord
+                    || (!kept.isEmpty() && !isBlank(kept.back()) && at < text.size() && !isBlank(text[at]));
+                if (at < text.size())
+                    continue;
+                break;
+            }
+            logical.append(physical);
+            break;
+        }
+        // A line with nothing a shell reads otherwise is taken as written.
+        const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
+        LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
+        // A line joined at a blank reads as its lines did, one after the other.
+        const bool changed = line.glued || line.decoded || joinedInWord;
+        any = any || (whole ? joinedInWord || line.decoded : changed);
+        if (whole || changed) {
+            reading.text.append(line.text).append('\n');
+            reading.from.push_back(start);
+            reading.to.push_back(std::min(at, text.size()));
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return reading;
+}
+
+QByteArray unquoted(QByteArrayView word)
+{
+    searchBudget = 16 * word.size() + 1024;
+    return readWord(word, 0, maxDepth).out;
+}
+
+std::vector<int> scannerLines(QByteArrayView text, const std::vector<qsizetype> &offsets)
+{
+    std::vector<int> lines;
+    lines.reserve(offsets.size());
+    int line = 1;
+    qsizetype at = 0;
+    for (const qsizetype offset : offsets) {
+        for (; at < offset && at < text.size(); ++at) {
+            if (text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n')))
+                ++line;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace ShellWords
