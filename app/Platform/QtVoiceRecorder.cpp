@@ -150,7 +150,15 @@ void QtVoiceRecorder::inputLost(quint64 recording, const QString &reason, qint64
         return;
     // The file keeps what came before the input ended; the recording stays
     // open until stop() transcribes it, as any note is finished.
-    endInput(atUs);
+    closeFile(atUs);
+    if (soundServerNow() == SoundServerState::running) {
+        m_source->stop();
+        m_source.reset();
+    } else {
+        // Stopping an input whose server is gone waits on that server: it is
+        // left to the process's end, as at the X server's loss.
+        static_cast<void>(m_source.release());
+    }
     emit inputEnded(reason, atUs);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/MicrophoneInput.h"
 #include "Platform/SpeechTranscriber.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -76,7 +77,8 @@ private:
 
     std::shared_ptr<SpeechTranscriber> m_transcriber;
     std::unique_ptr<AudioInput> m_source;
-    QIODevice *m_input = nullptr;
+    // Qt deletes the stream when its input stops by an error.
+    QPointer<QIODevice> m_input;
     std::unique_ptr<AudioFileWriter> m_writer;
     QString m_currentPath;
     quint64 m_recordingNumber = 0;
