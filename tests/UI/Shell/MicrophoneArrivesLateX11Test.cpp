@@ -9,6 +9,7 @@
 #include "Platform/QtVoiceRecorder.h"
 #include "UI/Access/Announcer.h"
 #include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/PermissionRow.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
