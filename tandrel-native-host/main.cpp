@@ -91,6 +91,16 @@ sigset_t endingSignals()
 __attribute__((constructor(101))) void blockEndingSignalsAtStart()
 {
     gEndingSignals = endingSignals();
+    // A signal the parent set to be ignored (nohup, a browser's ignore kept
+    // across exec) stays ignored: it is neither blocked nor taken.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction inherited
+        {
+        };
+        if (sigismember(&gEndingSignals, signal) == 1 && ::sigaction(signal, nullptr, &inherited) == 0
+            && inherited.sa_handler == SIG_IGN)
+            sigdelset(&gEndingSignals, signal);
+    }
     ::sigprocmask(SIG_BLOCK, &gEndingSignals, &gWaitMask);
     for (int signal = 1; signal < NSIG; ++signal) {
         if (sigismember(&gEndingSignals, signal) == 1)

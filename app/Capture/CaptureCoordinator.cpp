@@ -71,6 +71,8 @@ CaptureCoordinator::CaptureCoordinator(
     // Views bound to the coordinator redraw when a recorder's state changes.
     connect(m_sources.microphone.get(), &MicrophoneInput::isRecordingChanged, this,
         &CaptureCoordinator::voiceStateChanged, Qt::QueuedConnection);
+    connect(m_sources.microphone.get(), &MicrophoneInput::inputEnded, this,
+        [this](const QString &why, qint64 atUs) { m_narration->microphoneEnded(why, atUs); });
     for (auto signal : { &ScreenCaptureSource::isRecordingChanged, &ScreenCaptureSource::outputPathChanged,
              &ScreenCaptureSource::lastErrorChanged })
         connect(m_sources.screen.get(), signal, this, &CaptureCoordinator::screenStateChanged,

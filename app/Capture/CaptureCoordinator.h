@@ -17,6 +17,7 @@
 #include "Platform/WebPageSnapshotSource.h"
 
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QFuture>
 #include <QJsonObject>
 #include <QList>
@@ -159,6 +160,9 @@ signals:
     // countdown (the sound server went, or the microphone would not open);
     // the capture goes on without it. `why` is in the narration's own words.
     void narrationFailed(const QString &why);
+    // The narration ended by itself at `at` (the sound server or the
+    // microphone went); the capture goes on without it.
+    void narrationEnded(const QString &why, const QDateTime &at);
     // The AI brief of a review session arrived but its request.md and
     // context.json could not be written; both hold the earlier brief.
     void briefNotWritten(const QString &sessionID, const QString &message);

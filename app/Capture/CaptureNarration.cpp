@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <algorithm>
+
 namespace {
 
 double nowSeconds()
@@ -168,6 +170,9 @@ QFuture<std::optional<VoiceRecordingResult>> CaptureNarration::finishCaptureNarr
     promise->start();
     QFuture<std::optional<VoiceRecordingResult>> future = promise->future();
     MicrophoneInput &microphone = *m_coordinator.m_sources.microphone;
+    // A narration the microphone ended earlier ends there, not at the stop.
+    if (m_narrationEndedAt)
+        finishedAt = std::min(finishedAt, *m_narrationEndedAt);
     // A long narration takes a while to transcribe: its progress shows on the status line.
     const QMetaObject::Connection progress = QObject::connect(
         &microphone, &MicrophoneInput::transcriptionProgress, &m_coordinator, [this](int percent) {
@@ -246,8 +251,34 @@ QFuture<bool> CaptureNarration::startFinishingVoiceNote(const std::optional<QStr
     return *m_voiceFinishTask;
 }
 
+void CaptureNarration::microphoneEnded(const QString &why, qint64 atUs)
+{
+    CaptureCoordinator &c = m_coordinator;
+    // A stopping capture finishes the note itself, up to the stop.
+    if (!c.m_isRecording || c.m_isStopping || !c.m_currentSession)
+        return;
+    const double at = atUs / 1e6;
+    const QString when = QDateTime::fromMSecsSinceEpoch(atUs / 1000).toString(QStringLiteral("HH:mm:ss"));
+    Event line;
+    line.ts = at;
+    line.kind = Event::Kind::annotation;
+    line.app = c.m_lastApp;
+    line.window = c.m_lastWindow;
+    line.url = c.m_lastURL;
+    line.note = QStringLiteral("Microphone ended at %1: %2").arg(when, why);
+    c.appendEvent(line);
+    TandrelLog::line(QStringLiteral("narration ended at ") + when + QStringLiteral("; the capture goes on: ") + why);
+    if (c.m_currentSessionKind == SessionKind::workflow)
+        startFinishingVoiceNote(c.m_lastApp, c.m_lastWindow, c.m_lastURL, at);
+    else
+        m_narrationEndedAt = at;
+    c.setLastEventDescription(QStringLiteral("recording without narration: the microphone ended at ") + when);
+    emit c.narrationEnded(why, QDateTime::fromMSecsSinceEpoch(atUs / 1000));
+}
+
 void CaptureNarration::resetCapture()
 {
     m_narrationStartedAt.reset();
+    m_narrationEndedAt.reset();
     m_captureVoiceResult.reset();
 }

@@ -42,6 +42,11 @@ public:
     {
         m_captureVoiceResult = std::move(result);
     }
+    // The microphone ended by itself during the capture (atUs: wall-clock
+    // microseconds): the record says so at that time, a voice note is
+    // finished there as any note is, a capture's narration keeps that end,
+    // and the person is told; the capture goes on.
+    void microphoneEnded(const QString &why, qint64 atUs);
     // Forgets the narration of the capture that ended.
     void resetCapture();
 
@@ -60,5 +65,6 @@ private:
     CaptureCoordinator &m_coordinator;
     std::optional<QFuture<bool>> m_voiceFinishTask;
     std::optional<double> m_narrationStartedAt;
+    std::optional<double> m_narrationEndedAt;
     std::optional<VoiceRecordingResult> m_captureVoiceResult;
 };

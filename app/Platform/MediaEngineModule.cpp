@@ -153,7 +153,17 @@ void MediaEngineModule::watchAudioInputs(QObject *context, std::function<void()>
 std::unique_ptr<AudioInput> MediaEngineModule::startAudioInput(
     AudioFileWriter &writer, const QString &path, std::function<void(const QString &)> stoppedBy)
 {
-    return QtAudioInput::start(writer, path, std::move(stoppedBy));
+    std::unique_ptr<AudioInput> input = QtAudioInput::start(writer, path, std::move(stoppedBy));
+    // The sound server moves a stream whose source goes away to another one
+    // (a sink's monitor) and says nothing to the stream: the note would go on
+    // recording whatever plays. The device it started on is followed instead,
+    // and its going (or the server's) ends the note there.
+    auto *started = static_cast<QtAudioInput *>(input.get());
+    watchAudioInputs(started->context(), [this, started] {
+        if (soundServer() != SoundServerState::running || !started->deviceStillListed())
+            started->report(QStringLiteral("the microphone it recorded from went away"));
+    });
+    return input;
 }
 
 std::unique_ptr<SpeechAudio> MediaEngineModule::openSpeechAudio(const QString &path)

@@ -70,6 +70,10 @@ public:
 
 signals:
     void isRecordingChanged();
+    // The input ended by itself at atUs (wall-clock microseconds): the sound
+    // server went, or the device it recorded from. The file holds the sound
+    // until then; the recording is still finished by stop().
+    void inputEnded(const QString &why, qint64 atUs);
     // How much of the stopped recording is transcribed, in percent.
     void transcriptionProgress(int percent);
 };

@@ -8,6 +8,8 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 
+#include <utility>
+
 namespace {
 
 const QString kDomain = QStringLiteral("Tandrel.Voice");
@@ -64,20 +66,45 @@ std::unique_ptr<AudioInput> QtAudioInput::start(
         throw DomainError(kDomain, QtVoiceRecorder::kMicrophoneDidNotStart,
             QStringLiteral("Microphone did not start: ") + reason);
     }
-    return std::unique_ptr<AudioInput>(new QtAudioInput(std::move(source), stream, std::move(stoppedBy)));
+    return std::unique_ptr<AudioInput>(
+        new QtAudioInput(std::move(source), stream, device.id(), std::move(stoppedBy)));
 }
 
-QtAudioInput::QtAudioInput(
-    std::unique_ptr<QAudioSource> source, QIODevice *stream, std::function<void(const QString &)> stoppedBy)
+QtAudioInput::QtAudioInput(std::unique_ptr<QAudioSource> source, QIODevice *stream, const QByteArray &deviceId,
+    std::function<void(const QString &)> stoppedBy)
     : m_source(std::move(source))
     , m_stream(stream)
+    , m_deviceId(deviceId)
+    , m_stoppedBy(std::move(stoppedBy))
 {
     QAudioSource *started = m_source.get();
-    m_reporting = QObject::connect(started, &QAudioSource::stateChanged, started,
-        [started, stoppedBy = std::move(stoppedBy)](QAudio::State state) {
-            if (state == QAudio::StoppedState && started->error() != QAudio::NoError && stoppedBy)
-                stoppedBy(describe(started->error()));
-        });
+    m_reporting = QObject::connect(started, &QAudioSource::stateChanged, started, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_source->error() != QAudio::NoError)
+            report(describe(m_source->error()));
+    });
+}
+
+QObject *QtAudioInput::context() const
+{
+    return m_source.get();
+}
+
+bool QtAudioInput::deviceStillListed() const
+{
+    if (m_deviceId.isEmpty())
+        return false;
+    qsizetype named = 0;
+    for (const QAudioDevice &device : QMediaDevices::audioInputs())
+        named += device.id() == m_deviceId ? 1 : 0;
+    return named == 1;
+}
+
+void QtAudioInput::report(const QString &reason)
+{
+    if (!m_stoppedBy)
+        return;
+    const auto stoppedBy = std::exchange(m_stoppedBy, nullptr);
+    stoppedBy(reason);
 }
 
 QtAudioInput::~QtAudioInput() = default;
@@ -99,4 +126,5 @@ void QtAudioInput::stop()
 void QtAudioInput::stopReporting()
 {
     QObject::disconnect(m_reporting);
+    m_stoppedBy = nullptr;
 }

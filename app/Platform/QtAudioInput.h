@@ -29,11 +29,23 @@ public:
     void stop() override;
     void stopReporting() override;
 
+    // Lives as long as the input: a watch of the inputs may hang on it.
+    QObject *context() const;
+    // Whether the device the input was opened on is still the one listed
+    // under its name. One that cannot be told apart (no name, or a name
+    // listed twice) counts as gone: the sound server would move the stream
+    // to another source, and the recording would go on from it unseen.
+    bool deviceStillListed() const;
+    // Tells `stoppedBy` why the input ended, once, unless stopped or silenced.
+    void report(const QString &reason);
+
 private:
-    QtAudioInput(std::unique_ptr<QAudioSource> source, QIODevice *stream,
+    QtAudioInput(std::unique_ptr<QAudioSource> source, QIODevice *stream, const QByteArray &deviceId,
         std::function<void(const QString &)> stoppedBy);
 
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_stream;
+    QByteArray m_deviceId;
+    std::function<void(const QString &)> m_stoppedBy;
     QMetaObject::Connection m_reporting;
 };

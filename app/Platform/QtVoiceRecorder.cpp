@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QIODevice>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -78,8 +79,22 @@ QString QtVoiceRecorder::start(
     }
 
     // The sound server's side runs in the media library.
-    std::unique_ptr<AudioInput> source = MediaModuleLoader::require().startAudioInput(*writer, path,
-        [](const QString &reason) { TandrelLog::line(QStringLiteral("voice input stopped: ") + reason); });
+    // Told in the input's own signal, or the input watch's: the input is
+    // ended on the next turn, and only if it is still this recording's.
+    const quint64 recording = ++m_recordingNumber;
+    QPointer<QtVoiceRecorder> self(this);
+    std::unique_ptr<AudioInput> source = MediaModuleLoader::require().startAudioInput(
+        *writer, path, [self, recording](const QString &reason) {
+            const qint64 atUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+            TandrelLog::line(QStringLiteral("voice input stopped: ") + reason);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, recording, reason, atUs] {
+                    if (self)
+                        self->inputLost(recording, reason, atUs);
+                },
+                Qt::QueuedConnection);
+        });
     QIODevice *input = source->stream();
     connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
 
@@ -127,6 +142,24 @@ void QtVoiceRecorder::endInput(qint64 soundEndUs)
     closeFile(soundEndUs);
     m_source->stop();
     m_source.reset();
+}
+
+void QtVoiceRecorder::inputLost(quint64 recording, const QString &reason, qint64 atUs)
+{
+    if (recording != m_recordingNumber || !m_source)
+        return;
+    // The file keeps what came before the input ended; the recording stays
+    // open until stop() transcribes it, as any note is finished.
+    closeFile(atUs);
+    if (soundServerNow() == SoundServerState::running) {
+        m_source->stop();
+        m_source.reset();
+    } else {
+        // Stopping an input whose server is gone waits on that server: it is
+        // left to the process's end, as at the X server's loss.
+        static_cast<void>(m_source.release());
+    }
+    emit inputEnded(reason, atUs);
 }
 
 void QtVoiceRecorder::closeFileAtEnd(qint64 atUs)

@@ -3,6 +3,7 @@
 #include "Platform/MicrophoneInput.h"
 #include "Platform/SpeechTranscriber.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -71,12 +72,16 @@ private:
     void endInput(qint64 soundEndUs);
     // endInput(), then forgets the recording; returns the file's path.
     QString endCapture();
+    // The input of recording number `recording` ended by itself at atUs.
+    void inputLost(quint64 recording, const QString &reason, qint64 atUs);
 
     std::shared_ptr<SpeechTranscriber> m_transcriber;
     std::unique_ptr<AudioInput> m_source;
-    QIODevice *m_input = nullptr;
+    // Qt deletes the stream when its input stops by an error.
+    QPointer<QIODevice> m_input;
     std::unique_ptr<AudioFileWriter> m_writer;
     QString m_currentPath;
+    quint64 m_recordingNumber = 0;
     QString m_lastTranscript;
     QString m_lastTranscriptionStatus;
 };

@@ -71,8 +71,10 @@ class RawHost
 public:
     // `before`: what the browser wrote before the host started; `pendingSignal`:
     // a signal sent to the host before it could take any (blocked and sent
-    // before exec, so it is pending when the host's code first runs).
-    RawHost(const QString &home, int stdoutPipeSize = 0, const QByteArray &before = {}, int pendingSignal = 0)
+    // before exec, so it is pending when the host's code first runs);
+    // `ignoredSignal`: one the parent set to be ignored, kept across exec.
+    RawHost(const QString &home, int stdoutPipeSize = 0, const QByteArray &before = {}, int pendingSignal = 0,
+        int ignoredSignal = 0)
     {
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -97,6 +99,13 @@ public:
         char *argv[] = { program.data(), origin.data(), nullptr };
         m_pid = ::fork();
         if (m_pid == 0) {
+            // As a browser starts its hosts: every disposition at its default
+            // (the test program ignores SIGPIPE), but the one asked to be ignored.
+            for (int signal = 1; signal < NSIG; ++signal)
+                if (signal != SIGKILL && signal != SIGSTOP)
+                    ::signal(signal, SIG_DFL);
+            if (ignoredSignal != 0)
+                ::signal(ignoredSignal, SIG_IGN);
             if (pendingSignal != 0) {
                 sigset_t only;
                 sigemptyset(&only);
@@ -631,6 +640,27 @@ TEST(NativeHostEndingsTest, ASignalAnswersWhatTandrelStillOwes)
               "send it again once the host runs")
             .toStdString());
     EXPECT_EQ(host.log().toStdString(), "tandrel-native-host: ended by SIGTERM with 1 frame unanswered\n");
+}
+
+// A signal its parent set to be ignored (nohup) stays ignored: the host
+// answers on, and the next signal that is not ignored is the one it ends by.
+TEST(NativeHostEndingsTest, ASignalTheParentIgnoredStaysIgnored)
+{
+    QTemporaryDir home(QStringLiteral("/tmp/tde-XXXXXX"));
+    Companion tandrel(home.path());
+    ASSERT_TRUE(tandrel.listening());
+    for (const int ignored : { SIGHUP, SIGTERM }) {
+        const int ending = ignored == SIGHUP ? SIGTERM : SIGINT;
+        RawHost host(home.path(), 0, {}, 0, ignored);
+        ASSERT_TRUE(host.write(frame(kHello)));
+        ASSERT_TRUE(host.readAnswers(1));
+        ::kill(host.pid(), ignored);
+        ASSERT_TRUE(host.write(frame(kHello)));
+        ASSERT_TRUE(host.readAnswers(2)) << "the host ended by " << signalName(ignored).constData();
+        ::kill(host.pid(), ending);
+        ASSERT_TRUE(host.endsWithin(20000));
+        EXPECT_EQ(host.endingSignal(), ending) << signalName(ignored).constData();
+    }
 }
 
 // A browser that reads nothing of the host's answers holds it no longer than

@@ -1,5 +1,7 @@
 #include "UI/Shell/TandrelShell.h"
 
+#include "UI/Access/Announcer.h"
+
 #include "Bridge/CLIInterviewLauncher.h"
 #include "Browser/BrowserCompanionService.h"
 #include "Browser/ChromeNativeHostInstaller.h"
@@ -137,6 +139,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     });
     connect(m_coordinator, &CaptureCoordinator::startFailed, this, &TandrelShell::showStartFailure);
     connect(m_coordinator, &CaptureCoordinator::narrationFailed, this, &TandrelShell::showNarrationFailure);
+    connect(m_coordinator, &CaptureCoordinator::narrationEnded, this, &TandrelShell::showNarrationEnd);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
         if (!m_coordinator->isCountingDown())
@@ -393,14 +396,27 @@ void TandrelShell::showStartFailure(const QString &message)
 
 void TandrelShell::showNarrationFailure(const QString &why)
 {
+    showNarrationAlert(QStringLiteral("Narration Could Not Start"),
+        QStringLiteral("The recording goes on without narration."), why);
+}
+
+void TandrelShell::showNarrationEnd(const QString &why, const QDateTime &at)
+{
+    const QString when = at.toString(QStringLiteral("HH:mm:ss"));
+    showNarrationAlert(QStringLiteral("Narration Ended"),
+        QStringLiteral("The narration ended at %1. The recording goes on without it.").arg(when),
+        QStringLiteral("The microphone stopped: %1. What it recorded until %2 is kept.").arg(why, when));
+}
+
+void TandrelShell::showNarrationAlert(const QString &title, const QString &text, const QString &why)
+{
     // The capture runs with Tandrel's windows hidden and the status line on
     // its small bar: an alert of its own, over whatever is recorded, tells the
     // person the narration they asked for is not being recorded. It is not
     // modal: the capture, and its Stop, go on.
     if (m_narrationFailureAlert)
         m_narrationFailureAlert->close();
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Narration Could Not Start"),
-        QStringLiteral("The recording goes on without narration."), QMessageBox::Ok);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(why);
     box->setWindowModality(Qt::NonModal);
@@ -409,6 +425,8 @@ void TandrelShell::showNarrationFailure(const QString &why)
     box->show();
     box->raise();
     box->activateWindow();
+    // Spoken as well: the focus may stay in the recorded program.
+    (new Announcer(box))->announce(text + QLatin1Char(' ') + why);
 }
 
 QMessageBox *TandrelShell::narrationFailureAlert() const

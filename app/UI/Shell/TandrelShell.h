@@ -26,6 +26,7 @@ class TandrelSettingsView;
 class StorageSettingsView;
 class UpdateWindowPresenter;
 class FileDialogFolderChooser;
+class QDateTime;
 class QMessageBox;
 class QWidget;
 
@@ -122,6 +123,8 @@ private:
     void followTransferError();
     void showStartFailure(const QString &message);
     void showNarrationFailure(const QString &why);
+    void showNarrationEnd(const QString &why, const QDateTime &at);
+    void showNarrationAlert(const QString &title, const QString &text, const QString &why);
     // The browser's peers hear that Tandrel ends, within `deadline`.
     void tellPeersTandrelEnds(QDeadlineTimer deadline);
 

@@ -7,13 +7,20 @@
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "UI/Access/Announcer.h"
 #include "UI/Shell/CaptureMenu.h"
+#include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/PermissionRow.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
 #include <QFileInfo>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -478,5 +485,121 @@ TEST_F(NarrationAfterTheCountdownX11Test, TheNarrationThatCouldNotStartIsShownWh
     EXPECT_EQ(row.help.toStdString(), bannerReason().toStdString());
 }
 
-} // namespace
+// A narration that ends by itself during the capture, by each way the
+// microphone can go: told where the person looks and spoken, the capture
+// goes on, the note is written as its event with its true end beside a line
+// saying when the microphone ended, and the note's file holds no sound after
+// that. Removing the source while the server runs is the quiet way: the
+// server would move the stream to the speakers' monitor and record on.
+struct MicrophoneFault
+{
+    const char *name;
+    // Ends the microphone of a running server, or the server itself.
+    std::function<bool(PulseAudioServer &)> apply;
+};
 
+bool unloadMicrophone(PulseAudioServer &audio)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(audio.environment());
+    tool.start(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules") });
+    if (!tool.waitForFinished(30000))
+        return false;
+    QString module;
+    for (const QString &line : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("module-remap-source")))
+            module = line.section(QLatin1Char('\t'), 0, 0);
+    if (module.isEmpty())
+        return false;
+    tool.start(QStringLiteral("pactl"), { QStringLiteral("unload-module"), module });
+    return tool.waitForFinished(30000) && tool.exitCode() == 0;
+}
+
+const MicrophoneFault kMicrophoneFaults[] = {
+    { "SoundServerKilled", [](PulseAudioServer &audio) { return audio.crash(); } },
+    { "MicrophoneSourceUnloaded", unloadMicrophone },
+};
+
+class NarrationEndsX11Test : public NarrationAfterTheCountdownX11Test,
+                             public ::testing::WithParamInterface<MicrophoneFault>
+{
+};
+
+TEST_P(NarrationEndsX11Test, TheNarrationThatEndsIsToldAndWrittenWithItsEnd)
+{
+    CaptureCoordinator *coordinator = shell->coordinator();
+    ASSERT_TRUE(waitUntil([] { return QtVoiceRecorder::hasMicrophone(); }, 30000)) << "no microphone at start";
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }, 10000));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    QString note;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QDirIterator found(library.root(), { QStringLiteral("note-001.caf") }, QDir::Files,
+                QDirIterator::Subdirectories);
+            note = found.hasNext() ? found.next() : QString();
+            // Some sound past the header.
+            return !note.isEmpty() && QFileInfo(note).size() > 40000;
+        },
+        30000))
+        << "the narration never recorded: " << coordinator->lastEventDescription().toStdString();
+    const QString session = QFileInfo(note).dir().absolutePath().section(QLatin1Char('/'), 0, -2);
+
+    const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    ASSERT_TRUE(GetParam().apply(audio));
+    const double after = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return shell->narrationFailureAlert()
+                && shell->narrationFailureAlert()->windowTitle() == QStringLiteral("Narration Ended");
+        },
+        30000))
+        << "only the status line said: " << coordinator->lastEventDescription().toStdString();
+    QMessageBox *alert = shell->narrationFailureAlert();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The narration ended at "))) << alert->text().toStdString();
+    Announcer *spoken = alert->findChild<Announcer *>();
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_TRUE(spoken->lastMessage().startsWith(alert->text()));
+    EXPECT_TRUE(coordinator->isRecording());
+    EXPECT_EQ(shell->startFailureAlert(), nullptr);
+    // The note is finished at the fault, not at the stop.
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->voice().isRecording() && !coordinator->isTranscribingVoice(); },
+        60000));
+    const qint64 sizeAtTheEnd = QFileInfo(note).size();
+    alert->button(QMessageBox::Ok)->click();
+    coordinator->stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }, 60000));
+    EXPECT_EQ(QFileInfo(note).size(), sizeAtTheEnd) << "the note recorded on after the microphone ended";
+
+    QFile events(session + QStringLiteral("/events.jsonl"));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << events.fileName().toStdString();
+    std::optional<double> noteEnd;
+    std::optional<double> endedLine;
+    double stop = 0;
+    for (const QByteArray &line : events.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        const QString kind = event.value(QStringLiteral("kind")).toString();
+        if (kind == QStringLiteral("voice_note")
+            && event.value(QStringLiteral("meta")).toObject().value(QStringLiteral("audioFile")).toString()
+                == QStringLiteral("voice/note-001.caf"))
+            noteEnd = event.value(QStringLiteral("ts")).toDouble();
+        if (kind == QStringLiteral("annotation")
+            && event.value(QStringLiteral("note")).toString().startsWith(QStringLiteral("Microphone ended at ")))
+            endedLine = event.value(QStringLiteral("ts")).toDouble();
+        if (kind == QStringLiteral("stop"))
+            stop = event.value(QStringLiteral("ts")).toDouble();
+    }
+    ASSERT_TRUE(noteEnd.has_value()) << "no voice_note event names the note";
+    ASSERT_TRUE(endedLine.has_value()) << "no line says the microphone ended";
+    EXPECT_EQ(*noteEnd, *endedLine);
+    // Qt hears the server's end, or the source's, within moments of it.
+    EXPECT_GE(*noteEnd, before);
+    EXPECT_LE(*noteEnd, after + 5.0);
+    EXPECT_LT(*noteEnd, stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayTheMicrophoneGoes, NarrationEndsX11Test, ::testing::ValuesIn(kMicrophoneFaults),
+    [](const ::testing::TestParamInfo<MicrophoneFault> &info) { return std::string(info.param.name); });
+
+} // namespace
