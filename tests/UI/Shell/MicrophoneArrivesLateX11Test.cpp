@@ -498,6 +498,12 @@ struct MicrophoneFault
     std::function<bool(PulseAudioServer &)> apply;
 };
 
+// Named in the test's listing by its name, not its bytes.
+void PrintTo(const MicrophoneFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
 bool unloadMicrophone(PulseAudioServer &audio)
 {
     QProcess tool;
