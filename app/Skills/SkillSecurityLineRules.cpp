@@ -729,9 +729,9 @@ public:
             const std::size_t first = spans[k].first;
             const std::size_t last = spans[k].second;
             applyRules(texts[k], matches[k].ascii, match.groups & shellRules, [&]() -> CommentLanguageSet {
-                CommentLanguageSet languages = judgeComment(first);
+                CommentLanguageSet languages = judgeCommentAgain(first);
                 for (std::size_t at = first + 1; languages && at <= last; ++at)
-                    languages = CommentLanguageSet(languages & judgeComment(at));
+                    languages = CommentLanguageSet(languages & judgeCommentAgain(at));
                 return languages;
             });
         }
@@ -739,6 +739,18 @@ public:
     }
 
 private:
+    // The comment reading walks forward only; the lines read again are
+    // judged by one of their own, from the file's start.
+    CommentLanguageSet judgeCommentAgain(std::size_t index)
+    {
+        if (m_data)
+            return 0;
+        if (!m_againComments)
+            m_againComments.emplace(
+                CommentLanguages::readersOfFile(m_relativePath, m_text, m_executable, 0, m_firstReadFence), m_lines);
+        return m_againComments->isCommentLine(index) ? m_againComments->commentLanguages() : 0;
+    }
+
     CommentLanguageSet judgeComment(std::size_t index)
     {
         // Nothing in data is a comment: a loader may run any of it.
@@ -917,6 +929,7 @@ private:
     std::size_t m_spanFirst = 0;
     std::size_t m_spanLast = 0;
     std::optional<CommentLineDetector> m_comments;
+    std::optional<CommentLineDetector> m_againComments;
     std::size_t m_index = 0;
     std::optional<ReverseShell::FoundAt> m_fileShell;
     std::size_t m_fileShellLine = static_cast<std::size_t>(-1);
