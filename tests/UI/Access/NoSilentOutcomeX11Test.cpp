@@ -303,6 +303,10 @@ void onCopyCommand(NoSilentOutcomeX11Test &test)
     EXPECT_TRUE(pressKeys({ QStringLiteral("space") }));
     EXPECT_TRUE(
         waitUntil([&] { return detail->review()->status == ExternalSkillReviewStatus::approved; }, 10000));
+    // "Approved." goes out first: a press within its wait would be told with it, after it.
+    auto approvedHeard = std::make_shared<bool>(false);
+    Announcer::afterPending(detail, [approvedHeard] { *approvedHeard = true; });
+    EXPECT_TRUE(waitUntil([&] { return *approvedHeard; }, 15000));
     InstallTargetsView *screen = test.shell().browser->installTargets();
     screen->useInInstallHandoff();
     auto *handoff = screen->findChild<InstallHandoffView *>();
