@@ -453,9 +453,31 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
         return ", a frame of the browser's begun (" + QByteArray::number(std::min<qsizetype>(cut.size(), 4))
             + " header and " + QByteArray::number(std::max<qsizetype>(cut.size() - 4, 0)) + " body bytes)";
     };
+    // What the browser hears when a signal ends the host: a refusal for each
+    // frame left unanswered, and one for the frame it had begun.
+    const auto refusedByEnding = [](Outcome &outcome, const QByteArray &name, int unanswered, const QByteArray &cut) {
+        for (int i = 0; i < unanswered; ++i)
+            outcome.expected << QStringLiteral("(refused) The native host was ended (%1) before Tandrel's answer "
+                                               "came; the connection closes, send it again once the host runs")
+                                    .arg(QString::fromLatin1(name));
+        if (!cut.isEmpty())
+            outcome.expected << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
+                                    .arg(QString::fromLatin1(name))
+                    + begunText(cut) + QStringLiteral("; the connection closes");
+    };
+    // How the host ended, and what it said on the way.
+    const auto endOf = [&failed](RawHost &host, Outcome outcome) {
+        if (!host.endsWithin(20000))
+            return failed("the host ran on");
+        outcome.answers = host.answers();
+        outcome.log = host.log();
+        outcome.exitCode = host.exitCode();
+        outcome.signal = host.endingSignal();
+        return outcome;
+    };
     std::vector<std::future<Outcome>> runs;
     for (const EndingCase &one : cases) {
-        runs.push_back(std::async(std::launch::async, [&home, &whole, &failed, &begunLog, one] {
+        runs.push_back(std::async(std::launch::async, [&home, &whole, &failed, &begunLog, &refusedByEnding, &endOf, one] {
             Outcome outcome;
             const bool tandrelEnds = one.ending == Ending::tandrelKilled || one.ending == Ending::tandrelQuits;
             const bool sharedHome = one.ending == Ending::hostSignalled || one.ending == Ending::signalBeforeStart;
@@ -495,26 +517,9 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
                         + (one.wholeBefore == 1 ? " frame" : " frames") + " unanswered"
                         + (one.cut.isEmpty() ? QByteArray() : begunLog(one.cut)) + "\n";
                     outcome.expectedSignal = one.signal;
+                    refusedByEnding(outcome, name, one.wholeBefore, one.cut);
                 }
-                if (!host.endsWithin(20000))
-                    return failed("the host ran on");
-                outcome.answers = host.answers();
-                outcome.log = host.log();
-                outcome.exitCode = host.exitCode();
-                outcome.signal = host.endingSignal();
-                if (one.ending == Ending::signalBeforeStart) {
-                    for (int i = 0; i < one.wholeBefore; ++i)
-                        outcome.expected << QStringLiteral("(refused) The native host was ended (%1) before "
-                                                           "Tandrel's answer came; the connection closes, send it "
-                                                           "again once the host runs")
-                                                .arg(QString::fromLatin1(name));
-                    if (!one.cut.isEmpty())
-                        outcome.expected
-                            << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
-                                       .arg(QString::fromLatin1(name))
-                                + begunText(one.cut) + QStringLiteral("; the connection closes");
-                }
-                return outcome;
+                return endOf(host, outcome);
             }
             RawHost host(where);
             if (!host.started())
@@ -534,24 +539,9 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
                 outcome.expectedLog = "tandrel-native-host: ended by " + name + " while connecting to Tandrel with "
                     + QByteArray::number(one.wholeBefore) + (one.wholeBefore == 1 ? " frame" : " frames")
                     + " unanswered" + (one.cut.isEmpty() ? QByteArray() : begunLog(one.cut)) + "\n";
-                for (int i = 0; i < one.wholeBefore; ++i)
-                    outcome.expected << QStringLiteral("(refused) The native host was ended (%1) before Tandrel's "
-                                                       "answer came; the connection closes, send it again once the "
-                                                       "host runs")
-                                            .arg(QString::fromLatin1(name));
-                if (!one.cut.isEmpty())
-                    outcome.expected
-                        << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
-                                   .arg(QString::fromLatin1(name))
-                            + begunText(one.cut) + QStringLiteral("; the connection closes");
+                refusedByEnding(outcome, name, one.wholeBefore, one.cut);
                 outcome.expectedSignal = one.signal;
-                if (!host.endsWithin(20000))
-                    return failed("the host ran on");
-                outcome.answers = host.answers();
-                outcome.log = host.log();
-                outcome.exitCode = host.exitCode();
-                outcome.signal = host.endingSignal();
-                return outcome;
+                return endOf(host, outcome);
             }
             if (!host.write(unansweredFrames))
                 return failed("the host took nothing");
@@ -585,23 +575,13 @@ TEST(NativeHostEndingsTest, EveryEndingAnswersTheFrameTheBrowserBegan)
             } else {
                 ::kill(host.pid(), one.signal);
                 outcome.expectedLog = "tandrel-native-host: ended by " + name + " with 0 frames unanswered";
-                if (!one.cut.isEmpty()) {
+                if (!one.cut.isEmpty())
                     outcome.expectedLog += begunLog(one.cut);
-                    outcome.expected
-                        << QStringLiteral("(refused) frame refused: the native host was ended (%1) while it came: ")
-                                   .arg(QString::fromLatin1(name))
-                            + begunText(one.cut) + QStringLiteral("; the connection closes");
-                }
+                refusedByEnding(outcome, name, 0, one.cut);
                 outcome.expectedLog += "\n";
                 outcome.expectedSignal = one.signal;
             }
-            if (!host.endsWithin(20000))
-                return failed("the host ran on");
-            outcome.answers = host.answers();
-            outcome.log = host.log();
-            outcome.exitCode = host.exitCode();
-            outcome.signal = host.endingSignal();
-            return outcome;
+            return endOf(host, outcome);
         }));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
