@@ -1354,7 +1354,8 @@ def literal_command(word, functions):
     return last
 
 
-HEREDOC = re.compile(r"<<-?\s*(['\"]?)(\w+)\1")
+# A here-document's operator: `<<<` is a here-string, one word, and hides no lines.
+HEREDOC = re.compile(r"(?<!<)<<(?!<)-?\s*(['\"]?)(\w+)\1")
 
 
 def without_heredocs(text):
@@ -4012,16 +4013,19 @@ class ShellState:
 
     def __init__(self, outside=(), status=False):
         self.outside, self.status, self.touched = set(outside), status, False
+        self.pipeline = False  # any status of the last pipeline (PIPESTATUS) read outside
+        self.constant_input = False  # the command's input is a text the script fixed
 
     def copy(self):
         other = ShellState(self.outside, self.status)
-        other.touched = self.touched
+        other.touched, other.pipeline, other.constant_input = self.touched, self.pipeline, self.constant_input
         return other
 
     def merge(self, other):
         self.outside |= other.outside
         self.status = self.status or other.status
         self.touched = self.touched or other.touched
+        self.pipeline = self.pipeline or other.pipeline
 
 
 class ShellContext:
@@ -4227,28 +4231,59 @@ class ShellLoops:
         """Run statements in order: (how they may leave the frame, whether the last status reads outside)."""
         leaves, status = NONE, state.status
         for item in items:
+            piped = self.a_pipeline(item)
             way, status = self.stmt(item, state, context, frame)
             leaves = max(leaves, way)
+            if not piped:
+                state.pipeline = status
             state.status = status
         return leaves, status
 
+    @staticmethod
+    def a_pipeline(item):
+        cmd = item.get("Cmd") or {}
+        return cmd.get("Type") == "BinaryCmd" and cmd.get("Op") in (SHELL_PIPE, SHELL_PIPE_ALL)
+
+    @staticmethod
+    def constant_status(item):
+        """0 or 1 for a statement that always ends so (true, :, false, negated), else None."""
+        cmd = (item or {}).get("Cmd") or {}
+        words = [word_literal(w) for w in cmd.get("Args", [])] if cmd.get("Type") == "CallExpr" else []
+        if not words or cmd.get("Assigns") or item.get("Redirs"):
+            return None
+        value = {":": 0, "true": 0, "false": 1}.get(words[0])
+        return None if value is None else value ^ bool(item.get("Negated"))
+
     def stmt(self, item, state, context, frame):
-        redirected = False
+        redirected, fixed_input = False, False
         for redirect in item.get("Redirs", []):
-            if redirect.get("Op") in SHELL_READ_REDIRECTIONS and not self.fixed_path(redirect.get("Word"), state, context):
-                redirected = True
-            elif redirect.get("Op") == 63 and self.word_reads(redirect.get("Word"), state, context):
-                redirected = True
-            if redirect.get("Hdoc"):
-                self.word_reads(redirect["Hdoc"], state, context)
+            if redirect.get("Op") in SHELL_READ_REDIRECTIONS:
+                if self.fixed_path(redirect.get("Word"), state, context):
+                    fixed_input = True
+                else:
+                    redirected = True
+            elif redirect.get("Op") == 63:
+                if self.word_reads(redirect.get("Word"), state, context):
+                    redirected = True
+                else:
+                    fixed_input = True
+            elif redirect.get("Op") in (61, 62):
+                if self.word_reads(redirect.get("Hdoc"), state, context):
+                    redirected = True
+                else:
+                    fixed_input = True
         cmd = item.get("Cmd")
         if cmd is None:
-            return NONE, False
+            return NONE, redirected
+        if fixed_input and not redirected:
+            # A read of a text the script fixed reads nothing outside.
+            state.constant_input = True
         if item.get("Background") or item.get("Coprocess"):
             # Run apart: its ways out leave nothing here, its assignments stay there.
             self.command(cmd, state.copy(), context, frame.cut())
             return NONE, False
         leaves, status = self.command(cmd, state, context, frame)
+        state.constant_input = False
         return leaves, status or redirected
 
     def command(self, cmd, state, context, frame):
@@ -4268,8 +4303,15 @@ class ShellLoops:
             op = cmd.get("Op")
             if op in (SHELL_PIPE, SHELL_PIPE_ALL):
                 # Each part of a pipeline runs in a subshell of its own.
+                before = state.touched
+                state.touched = False
                 left = self.apart([cmd["X"]], state, context, frame)
+                fed = state.touched or left
+                state.touched = before
+                state.constant_input = not fed
                 right = self.apart([cmd["Y"]], state, context, frame)
+                state.constant_input = False
+                state.pipeline = state.pipeline or left or right if self.a_pipeline(cmd["X"]) else left or right
                 return NONE, right or (left and self.pipefail)
             first, guard = self.stmt(cmd["X"], state, context, frame)
             state.status = guard
@@ -4278,6 +4320,10 @@ class ShellLoops:
             state.merge(after)
             if second != NONE and guard:
                 second = LOOKS
+            # `x || true` always ends 0, `x && false` never does: x decides nothing.
+            fixed = self.constant_status(cmd["Y"])
+            if fixed is not None and fixed == (0 if op == SHELL_OR else 1):
+                return max(first, second), False
             return max(first, second), guard or status
         if kind == "IfClause":
             return self.branches(cmd, state, context, frame)
@@ -4326,7 +4372,16 @@ class ShellLoops:
 
     def branches(self, cmd, state, context, frame):
         leaves, guard = self.stmts(cmd.get("Cond", []), state, context, frame)
-        status = guard
+        # Which branch ran decides the status only where their ends differ.
+        ends = {self.constant_status(cmd["Then"][-1]) if cmd.get("Then") else 0}
+        other = cmd.get("Else") or {}
+        if other and not other.get("Cond"):
+            ends.add(self.constant_status(other["Then"][-1]) if other.get("Then") else 0)
+        elif other:
+            ends.add(None)
+        else:
+            ends.add(0)
+        status = guard and ends != {0} and ends != {1}
         then = state.copy()
         way, inner = self.stmts(cmd.get("Then", []), then, context, frame)
         leaves = max(leaves, LOOKS if way != NONE and guard else way)
@@ -4435,10 +4490,14 @@ class ShellLoops:
         if name == "kill":
             return NONE, not self.only_this_process(args[1:], words[1:], state, context)
         if name in ("read", "mapfile", "readarray"):
+            constant = state.constant_input
             for word in words[1:]:
                 if word and re.fullmatch(r"[A-Za-z_]\w*", word):
-                    state.outside.add(word)
-            return NONE, True
+                    if constant:
+                        state.outside.discard(word)
+                    else:
+                        state.outside.add(word)
+            return NONE, not constant
         if name == "printf" and len(words) > 2 and words[1] == "-v" and words[2]:
             if any(reads[3:]):
                 state.outside.add(words[2])
@@ -4524,7 +4583,8 @@ class ShellLoops:
             return self.word_reads(part, state, context)
         if kind == "ParamExp":
             name = part["Param"]["Value"]
-            reads = name in state.outside or name in self.trapped or (name in ("?", "PIPESTATUS") and state.status)
+            reads = name in state.outside or name in self.trapped or (name == "?" and state.status) \
+                or (name == "PIPESTATUS" and state.pipeline)
             for key in ("Exp", "Repl"):
                 for inner in (part.get(key) or {}).values():
                     if isinstance(inner, dict):
@@ -6651,7 +6711,7 @@ def shell_loop_flagged(text):
     return any(not reasoned for _, _, reasoned in helper_calls(text, "shell", pausing))
 
 
-def shell_loop_generated(count=40, seed=78):
+def shell_loop_generated(count=48, seed=78):
     """Variants composed at random: a look or a look-alike, its way out, the
     loop's head, where the pause stands, how the helper is called."""
     import random
@@ -6674,6 +6734,10 @@ def shell_loop_generated(count=40, seed=78):
         (["    # {look} && {out}"], False), (["    [ -e {fixed} ] && {out}"], False),
         (["    kill -0 $$ || {out}"], False), (["    x=$(echo $i); [ \"$x\" = 9 ] && {out}"], False),
         (["    leave"], False), (["    check"], True),
+        (["    {{ if {look}; then :; fi; }} && {out}"], False), (["    read -r v <<< x; [ \"$v\" = x ] && {out}"], False),
+        (["    echo x | read -r v; [ \"$v\" = x ] && {out}"], False),
+        (["    {look} | true; [ ${{PIPESTATUS[0]}} -eq 0 ] && {out}"], True),
+        (["    v=$(< \"$f\"); [ \"$v\" = x ] && {out}"], True), (["    {look} || true && {out}"], False),
     ]
     cases = []
     while len(cases) < count:
@@ -6689,7 +6753,7 @@ def shell_loop_generated(count=40, seed=78):
         head = "while :; do"
         if chance.random() < 0.25:
             # The look in the head instead, or a function read where it is in force.
-            shape = chance.randrange(4)
+            shape = chance.randrange(6)
             if shape == 0:
                 head, lines, decides = "until " + look + "; do", [], True
             elif shape == 1:
@@ -6697,9 +6761,13 @@ def shell_loop_generated(count=40, seed=78):
             elif shape == 2:
                 head, lines, decides = "until ready; do", [], False
                 before, after = "ready() { false; }\n", "ready() { " + look + "; }\n"
-            else:
+            elif shape == 3:
                 head, lines, decides = "until ready; do", [], True
                 before = "ready() { false; }\nready() { " + look + "; }\n"
+            elif shape == 4:
+                head, lines, decides = "until " + look + " || true; do", [], False
+            else:
+                head, lines, decides = "while " + look + " && false; do", [], False
         body = lines + [SHELL_LOOP_PAUSE] if chance.random() < 0.5 else [SHELL_LOOP_PAUSE] + lines
         name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(len(cases))
         call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true", "x=$({n})"])
