@@ -3903,15 +3903,15 @@ def shell_trees_ahead(texts):
     todo = [text for text in dict.fromkeys(texts) if text not in SHELL_TREES]
     if len(todo) < 2:
         return
-    pieces, starts, offset, line = [], [], 0, 0
+    bodies, starts, offset, line = [], [], 0, 0
     for text in todo:
         body = text if text.endswith("\n") else text + "\n"
         starts.append((offset, line))
-        pieces.append(body)
+        bodies.append(body)
         offset, line = offset + len(body.encode()), line + body.count("\n")
     starts.append((offset, line))
     try:
-        run = subprocess.run(["shfmt", "--tojson", "-ln", "bash"], input="".join(pieces).encode(),
+        run = subprocess.run(["shfmt", "--tojson", "-ln", "bash"], input="".join(bodies).encode(),
                              capture_output=True, timeout=300)
         whole = json.loads(run.stdout) if run.returncode == 0 else None
     except (OSError, ValueError, subprocess.TimeoutExpired):
@@ -4060,7 +4060,6 @@ class ShellLoops:
     def __init__(self, tree):
         self.tree = tree
         self.verdicts = {}  # a loop (by its node) -> [looks in each context it runs in]
-        self.loops = {}
         self.walked = set()
         self.done = set()
         self.literals = {}  # variable -> its literal values in the file, None when one is not
@@ -4143,7 +4142,6 @@ class ShellLoops:
                 context.functions[name] = (node,)
             return
         if kind in ("WhileClause", "ForClause"):
-            self.loops[id(node)] = node
             self.verdicts.setdefault(id(node), []).append(self.judge(node, context))
         inner = conditional or kind in ("IfClause", "BinaryCmd", "CaseClause", "WhileClause", "ForClause")
         if kind == "CallExpr" and node.get("Args") and word_literal(node["Args"][0]) == "shift":
@@ -4200,7 +4198,7 @@ class ShellLoops:
 
     def loop_pass(self, loop, state, context, frame):
         """One turn of a loop: (its condition reads outside, its ways out, the state after)."""
-        inner = ShellFrame(frame.kind, frame.depth, frame.reaches, frame.loop_returns)
+        inner = frame
         head = loop.get("Loop") if loop["Type"] == "ForClause" else None
         if head is not None and head.get("Type") == "WordIter":
             # The words are read once, before the first pause: the loop counts them.
@@ -4407,7 +4405,7 @@ class ShellLoops:
         leaves, guard = NONE, False
         for _ in range(3):
             before = set(state.outside)
-            looks, way, state_after = self.loop_pass(cmd, state, context, inner)
+            looks, way, _ = self.loop_pass(cmd, state, context, inner)
             guard = guard or looks
             leaves = max(leaves, way)
             if state.outside == before:
@@ -4709,10 +4707,10 @@ class ShellLoops:
                 args = inner.get("Args", []) if inner.get("Type") == "CallExpr" else []
                 if not args or word_literal(args[0]) != "echo":
                     return None
-                pieces = [self.candidates(a, state, context, depth + 1) for a in args[1:]]
-                if any(p is None or len(p) != 1 for p in pieces):
+                echoed = [self.candidates(a, state, context, depth + 1) for a in args[1:]]
+                if any(p is None or len(p) != 1 for p in echoed):
                     return None
-                options = [" ".join(p[0] for p in pieces)]
+                options = [" ".join(p[0] for p in echoed)]
             else:
                 return None
             if options is None:
@@ -4742,9 +4740,8 @@ class ShellLoops:
             if word in ("-s", "-n", "--signal"):
                 index += 2
                 continue
-            if word is not None and word.startswith("-") and not pids and not re.fullmatch(r"-\d+", word or "") \
-                    or word is not None and re.fullmatch(r"-\d+", word) and index == 0:
-                index += 1
+            if word == "--" or index == 0 and word is not None and word.startswith("-"):
+                index += 1  # the signal (-0, -TERM), or the end of the options
                 continue
             pids.append(args[index])
             index += 1
