@@ -4030,10 +4030,12 @@ class ShellState:
 
 class ShellContext:
     """Where code runs: the functions in force, the positional parameters
-    (None when unknown), whether inside a function, the functions being run."""
+    (None when unknown), whether inside a function, the functions being run,
+    and the literal values variables hold here (None when not one)."""
 
-    def __init__(self, functions, positional=None, in_function=False, running=()):
+    def __init__(self, functions, positional=None, in_function=False, running=(), values=None):
         self.functions, self.positional, self.in_function, self.running = functions, positional, in_function, running
+        self.values = {} if values is None else values
 
 
 class ShellFrame:
@@ -4153,6 +4155,7 @@ class ShellLoops:
         for key, value in node.items():
             if isinstance(value, (dict, list)):
                 self.run(value, context, inner)
+        self.values_set(node, context, conditional)
         if kind == "CallExpr" and node.get("Args"):
             name = word_literal(node["Args"][0])
             words = [word_literal(w) for w in node["Args"][1:]]
@@ -4172,8 +4175,34 @@ class ShellLoops:
                 if key in self.done or len(self.done) > 2000:
                     continue
                 self.done.add(key)
+                # The body runs straight through once called: what it defines and sets holds in order.
                 self.run([definition["Body"]], ShellContext(context.functions, node["Args"][1:], True,
-                                                            context.running + (offset,)), conditional)
+                                                            context.running + (offset,), context.values), False)
+
+    def values_set(self, node, context, conditional):
+        """The literal a variable holds from here on, as bash runs the file: a
+        path spelt through a variable is judged at the value in force."""
+        kind = node.get("Type")
+        given = []
+        for assign in node.get("Assigns", []) + (node.get("Args", []) if kind == "DeclClause" else []):
+            name = (assign.get("Name") or {}).get("Value")
+            if name:
+                value = self.candidates(assign["Value"], ShellState(), context) if assign.get("Value") else (
+                    [""] if not assign.get("Array") else None)
+                given.append((name, value))
+        if kind == "CallExpr" and node.get("Args") and word_literal(node["Args"][0]) in (
+                "read", "mapfile", "readarray", "getopts", "printf"):
+            given += [(w, None) for w in map(word_literal, node["Args"][1:]) if w and re.fullmatch(r"[A-Za-z_]\w*", w)]
+        if kind == "ForClause" and node["Loop"].get("Type") == "WordIter":
+            given.append((node["Loop"]["Name"]["Value"], None))
+        for name, value in given:
+            held = context.values.get(name)
+            if value is None:
+                context.values[name] = None
+            elif conditional:
+                context.values[name] = held | set(value) if name in context.values and held is not None else None
+            else:
+                context.values[name] = set(value)
 
     # ---------------------------------------------------------------- one loop
 
@@ -4182,7 +4211,15 @@ class ShellLoops:
             return True
         frame = ShellFrame("loop", 0, True, context.in_function)
         # Definitions met while judging stay in the judgement.
-        context = ShellContext(dict(context.functions), context.positional, context.in_function, context.running)
+        # A variable the loop sets holds no one literal across its turns.
+        values = dict(context.values)
+        scratch = ShellContext({}, values=values)
+        for node in tree_nodes(loop):
+            self.values_set(node, scratch, True)
+        for name in set(values) - set(context.values) | {n for n in values if values[n] != context.values.get(n)}:
+            values[name] = None
+        context = ShellContext(dict(context.functions), context.positional, context.in_function, context.running,
+                               values)
         entry = ShellState()
         state, verdict = entry.copy(), False
         for _ in range(6):
@@ -4552,7 +4589,7 @@ class ShellLoops:
             if offset in context.running or len(context.running) > 6:
                 statuses.append(False)
                 continue
-            inner = ShellContext(context.functions, args[1:], True, context.running + (offset,))
+            inner = ShellContext(context.functions, args[1:], True, context.running + (offset,), context.values)
             body = state.copy()
             way, status = self.stmts([definition["Body"]], body, inner, ShellFrame("function"))
             # Its exits leave the loop too: read again against the loop, where only an exit reaches.
@@ -4696,9 +4733,16 @@ class ShellLoops:
                     options = ["<self>"]
                 elif name in ("0", "BASH_SOURCE"):
                     options = ["<script>"]
-                elif name == "HOME" and name not in state.outside and name not in self.literals:
+                elif name == "HOME" and name not in state.outside and name not in self.literals \
+                        and name not in context.values:
                     options = ["<home>"]
-                elif name in state.outside or name in self.trapped or not self.literals.get(name):
+                elif name in state.outside or name in self.trapped:
+                    return None
+                elif name in context.values:
+                    if not context.values[name]:
+                        return None
+                    options = sorted(context.values[name])
+                elif not self.literals.get(name):
                     return None
                 else:
                     options = sorted(self.literals[name])
@@ -6750,7 +6794,7 @@ def shell_loop_generated(count=48, seed=78):
         head = "while :; do"
         if chance.random() < 0.25:
             # The look in the head instead, or a function read where it is in force.
-            shape = chance.randrange(6)
+            shape = chance.randrange(8)
             if shape == 0:
                 head, lines, decides = "until " + look + "; do", [], True
             elif shape == 1:
@@ -6763,8 +6807,13 @@ def shell_loop_generated(count=48, seed=78):
                 before = "ready() { false; }\nready() { " + look + "; }\n"
             elif shape == 4:
                 head, lines, decides = "until " + look + " || true; do", [], False
-            else:
+            elif shape == 5:
                 head, lines, decides = "while " + look + " && false; do", [], False
+            elif shape == 6:
+                # A path held in a variable: judged at the value in force where the loop runs.
+                head, lines, decides = "d=" + chance.choice(fixed) + '; until [ -e "$d" ]; do', [], False
+            else:
+                head, lines, decides = 'd=/tmp; d="$f"; until [ -e "$d" ]; do', [], True
         body = lines + [SHELL_LOOP_PAUSE] if chance.random() < 0.5 else [SHELL_LOOP_PAUSE] + lines
         name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(len(cases))
         call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true", "x=$({n})"])
