@@ -5162,6 +5162,9 @@ def helper_calls(text, kind, names):
                 if words and words[0] in names and not (first in own_lines and SHELL_DEFINITION.match(line)
                                                         and SHELL_DEFINITION.match(line).group(2) == words[0]):
                     calls.append((first, words[0], reasoned))
+        if "helpers called where the shell runs code" not in RULES_OFF:
+            seen = {(line, name) for line, name, _ in calls}
+            calls += [call for call in shell_tree_calls(text, names) if call[:2] not in seen]
     elif kind == "python":
         lines = text.split("\n")
         for number, line in enumerate(lines, start=1):
@@ -5172,6 +5175,43 @@ def helper_calls(text, kind, names):
                 above = lines[number - 2].strip() if number >= 2 else ""
                 comment = line[len(code):].strip()
                 calls.append((number, match.group(1), bool(REASON.match(comment) or (above.startswith("#") and REASON.match(above)))))
+    return calls
+
+
+def shell_tree_calls(text, names):
+    """Calls of names as bash parses them (a name spelt $'...' or split by
+    quotes is still its name): (line, name, whether a `clock:` reason is on
+    its line or a comment line above). One in a here-document has none."""
+    tree = shell_tree(text)
+    if tree is None:
+        return []
+    lines, calls = text.split("\n"), []
+
+    def visit(node, in_document):
+        if isinstance(node, list):
+            for item in node:
+                visit(item, in_document)
+            return
+        if not isinstance(node, dict):
+            return
+        if node.get("Type") == "CallExpr" and node.get("Args"):
+            words = [word_literal(w) for w in node["Args"]]
+            index = 0
+            while index < len(words) and words[index] in SHELL_WRAPPERS | {"command", "time", "!"}:
+                index += 1
+            name = words[index] if index < len(words) else None
+            if name in names:
+                number = node["Pos"]["Line"]
+                comment = shell_words(lines[number - 1])[1] if number <= len(lines) else ""
+                above = lines[number - 2].strip() if number >= 2 else ""
+                reasoned = not in_document and bool(REASON.match(comment.strip())
+                                                    or above.startswith("#") and REASON.match(above))
+                calls.append((number, name, reasoned))
+        for key, value in node.items():
+            if isinstance(value, (dict, list)):
+                visit(value, in_document or key == "Hdoc")
+
+    visit(tree, False)
     return calls
 
 
@@ -6822,7 +6862,7 @@ def shell_loop_generated(count=48, seed=78):
                 head, lines, decides = 'd=/tmp; d="$f"; until [ -e "$d" ]; do', [], True
         body = lines + [SHELL_LOOP_PAUSE] if chance.random() < 0.5 else [SHELL_LOOP_PAUSE] + lines
         name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(len(cases))
-        call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true", "x=$({n})"])
+        call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true", "x=$({n})", "$'{n}'", "p=1; \"{n}\""])
         cases.append((f"generated {len(cases)}", shell_loop_text(head, body + [SHELL_LOOP_COUNT], before, after, out,
                                                                    name, call), decides))
     return cases
