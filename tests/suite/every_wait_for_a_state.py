@@ -36,7 +36,19 @@ flagged.
 
 The sources are read as their tools read them: C++ with its comments and
 string literals taken apart and statements joined across lines, Python with
-its own tokenizer, shell and CMake by their words.
+its own tokenizer, CMake and shell lines by their words, a shell script's
+loops and functions by the syntax tree shfmt parses (a script it cannot parse
+is a finding: none of its waits can be judged).
+
+A shell loop looks at a state only when its condition, or a way out that
+leaves this loop (a break deep enough, a return, an exit, none of them in a
+subshell, a pipeline's part or a substitution), reached from a condition,
+reads something the loop does not itself set: a file (a path that cannot
+change, once normalised, counts for nothing: /, //, /./tmp, /proc/self, $0),
+another process, a command outside the constant ones, a variable read from
+one, the status ($?) of a command that does. A function is read at each
+definition in force where the loop runs. A `clock:` pause in a helper's loop
+that looks at nothing is a pause, and each call of the helper needs a reason.
 
 A child process gets its argument vector. The allowed ways to start one are
 named (QProcess with a program and a list, subprocess with a list and no
@@ -53,9 +65,12 @@ Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
 """
 
 import io
+import json
+import os
 import pathlib
 import re
 import shlex
+import subprocess
 import sys
 import tokenize
 
@@ -1339,7 +1354,8 @@ def literal_command(word, functions):
     return last
 
 
-HEREDOC = re.compile(r"<<-?\s*(['\"]?)(\w+)\1")
+# A here-document's operator: `<<<` is a here-string, one word, and hides no lines.
+HEREDOC = re.compile(r"(?<!<)<<(?!<)-?\s*(['\"]?)(\w+)\1")
 
 
 def without_heredocs(text):
@@ -3853,181 +3869,967 @@ def python_definitions(text):
 
 SHELL_DEFINITION = re.compile(r"^(\s*)(?:function\s+)?([\w-]+)\s*\(\s*\)\s*\{?")
 
+# ------------------------------------------------------ shell read by its syntax tree
+
+# Shell is read by a real parser, shfmt (mvdan/sh), in bash's grammar: quotes,
+# here-documents, subshells, nested loops and function bodies are what bash
+# makes of them. A text it cannot parse is a finding of its own: no loop in it
+# can be judged.
+SHELL_TREES = {}
+
+
+def shell_tree(text):
+    """The syntax tree of a shell text as shfmt reads it, or None."""
+    if text not in SHELL_TREES:
+        try:
+            run = subprocess.run(["shfmt", "--tojson", "-ln", "bash"], input=text.encode(), capture_output=True,
+                                 timeout=120)
+            if run.returncode == 0:
+                SHELL_TREES[text] = json.loads(run.stdout)
+            else:
+                SHELL_TREES[text] = run.stderr.decode(errors="replace").strip() or "shfmt failed"
+        except FileNotFoundError:
+            SHELL_TREES[text] = "shfmt is not installed (scripts/install-deps.sh installs it)"
+        except (OSError, ValueError, subprocess.TimeoutExpired) as error:
+            SHELL_TREES[text] = f"shfmt failed: {error}"
+    tree = SHELL_TREES[text]
+    return tree if isinstance(tree, dict) else None
+
+
+def shell_trees_ahead(texts):
+    """Parse many texts with one run of shfmt, each cut back out of the
+    whole by its statements; any doubt (a text that does not parse, a
+    statement running across two texts) leaves them to be parsed alone."""
+    todo = [text for text in dict.fromkeys(texts) if text not in SHELL_TREES]
+    if len(todo) < 2:
+        return
+    bodies, starts, offset, line = [], [], 0, 0
+    for text in todo:
+        body = text if text.endswith("\n") else text + "\n"
+        starts.append((offset, line))
+        bodies.append(body)
+        offset, line = offset + len(body.encode()), line + body.count("\n")
+    starts.append((offset, line))
+    try:
+        run = subprocess.run(["shfmt", "--tojson", "-ln", "bash"], input="".join(bodies).encode(),
+                             capture_output=True, timeout=300)
+        whole = json.loads(run.stdout) if run.returncode == 0 else None
+    except (OSError, ValueError, subprocess.TimeoutExpired):
+        whole = None
+    if whole is None:
+        return
+    statements = whole.get("Stmts", [])
+    trees = {}
+    for index, text in enumerate(todo):
+        (low, first), (high, _) = starts[index], starts[index + 1]
+        mine = [s for s in statements if low <= s["Pos"]["Offset"] < high]
+        for node in tree_nodes(mine):
+            for key in ("End",):
+                if isinstance(node.get(key), dict) and node[key].get("Offset", 0) > high:
+                    return
+        for node in tree_nodes(mine):
+            for value in node.values():
+                if isinstance(value, dict) and "Line" in value and "Offset" in value:
+                    value["Line"] -= first
+                    value["Offset"] -= low
+        trees[text] = {"Type": "File", "Stmts": mine}
+    SHELL_TREES.update(trees)
+
+
+def shell_unreadable(text):
+    """Why shfmt cannot read a shell text, or None when it can."""
+    return None if shell_tree(text) is not None else SHELL_TREES[text]
+
 
 def shell_definitions(text):
-    """Each function a shell script defines: (name, first line, last line).
-    A body on the line of its name ends there; otherwise at the first `}`
-    alone on a line, indented no deeper than the name."""
-    lines = text.split("\n")
-    definitions = []
-    for number, line in enumerate(lines, start=1):
-        match = SHELL_DEFINITION.match(line)
-        if not match or match.group(2) in SHELL_KEYWORDS:
-            continue
-        rest = shell_words(line[match.end():])[0]
-        if rest and rest[-1][-1:] == "}" or re.search(r"\}\s*(?:#.*)?$", line[match.end():]):
-            definitions.append((match.group(2), number, number))
-            continue
-        indent, last = len(match.group(1)), len(lines)
-        for later in range(number, len(lines)):
-            closing = re.match(r"(\s*)\}", lines[later])
-            if closing and len(closing.group(1)) <= indent:
-                last = later + 1
-                break
-        definitions.append((match.group(2), number, last))
-    return definitions
+    """Each function a shell script defines, as bash parses it: (name, first line, last line)."""
+    tree = shell_tree(text)
+    if tree is None:
+        return []
+    return [(node["Name"]["Value"], node["Pos"]["Line"], node["End"]["Line"])
+            for node in tree_nodes(tree) if node.get("Type") == "FuncDecl"]
 
 
-# Commands whose status or output the loop decides alone: they read nothing
-# outside it, so a loop that waits on them waits by the clock.
+def tree_nodes(node):
+    """Every node of a tree, parents before children, in the order of the text."""
+    stack = [node]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, dict):
+            yield node
+            stack.extend(reversed([v for k, v in node.items() if isinstance(v, (dict, list))]))
+        elif isinstance(node, list):
+            stack.extend(reversed(node))
+
+
+def word_literal(word):
+    """The text of a word with no expansion in it (quotes removed), or None."""
+    if not isinstance(word, dict):
+        return None
+    text = ""
+    for part in word.get("Parts", []):
+        kind = part.get("Type")
+        if kind in ("Lit", "SglQuoted"):
+            text += part.get("Value", "")
+        elif kind == "DblQuoted":
+            inner = word_literal(part)
+            if inner is None:
+                return None
+            text += inner
+        else:
+            return None
+    return text
+
+
+# Commands whose status the loop decides alone, given what their words read:
+# they look at nothing outside it.
 SHELL_CONSTANT_COMMANDS = {":", "true", "false", "echo", "printf", "let", "shift", "set", "local", "declare",
                            "typeset", "export", "unset", "readonly", "seq", "expr", "sleep", "date", "break",
-                           "continue", "return", "exit", "eval", "[", "[[", "test", "]]", "]"}
-# A test's operators that look at a file, a descriptor or a terminal.
-SHELL_FILE_TESTS = re.compile(r"-(?:[bcdefghkprstuwxGLNOS]|nt|ot|ef)")
-SHELL_ARITHMETIC = re.compile(r"\(\((.*?)\)\)")
-SHELL_FIXED_PATHS = re.compile(r"/|\.|\.\.|/dev/(?:null|zero|u?random|tty|stdin|stdout|stderr)|/proc|/tmp|/dev|"
-                               r"/(?:usr|bin|sbin|lib\w*|etc|opt|boot|sys)(?:/[^$`*?]*)?")
-
-
-def shell_names_read_outside(body, functions=None):
-    """Variables the loop's body sets from outside it: a command's output
-    (not one of the constant ones), a read, and the last status ($?)."""
-    names = {"?", "!", "PIPESTATUS"}
-    for match in re.finditer(r"(?:^|[\s;&|(])(?:local\s+|declare\s+(?:-\w+\s+)*|export\s+)?(\w+)\+?=\s*\"?(\$\(|`)",
-                             body):
-        inner = SUBSTITUTION.match(body, match.end(2) - (2 if match.group(2) == "$(" else 1))
-        if inner and inner.group(1) is not None:
-            continue  # arithmetic: a counter
-        text = next((g for g in inner.groups() if g), "") if inner else "?"
-        if shell_runs_outside(text, "", functions=functions):
-            names.add(match.group(1))
-    for match in re.finditer(r"(?:^|[\s;&|(])(?:read|mapfile|readarray)\b((?:\s+[-\w\"'$]+)*)", body):
-        names.update(w for w in match.group(1).split() if re.fullmatch(r"\w+", w))
-    for match in re.finditer(r"\bprintf\s+-v\s+(\w+)", body):
-        names.add(match.group(1))
-    return names
-
-
+                           "continue", "return", "exit", "[", "test", "shopt", "alias", "unalias", "hash", "type",
+                           "umask", "cd", "pwd", "trap", "caller", "getopts"}
+# ...of which these end with status 0 whatever their words.
+SHELL_STATUS_ZERO = {":", "true", "echo", "printf", "shift", "set", "local", "declare", "typeset", "export",
+                     "unset", "readonly", "seq", "sleep", "date", "shopt", "alias", "trap"}
 SHELL_PASS_THROUGH = {"command", "builtin", "env", "nice", "nohup", "exec", "time", "stdbuf", "setsid", "ionice"}
+# A test's operators on a file (shfmt's numbers: -e -f -d -c -b -p -S -L -k -g -u -G -O -N -r -w -x -s; -nt -ot -ef).
+SHELL_FILE_OPERATORS = set(range(88, 106)) | {113, 114, 115}
+SHELL_FILE_OPTIONS = {"-b", "-c", "-d", "-e", "-f", "-g", "-h", "-k", "-p", "-r", "-s", "-u", "-w", "-x",
+                      "-G", "-L", "-N", "-O", "-S", "-nt", "-ot", "-ef"}
+SHELL_ARITHMETIC_ASSIGNMENTS = {74, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53}
+SHELL_AND, SHELL_OR, SHELL_PIPE, SHELL_PIPE_ALL = 10, 11, 12, 13
+SHELL_READ_REDIRECTIONS = {56, 57}  # < and <>
+# Paths no loop of a test changes, once normalised: the root, the system's
+# own, the current and parent folders, this process (/proc/self, $$) and
+# init, the script itself ($0).
+SHELL_FIXED_PATH = re.compile(r"/|\.|\.\.|/dev(?:/(?:null|zero|full|u?random|tty|stdin|stdout|stderr))?|"
+                              r"/proc(?:/(?:<self>|1)(?:/(?!fd(?:/|$)|fdinfo(?:/|$)).*)?)?|/tmp|/var|/root|/home|"
+                              r"/(?:usr|bin|sbin|lib\w*|etc|opt|boot|sys|srv|run)(?:/.*)?")
+NONE, CONSTANT, LOOKS = 0, 1, 2
 
 
-def shell_runs_outside(condition, body, depth=0, functions=None):
-    """Whether a command list's status can change with the world outside the
-    loop: a command that is not one of the constant ones, a test on a file,
-    or a variable the body sets from outside. A clock read counts for nothing.
-    A function of the script is read through its body; eval, through its words."""
-    functions = functions or {}
-    if depth > 4:
+class ShellState:
+    """What bash knows at a point of a loop: which variables hold something
+    read outside it, and whether the last status ($?) was."""
+
+    def __init__(self, outside=(), status=False):
+        self.outside, self.status, self.touched = set(outside), status, False
+        self.pipeline = False  # any status of the last pipeline (PIPESTATUS) read outside
+        self.constant_input = False  # the command's input is a text the script fixed
+
+    def copy(self):
+        other = ShellState(self.outside, self.status)
+        other.touched, other.pipeline, other.constant_input = self.touched, self.pipeline, self.constant_input
+        return other
+
+    def merge(self, other):
+        self.outside |= other.outside
+        self.status = self.status or other.status
+        self.touched = self.touched or other.touched
+        self.pipeline = self.pipeline or other.pipeline
+
+
+class ShellContext:
+    """Where code runs: the functions in force, the positional parameters
+    (None when unknown), whether inside a function, the functions being run,
+    and the literal values variables hold here (None when not one)."""
+
+    def __init__(self, functions, positional=None, in_function=False, running=(), values=None):
+        self.functions, self.positional, self.in_function, self.running = functions, positional, in_function, running
+        self.values = {} if values is None else values
+
+
+class ShellFrame:
+    """The construct a way out is measured against: a loop `depth` loops
+    out, a function (return), a subshell (exit); `reaches` false inside
+    code that cannot leave it (a subshell, a pipeline's part, a function
+    called, for break and return)."""
+
+    def __init__(self, kind, depth=0, reaches=True, loop_returns=False):
+        self.kind, self.depth, self.reaches, self.loop_returns = kind, depth, reaches, loop_returns
+
+    def deeper(self):
+        return ShellFrame(self.kind, self.depth + 1, self.reaches, self.loop_returns)
+
+    def cut(self):
+        return ShellFrame(self.kind, self.depth, False, self.loop_returns)
+
+
+class ShellLoops:
+    """The loops of one script, each judged as bash runs it: looking at a
+    state when its condition, or a way out that leaves it, reads something
+    the loop does not itself set."""
+
+    def __init__(self, tree):
+        self.tree = tree
+        self.verdicts = {}  # a loop (by its node) -> [looks in each context it runs in]
+        self.walked = set()
+        self.done = set()
+        self.literals = {}  # variable -> its literal values in the file, None when one is not
+        self.trapped = set()  # variables a trap's action sets: a signal is outside
+        self.constant_names = set()  # aliases and hash -p names: a name that may run anything
+        self.pipefail = False
+        for node in tree_nodes(tree):
+            self.note(node)
+
+    # ---------------------------------------------------------------- the file's facts
+
+    def note(self, node):
+        kind = node.get("Type")
+        for assign in node.get("Assigns", []) + (node.get("Args", []) if kind == "DeclClause" else []):
+            name = (assign.get("Name") or {}).get("Value")
+            if not name:
+                continue
+            value = word_literal(assign.get("Value")) if assign.get("Value") else ("" if not assign.get("Array") else None)
+            known = self.literals.setdefault(name, set())
+            if value is None or known is None:
+                self.literals[name] = None
+            else:
+                known.add(value)
+        if kind == "ForClause" and node["Loop"].get("Type") == "WordIter":
+            name = node["Loop"]["Name"]["Value"]
+            values = [word_literal(w) for w in node["Loop"].get("Items", [])]
+            if None in values or not node["Loop"].get("Items") or self.literals.get(name, set()) is None:
+                self.literals[name] = None
+            else:
+                self.literals.setdefault(name, set()).update(values)
+        if kind != "CallExpr" or not node.get("Args"):
+            return
+        words = [word_literal(w) for w in node["Args"]]
+        if words[0] in ("read", "mapfile", "readarray", "getopts", "printf"):
+            for word in words[1:]:
+                if word and re.fullmatch(r"[A-Za-z_]\w*", word):
+                    self.literals[word] = None
+        if words[0] == "trap" and len(words) > 1:
+            action = words[2] if words[1] == "--" and len(words) > 2 else words[1]
+            inner = shell_tree(action) if action else None
+            for sub in tree_nodes(inner) if inner else []:
+                for assign in sub.get("Assigns", []):
+                    self.trapped.add(assign["Name"]["Value"])
+                if sub.get("Type") == "ArithmCmd":
+                    self.trapped.update(p.get("Value") for p in tree_nodes(sub) if p.get("Type") == "Lit")
+        if words[0] == "alias":
+            self.constant_names.update(w.split("=", 1)[0] for w in words[1:] if w and "=" in w)
+        if words[0] == "hash" and "-p" in words[1:-1]:
+            self.constant_names.add(words[-1])
+        if words[0] == "set" and any(w and "pipefail" in w for w in words):
+            self.pipefail = True
+
+    # ---------------------------------------------------------------- running the file in order
+
+    def run_file(self):
+        functions = {}
+        self.run(self.tree.get("Stmts", []), ShellContext(functions), conditional=False)
+        # A function never called where the walk saw it: read with what is in force at the end.
+        for node in tree_nodes(self.tree):
+            if node.get("Type") == "FuncDecl" and id(node) not in self.walked:
+                self.run([node["Body"]], ShellContext(functions, None, True), conditional=False)
+        return self
+
+    def run(self, node, context, conditional):
+        """Walk code in the order bash runs it: definitions take effect where
+        they stand, each call runs its function's body with its words, each
+        loop is judged where it runs."""
+        if isinstance(node, list):
+            for item in node:
+                self.run(item, context, conditional)
+            return
+        if not isinstance(node, dict):
+            return
+        kind = node.get("Type")
+        if kind == "FuncDecl":
+            name = node["Name"]["Value"]
+            if conditional:
+                context.functions[name] = context.functions.get(name, ()) + (node,)
+            else:
+                context.functions[name] = (node,)
+            return
+        if kind in ("WhileClause", "ForClause"):
+            self.verdicts.setdefault(id(node), []).append(self.judge(node, context))
+        inner = conditional or kind in ("IfClause", "BinaryCmd", "CaseClause", "WhileClause", "ForClause")
+        if kind == "CallExpr" and node.get("Args") and word_literal(node["Args"][0]) == "shift":
+            # The words a later "$@" names: known only while shifted unconditionally by a count.
+            count = word_literal(node["Args"][1]) if len(node["Args"]) > 1 else "1"
+            given = context.positional
+            context.positional = given[int(count):] if given is not None and not conditional and count \
+                and count.isdigit() else None
+        for key, value in node.items():
+            if isinstance(value, (dict, list)):
+                self.run(value, context, inner)
+        self.values_set(node, context, conditional)
+        if kind == "CallExpr" and node.get("Args"):
+            name = word_literal(node["Args"][0])
+            words = [word_literal(w) for w in node["Args"][1:]]
+            if name == "eval" and None not in words and len(context.running) < 6:
+                # Code eval is given as literal text runs here, definitions and all.
+                inner = shell_tree(" ".join(words))
+                if inner is not None:
+                    self.run(inner.get("Stmts", []), context, conditional)
+            for definition in context.functions.get(name, ()) if name not in self.constant_names else ():
+                offset = id(definition)
+                if offset in context.running:
+                    continue
+                key = (offset, tuple(sorted((n, tuple(id(d) for d in ds))
+                                            for n, ds in context.functions.items())),
+                       json.dumps(node["Args"][1:], sort_keys=True))
+                self.walked.add(offset)
+                if key in self.done or len(self.done) > 2000:
+                    continue
+                self.done.add(key)
+                # The body runs straight through once called: what it defines and sets holds in order.
+                self.run([definition["Body"]], ShellContext(context.functions, node["Args"][1:], True,
+                                                            context.running + (offset,), context.values), False)
+
+    def values_set(self, node, context, conditional):
+        """The literal a variable holds from here on, as bash runs the file: a
+        path spelt through a variable is judged at the value in force."""
+        kind = node.get("Type")
+        given = []
+        for assign in node.get("Assigns", []) + (node.get("Args", []) if kind == "DeclClause" else []):
+            name = (assign.get("Name") or {}).get("Value")
+            if name:
+                value = self.candidates(assign["Value"], ShellState(), context) if assign.get("Value") else (
+                    [""] if not assign.get("Array") else None)
+                given.append((name, value))
+        if kind == "CallExpr" and node.get("Args") and word_literal(node["Args"][0]) in (
+                "read", "mapfile", "readarray", "getopts", "printf"):
+            given += [(w, None) for w in map(word_literal, node["Args"][1:]) if w and re.fullmatch(r"[A-Za-z_]\w*", w)]
+        if kind == "ForClause" and node["Loop"].get("Type") == "WordIter":
+            given.append((node["Loop"]["Name"]["Value"], None))
+        for name, value in given:
+            held = context.values.get(name)
+            if value is None:
+                context.values[name] = None
+            elif conditional:
+                context.values[name] = held | set(value) if name in context.values and held is not None else None
+            else:
+                context.values[name] = set(value)
+
+    # ---------------------------------------------------------------- one loop
+
+    def judge(self, loop, context):
+        if "loops that only count" in RULES_OFF:
+            return True
+        frame = ShellFrame("loop", 0, True, context.in_function)
+        # Definitions met while judging stay in the judgement.
+        # A variable the loop sets holds no one literal across its turns.
+        values = dict(context.values)
+        scratch = ShellContext({}, values=values)
+        for node in tree_nodes(loop):
+            self.values_set(node, scratch, True)
+        for name in set(values) - set(context.values) | {n for n in values if values[n] != context.values.get(n)}:
+            values[name] = None
+        context = ShellContext(dict(context.functions), context.positional, context.in_function, context.running,
+                               values)
+        entry = ShellState()
+        state, verdict = entry.copy(), False
+        for _ in range(6):
+            start = state.copy()
+            looks, leaves, end = self.loop_pass(loop, start, context, frame)
+            verdict = looks or leaves == LOOKS
+            widened = entry.copy()
+            widened.merge(end)
+            if widened.outside == state.outside and widened.status == state.status:
+                break
+            state = widened
+        return verdict
+
+    def loop_pass(self, loop, state, context, frame):
+        """One turn of a loop: (its condition reads outside, its ways out, the state after)."""
+        inner = frame
+        head = loop.get("Loop") if loop["Type"] == "ForClause" else None
+        if head is not None and head.get("Type") == "WordIter":
+            # The words are read once, before the first pause: the loop counts them.
+            looks = False
+            name = head["Name"]["Value"]
+            if any(self.word_reads(w, state, context) for w in head.get("Items", [])):
+                state.outside.add(name)
+            else:
+                state.outside.discard(name)
+            leaves, _ = self.stmts(loop.get("Do", []), state, context, inner)
+            return looks, leaves, state
+        if head is not None:  # for ((init; cond; post))
+            for part in ("Init", "Cond", "Post"):
+                if head.get(part):
+                    self.arithmetic(head[part], state, context)
+            leaves, _ = self.stmts(loop.get("Do", []), state, context, inner)
+            looks = bool(head.get("Cond")) and self.arithmetic(head["Cond"], state, context)
+            return looks, leaves, state
+        leaves_before, looks = self.stmts(loop.get("Cond", []), state, context, inner)
+        leaves, _ = self.stmts(loop.get("Do", []), state, context, inner)
+        # The condition again, after a turn: what the body set is read now.
+        again_leaves, again = self.stmts(loop.get("Cond", []), state, context, inner)
+        return looks or again, max(leaves_before, leaves, again_leaves), state
+
+    # ---------------------------------------------------------------- statements
+
+    def stmts(self, items, state, context, frame):
+        """Run statements in order: (how they may leave the frame, whether the last status reads outside)."""
+        leaves, status = NONE, state.status
+        for item in items:
+            piped = self.a_pipeline(item)
+            way, status = self.stmt(item, state, context, frame)
+            leaves = max(leaves, way)
+            if not piped:
+                state.pipeline = status
+            state.status = status
+        return leaves, status
+
+    @staticmethod
+    def a_pipeline(item):
+        cmd = item.get("Cmd") or {}
+        return cmd.get("Type") == "BinaryCmd" and cmd.get("Op") in (SHELL_PIPE, SHELL_PIPE_ALL)
+
+    @staticmethod
+    def constant_status(item):
+        """0 or 1 for a statement that always ends so (true, :, false, negated), else None."""
+        cmd = (item or {}).get("Cmd") or {}
+        words = [word_literal(w) for w in cmd.get("Args", [])] if cmd.get("Type") == "CallExpr" else []
+        if not words or cmd.get("Assigns") or item.get("Redirs"):
+            return None
+        value = {":": 0, "true": 0, "false": 1}.get(words[0])
+        return None if value is None else value ^ bool(item.get("Negated"))
+
+    def stmt(self, item, state, context, frame):
+        redirected, fixed_input = False, False
+        for redirect in item.get("Redirs", []):
+            if redirect.get("Op") in SHELL_READ_REDIRECTIONS:
+                if self.fixed_path(redirect.get("Word"), state, context):
+                    fixed_input = True
+                else:
+                    redirected = True
+            elif redirect.get("Op") == 63:
+                if self.word_reads(redirect.get("Word"), state, context):
+                    redirected = True
+                else:
+                    fixed_input = True
+            elif redirect.get("Op") in (61, 62):
+                if self.word_reads(redirect.get("Hdoc"), state, context):
+                    redirected = True
+                else:
+                    fixed_input = True
+        cmd = item.get("Cmd")
+        if cmd is None:
+            return NONE, redirected
+        if fixed_input and not redirected:
+            # A read of a text the script fixed reads nothing outside.
+            state.constant_input = True
+        if item.get("Background") or item.get("Coprocess"):
+            # Run apart: its ways out leave nothing here, its assignments stay there.
+            self.command(cmd, state.copy(), context, frame.cut())
+            return NONE, False
+        leaves, status = self.command(cmd, state, context, frame)
+        state.constant_input = False
+        return leaves, status or redirected
+
+    def command(self, cmd, state, context, frame):
+        kind = cmd.get("Type")
+        if kind == "CallExpr":
+            return self.call(cmd, state, context, frame)
+        if kind == "Block":
+            return self.stmts(cmd.get("Stmts", []), state, context, frame)
+        if kind == "Subshell":
+            return NONE, self.apart(cmd.get("Stmts", []), state, context, frame)
+        if kind == "TimeClause":
+            return self.stmt(cmd["Stmt"], state, context, frame) if cmd.get("Stmt") else (NONE, False)
+        if kind == "CoprocClause":
+            self.stmt(cmd["Stmt"], state.copy(), context, frame.cut())
+            return NONE, False
+        if kind == "BinaryCmd":
+            op = cmd.get("Op")
+            if op in (SHELL_PIPE, SHELL_PIPE_ALL):
+                # Each part of a pipeline runs in a subshell of its own.
+                before = state.touched
+                state.touched = False
+                left = self.apart([cmd["X"]], state, context, frame)
+                fed = state.touched or left
+                state.touched = before
+                state.constant_input = not fed
+                right = self.apart([cmd["Y"]], state, context, frame)
+                state.constant_input = False
+                state.pipeline = state.pipeline or left or right if self.a_pipeline(cmd["X"]) else left or right
+                return NONE, right or (left and self.pipefail)
+            first, guard = self.stmt(cmd["X"], state, context, frame)
+            state.status = guard
+            after = state.copy()
+            second, status = self.stmt(cmd["Y"], after, context, frame)
+            state.merge(after)
+            if second != NONE and guard:
+                second = LOOKS
+            # `x || true` always ends 0, `x && false` never does: x decides nothing.
+            fixed = self.constant_status(cmd["Y"])
+            if fixed is not None and fixed == (0 if op == SHELL_OR else 1):
+                return max(first, second), False
+            return max(first, second), guard or status
+        if kind == "IfClause":
+            return self.branches(cmd, state, context, frame)
+        if kind == "CaseClause":
+            guard = self.word_reads(cmd.get("Word"), state, context)
+            leaves, status, merged = NONE, guard, state.copy()
+            for item in cmd.get("Items", []):
+                guard = any(self.word_reads(p, state, context) for p in item.get("Patterns", [])) or guard
+                branch = state.copy()
+                way, inner = self.stmts(item.get("Stmts", []), branch, context, frame)
+                leaves = max(leaves, LOOKS if way != NONE and guard else way)
+                status = status or inner
+                merged.merge(branch)
+            state.outside, state.touched = merged.outside, merged.touched
+            return leaves, status
+        if kind in ("WhileClause", "ForClause"):
+            return self.nested_loop(cmd, state, context, frame)
+        if kind == "ArithmCmd":
+            return NONE, self.arithmetic(cmd.get("X"), state, context)
+        if kind == "LetClause":
+            reads = False
+            for expression in cmd.get("Exprs", []):
+                reads = self.arithmetic(expression, state, context) or reads
+            return NONE, reads
+        if kind == "TestClause":
+            return NONE, self.test_reads(cmd.get("X"), state, context)
+        if kind == "DeclClause":
+            for assign in cmd.get("Args", []):
+                self.assign(assign, state, context)
+            return NONE, False
+        if kind == "FuncDecl":
+            name = cmd["Name"]["Value"]
+            context.functions = dict(context.functions)
+            context.functions[name] = (cmd,)
+            return NONE, False
+        # Anything else (a test declaration, an unknown node) reads what its words read.
+        return NONE, any(self.word_reads(w, state, context) for w in tree_nodes(cmd) if "Parts" in w)
+
+    def apart(self, items, state, context, frame):
+        """Statements run in a subshell: the status they end with reads
+        outside when its last command's does, or an exit reached by a look."""
+        inner = state.copy()
+        leaves, status = self.stmts(items, inner, context, ShellFrame("subshell"))
+        state.touched = state.touched or inner.touched
+        return status or leaves == LOOKS
+
+    def branches(self, cmd, state, context, frame):
+        leaves, guard = self.stmts(cmd.get("Cond", []), state, context, frame)
+        # Which branch ran decides the status only where their ends differ.
+        ends = {self.constant_status(cmd["Then"][-1]) if cmd.get("Then") else 0}
+        other = cmd.get("Else") or {}
+        if other and not other.get("Cond"):
+            ends.add(self.constant_status(other["Then"][-1]) if other.get("Then") else 0)
+        elif other:
+            ends.add(None)
+        else:
+            ends.add(0)
+        status = guard and ends != {0} and ends != {1}
+        then = state.copy()
+        way, inner = self.stmts(cmd.get("Then", []), then, context, frame)
+        leaves = max(leaves, LOOKS if way != NONE and guard else way)
+        status = status or inner
+        rest = state.copy()
+        if cmd.get("Else"):
+            other = cmd["Else"]
+            if other.get("Cond"):
+                way, inner = self.branches(other, rest, context, frame)
+            else:
+                way, inner = self.stmts(other.get("Then", []), rest, context, frame)
+            leaves = max(leaves, LOOKS if way != NONE and guard else way)
+            status = status or inner
+        then.merge(rest)
+        state.outside, state.touched = then.outside, then.touched
+        return leaves, status
+
+    def nested_loop(self, cmd, state, context, frame):
+        """A loop inside the one judged: its ways out leave the outer loop
+        only as `break N` deep enough (return and exit do anyway), and only
+        when it runs at all."""
+        inner = frame.deeper() if frame.kind == "loop" else frame
+        leaves, guard = NONE, False
+        for _ in range(3):
+            before = set(state.outside)
+            looks, way, _ = self.loop_pass(cmd, state, context, inner)
+            guard = guard or looks
+            leaves = max(leaves, way)
+            if state.outside == before:
+                break
+        head = cmd.get("Loop") if cmd["Type"] == "ForClause" else None
+        if head is not None and head.get("Type") == "WordIter":
+            guard = guard or any(self.word_reads(w, state, context) for w in head.get("Items", []))
+        return (LOOKS if leaves != NONE and guard else leaves), state.status
+
+    # ---------------------------------------------------------------- simple commands
+
+    def assign(self, assign, state, context):
+        name = (assign.get("Name") or {}).get("Value")
+        reads = False
+        if assign.get("Value"):
+            reads = self.word_reads(assign["Value"], state, context)
+        for element in (assign.get("Array") or {}).get("Elems", []):
+            reads = self.word_reads(element.get("Value"), state, context) or reads
+        if assign.get("Index"):
+            reads = self.arithmetic(assign["Index"], state, context) or reads
+        if name:
+            if reads or (assign.get("Append") and name in state.outside):
+                state.outside.add(name)
+            else:
+                state.outside.discard(name)
+        return reads
+
+    def call(self, cmd, state, context, frame):
+        status = False
+        for assign in cmd.get("Assigns", []):
+            substituted = any(p.get("Type") == "CmdSubst" for p in tree_nodes(assign.get("Value") or {}))
+            if self.assign(assign, state, context) and substituted:
+                status = True
+        args = cmd.get("Args", [])
+        if not args:
+            return NONE, status
+        return self.words_run(args, state, context, frame)
+
+    def words_run(self, args, state, context, frame, depth=0):
+        reads = [self.word_reads(w, state, context) for w in args]
+        state.touched = state.touched or any(reads)
+        words = [word_literal(w) for w in args]
+        index = 0
+        while index < len(words) and words[index] is not None and words[index].rsplit("/", 1)[-1] in SHELL_PASS_THROUGH:
+            index += 1
+            while index < len(words) and words[index] is not None and (
+                    words[index].startswith("-") or "=" in words[index] or re.fullmatch(r"-?\d+", words[index])):
+                index += 1
+        if index >= len(args):
+            return NONE, False
+        args, words, reads = args[index:], words[index:], reads[index:]
+        program = words[0]
+        if program is None:
+            return self.run_a_named_program(args, reads, state, context, frame, depth)
+        name = program.rsplit("/", 1)[-1]
+        if name in self.constant_names:
+            return NONE, False
+        if "/" not in program and name in context.functions:
+            return self.function_call(name, args, state, context, frame)
+        if name in ("break", "continue"):
+            levels = words[1] if len(words) > 1 else "1"
+            if name == "break" and frame.kind == "loop" and frame.reaches and levels and levels.isdigit() \
+                    and int(levels) > frame.depth:
+                return CONSTANT, False
+            return NONE, False
+        if name in ("return", "exit"):
+            status = reads[1] if len(args) > 1 else state.status
+            leaves = frame.reaches and (name == "exit" or frame.kind == "function"
+                                        or (frame.kind == "loop" and frame.loop_returns))
+            if leaves:
+                # Against a function or a subshell, the status it leaves with is its status.
+                return (LOOKS if status and frame.kind in ("function", "subshell") else CONSTANT), status
+            return NONE, status
+        if name == "eval":
+            text = " ".join(words[1:]) if None not in words[1:] else None
+            inner = shell_tree(text) if text is not None and depth < 4 else None
+            if inner is None:
+                return NONE, any(reads[1:])
+            return self.stmts(inner.get("Stmts", []), state, context, frame)
+        if name == "kill":
+            return NONE, not self.only_this_process(args[1:], words[1:], state, context)
+        if name in ("read", "mapfile", "readarray"):
+            constant = state.constant_input
+            for word in words[1:]:
+                if word and re.fullmatch(r"[A-Za-z_]\w*", word):
+                    if constant:
+                        state.outside.discard(word)
+                    else:
+                        state.outside.add(word)
+            return NONE, not constant
+        if name == "printf" and len(words) > 2 and words[1] == "-v" and words[2]:
+            if any(reads[3:]):
+                state.outside.add(words[2])
+            else:
+                state.outside.discard(words[2])
+            return NONE, False
+        if name in ("[", "test"):
+            return NONE, self.test_words_read(args[1:], words[1:], reads[1:], state, context)
+        if name in ("let", "expr"):
+            return NONE, any(reads[1:])
+        if name in SHELL_STATUS_ZERO:
+            return NONE, False
+        if name in SHELL_CONSTANT_COMMANDS:
+            return NONE, any(reads[1:])
+        return NONE, True
+
+    def run_a_named_program(self, args, reads, state, context, frame, depth):
+        """A command named by an expansion: the positional words a call
+        gave, a variable's literal values in the file; else what it reads."""
+        parts = args[0].get("Parts", [])
+        inner = parts[0] if len(parts) == 1 else {}
+        if inner.get("Type") == "DblQuoted" and len(inner.get("Parts", [])) == 1:
+            inner = inner["Parts"][0]
+        if inner.get("Type") == "ParamExp" and not inner.get("Exp") and not inner.get("Repl") \
+                and not inner.get("Excl") and not inner.get("Length"):
+            name = inner["Param"]["Value"]
+            if name in ("@", "*") or name.isdigit():
+                given = context.positional
+                if given is None or depth > 3:
+                    return NONE, True
+                start = 0 if name in ("@", "*") else int(name) - 1
+                if start >= len(given):
+                    return NONE, False
+                return self.words_run(given[start:] + args[1:], state, context, frame, depth + 1)
+            values = self.literals.get(name)
+            if name not in state.outside and name not in self.trapped and values:
+                status, leaves = False, NONE
+                for value in sorted(values):
+                    words = shell_tree(value) if value.strip() else None
+                    if words is None or not words.get("Stmts"):
+                        continue
+                    way, one = self.stmts(words["Stmts"], state.copy(), context, frame)
+                    status, leaves = status or one, max(leaves, way)
+                return leaves, status
+        return NONE, True
+
+    def function_call(self, name, args, state, context, frame):
+        """A function of the script, read at each definition in force here:
+        its status reads outside only when it does under every one. A break
+        or return in it leaves only it; an exit leaves all."""
+        statuses, leaves = [], NONE
+        for definition in context.functions[name]:
+            offset = id(definition)
+            if offset in context.running or len(context.running) > 6:
+                statuses.append(False)
+                continue
+            inner = ShellContext(context.functions, args[1:], True, context.running + (offset,), context.values)
+            body = state.copy()
+            way, status = self.stmts([definition["Body"]], body, inner, ShellFrame("function"))
+            # Its exits leave the loop too: read again against the loop, where only an exit reaches.
+            exits, _ = self.stmts([definition["Body"]], state.copy(), inner, ShellFrame("exits only", 0, frame.reaches))
+            leaves = max(leaves, exits)
+            statuses.append(status or way == LOOKS)
+            state.merge(ShellState(body.outside))
+        return leaves, all(statuses) if statuses else False
+
+    # ---------------------------------------------------------------- words
+
+    def word_reads(self, word, state, context):
+        """Whether a word's value can change with the world outside the loop."""
+        if not isinstance(word, dict):
+            return False
+        reads = False
+        for part in word.get("Parts", []) if "Parts" in word else [word]:
+            reads = self.part_reads(part, state, context) or reads
+        return reads
+
+    def part_reads(self, part, state, context):
+        kind = part.get("Type")
+        if kind in ("Lit", "SglQuoted", None):
+            return False
+        if kind == "DblQuoted":
+            return self.word_reads(part, state, context)
+        if kind == "ParamExp":
+            name = part["Param"]["Value"]
+            reads = name in state.outside or name in self.trapped or (name == "?" and state.status) \
+                or (name == "PIPESTATUS" and state.pipeline)
+            for key in ("Exp", "Repl"):
+                for inner in (part.get(key) or {}).values():
+                    if isinstance(inner, dict):
+                        reads = self.word_reads(inner, state, context) or reads
+            for inner in [part.get("Index")] + list((part.get("Slice") or {}).values()):
+                if isinstance(inner, dict):
+                    reads = self.arithmetic(inner, state, context) or reads
+            return reads
+        if kind in ("CmdSubst", "ProcSubst"):
+            # Its output reads outside when any command in it does.
+            inner = state.copy()
+            inner.touched = False
+            _, status = self.stmts_touching(part.get("Stmts", []), inner, context)
+            state.status = status
+            return inner.touched
+        if kind == "ArithmExp":
+            return self.arithmetic(part.get("X"), state, context)
+        return any(self.word_reads(w, state, context) for w in tree_nodes(part) if w is not part and "Parts" in w)
+
+    def stmts_touching(self, items, state, context):
+        status = False
+        for item in items:
+            _, status = self.stmt(item, state, context, ShellFrame("subshell"))
+            state.touched = state.touched or status
+            state.status = status
+        return NONE, status
+
+    def arithmetic(self, expression, state, context):
+        """Whether an arithmetic expression reads outside; its assignments set their names."""
+        if not isinstance(expression, dict):
+            return False
+        kind = expression.get("Type")
+        if kind == "Word":
+            parts = expression.get("Parts", [])
+            if len(parts) == 1 and parts[0].get("Type") == "Lit" and re.fullmatch(r"[A-Za-z_]\w*", parts[0]["Value"]):
+                name = parts[0]["Value"]
+                return name in state.outside or name in self.trapped
+            return self.word_reads(expression, state, context)
+        if kind == "BinaryArithm":
+            right = self.arithmetic(expression.get("Y"), state, context)
+            target = expression.get("X") or {}
+            if expression.get("Op") in SHELL_ARITHMETIC_ASSIGNMENTS:
+                name = word_literal(target) if target.get("Type") == "Word" else None
+                compound = expression.get("Op") != 74
+                if name:
+                    if right or (compound and name in state.outside):
+                        state.outside.add(name)
+                    else:
+                        state.outside.discard(name)
+                    return right or (compound and name in state.outside)
+            left = self.arithmetic(target, state, context)
+            return left or right
+        if kind in ("UnaryArithm", "ParenArithm"):
+            return self.arithmetic(expression.get("X"), state, context)
+        return False
+
+    def test_reads(self, expression, state, context):
+        """A [[ ]] test: a file operator on a path that can change, or a word that reads outside."""
+        if not isinstance(expression, dict):
+            return False
+        kind = expression.get("Type")
+        if kind == "UnaryTest":
+            if expression.get("Op") in SHELL_FILE_OPERATORS:
+                return not self.fixed_path(expression.get("X"), state, context) or \
+                    self.word_reads(expression.get("X"), state, context)
+            return self.test_reads(expression.get("X"), state, context)
+        if kind == "BinaryTest":
+            if expression.get("Op") in SHELL_FILE_OPERATORS:
+                return not (self.fixed_path(expression.get("X"), state, context)
+                            and self.fixed_path(expression.get("Y"), state, context))
+            return self.test_reads(expression.get("X"), state, context) | \
+                self.test_reads(expression.get("Y"), state, context)
+        if kind == "ParenTest":
+            return self.test_reads(expression.get("X"), state, context)
+        return self.word_reads(expression, state, context)
+
+    def test_words_read(self, args, words, reads, state, context):
+        """A [ ] or test command: each file operator's operand, and every word's value."""
+        looks = any(reads)
+        for index, word in enumerate(words[:-1]):
+            if word in SHELL_FILE_OPTIONS:
+                if word in ("-nt", "-ot", "-ef"):
+                    looks = looks or not (self.fixed_path(args[index - 1], state, context)
+                                          and self.fixed_path(args[index + 1], state, context))
+                elif not self.fixed_path(args[index + 1], state, context):
+                    looks = True
+        return looks
+
+    # ---------------------------------------------------------------- paths and processes
+
+    def candidates(self, word, state, context, depth=0):
+        """Every text a word can stand for, as far as the file tells; None when unknown."""
+        if not isinstance(word, dict) or depth > 3:
+            return None
+        texts = [""]
+        for part in word.get("Parts", []):
+            kind = part.get("Type")
+            if kind in ("Lit", "SglQuoted"):
+                value = part.get("Value", "")
+                if kind == "Lit" and value.startswith("~") and part is word["Parts"][0]:
+                    if not re.fullmatch(r"~/*", value):
+                        return None
+                    value = "<home>"
+                options = [value]
+            elif kind == "DblQuoted":
+                options = self.candidates(part, state, context, depth + 1)
+            elif kind == "ParamExp" and not part.get("Exp") and not part.get("Repl") and not part.get("Excl") \
+                    and not part.get("Length") and not part.get("Index") and not part.get("Slice"):
+                name = part["Param"]["Value"]
+                if name in ("$", "BASHPID"):
+                    options = ["<self>"]
+                elif name in ("0", "BASH_SOURCE"):
+                    options = ["<script>"]
+                elif name == "HOME" and name not in state.outside and name not in self.literals \
+                        and name not in context.values:
+                    options = ["<home>"]
+                elif name in state.outside or name in self.trapped:
+                    return None
+                elif name in context.values:
+                    if not context.values[name]:
+                        return None
+                    options = sorted(context.values[name])
+                elif not self.literals.get(name):
+                    return None
+                else:
+                    options = sorted(self.literals[name])
+            elif kind == "CmdSubst" and len(part.get("Stmts", [])) == 1:
+                inner = part["Stmts"][0].get("Cmd") or {}
+                args = inner.get("Args", []) if inner.get("Type") == "CallExpr" else []
+                if not args or word_literal(args[0]) != "echo":
+                    return None
+                echoed = [self.candidates(a, state, context, depth + 1) for a in args[1:]]
+                if any(p is None or len(p) != 1 for p in echoed):
+                    return None
+                options = [" ".join(p[0] for p in echoed)]
+            else:
+                return None
+            if options is None:
+                return None
+            texts = [t + o for t in texts for o in options][:16]
+        return texts
+
+    def fixed_path(self, word, state, context):
+        """A path no loop of a test changes, however it is spelt."""
+        texts = self.candidates(word, state, context)
+        if texts is None:
+            return False
+        for text in texts:
+            if text in ("", "<script>") or re.fullmatch(r"<home>/*", text):
+                continue
+            path = os.path.normpath(text.replace("/proc/self", "/proc/<self>").replace("/proc/thread-self", "/proc/<self>"))
+            path = re.sub(r"^/+", "/", path)
+            if not SHELL_FIXED_PATH.fullmatch(path):
+                return False
         return True
-    for inner in SUBSTITUTION.findall(condition):
-        arithmetic, command = inner[0], next((g for g in inner[1:] if g), "")
-        if command and shell_runs_outside(command, body, depth + 1, functions):
-            return True
-        if arithmetic and shell_runs_outside("((" + arithmetic + "))", body, depth + 1, functions):
-            return True
-    outside = shell_names_read_outside(body, functions) if body else {"?", "!", "PIPESTATUS"}
-    plain = SUBSTITUTION.sub("0", condition)
-    for match in SHELL_ARITHMETIC.finditer(plain):
-        if set(re.findall(r"[A-Za-z_]\w*|[?!]", match.group(1))) & outside:
-            return True
-    plain = SHELL_ARITHMETIC.sub(" : ", plain)
-    for words in shell_words(plain)[0]:
-        while words and (words[0] in ("!", "if", "elif", "while", "until", "then", "do", "{", "}", "time")
-                         or re.match(r"^\w+\+?=", words[0]) or words[0] in SHELL_PASS_THROUGH
-                         or len(words) > 1 and words[0].startswith("-")):
-            words = words[1:]
-        if not words:
-            continue
-        program = words[0].rsplit("/", 1)[-1]
-        if program == "eval":
-            if shell_runs_outside(" ".join(words[1:]), body, depth + 1, functions):
-                return True
-            continue
-        if program in functions and "loops that only count" not in RULES_OFF:
-            if shell_runs_outside(functions[program], body, depth + 1, functions):
-                return True
-            continue
-        if program == "kill" and words[-1] in ("$$", "$BASHPID", "${BASHPID}", "0"):
-            continue  # the shell itself, alive while it asks
-        if program not in SHELL_CONSTANT_COMMANDS:
-            return True
-        if program in ("[", "[[", "test"):
-            # A file the test cannot change (the root, the system's own) is looked at for nothing.
-            if any(SHELL_FILE_TESTS.fullmatch(w) and not SHELL_FIXED_PATHS.fullmatch(after)
-                   for w, after in zip(words[1:], words[2:] + [""])):
-                return True
-        if program in ("[", "[[", "test", "echo", "printf", "let", "expr", "return", "exit"):
-            if set(re.findall(r"\$\{?#?([A-Za-z_]\w*|[?!])", " ".join(words[1:]))) & outside:
-                return True
-            if program == "let" and set(re.findall(r"[A-Za-z_]\w*", " ".join(words[1:]))) & outside:
-                return True
-    return False
 
-
-def shell_ways_out_look(body, functions=None):
-    """Whether the loop has a way out (break, return, exit) that a command
-    reading outside the loop decides: `cmd && break`, `cmd || return`,
-    `if cmd; then ... break`."""
-    code = "\n".join(line.split("#", 1)[0] if not re.search(r"['\"][^'\"]*#", line) else line
-                     for line in body.split("\n"))
-    for match in re.finditer(r"(&&|\|\|)\s*(?:break|return|exit)\b", code):
-        before = code[:match.start()]
-        command = re.split(r"[;\n]|\b(?:do|then|else)\b|&&|\|\|", before)[-1]
-        if shell_runs_outside(command, body, functions=functions):
+    def only_this_process(self, args, words, state, context):
+        """kill's process ids all this shell (or its group): it is alive while it asks."""
+        index, pids = 0, []
+        while index < len(words):
+            word = words[index]
+            if word in ("-s", "-n", "--signal"):
+                index += 2
+                continue
+            if word == "--" or index == 0 and word is not None and word.startswith("-"):
+                index += 1  # the signal (-0, -TERM), or the end of the options
+                continue
+            pids.append(args[index])
+            index += 1
+        if not pids:
             return True
-    if re.search(r"\b(?:break|return|exit)\b", code):
-        for match in re.finditer(r"\b(?:if|elif)\s+(.*?)\s*;?\s*\bthen\b", code, flags=re.S):
-            if shell_runs_outside(match.group(1), body, functions=functions):
-                return True
-        for match in re.finditer(r"\bcase\s+(.*?)\s+in\b", code):
-            if shell_runs_outside(match.group(1), body, functions=functions):
-                return True
-    return False
+        for pid in pids:
+            texts = self.candidates(pid, state, context)
+            if texts is None or any(t.strip() not in ("<self>", "0") for t in texts):
+                return False
+        return True
 
 
 def shell_loops_looking(text):
-    """Lines of a shell loop that looks at a state between its pauses: its
-    while/until condition, or a way out of it (break, return, exit), reads
-    something the loop does not control (a file, a process, a command's
-    status or output, a read). A counter, `:` or `true`, a constant test: a
-    wait by the clock."""
-    lines = text.split("\n")
-    found = set()
-    # A function of the script, by its body's commands (a one-line body between its braces).
-    functions = {}
-    for name, first, last in shell_definitions(text):
-        inner = "\n".join(lines[first - 1:last])
-        inner = inner[inner.find("{") + 1:inner.rfind("}")] if "{" in inner else inner.split(")", 1)[-1]
-        functions[name] = inner.replace("\n", ";\n")
-    for number, line in enumerate(lines, start=1):
-        head = re.match(r"\s*(for|while|until)\b(.*)", line.split("#", 1)[0] if not line.lstrip().startswith("#") else "")
-        if not head:
-            continue
-        last = number
-        if not re.search(r"\bdone\b", line):
-            depth = 1
-            for later in range(number, len(lines)):
-                code = lines[later].split("#", 1)[0]
-                depth += len(re.findall(r"(?:^|[;&|\s])(?:for|while|until)\b", code))
-                depth -= len(re.findall(r"\bdone\b", code))
-                if depth <= 0:
-                    last = later + 1
-                    break
-        body = "\n".join(lines[number - 1:last])
-        condition = re.split(r";\s*do\b|\bdo\b", head.group(2), 1)[0] if head.group(1) != "for" else ""
-        if "loops that only count" in RULES_OFF:
-            condition = head.group(2).split(";", 1)[0] if head.group(1) != "for" else ""
-            looks = re.search(r"(?:&&|\|\||\bthen)\s*(?:break|return|exit)\b", body) or (
-                condition and not re.search(r"\bdate\b|\bSECONDS\b|\bEPOCH\w*", condition)
-                and re.search(r"[\w$\[]", condition))
-        else:
-            inside = "\n".join(lines[number:last - 1]) + "\n" + re.split(r"\bdo\b", line, 1)[-1]
-            looks = (condition and shell_runs_outside(condition, inside, functions=functions)) \
-                or shell_ways_out_look(inside, functions)
-        if looks:
-            found.update(range(number, last + 1))
-    return found
+    """Lines of a shell script whose every command lies in a loop that looks
+    at a state between its pauses, judged in every place the loop runs."""
+    tree = shell_tree(text)
+    if tree is None:
+        return set()
+    loops = ShellLoops(tree).run_file()
+    looking = {key for key, verdicts in loops.verdicts.items() if all(verdicts)}
+    spans = []  # (first line, last line, inside a looking loop) of each command
+
+    def visit(node, inside):
+        if isinstance(node, list):
+            for item in node:
+                visit(item, inside)
+            return
+        if not isinstance(node, dict):
+            return
+        kind = node.get("Type")
+        if kind in ("WhileClause", "ForClause") and id(node) in looking:
+            inside = True
+        if kind in ("CallExpr", "DeclClause", "LetClause", "ArithmCmd", "TestClause"):
+            spans.append((node["Pos"]["Line"], node["End"]["Line"], inside))
+        for value in node.values():
+            if isinstance(value, (dict, list)):
+                visit(value, inside)
+
+    visit(tree, False)
+    lines = {}
+    for first, last, inside in spans:
+        for line in range(first, last + 1):
+            lines[line] = lines.get(line, True) and inside
+    return {line for line, inside in lines.items() if inside}
 
 
 def without_reasons(text):
@@ -4360,6 +5162,9 @@ def helper_calls(text, kind, names):
                 if words and words[0] in names and not (first in own_lines and SHELL_DEFINITION.match(line)
                                                         and SHELL_DEFINITION.match(line).group(2) == words[0]):
                     calls.append((first, words[0], reasoned))
+        if "helpers called where the shell runs code" not in RULES_OFF:
+            seen = {(line, name) for line, name, _ in calls}
+            calls += [call for call in shell_tree_calls(text, names) if call[:2] not in seen]
     elif kind == "python":
         lines = text.split("\n")
         for number, line in enumerate(lines, start=1):
@@ -4370,6 +5175,43 @@ def helper_calls(text, kind, names):
                 above = lines[number - 2].strip() if number >= 2 else ""
                 comment = line[len(code):].strip()
                 calls.append((number, match.group(1), bool(REASON.match(comment) or (above.startswith("#") and REASON.match(above)))))
+    return calls
+
+
+def shell_tree_calls(text, names):
+    """Calls of names as bash parses them (a name spelt $'...' or split by
+    quotes is still its name): (line, name, whether a `clock:` reason is on
+    its line or a comment line above). One in a here-document has none."""
+    tree = shell_tree(text)
+    if tree is None:
+        return []
+    lines, calls = text.split("\n"), []
+
+    def visit(node, in_document):
+        if isinstance(node, list):
+            for item in node:
+                visit(item, in_document)
+            return
+        if not isinstance(node, dict):
+            return
+        if node.get("Type") == "CallExpr" and node.get("Args"):
+            words = [word_literal(w) for w in node["Args"]]
+            index = 0
+            while index < len(words) and words[index] in SHELL_WRAPPERS | {"command", "time", "!"}:
+                index += 1
+            name = words[index] if index < len(words) else None
+            if name in names:
+                number = node["Pos"]["Line"]
+                comment = shell_words(lines[number - 1])[1] if number <= len(lines) else ""
+                above = lines[number - 2].strip() if number >= 2 else ""
+                reasoned = not in_document and bool(REASON.match(comment.strip())
+                                                    or above.startswith("#") and REASON.match(above))
+                calls.append((number, name, reasoned))
+        for key, value in node.items():
+            if isinstance(value, (dict, list)):
+                visit(value, in_document or key == "Hdoc")
+
+    visit(tree, False)
     return calls
 
 
@@ -4418,6 +5260,13 @@ def check_tree(root):
                     continue
                 problems.append(f"{relative}:{number}: {name} waits by the clock: {source_lines[number - 1].strip()}")
     problems += qt_test_macro_problems(files)
+    for relative, text, kind, _ in files:
+        # A script bash's grammar does not take: none of its loops can be judged.
+        reason = shell_unreadable(text) if kind == "shell" else None
+        if reason:
+            at = re.search(r":(\d+):\d+:", reason)
+            problems.append(f"{relative}:{at.group(1) if at else 1}: shfmt cannot parse it as bash, so its waits "
+                            f"cannot be judged: {reason}")
     for folder in ("tests", "bench", "app"):
         for path, relative, text in sources(root, folder):
             source_lines = text.split("\n")
@@ -5620,6 +6469,8 @@ def r10_failures():
         called = any(n == line and not reasoned for n, _, reasoned in helper_calls(text, "shell", pausing))
         return called and any(p.startswith(f"tests/a.sh:{line}:") for p in problems), problems
 
+    shell_trees_ahead([text for _, _, text, _ in r10_shell_rows()] + [text for _, text, _ in r10_generated()]
+                      + R10_SHELL_LOOKALIKES)
     try:
         for rules, family, text, line in r10_shell_rows() + [(r, "generated", t, n) for r, t, n in r10_generated()]:
             RULES_OFF.clear()
@@ -5874,6 +6725,217 @@ def tree_self_test():
     expected = sorted([finding for _, finding in files.values() if finding] + ["tests/Shell.cpp:2: a program run"])
     got = sorted(problem.split(" waits by")[0].split(" runs through")[0] for problem in problems)
     return [] if got == expected else [f"the tree's findings {got}, expected {expected}"]
+
+
+# ------------------------------------------------ shell loops judged against bash
+
+# A pause helper around a loop whose only sure way out is its counter, and one
+# look at a flag file "$f" placed where it decides, or only seems to: a way out
+# of an inner loop, in a subshell, in a here-document or a string, an `if`
+# leading nowhere, a status set by a constant command, a function redefined
+# after the call, a path that cannot change however it is spelt. Every row
+# and every generated variant is run by bash with the flag file present and
+# absent, its pauses counted: the helper must be flagged exactly when the
+# count does not change with the flag.
+SHELL_LOOP_HEAD = "#!/bin/bash\nf=\"${FLAG:-/nonexistent}\"\n"
+SHELL_LOOP_PAUSE = "    sleep 0.2 # clock: between two looks at the state"
+SHELL_LOOP_COUNT = "    i=$((i+1)); [ $i -ge 3 ] && {out}"
+SHELL_LOOP_ROWS = [
+    # (kind, loop head, body lines, definitions before, after the call; whether the time follows the flag)
+    ("status of the counter", "while [ $? -eq 0 ]; do", [SHELL_LOOP_PAUSE, '    [ -e "$f" ]', "    i=$((i+1)); test $i -lt 3"],
+     "", "", False),
+    ("status after a look", "while :; do", [SHELL_LOOP_PAUSE, '    [ -e "$f" ]', "    [ $? -eq 0 ] && {out}", SHELL_LOOP_COUNT],
+     "", "", True),
+    ("an if leading to no way out", "while :; do", [SHELL_LOOP_PAUSE, '    if [ -e "$f" ]; then echo seen >/dev/null; fi',
+                                                    SHELL_LOOP_COUNT], "", "", False),
+    ("an if leading out", "while :; do", [SHELL_LOOP_PAUSE, '    if [ -e "$f" ]; then {out}; fi', SHELL_LOOP_COUNT],
+     "", "", True),
+    ("an inner loop's break", "while :; do", ['    for g in "$f"; do [ -e "$g" ] && break; done', SHELL_LOOP_PAUSE,
+                                              SHELL_LOOP_COUNT], "", "", False),
+    ("an inner loop's break 2", "while :; do", ['    for g in "$f"; do [ -e "$g" ] && break 2; done', SHELL_LOOP_PAUSE,
+                                                SHELL_LOOP_COUNT], "", "", True),
+    ("exit in a subshell", "while :; do", [SHELL_LOOP_PAUSE, '    ( [ -e "$f" ] && exit 0 )', SHELL_LOOP_COUNT],
+     "", "", False),
+    ("exit in a command substitution", "while :; do", [SHELL_LOOP_PAUSE, '    x=$([ -e "$f" ] || exit 1)',
+                                                       SHELL_LOOP_COUNT], "", "", False),
+    ("exit in a block", "while :; do", [SHELL_LOOP_PAUSE, '    { [ -e "$f" ] && exit 0; }', SHELL_LOOP_COUNT],
+     "", "", True),
+    ("a here-document's text", "while :; do", [SHELL_LOOP_PAUSE, "    cat >/dev/null <<DOC", '[ -e "$f" ] && {out}',
+                                               "DOC", SHELL_LOOP_COUNT], "", "", False),
+    ("a string's text", "while :; do", [SHELL_LOOP_PAUSE, "    echo 'note; [ -e \"$f\" ] && {out}' >/dev/null",
+                                        SHELL_LOOP_COUNT], "", "", False),
+    ("a function redefined after the call", "until ready; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
+     "ready() { false; }\n", "ready() { [ -e \"$f\" ]; }\n", False),
+    ("a function defined before the call", "until ready; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
+     "ready() { false; }\nready() { [ -e \"$f\" ]; }\n", "", True),
+    ("a case on the counter", "while :; do", [SHELL_LOOP_PAUSE, "    case $i in 2) {out};; esac", SHELL_LOOP_COUNT],
+     "", "", False),
+    ("a case on the file", "while :; do", [SHELL_LOOP_PAUSE, '    case "$(cat "$f" 2>/dev/null)" in x) {out};; esac',
+                                           SHELL_LOOP_COUNT], "", "", True),
+    ("an if on the counter", "for k in 1 2 3 4; do", [SHELL_LOOP_PAUSE, '    if [ "$k" = 2 ]; then {out}; fi'],
+     "", "", False),
+    ("a fixed path spelt //", "while [ -e // ]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", False),
+    ("a fixed path spelt /./", "while :; do", [SHELL_LOOP_PAUSE, "    [ -d /./tmp/. ] || {out}", SHELL_LOOP_COUNT],
+     "", "", False),
+    ("this process by /proc/self", "while [[ -e /proc/self/status ]]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
+     "", "", False),
+    ("the script itself", "while test -f \"$0\"; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", False),
+    ("this process by $$", "while [ -d /proc/$$ ]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", False),
+    ("a file under /tmp", "until [ -e \"/tmp/../$f\" ]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", True),
+]
+
+
+def shell_loop_text(head, body, before, after, out, name="pause", call="{n}"):
+    lines = "\n".join(line.replace("{out}", out) for line in body)
+    return (SHELL_LOOP_HEAD + before + f"{name}() {{\n  i=0\n  {head}\n{lines}\n  done\n}}\n"
+            + call.format(n=name) + "\n" + after)
+
+
+def shell_loop_flagged(text):
+    """Whether the check flags a call of a helper of the script as a wait by the clock."""
+    found = findings_in(text, "a.sh")
+    pausing = {n for n, _ in pausing_helpers([("tests/a.sh", text, "shell")], {"tests/a.sh": found})}
+    return any(not reasoned for _, _, reasoned in helper_calls(text, "shell", pausing))
+
+
+def shell_loop_generated(count=48, seed=78):
+    """Variants composed at random: a look or a look-alike, its way out, the
+    loop's head, where the pause stands, how the helper is called."""
+    import random
+
+    chance = random.Random(seed)
+    looks = ['[ -e "$f" ]', 'test -f "$f"', '[[ -s $f ]]', 'grep -q x "$f" 2>/dev/null', 'read -r _ 2>/dev/null <"$f"',
+             '[ -n "$(cat "$f" 2>/dev/null)" ]', '{ v=$(cat "$f" 2>/dev/null); [ "$v" = x ]; }',
+             'ls "$f" >/dev/null 2>&1']
+    fixed = ["//", "/./", "/tmp/", "/proc/self", '"$0"', "/.", "/tmp/.", "/dev/", "///", '"$(echo /)"', "/usr/../etc"]
+    ways = [  # (lines with {look} and {out}, whether the flag decides)
+        (["    {look} && {out}"], True), (["    if {look}; then {out}; fi"], True), (["    ! {look} || {out}"], True),
+        (["    {look}", "    [ $? -eq 0 ] && {out}"], True), (["    if ! {look}; then :; else {out}; fi"], True),
+        (["    {{ {look} && {out}; }}"], True), (["    eval '{look} && {out}'"], True),
+        (["    kill -0 $$ && {look} && {out}"], True), (["    case $({look} && echo y) in y) {out};; esac"], True),
+        (["    {look}", "    :", "    [ $? -eq 0 ] && {out}"], False), (["    if {look}; then echo seen >/dev/null; fi"], False),
+        (["    for g in 1; do {look} && break; done"], False), (["    while :; do {look} && break; break; done"], False),
+        (["    ( {look} && exit 0 )"], False), (["    x=$({look} || exit 1)"], False),
+        (["    {look} && exit 0 | cat"], False), (["    {look} &", "    wait $!", "    [ $? -eq 0 ] && {out}"], True),
+        (["    cat >/dev/null <<DOC", "{look} && {out}", "DOC"], False), (["    : '{look} || {out}'"], False),
+        (["    # {look} && {out}"], False), (["    [ -e {fixed} ] && {out}"], False),
+        (["    kill -0 $$ || {out}"], False), (["    x=$(echo $i); [ \"$x\" = 9 ] && {out}"], False),
+        (["    leave"], False), (["    check"], True),
+        (["    {{ if {look}; then :; fi; }} && {out}"], False), (["    read -r v <<< x; [ \"$v\" = x ] && {out}"], False),
+        (["    echo x | read -r v; [ \"$v\" = x ] && {out}"], False),
+        (["    {look} | true; [ ${{PIPESTATUS[0]}} -eq 0 ] && {out}"], True),
+        (["    v=$(< \"$f\"); [ \"$v\" = x ] && {out}"], True), (["    {look} || true && {out}"], False),
+    ]
+    cases = []
+    while len(cases) < count:
+        way, decides = chance.choice(ways)
+        out = chance.choice(["break", "return"])
+        look = chance.choice(looks)
+        lines = [line.format(look=look, out=out, fixed=chance.choice(fixed)) for line in way]
+        before = after = ""
+        if lines == ["    leave"]:
+            before = "leave() { " + look + " && break; }\n"  # a break in a function leaves only it
+        if lines == ["    check"]:
+            before = "check() { " + look + " && exit 0; :; }\n"
+        head = "while :; do"
+        if chance.random() < 0.25:
+            # The look in the head instead, or a function read where it is in force.
+            shape = chance.randrange(8)
+            if shape == 0:
+                head, lines, decides = "until " + look + "; do", [], True
+            elif shape == 1:
+                head, lines, decides = "while [ -e " + chance.choice(fixed) + " ]; do", [], False
+            elif shape == 2:
+                head, lines, decides = "until ready; do", [], False
+                before, after = "ready() { false; }\n", "ready() { " + look + "; }\n"
+            elif shape == 3:
+                head, lines, decides = "until ready; do", [], True
+                before = "ready() { false; }\nready() { " + look + "; }\n"
+            elif shape == 4:
+                head, lines, decides = "until " + look + " || true; do", [], False
+            elif shape == 5:
+                head, lines, decides = "while " + look + " && false; do", [], False
+            elif shape == 6:
+                # A path held in a variable: judged at the value in force where the loop runs.
+                head, lines, decides = "d=" + chance.choice(fixed) + '; until [ -e "$d" ]; do', [], False
+            else:
+                head, lines, decides = 'd=/tmp; d="$f"; until [ -e "$d" ]; do', [], True
+        body = lines + [SHELL_LOOP_PAUSE] if chance.random() < 0.5 else [SHELL_LOOP_PAUSE] + lines
+        name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(len(cases))
+        call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true", "x=$({n})", "$'{n}'", "p=1; \"{n}\""])
+        cases.append((f"generated {len(cases)}", shell_loop_text(head, body + [SHELL_LOOP_COUNT], before, after, out,
+                                                                   name, call), decides))
+    return cases
+
+
+def shell_pauses_counted(texts):
+    """Each text run by bash with the flag file present and absent: the
+    pauses each run made (sleep is a stand-in that only counts)."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        # bash reads BASH_ENV before the script: its sleep only counts, and starts no process.
+        (root / "env.sh").write_text("sleep() { echo x >>\"$PAUSES\"; }\n")
+        (root / "flag").write_text("x\n")
+        runs = []
+        for index, text in enumerate(texts):
+            script = root / f"s{index}.sh"
+            script.write_text(text)
+            for present in (True, False):
+                log = root / f"s{index}-{int(present)}.log"
+                log.write_text("")
+                environment = dict(os.environ, BASH_ENV=str(root / "env.sh"), PAUSES=str(log),
+                                   FLAG=str(root / ("flag" if present else "absent")))
+                runs.append((index, present, log, environment, script))
+        counts = {}
+        for first in range(0, len(runs), 64):
+            batch = [(index, present, log, subprocess.Popen(["bash", str(script)], env=environment, cwd=folder,
+                                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                            stderr=subprocess.DEVNULL))
+                     for index, present, log, environment, script in runs[first:first + 64]]
+            for index, present, log, child in batch:
+                try:
+                    child.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+                counts[(index, present)] = log.read_text().count("x")
+    return [(counts[(i, True)], counts[(i, False)]) for i in range(len(texts))]
+
+
+def shell_loop_failures():
+    failures = []
+    rows = [(kind, shell_loop_text(head, body, before, after, out), decides)
+            for kind, head, body, before, after, decides in SHELL_LOOP_ROWS for out in ("break", "return")]
+    rows += shell_loop_generated()
+    shell_trees_ahead([text for _, text, _ in rows])
+    counted = shell_pauses_counted([text for _, text, _ in rows])
+    kinds = {}
+    for (kind, text, decides), (present, absent) in zip(rows, counted):
+        follows = present != absent
+        if decides is not None and follows != decides:
+            failures.append(f"{kind}: bash paused {present} times with the flag and {absent} without, "
+                            f"which the row did not mean: {text!r}")
+            continue
+        kinds[follows] = kinds.get(follows, 0) + 1
+        if shell_loop_flagged(text) == follows:
+            failures.append(f"{kind}: bash paused {present} times with the flag and {absent} without, and the "
+                            f"check {'flagged' if follows else 'did not flag'} it: {text!r}")
+    if len(kinds) < 2:
+        failures.append(f"the rows and variants did not run both ways under bash: {kinds}")
+    # A script shfmt cannot parse is a finding of its own, naming the file.
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for empty in ("tests", "bench", "app"):
+            (root / empty).mkdir()
+        (root / "tests" / "broken.sh").write_text("#!/bin/bash\nwhile :; do\n  sleep 1 # clock: between looks\n")
+        problems = check_tree(root)
+    if not any(p.startswith("tests/broken.sh:") and "cannot parse" in p for p in problems):
+        failures.append(f"a script shfmt cannot parse was not named: {problems}")
+    return failures
 
 
 # ------------------------------------------------ clocks read by another name
@@ -6219,6 +7281,7 @@ def self_test():
     failures += class_variant_failures()
     failures += r9_failures()
     failures += r10_failures()
+    failures += shell_loop_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
@@ -6227,6 +7290,10 @@ def self_test():
 
 
 def main(argv):
+    if shell_unreadable("true\n"):
+        # Without the parser no shell loop can be judged: fail closed, and say why.
+        print(f"every_wait_for_a_state: {shell_unreadable('true' + chr(10))}")
+        return 1
     if len(argv) == 2 and argv[1] == "--self-test":
         failures = self_test()
         for failure in failures:
