@@ -21,9 +21,12 @@ QAccessibleInterface *lineEditFactory(const QString &className, QObject *object)
             ? new SpinBoxAccessible(box)
             : nullptr;
     }
+    // A browser reads as text shown, as Qt has it; an editor as text to edit.
+    if (className == QLatin1String("QTextBrowser") && TextEditAccessible::reads(object))
+        return new TextEditAccessible(static_cast<QWidget *>(object), QAccessible::StaticText);
     if ((className == QLatin1String("QPlainTextEdit") || className == QLatin1String("QTextEdit"))
         && TextEditAccessible::reads(object))
-        return new TextEditAccessible(static_cast<QWidget *>(object));
+        return new TextEditAccessible(static_cast<QWidget *>(object), QAccessible::EditableText);
     if (className != QLatin1String("QLineEdit"))
         return nullptr;
     auto *field = qobject_cast<QLineEdit *>(object);

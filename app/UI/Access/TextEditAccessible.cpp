@@ -24,8 +24,8 @@ QTextEdit *richOf(QObject *object)
 
 } // namespace
 
-TextEditAccessible::TextEditAccessible(QWidget *editor)
-    : QAccessibleWidget(editor, QAccessible::EditableText)
+TextEditAccessible::TextEditAccessible(QWidget *editor, QAccessible::Role role)
+    : QAccessibleWidget(editor, role)
 {
 }
 

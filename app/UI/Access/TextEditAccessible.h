@@ -7,8 +7,8 @@
 class QTextCursor;
 class QTextDocument;
 
-// A plain or rich text editor (QPlainTextEdit, QTextEdit and the browsers
-// built on it) in place of Qt's own interface: the same role, states, name
+// A plain or rich text editor or browser (QPlainTextEdit, QTextEdit,
+// QTextBrowser) in place of Qt's own interface: the same role, states, name
 // and editing, with boundaries that BoundedText answers (Qt's gave nothing
 // for a word or sentence between words and the word at the offset as the
 // one after it) and attribute runs that hold their offset: one per run of
@@ -18,7 +18,7 @@ class TextEditAccessible final : public QAccessibleWidget,
                                  public QAccessibleEditableTextInterface
 {
 public:
-    explicit TextEditAccessible(QWidget *editor);
+    TextEditAccessible(QWidget *editor, QAccessible::Role role);
 
     // Whether `object` is an editor this interface reads.
     static bool reads(QObject *object);
