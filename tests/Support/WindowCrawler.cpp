@@ -1,12 +1,13 @@
 #include "Support/WindowCrawler.h"
 
 #include "Support/AccessibilityFaults.h"
+#include "Support/AccessibleTextWalk.h"
 #include "Support/AccessibleTree.h"
 #include "Support/Capture/WaitUntil.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -196,18 +197,20 @@ QStringList menusMissingFrom(const QList<AccessibleNode> &nodes)
             if (node.role != QStringLiteral("menu") && node.role != QStringLiteral("popup menu"))
                 continue;
             QStringList heard;
-            for (qsizetype below = at + 1; below < nodes.size() && nodes.at(below).depth > node.depth; ++below) {
-                if (nodes.at(below).depth == node.depth + 1 && nodes.at(below).role.startsWith(QStringLiteral("menu item")))
+            for (qsizetype below = at + 1; below < nodes.size() && nodes.at(below).depth > node.depth;
+                 ++below) {
+                if (nodes.at(below).depth == node.depth + 1
+                    && nodes.at(below).role.startsWith(QStringLiteral("menu item")))
                     heard << nodes.at(below).name;
             }
             found = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [&](const QString &item) {
-                return std::any_of(heard.cbegin(), heard.cend(),
-                    [&](const QString &name) { return name.startsWith(item); });
+                return std::any_of(
+                    heard.cbegin(), heard.cend(), [&](const QString &name) { return name.startsWith(item); });
             });
         }
         if (!found)
-            missing << QStringLiteral("menu not on the bus with its items (") + items.join(QStringLiteral(", "))
-                    + QLatin1Char(')');
+            missing << QStringLiteral("menu not on the bus with its items (")
+                    + items.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     return missing;
 }
@@ -314,6 +317,17 @@ void WindowCrawler::check(const QString &label)
     faults << windowsMissingFrom(*nodes) << menusMissingFrom(*nodes);
     for (const QString &text : faults)
         fault(label, text);
+    if (m_readTexts) {
+        const std::optional<TextWalk> texts = walkAccessibleTexts(QCoreApplication::applicationPid());
+        if (!texts)
+            fault(label, QStringLiteral("the walk over the text elements did not end"));
+        for (const QString &text : texts.value_or(TextWalk {}).faults)
+            fault(label, text);
+        for (const QString &asked : texts.value_or(TextWalk {}).asked)
+            m_textsAsked << label + QStringLiteral(": ") + asked;
+        for (const QString &aside : texts.value_or(TextWalk {}).setAside)
+            m_textsAsked << label + QStringLiteral(": only whether it answers: ") + aside;
+    }
     checkRowsOpen(label);
 }
 

@@ -57,6 +57,13 @@ public:
         m_afterCommand = std::move(after);
     }
 
+    // Also asks every text element of every window checked for its
+    // characters, words, sentences, lines and attribute runs (see
+    // walkAccessibleTexts); a wrong answer is a fault like the others.
+    void readTexts(bool on) { m_readTexts = on; }
+    // The text elements asked, "<window>: <role>:<name> (<characters>)".
+    const QStringList &textsAsked() const { return m_textsAsked; }
+
     // Each fault once, after the label of the window where it was first seen.
     const QStringList &faults() const { return m_faults; }
     // The labels of the windows checked, in order; the commands tried.
@@ -112,6 +119,8 @@ private:
     QStringList m_commands;
     QStringList m_inactive;
     QStringList m_accepted;
+    bool m_readTexts = false;
+    QStringList m_textsAsked;
     // Where accepted choosers choose: an empty folder, removed with the crawler.
     QTemporaryDir m_chosen;
     std::function<void(const QString &)> m_beforeCommand;

@@ -25,12 +25,14 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/FocusBeforeCaret.h"
 #include "UI/Access/FocusOnControls.h"
-#include "UI/Access/TruthfulStates.h"
 #include "UI/Access/ItemViewFocus.h"
-#include "UI/Access/UnseenChanges.h"
+#include "UI/Access/LineEditAccessible.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Access/RowMenuKeeper.h"
+#include "UI/Access/TruthfulStates.h"
+#include "UI/Access/UnseenChanges.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -96,6 +98,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     EditorFocusKeys::installEverywhere();
     ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
+    LineEditAccessible::install();
+    FocusBeforeCaret::installEverywhere();
     UnseenChanges::installEverywhere();
     ReadingOrder::installEverywhere();
     WindowCloseKeys::installEverywhere();
@@ -191,10 +195,9 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     permissions->holdMicrophoneCheck();
     m_mainWindow = std::make_unique<MainWindow>(permissions);
     connect(m_mainWindow.get(), &MainWindow::firstFramePresented, this, &TandrelShell::firstFramePresented);
-    permissions->setPaneOpener(
-        [this, permissions](PermissionPane pane) {
-            PermissionHelp::open(pane, m_mainWindow.get(), permissions->soundServer());
-        });
+    permissions->setPaneOpener([this, permissions](PermissionPane pane) {
+        PermissionHelp::open(pane, m_mainWindow.get(), permissions->soundServer());
+    });
     m_mainWindow->setCloseGuard([this] {
         if (!PendingSaveLifecyclePrompt::shouldProceed(PendingSaveLifecyclePrompt::Context::windowClose))
             return false;

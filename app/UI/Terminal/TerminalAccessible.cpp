@@ -102,10 +102,3 @@ int TerminalAccessible::offsetAtPoint(const QPoint &point) const
 {
     return terminal()->offsetAt(terminal()->mapFromGlobal(point));
 }
-
-QString TerminalAccessible::attributes(int offset, int *startOffset, int *endOffset) const
-{
-    *startOffset = offset;
-    *endOffset = offset;
-    return {};
-}

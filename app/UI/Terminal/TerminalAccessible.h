@@ -1,13 +1,16 @@
 #pragma once
 
+#include "UI/Access/BoundedText.h"
+
 #include <QAccessibleWidget>
 
 class TerminalEmulatorWidget;
 
 // The terminal as a screen reader reads it: a terminal with a name and its
 // screen as text, line by line, with the caret where the cursor is. Qt would
-// otherwise expose a bare filler whose output nobody can read.
-class TerminalAccessible final : public QAccessibleWidget, public QAccessibleTextInterface
+// otherwise expose a bare filler whose output nobody can read. Lines, words
+// and attribute runs are answered as BoundedText does.
+class TerminalAccessible final : public QAccessibleWidget, public BoundedTextInterface
 {
 public:
     explicit TerminalAccessible(TerminalEmulatorWidget *terminal);
@@ -31,7 +34,6 @@ public:
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint &point) const override;
     void scrollToSubstring(int, int) override { }
-    QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
 private:
     TerminalEmulatorWidget *terminal() const;

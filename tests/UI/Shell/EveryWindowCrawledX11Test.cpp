@@ -76,6 +76,12 @@ const QRegularExpression neverAtAll(QStringLiteral(
 class EveryWindowCrawledX11Test : public ActiveShellTest
 {
 protected:
+    void SetUp() override
+    {
+        ActiveShellTest::SetUp();
+        // Each window's texts are asked piece by piece as a reader asks them.
+        crawler.readTexts(true);
+    }
     void TearDown() override { report(); }
 
     QAction *screenAction(const QString &title) const { return app.window->navigateAction(title); }
@@ -131,7 +137,8 @@ protected:
         if (file.open(QIODevice::WriteOnly)) {
             file.write(("windows:\n  " + crawler.windows().join("\n  ") + "\ncommands:\n  "
                 + crawler.commands().join("\n  ") + "\naccepted:\n  " + crawler.accepted().join("\n  ")
-                + "\ninactive:\n  " + crawler.inactive().join("\n  ") + "\n")
+                + "\ninactive:\n  " + crawler.inactive().join("\n  ") + "\ntexts asked:\n  "
+                + crawler.textsAsked().join("\n  ") + "\n")
                            .toUtf8());
         }
         EXPECT_TRUE(crawler.faults().isEmpty()) << crawler.faults().join('\n').toStdString();

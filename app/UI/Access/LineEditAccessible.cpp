@@ -1,0 +1,310 @@
+#include "UI/Access/LineEditAccessible.h"
+
+#include "UI/Access/TextEditAccessible.h"
+
+#include <QDoubleSpinBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyle>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+QAccessibleInterface *lineEditFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QSpinBox") || className == QLatin1String("QDoubleSpinBox")) {
+        auto *box = qobject_cast<QAbstractSpinBox *>(object);
+        return box && box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)
+            ? new SpinBoxAccessible(box)
+            : nullptr;
+    }
+    // A browser reads as text shown, as Qt has it; an editor as text to edit.
+    if (className == QLatin1String("QTextBrowser") && TextEditAccessible::reads(object))
+        return new TextEditAccessible(static_cast<QWidget *>(object), QAccessible::StaticText);
+    if ((className == QLatin1String("QPlainTextEdit") || className == QLatin1String("QTextEdit"))
+        && TextEditAccessible::reads(object))
+        return new TextEditAccessible(static_cast<QWidget *>(object), QAccessible::EditableText);
+    if (className != QLatin1String("QLineEdit"))
+        return nullptr;
+    auto *field = qobject_cast<QLineEdit *>(object);
+    // A spin box's field is read through the spin box, never on its own.
+    if (!field || field->objectName() == QLatin1String("qt_spinbox_lineedit"))
+        return nullptr;
+    return new LineEditAccessible(field);
+}
+
+} // namespace
+
+LineEditAccessible::LineEditAccessible(QLineEdit *field)
+    : QAccessibleWidget(field, QAccessible::EditableText)
+{
+    addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+    addControllingSignal(QStringLiteral("returnPressed()"));
+}
+
+void LineEditAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(lineEditFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QLineEdit *LineEditAccessible::field() const
+{
+    return static_cast<QLineEdit *>(widget());
+}
+
+QString LineEditText::readable() const
+{
+    return field()->echoMode() == QLineEdit::Normal ? field()->text() : QString();
+}
+
+void *LineEditAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString LineEditAccessible::text(QAccessible::Text kind) const
+{
+    QString said;
+    if (kind == QAccessible::Value) {
+        if (field()->echoMode() == QLineEdit::Normal)
+            said = field()->text();
+        else if (field()->echoMode() != QLineEdit::NoEcho)
+            said = QString(field()->text().size(),
+                QChar(field()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field())));
+    }
+    if (said.isEmpty())
+        said = QAccessibleWidget::text(kind);
+    if (said.isEmpty() && kind == QAccessible::Description)
+        said = field()->placeholderText();
+    return said;
+}
+
+void LineEditAccessible::setText(QAccessible::Text kind, const QString &text)
+{
+    if (kind != QAccessible::Value) {
+        QAccessibleWidget::setText(kind, text);
+        return;
+    }
+    if (field()->isReadOnly())
+        return;
+    QString given = text;
+    if (const QValidator *validator = field()->validator()) {
+        int position = 0;
+        if (validator->validate(given, position) != QValidator::Acceptable)
+            return;
+    }
+    field()->setText(given);
+}
+
+QAccessible::State LineEditAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (field()->isReadOnly())
+        state.readOnly = true;
+    else
+        state.editable = true;
+    if (field()->echoMode() != QLineEdit::Normal)
+        state.passwordEdit = true;
+    state.selectableText = true;
+    return state;
+}
+
+void LineEditText::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void LineEditText::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !field()->hasSelectedText())
+        return;
+    *startOffset = field()->selectionStart();
+    *endOffset = field()->selectionEnd();
+}
+
+int LineEditText::selectionCount() const
+{
+    return field()->hasSelectedText() ? 1 : 0;
+}
+
+void LineEditText::removeSelection(int selectionIndex)
+{
+    if (selectionIndex == 0)
+        field()->deselect();
+}
+
+void LineEditText::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex != 0)
+        return;
+    const int length = characterCount();
+    startOffset = std::clamp(startOffset, 0, length);
+    endOffset = std::clamp(endOffset, 0, length);
+    field()->setSelection(startOffset, endOffset - startOffset);
+}
+
+int LineEditText::cursorPosition() const
+{
+    return field()->cursorPosition();
+}
+
+void LineEditText::setCursorPosition(int position)
+{
+    field()->setCursorPosition(position);
+}
+
+QString LineEditText::text(int startOffset, int endOffset) const
+{
+    const QString all = readable();
+    if (endOffset < 0 || endOffset > all.size())
+        endOffset = int(all.size());
+    startOffset = std::clamp(startOffset, 0, endOffset);
+    return all.mid(startOffset, endOffset - startOffset);
+}
+
+int LineEditText::characterCount() const
+{
+    return int(readable().size());
+}
+
+QRect LineEditText::characterRect(int offset) const
+{
+    const QString all = readable();
+    if (offset < 0 || offset >= all.size())
+        return {};
+    // Measured from the caret, whose place the field tells (it knows how far
+    // a long text is scrolled).
+    const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QFontMetrics metrics(field()->font());
+    const int caretAt = field()->cursorPosition();
+    const int x = caret.x() + metrics.horizontalAdvance(all.left(offset))
+        - metrics.horizontalAdvance(all.left(caretAt));
+    const int width = metrics.horizontalAdvance(all.mid(offset, 1));
+    if (width <= 0)
+        return {};
+    const QRect cell(x, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
+    return QRect(field()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+int LineEditText::offsetAtPoint(const QPoint &point) const
+{
+    return field()->cursorPositionAt(field()->mapFromGlobal(point));
+}
+
+void LineEditText::scrollToSubstring(int startIndex, int endIndex)
+{
+    field()->setCursorPosition(endIndex);
+    field()->setCursorPosition(startIndex);
+}
+
+void LineEditText::deleteText(int startOffset, int endOffset)
+{
+    if (field()->isReadOnly())
+        return;
+    field()->setText(field()->text().remove(startOffset, endOffset - startOffset));
+}
+
+void LineEditText::insertText(int offset, const QString &text)
+{
+    if (field()->isReadOnly())
+        return;
+    field()->setText(field()->text().insert(offset, text));
+}
+
+void LineEditText::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    if (field()->isReadOnly())
+        return;
+    field()->setText(field()->text().replace(startOffset, endOffset - startOffset, text));
+}
+
+SpinBoxAccessible::SpinBoxAccessible(QAbstractSpinBox *box)
+    : QAccessibleWidget(box, QAccessible::SpinBox)
+{
+    addControllingSignal(QStringLiteral("valueChanged(int)"));
+    addControllingSignal(QStringLiteral("valueChanged(double)"));
+}
+
+QAbstractSpinBox *SpinBoxAccessible::box() const
+{
+    return static_cast<QAbstractSpinBox *>(widget());
+}
+
+QLineEdit *SpinBoxAccessible::field() const
+{
+    return box()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void *SpinBoxAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    if (type == QAccessible::ValueInterface)
+        return static_cast<QAccessibleValueInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString SpinBoxAccessible::text(QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Value)
+        return box()->text();
+    return QAccessibleWidget::text(kind);
+}
+
+QVariant SpinBoxAccessible::currentValue() const
+{
+    if (auto *whole = qobject_cast<QSpinBox *>(box()))
+        return whole->value();
+    if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box()))
+        return decimal->value();
+    return {};
+}
+
+void SpinBoxAccessible::setCurrentValue(const QVariant &value)
+{
+    if (auto *whole = qobject_cast<QSpinBox *>(box()))
+        whole->setValue(value.toInt());
+    else if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box()))
+        decimal->setValue(value.toDouble());
+}
+
+QVariant SpinBoxAccessible::maximumValue() const
+{
+    if (auto *whole = qobject_cast<QSpinBox *>(box()))
+        return whole->maximum();
+    if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box()))
+        return decimal->maximum();
+    return {};
+}
+
+QVariant SpinBoxAccessible::minimumValue() const
+{
+    if (auto *whole = qobject_cast<QSpinBox *>(box()))
+        return whole->minimum();
+    if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box()))
+        return decimal->minimum();
+    return {};
+}
+
+QVariant SpinBoxAccessible::minimumStepSize() const
+{
+    if (auto *whole = qobject_cast<QSpinBox *>(box()))
+        return whole->singleStep();
+    if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box()))
+        return decimal->singleStep();
+    return {};
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "UI/Access/BoundedText.h"
+
+#include <QAccessibleWidget>
+
+class QAbstractSpinBox;
+class QLineEdit;
+
+// The text of a one-line field as a reader reads and edits it: Qt's own
+// answers, save the boundaries and attribute runs, which BoundedText gives
+// (Qt's froze the application when asked for the word at the end of the
+// field, and its empty attribute runs made Orca read "Untitled Skill" as
+// "Untitled Skil"). A field that hides what is typed (a password) gives no
+// text, as in Qt.
+class LineEditText : public BoundedTextInterface, public QAccessibleEditableTextInterface
+{
+public:
+    void addSelection(int startOffset, int endOffset) override;
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString &text) override;
+    void replaceText(int startOffset, int endOffset, const QString &text) override;
+
+protected:
+    // The field read; never null while the interface is valid.
+    virtual QLineEdit *field() const = 0;
+    // Its text, or nothing when it hides what is typed.
+    QString readable() const;
+};
+
+// A one-line field in place of Qt's own interface: the same role, states,
+// name and editing, its text read as LineEditText does.
+class LineEditAccessible final : public QAccessibleWidget, public LineEditText
+{
+public:
+    explicit LineEditAccessible(QLineEdit *field);
+
+    // Makes every one-line field, spin box and text editor exposed from now
+    // on use these interfaces and TextEditAccessible (the field inside a
+    // spin box stays unexposed, read through the spin box, as Qt leaves it).
+    static void install();
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text kind, const QString &text) override;
+    QAccessible::State state() const override;
+    using LineEditText::text;
+
+protected:
+    QLineEdit *field() const override;
+};
+
+// A spin box in place of Qt's own (which reads its text through Qt's
+// one-line field interface): a spin box with its value, and its field's
+// text read as LineEditText does.
+class SpinBoxAccessible final : public QAccessibleWidget,
+                                public LineEditText,
+                                public QAccessibleValueInterface
+{
+public:
+    explicit SpinBoxAccessible(QAbstractSpinBox *box);
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QString text(QAccessible::Text kind) const override;
+    using LineEditText::text;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant &value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+protected:
+    QLineEdit *field() const override;
+
+private:
+    QAbstractSpinBox *box() const;
+};

@@ -1,0 +1,255 @@
+#include "UI/Access/TextEditAccessible.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFragment>
+
+#include <algorithm>
+
+namespace {
+
+QPlainTextEdit *plainOf(QObject *object)
+{
+    return qobject_cast<QPlainTextEdit *>(object);
+}
+
+QTextEdit *richOf(QObject *object)
+{
+    return qobject_cast<QTextEdit *>(object);
+}
+
+} // namespace
+
+TextEditAccessible::TextEditAccessible(QWidget *editor, QAccessible::Role role)
+    : QAccessibleWidget(editor, role)
+{
+}
+
+bool TextEditAccessible::reads(QObject *object)
+{
+    return plainOf(object) || richOf(object);
+}
+
+QTextDocument *TextEditAccessible::document() const
+{
+    if (QPlainTextEdit *plain = plainOf(object()))
+        return plain->document();
+    return richOf(object())->document();
+}
+
+QTextCursor TextEditAccessible::cursor() const
+{
+    if (QPlainTextEdit *plain = plainOf(object()))
+        return plain->textCursor();
+    return richOf(object())->textCursor();
+}
+
+void TextEditAccessible::setCursor(const QTextCursor &cursor)
+{
+    if (QPlainTextEdit *plain = plainOf(object()))
+        plain->setTextCursor(cursor);
+    else
+        richOf(object())->setTextCursor(cursor);
+}
+
+bool TextEditAccessible::readOnly() const
+{
+    if (QPlainTextEdit *plain = plainOf(object()))
+        return plain->isReadOnly();
+    return richOf(object())->isReadOnly();
+}
+
+QRect TextEditAccessible::cursorRect(const QTextCursor &at) const
+{
+    if (QPlainTextEdit *plain = plainOf(object()))
+        return plain->cursorRect(at);
+    return richOf(object())->cursorRect(at);
+}
+
+QWidget *TextEditAccessible::viewport() const
+{
+    if (QPlainTextEdit *plain = plainOf(object()))
+        return plain->viewport();
+    return richOf(object())->viewport();
+}
+
+QTextCursor TextEditAccessible::span(int startOffset, int endOffset) const
+{
+    const int length = characterCount();
+    QTextCursor over(document());
+    over.setPosition(std::clamp(startOffset, 0, length));
+    over.setPosition(std::clamp(endOffset < 0 ? length : endOffset, 0, length), QTextCursor::KeepAnchor);
+    return over;
+}
+
+void *TextEditAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString TextEditAccessible::text(QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Value)
+        return document()->toPlainText();
+    return QAccessibleWidget::text(kind);
+}
+
+QAccessible::State TextEditAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (readOnly())
+        state.readOnly = true;
+    else
+        state.editable = true;
+    state.selectableText = true;
+    state.multiLine = true;
+    return state;
+}
+
+void TextEditAccessible::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void TextEditAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    const QTextCursor now = cursor();
+    if (selectionIndex != 0 || !now.hasSelection())
+        return;
+    *startOffset = now.selectionStart();
+    *endOffset = now.selectionEnd();
+}
+
+int TextEditAccessible::selectionCount() const
+{
+    return cursor().hasSelection() ? 1 : 0;
+}
+
+void TextEditAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex != 0)
+        return;
+    QTextCursor now = cursor();
+    now.clearSelection();
+    setCursor(now);
+}
+
+void TextEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex == 0)
+        setCursor(span(startOffset, endOffset));
+}
+
+int TextEditAccessible::cursorPosition() const
+{
+    return cursor().position();
+}
+
+void TextEditAccessible::setCursorPosition(int position)
+{
+    setCursor(span(position, position));
+}
+
+QString TextEditAccessible::text(int startOffset, int endOffset) const
+{
+    // A paragraph ends in a line feed to a reader, not Qt's separator.
+    return span(startOffset, endOffset).selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+int TextEditAccessible::characterCount() const
+{
+    // Qt's document counts one more: the end of its last paragraph.
+    return std::max(0, document()->characterCount() - 1);
+}
+
+QRect TextEditAccessible::characterRect(int offset) const
+{
+    if (offset < 0 || offset >= characterCount())
+        return {};
+    const QRect here = cursorRect(span(offset, offset));
+    const QRect next = cursorRect(span(offset + 1, offset + 1));
+    const int width = next.top() == here.top() ? std::max(1, next.left() - here.left()) : 1;
+    const QRect cell(here.left(), here.top(), width, here.height());
+    return QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+int TextEditAccessible::offsetAtPoint(const QPoint &point) const
+{
+    const QPoint local = viewport()->mapFromGlobal(point);
+    if (QPlainTextEdit *plain = plainOf(object()))
+        return plain->cursorForPosition(local).position();
+    return richOf(object())->cursorForPosition(local).position();
+}
+
+void TextEditAccessible::scrollToSubstring(int startIndex, int endIndex)
+{
+    const QTextCursor before = cursor();
+    setCursor(span(endIndex, endIndex));
+    setCursor(span(startIndex, startIndex));
+    setCursor(before);
+}
+
+QString TextEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    const int length = characterCount();
+    *startOffset = 0;
+    *endOffset = length;
+    if (offset < 0 || offset >= length)
+        return {};
+    // The run of one format that holds the offset; a paragraph's end is a
+    // run of its own.
+    const QTextBlock block = document()->findBlock(offset);
+    if (!block.isValid())
+        return {};
+    *startOffset = offset;
+    *endOffset = offset + 1;
+    QTextCharFormat format = block.charFormat();
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && fragment.position() <= offset
+            && offset < fragment.position() + fragment.length()) {
+            *startOffset = fragment.position();
+            *endOffset = std::min(length, fragment.position() + fragment.length());
+            format = fragment.charFormat();
+            break;
+        }
+    }
+    QStringList said;
+    if (format.fontWeight() > QFont::Normal)
+        said << QStringLiteral("font-weight:%1").arg(format.fontWeight());
+    if (format.fontItalic())
+        said << QStringLiteral("font-style:italic");
+    if (format.fontUnderline())
+        said << QStringLiteral("text-underline-style:single");
+    return said.join(QLatin1Char(';'));
+}
+
+void TextEditAccessible::deleteText(int startOffset, int endOffset)
+{
+    if (readOnly())
+        return;
+    span(startOffset, endOffset).removeSelectedText();
+}
+
+void TextEditAccessible::insertText(int offset, const QString &text)
+{
+    if (readOnly())
+        return;
+    span(offset, offset).insertText(text);
+}
+
+void TextEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    if (readOnly())
+        return;
+    span(startOffset, endOffset).insertText(text);
+}

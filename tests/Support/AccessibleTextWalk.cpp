@@ -1,0 +1,457 @@
+// libatspi first: GLib headers must not see Qt's keyword macros.
+#include <atspi/atspi.h>
+
+#include "Support/AccessibleTextWalk.h"
+
+#include "Support/AccessibleApplications.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/HelperProcess.h"
+#include "Support/ProcessEnd.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace tandrel::test {
+namespace {
+
+std::string oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return line.toStdString();
+}
+
+QString taken(gchar *text)
+{
+    const QString read = QString::fromUtf8(text ? text : "");
+    g_free(text);
+    return read;
+}
+
+struct Boundary
+{
+    AtspiTextBoundaryType type;
+    const char *name;
+};
+
+const Boundary boundaries[] = {
+    { ATSPI_TEXT_BOUNDARY_CHAR, "char" },
+    { ATSPI_TEXT_BOUNDARY_WORD_START, "word start" },
+    { ATSPI_TEXT_BOUNDARY_WORD_END, "word end" },
+    { ATSPI_TEXT_BOUNDARY_SENTENCE_START, "sentence start" },
+    { ATSPI_TEXT_BOUNDARY_SENTENCE_END, "sentence end" },
+    { ATSPI_TEXT_BOUNDARY_LINE_START, "line start" },
+    { ATSPI_TEXT_BOUNDARY_LINE_END, "line end" },
+};
+
+// The questions of one text element, the one being asked written to
+// `progress` first (the test names it when no answer comes).
+class TextQuestions
+{
+public:
+    TextQuestions(AtspiText *text, std::string path, const char *progress, bool singleLine)
+        : m_text(text)
+        , m_path(std::move(path))
+        , m_progress(progress)
+        , m_singleLine(singleLine)
+    {
+    }
+
+    // False once an answer did not come: the walk stops there.
+    bool ask()
+    {
+        GError *error = nullptr;
+        asking("getCharacterCount");
+        const int count = atspi_text_get_character_count(m_text, &error);
+        if (!answered(error, "getCharacterCount"))
+            return false;
+        asking("getText(0, count)");
+        m_all = taken(atspi_text_get_text(m_text, 0, count, &error));
+        if (!answered(error, "getText(0, count)"))
+            return false;
+        const int length = int(m_all.size());
+        if (count != length)
+            fault(QStringLiteral("character count %1 for a text of %2").arg(count).arg(length));
+        std::set<int> offsets { 0, 1, 2, length / 2, length - 1, length, length + 1, length + 9 };
+        for (int i = 0, lines = 0; i < length && lines < 3; ++i) {
+            if (m_all.at(i) == QLatin1Char('\n')) {
+                offsets.insert(i);
+                offsets.insert(i + 1);
+                ++lines;
+            }
+        }
+        for (const int offset : offsets) {
+            if (offset < 0)
+                continue;
+            for (const Boundary &boundary : boundaries) {
+                for (const char *side : { "at", "before", "after" }) {
+                    if (!askPiece(offset, boundary, side))
+                        return false;
+                }
+            }
+            if (offset < length && !askRun(offset))
+                return false;
+        }
+        return true;
+    }
+
+    const QStringList &faults() const { return m_faults; }
+    int length() const { return int(m_all.size()); }
+
+    // The line at the caret as Orca 43 puts it together to speak it: the
+    // line's piece, cut where the attribute runs over it end (its runs of one
+    // language joined). Empty when an answer did not come.
+    QString lineReadAtCaret()
+    {
+        GError *error = nullptr;
+        asking("the line at the caret");
+        int offset = atspi_text_get_caret_offset(m_text, &error);
+        if (!answered(error, "getCaretOffset"))
+            return {};
+        const int length = int(m_all.size());
+        if (offset >= length)
+            offset = std::max(0, length - 1);
+        AtspiTextRange *line
+            = atspi_text_get_text_at_offset(m_text, offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
+        if (!answered(error, "getTextAtOffset(caret, line start)") || !line)
+            return {};
+        const int start = line->start_offset;
+        const int end = line->end_offset;
+        g_free(line->content);
+        g_free(line);
+        int runsEnd = start;
+        for (int at = start; at < end;) {
+            gint runStart = -1;
+            gint runEnd = -1;
+            GHashTable *attributes
+                = atspi_text_get_attribute_run(m_text, at, FALSE, &runStart, &runEnd, &error);
+            if (!answered(error, "getAttributeRun"))
+                return {};
+            if (attributes)
+                g_hash_table_unref(attributes);
+            runsEnd = runEnd;
+            at = std::max(int(runEnd), at + 1);
+        }
+        return m_all.mid(start, std::max(0, std::min(end, runsEnd) - start));
+    }
+
+private:
+    void asking(const std::string &question)
+    {
+        if (FILE *file = std::fopen(m_progress, "w")) {
+            std::fprintf(file, "%s on %s", question.c_str(), m_path.c_str());
+            std::fclose(file);
+        }
+    }
+
+    bool answered(GError *error, const std::string &question)
+    {
+        if (!error)
+            return true;
+        fault(QStringLiteral("no answer to %1: %2")
+                  .arg(QString::fromStdString(question), QString::fromUtf8(error->message)));
+        g_error_free(error);
+        return false;
+    }
+
+    void fault(const QString &text)
+    {
+        m_faults << QString::fromStdString(m_path) + QStringLiteral(": ") + text;
+    }
+
+    bool askPiece(int offset, const Boundary &boundary, const std::string &side)
+    {
+        const std::string question = "getText"
+            + std::string(side == "at" ? "At"
+                    : side == "before" ? "Before"
+                                       : "After")
+            + "Offset(" + std::to_string(offset) + ", " + boundary.name + ")";
+        asking(question);
+        GError *error = nullptr;
+        AtspiTextRange *range = side == "at"
+            ? atspi_text_get_text_at_offset(m_text, offset, boundary.type, &error)
+            : side == "before" ? atspi_text_get_text_before_offset(m_text, offset, boundary.type, &error)
+                               : atspi_text_get_text_after_offset(m_text, offset, boundary.type, &error);
+        if (!answered(error, question))
+            return false;
+        if (!range)
+            return true;
+        const int start = range->start_offset;
+        const int end = range->end_offset;
+        const QString content = QString::fromUtf8(range->content ? range->content : "");
+        g_free(range->content);
+        g_free(range);
+        const QString said = QString::fromStdString(question)
+            + QStringLiteral(" gave [%1] %2-%3")
+                  .arg(QString::fromStdString(oneLine(content)))
+                  .arg(start)
+                  .arg(end);
+        const int length = int(m_all.size());
+        const bool inText = 0 <= start && start <= end && end <= length;
+        if (!content.isEmpty() && (!inText || content != m_all.mid(start, end - start))) {
+            fault(said + QStringLiteral(": not the text there"));
+            return true;
+        }
+        if (content.isEmpty()) {
+            // Nothing there: fine past the end, before the start, at the end
+            // for a character, or beyond the last piece.
+            const bool nothingThere = offset > length || length == 0
+                || (side == "at" && boundary.type == ATSPI_TEXT_BOUNDARY_CHAR && offset == length)
+                || side != "at";
+            if (!nothingThere)
+                fault(said + QStringLiteral(": nothing at an offset inside the text"));
+            return true;
+        }
+        auto splits = [&](int at) { return at > 0 && at < length && m_all.at(at).isLowSurrogate(); };
+        if (splits(start) || splits(end))
+            fault(said + QStringLiteral(": splits a surrogate pair"));
+        if (offset > length) {
+            fault(said + QStringLiteral(": text past the end"));
+            return true;
+        }
+        const bool line = boundary.type == ATSPI_TEXT_BOUNDARY_LINE_START
+            || boundary.type == ATSPI_TEXT_BOUNDARY_LINE_END;
+        auto breaks = [](QChar c) {
+            return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        };
+        // The end of the text, and for a line its break (where the caret
+        // stands at the end of the line), may close the piece.
+        const bool closes = offset == end && (offset == length || (line && breaks(m_all.at(offset))));
+        if (side == "at" && !(start <= offset && (offset < end || closes)))
+            fault(said + QStringLiteral(": does not hold the offset"));
+        if (side == "before" && end > offset)
+            fault(said + QStringLiteral(": ends after the offset"));
+        if (side == "after" && start < std::min(offset + 1, length))
+            fault(said + QStringLiteral(": starts at or before the offset"));
+        if (line && side == "at") {
+            // A line runs to and with its break, never past one; a field of
+            // one line is read whole (an editor may break a long line where
+            // it wraps it).
+            bool pastABreak = false;
+            for (int i = start; i < end - 1; ++i)
+                pastABreak = pastABreak || breaks(m_all.at(i));
+            if (pastABreak)
+                fault(said + QStringLiteral(": more than one line"));
+            else if (m_singleLine && (start != 0 || end != length))
+                fault(said + QStringLiteral(": not the field's whole line"));
+        }
+        return true;
+    }
+
+    bool askRun(int offset)
+    {
+        const std::string question = "getAttributeRun(" + std::to_string(offset) + ")";
+        asking(question);
+        GError *error = nullptr;
+        gint start = -1;
+        gint end = -1;
+        GHashTable *attributes = atspi_text_get_attribute_run(m_text, offset, FALSE, &start, &end, &error);
+        if (!answered(error, question))
+            return false;
+        if (attributes)
+            g_hash_table_unref(attributes);
+        // A reader reads a line run by run: a run that does not hold its
+        // offset loses the characters after it.
+        if (!(start <= offset && offset < end && end <= int(m_all.size())))
+            fault(QString::fromStdString(question)
+                + QStringLiteral(" gave %1-%2: does not hold the offset").arg(start).arg(end));
+        return true;
+    }
+
+    AtspiText *m_text;
+    std::string m_path;
+    const char *m_progress;
+    bool m_singleLine;
+    QString m_all;
+    QStringList m_faults;
+};
+
+// Arguments: pid, the file where the question being asked is written.
+// Lines: "fault\t<text>" and "asked\t<role>:<name> (<length>)".
+int textWalkMain(int argc, char **argv)
+{
+    if (argc < 3 || atspi_init() > 1)
+        return 2;
+    // Long enough for a loaded machine; an application that does not answer
+    // in this time is stuck.
+    atspi_set_timeout(10000, 15000);
+    const long pid = std::strtol(argv[1], nullptr, 10);
+    const char *progress = argv[2];
+    const QStringList aside
+        = QString::fromUtf8(qgetenv("TANDREL_TEXT_WALK_ASIDE")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool stuck = false;
+    const bool found = visitApplicationsOf(pid, [&](AtspiAccessible *application) {
+        walkAccessibleTree(application, 40,
+            [&](AtspiAccessible *node, int depth, const std::string &path) -> std::optional<std::string> {
+                if (stuck)
+                    return std::nullopt;
+                const QString role = taken(atspi_accessible_get_role_name(node, nullptr));
+                const QString name = taken(atspi_accessible_get_name(node, nullptr));
+                const std::string here
+                    = (path.empty() ? "" : path + "/") + oneLine(role) + ":" + oneLine(name);
+                AtspiStateSet *states = atspi_accessible_get_state_set(node);
+                const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+                const bool singleLine = states && atspi_state_set_contains(states, ATSPI_STATE_SINGLE_LINE);
+                if (states)
+                    g_object_unref(states);
+                if (depth > 0 && !showing)
+                    return std::nullopt;
+                if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
+                    TextQuestions questions(text, here, progress, singleLine);
+                    stuck = !questions.ask();
+                    // A library's own interface (QScintilla's) is asked
+                    // only whether it answers at all.
+                    if (!stuck && aside.contains(name)) {
+                        std::printf("aside\t%s:%s\n", oneLine(role).c_str(), oneLine(name).c_str());
+                        g_object_unref(text);
+                        return here;
+                    }
+                    if (!stuck)
+                        std::printf("read\t%s:%s\t%s\n", oneLine(role).c_str(), oneLine(name).c_str(),
+                            oneLine(questions.lineReadAtCaret()).c_str());
+                    for (const QString &fault : questions.faults())
+                        std::printf("fault\t%s\n", oneLine(fault).c_str());
+                    std::printf("asked\t%s:%s (%d)\n", oneLine(role).c_str(), oneLine(name).c_str(),
+                        questions.length());
+                    std::fflush(stdout);
+                    g_object_unref(text);
+                }
+                return here;
+            });
+        return false;
+    });
+    std::fflush(stdout);
+    return found ? 0 : 1;
+}
+TANDREL_TEST_HELPER("accessible-text-walk", textWalkMain);
+
+// Ends the test program when this process's event loop does not come back
+// from the walk in time: an answer it never gave. Named with the question.
+class StuckGuard
+{
+public:
+    StuckGuard(QString progress, int timeoutMs)
+        : m_progress(std::move(progress))
+        , m_thread([this, timeoutMs] { watch(timeoutMs); })
+    {
+    }
+
+    ~StuckGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_back = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void setHelper(qint64 pid) { m_helper = pid; }
+
+private:
+    void watch(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // The wait ends as soon as the event loop is back.
+        // clock: the deadline of an event loop stuck in an answer, which no state can show
+        if (m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_back; }))
+            return;
+        QFile file(m_progress);
+        const QByteArray question = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+        std::fprintf(stderr,
+            "FAILED: the application stopped answering its accessibility clients; the question "
+            "left unanswered: %s\n",
+            question.constData());
+        std::fflush(stderr);
+        if (m_helper > 0)
+            ::kill(pid_t(m_helper), SIGKILL);
+        std::_Exit(3);
+    }
+
+    QString m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_back = false;
+    std::atomic<qint64> m_helper { 0 };
+    std::thread m_thread;
+};
+
+} // namespace
+
+std::optional<TextWalk> walkAccessibleTexts(qint64 pid, int timeoutMs)
+{
+    QTemporaryDir scratch;
+    const QString progress = scratch.filePath(QStringLiteral("asking"));
+    StuckGuard guard(progress, timeoutMs + 15000);
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-text-walk"));
+    // QScintilla's editor answers through QScintilla's own interface, which
+    // also tells a reader of its caret and edits: asked only for an answer.
+    QStringList aside;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->inherits("QsciScintillaBase") && widget->isVisible()) {
+            if (QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget))
+                aside << interface->text(QAccessible::Name);
+        }
+    }
+    environment.insert(QStringLiteral("TANDREL_TEXT_WALK_ASIDE"), aside.join(QLatin1Char('\n')));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationFilePath(), { QString::number(pid), progress });
+    if (!helper.waitForStarted(10000))
+        return std::nullopt;
+    guard.setHelper(helper.processId());
+    QByteArray output;
+    const bool finished = waitUntil(
+        [&] {
+            output += helper.readAllStandardOutput();
+            return helper.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    if (!finished) {
+        endProcess(helper);
+        return std::nullopt;
+    }
+    output += helper.readAllStandardOutput();
+    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return std::nullopt;
+    TextWalk walk;
+    for (const QByteArray &line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(QStringLiteral("fault\t")))
+            walk.faults << text.mid(6);
+        else if (text.startsWith(QStringLiteral("asked\t")))
+            walk.asked << text.mid(6);
+        else if (text.startsWith(QStringLiteral("aside\t")))
+            walk.setAside << text.mid(6);
+        else if (text.startsWith(QStringLiteral("read\t"))
+            && !walk.linesRead.contains(text.section(QLatin1Char('\t'), 1, 1)))
+            walk.linesRead.insert(text.section(QLatin1Char('\t'), 1, 1), text.section(QLatin1Char('\t'), 2));
+    }
+    return walk;
+}
+
+} // namespace tandrel::test

@@ -1,0 +1,189 @@
+#include "UI/Access/BoundedText.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+
+// The pieces of a text a reader asks for (character, word, sentence, line),
+// worked out once per question. The answers for texts made at random from
+// hard pieces (spaces, marks, line feeds and separators, emoji of two UTF-16
+// units, letters with combining marks) must tile the text and agree with
+// one another at every offset, past both ends too.
+namespace {
+
+using BoundedText::Side;
+using BoundedText::Span;
+
+const QAccessible::TextBoundaryType kinds[]
+    = { QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+          QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary };
+
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// What is wrong with the answers for `text`, one line each.
+QStringList faultsOf(const QString &text)
+{
+    QStringList faults;
+    const int length = int(text.size());
+    for (const QAccessible::TextBoundaryType kind : kinds) {
+        auto fault = [&](int offset, const QString &what, Span span) {
+            faults << QStringLiteral("[%1] kind %2 offset %3: %4 (%5-%6)")
+                          .arg(text)
+                          .arg(int(kind))
+                          .arg(offset)
+                          .arg(what)
+                          .arg(span.start)
+                          .arg(span.end);
+        };
+        for (int offset = -3; offset <= length + 3; ++offset) {
+            const Span at = BoundedText::span(text, offset, kind, Side::At);
+            const Span before = BoundedText::span(text, offset, kind, Side::Before);
+            const Span after = BoundedText::span(text, offset, kind, Side::After);
+            for (const Span span : { at, before, after }) {
+                if (!(0 <= span.start && span.start <= span.end && span.end <= length))
+                    fault(offset, QStringLiteral("outside the text"), span);
+                for (const int edge : { span.start, span.end }) {
+                    if (edge > 0 && edge < length && text.at(edge).isLowSurrogate())
+                        fault(offset, QStringLiteral("splits a surrogate pair"), span);
+                }
+            }
+            if (offset < 0 || offset > length || length == 0) {
+                if (at.start != at.end)
+                    fault(offset, QStringLiteral("text outside the text"), at);
+                continue;
+            }
+            if (offset < length && !(at.start <= offset && offset < at.end))
+                fault(offset, QStringLiteral("does not hold the offset"), at);
+            if (offset == length) {
+                const bool rightEnd = kind == QAccessible::CharBoundary
+                    ? at.start == length && at.end == length
+                    : at.start < length && at.end == length;
+                if (!rightEnd)
+                    fault(offset, QStringLiteral("not the last piece at the end"), at);
+            }
+            // Every offset in a piece gives that piece.
+            for (int inside = at.start; inside < at.end; ++inside) {
+                const Span again = BoundedText::span(text, inside, kind, Side::At);
+                if (again.start != at.start || again.end != at.end) {
+                    fault(inside, QStringLiteral("another piece inside the piece at %1").arg(offset), again);
+                    break;
+                }
+            }
+            if (at.start > 0 ? before.end != at.start || before.start >= before.end
+                             : before.start != before.end)
+                fault(offset, QStringLiteral("the piece before does not end where this one starts"), before);
+            if (at.end < length ? after.start != at.end || after.start >= after.end
+                                : after.start != after.end)
+                fault(offset, QStringLiteral("the piece after does not start where this one ends"), after);
+            if (kind == QAccessible::LineBoundary || kind == QAccessible::ParagraphBoundary) {
+                for (int i = at.start; i < at.end - 1; ++i) {
+                    if (isBreak(text.at(i))) {
+                        fault(offset, QStringLiteral("more than one line"), at);
+                        break;
+                    }
+                }
+            }
+            if (kind == QAccessible::NoBoundary && (at.start != 0 || at.end != length))
+                fault(offset, QStringLiteral("not the whole text"), at);
+        }
+        // The pieces tile the text, one after another, in at most one step a unit.
+        int steps = 0;
+        for (int at = 0; at < length && steps <= length; ++steps)
+            at = BoundedText::span(text, at, kind, Side::At).end;
+        if (steps > length)
+            fault(0, QStringLiteral("the pieces do not reach the end"), {});
+    }
+    return faults;
+}
+
+struct Piece
+{
+    const char *label;
+    const char *text;
+    QAccessible::TextBoundaryType kind;
+    int offset;
+    Side side;
+    const char *expected;
+};
+
+const Piece pieces[] = {
+    { "the first word and its space", "Untitled Skill", QAccessible::WordBoundary, 0, Side::At, "Untitled " },
+    { "the word at the end is the last", "Untitled Skill", QAccessible::WordBoundary, 14, Side::At, "Skill" },
+    { "the line at the end is the whole field", "Untitled Skill", QAccessible::LineBoundary, 14, Side::At,
+        "Untitled Skill" },
+    { "the line at the start is the whole field", "Untitled Skill", QAccessible::LineBoundary, 0, Side::At,
+        "Untitled Skill" },
+    { "no character at the end", "Untitled Skill", QAccessible::CharBoundary, 14, Side::At, "" },
+    { "the last character before the end", "Untitled Skill", QAccessible::CharBoundary, 14, Side::Before,
+        "l" },
+    { "the word before the last", "Untitled Skill", QAccessible::WordBoundary, 12, Side::Before,
+        "Untitled " },
+    { "spaces only are one piece", "    ", QAccessible::WordBoundary, 0, Side::At, "    " },
+    { "marks only are one piece", "...,;!?", QAccessible::WordBoundary, 3, Side::At, "...,;!?" },
+    { "an emoji is one character", "a\xF0\x9F\x99\x82z", QAccessible::CharBoundary, 1, Side::At,
+        "\xF0\x9F\x99\x82" },
+    { "a letter with its mark is one character", "e\xCC\x81t", QAccessible::CharBoundary, 0, Side::At,
+        "e\xCC\x81" },
+    { "a line with its line feed", "one\ntwo\n\nfour", QAccessible::LineBoundary, 5, Side::At, "two\n" },
+    { "the empty line", "one\ntwo\n\nfour", QAccessible::LineBoundary, 8, Side::At, "\n" },
+    { "the line after", "one\ntwo\n\nfour", QAccessible::LineBoundary, 1, Side::After, "two\n" },
+    { "a sentence", "First one. Second one!", QAccessible::SentenceBoundary, 13, Side::At, "Second one!" },
+    { "nothing past the end", "abc", QAccessible::WordBoundary, 9, Side::At, "" },
+    { "nothing in an empty text", "", QAccessible::LineBoundary, 0, Side::At, "" },
+};
+
+void PrintTo(const Piece &piece, std::ostream *out)
+{
+    *out << piece.label;
+}
+
+class ReadableWidgetsBoundedTextTest : public ::testing::TestWithParam<Piece>
+{
+};
+
+TEST_P(ReadableWidgetsBoundedTextTest, ThePieceIsTheOneAReaderExpects)
+{
+    const Piece &piece = GetParam();
+    const QString text = QString::fromUtf8(piece.text);
+    const Span span = BoundedText::span(text, piece.offset, piece.kind, piece.side);
+    EXPECT_EQ(text.mid(span.start, span.end - span.start).toStdString(), piece.expected)
+        << span.start << "-" << span.end;
+    EXPECT_TRUE(faultsOf(text).isEmpty()) << faultsOf(text).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ReadableWidgetsBoundedTextTest, ::testing::ValuesIn(pieces),
+    [](const ::testing::TestParamInfo<Piece> &info) {
+        std::string name;
+        for (const char *c = info.param.label; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST(ReadableWidgetsBoundedTextGenerated, TextsMadeOfHardPiecesAreAnsweredWholeAndAlike)
+{
+    const QStringList parts { QStringLiteral("a"), QStringLiteral("Zw"), QStringLiteral(" "),
+        QStringLiteral("  "), QStringLiteral("."), QStringLiteral("!?"), QStringLiteral(","),
+        QStringLiteral("\n"), QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
+        QStringLiteral("\t"), QString::fromUtf8("\xF0\x9F\x99\x82"), QString::fromUtf8("\xF0\x9D\x84\x9E"),
+        QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xC3\xA9"),
+        QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QStringLiteral("'"), QStringLiteral("-"),
+        QString::fromUtf8("\xE2\x80\x94") };
+    QRandomGenerator random(75);
+    QStringList faults;
+    for (int round = 0; round < 1500 && faults.size() < 20; ++round) {
+        QString text;
+        const int count = int(random.bounded(9));
+        for (int i = 0; i < count; ++i)
+            text += parts.at(int(random.bounded(int(parts.size()))));
+        faults << faultsOf(text);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join('\n').toStdString();
+}
+
+} // namespace
