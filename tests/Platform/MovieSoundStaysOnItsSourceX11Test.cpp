@@ -162,9 +162,10 @@ protected:
         const auto facts = probeMovie(run.movie);
         const double sound = soundSeconds(run.movie);
         EXPECT_EQ(facts.audioTracks, 1);
-        // The track ends at the moment told, not at the stop; the pictures go on.
-        const double toldAfterStart = run.atUs / 1e6 - run.startedAt;
-        EXPECT_LE(sound, toldAfterStart + 0.3) << "the sound went on after its end";
+        // The track ends at the moment told, not at the stop; the pictures go
+        // on to the stop. Both count from the movie's first picture.
+        const double toldBeforeStop = run.stoppedAt - run.atUs / 1e6;
+        EXPECT_GE(facts.durationSeconds - sound, toldBeforeStop - 0.4) << "the sound went on after its end";
         EXPECT_GE(facts.durationSeconds, sound + 1.5) << "the movie stopped with its sound";
         return run;
     }
