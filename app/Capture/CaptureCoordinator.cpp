@@ -73,6 +73,8 @@ CaptureCoordinator::CaptureCoordinator(
         &CaptureCoordinator::voiceStateChanged, Qt::QueuedConnection);
     connect(m_sources.microphone.get(), &MicrophoneInput::inputEnded, this,
         [this](const QString &why, qint64 atUs) { m_narration->microphoneEnded(why, atUs); });
+    connect(m_sources.screen.get(), &ScreenCaptureSource::soundEnded, this,
+        [this](const QString &why, qint64 atUs) { m_narration->movieSoundEnded(why, atUs); });
     for (auto signal : { &ScreenCaptureSource::isRecordingChanged, &ScreenCaptureSource::outputPathChanged,
              &ScreenCaptureSource::lastErrorChanged })
         connect(m_sources.screen.get(), signal, this, &CaptureCoordinator::screenStateChanged,

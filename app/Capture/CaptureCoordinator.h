@@ -163,6 +163,10 @@ signals:
     // The narration ended by itself at `at` (the sound server or the
     // microphone went); the capture goes on without it.
     void narrationEnded(const QString &why, const QDateTime &at);
+    // The screen movie's sound ended by itself at `at` (its microphone failed
+    // or went, or its recording was moved to another source); the movie and
+    // the capture go on without it.
+    void movieSoundEnded(const QString &why, const QDateTime &at);
     // The AI brief of a review session arrived but its request.md and
     // context.json could not be written; both hold the earlier brief.
     void briefNotWritten(const QString &sessionID, const QString &message);

@@ -276,6 +276,29 @@ void CaptureNarration::microphoneEnded(const QString &why, qint64 atUs)
     emit c.narrationEnded(why, QDateTime::fromMSecsSinceEpoch(atUs / 1000));
 }
 
+void CaptureNarration::movieSoundEnded(const QString &why, qint64 atUs)
+{
+    CaptureCoordinator &c = m_coordinator;
+    // A stopping capture's movie ends its sound at the stop anyway.
+    if (!c.m_isRecording || c.m_isStopping || !c.m_currentSession)
+        return;
+    const QString when = QDateTime::fromMSecsSinceEpoch(atUs / 1000).toString(QStringLiteral("HH:mm:ss"));
+    Event line;
+    line.ts = atUs / 1e6;
+    line.kind = Event::Kind::annotation;
+    line.app = c.m_lastApp;
+    line.window = c.m_lastWindow;
+    line.url = c.m_lastURL;
+    line.note = QStringLiteral("Movie sound ended at %1: %2").arg(when, why);
+    line.meta = QMap<QString, QString> { { QStringLiteral("videoFile"),
+        QStringLiteral("video/") + QFileInfo(c.m_sources.screen->outputPath()).fileName() } };
+    c.appendEvent(line);
+    TandrelLog::line(QStringLiteral("the screen movie's sound ended at ") + when
+        + QStringLiteral("; the capture goes on: ") + why);
+    c.setLastEventDescription(QStringLiteral("screen video goes on without sound: the microphone ended at ") + when);
+    emit c.movieSoundEnded(why, QDateTime::fromMSecsSinceEpoch(atUs / 1000));
+}
+
 void CaptureNarration::resetCapture()
 {
     m_narrationStartedAt.reset();

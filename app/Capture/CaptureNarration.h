@@ -47,6 +47,9 @@ public:
     // finished there as any note is, a capture's narration keeps that end,
     // and the person is told; the capture goes on.
     void microphoneEnded(const QString &why, qint64 atUs);
+    // The same for the screen movie's sound: the record says when it ended,
+    // and the person is told; the movie goes on without sound.
+    void movieSoundEnded(const QString &why, qint64 atUs);
     // Forgets the narration of the capture that ended.
     void resetCapture();
 

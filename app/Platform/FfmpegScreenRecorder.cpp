@@ -71,6 +71,17 @@ QFuture<QString> FfmpegScreenRecorder::start(
         microphone == MicrophoneAudio::included ? ScreenRecording::Microphone::included
                                                 : ScreenRecording::Microphone::excluded,
         timeZeroUs);
+    // Told on the recording's threads; heard here while the recording is still the current one.
+    worker->run->tellSoundEnded([this, weak = std::weak_ptr<Worker>(worker)](const QString &why, int64_t atUs) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak, why, atUs] {
+                const auto worker = weak.lock();
+                if (worker && worker == m_current)
+                    emit soundEnded(why, atUs);
+            },
+            Qt::QueuedConnection);
+    });
     worker->started.start();
     QFuture<QString> future = worker->started.future();
     m_current = worker;

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/time.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -12,6 +13,7 @@ extern "C" {
 #include <array>
 #include <iterator>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,10 @@ int writeSilence(AVAudioFifo *fifo, int64_t samples)
 
 PulseMicrophoneCapture::PulseMicrophoneCapture()
 {
+    // Named so that the server's list of streams tells this one apart (SoundStreamWatch).
+    static std::atomic<int> opened { 0 };
+    m_streamName = QByteArrayLiteral("Tandrel movie sound ") + QByteArray::number(qint64(::getpid())) + '.'
+        + QByteArray::number(++opened);
     Ffmpeg::initialize();
     const AVInputFormat *device = av_find_input_format("pulse");
     if (!device)
@@ -55,6 +61,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
     AVDictionary *options = nullptr;
     av_dict_set(&options, "sample_rate", QByteArray::number(H264MovieWriter::audioSampleRate).constData(), 0);
     av_dict_set(&options, "channels", QByteArray::number(H264MovieWriter::audioChannels).constData(), 0);
+    av_dict_set(&options, "stream_name", m_streamName.constData(), 0);
     AVFormatContext *context = nullptr;
     const int status = avformat_open_input(&context, "default", device, &options);
     av_dict_free(&options);
@@ -82,7 +89,8 @@ PulseMicrophoneCapture::PulseMicrophoneCapture()
 }
 
 void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
-    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs)
+    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
+    const std::function<void(const QString &why, int64_t atUs)> &failed)
 {
     const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
     const int bytesPerFrame
@@ -118,7 +126,10 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool
         if (status == AVERROR(EAGAIN))
             continue;
         if (status < 0) {
+            const int64_t at = av_gettime();
             TandrelLog::line(QStringLiteral("microphone capture ended: %1").arg(Ffmpeg::errorText(status)));
+            if (!stopRequested.load())
+                failed(QStringLiteral("the microphone could not be read: %1").arg(Ffmpeg::errorText(status)), at);
             break;
         }
         // Sound heard after the capture's stop is not the capture's.

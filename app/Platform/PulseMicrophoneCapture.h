@@ -3,8 +3,12 @@
 #include "Platform/Ffmpeg.h"
 #include "Platform/H264MovieWriter.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // The default PulseAudio source through libavdevice, converted to the movie's
 // AAC input. Runs on a thread of its own beside the screen grab.
@@ -14,15 +18,21 @@ public:
     // Raises TandrelError when no PulseAudio source can be opened.
     PulseMicrophoneCapture();
 
+    // The stream's name on the sound server, this process's and this capture's own.
+    const QByteArray &streamName() const { return m_streamName; }
+
     // Reads until stopRequested is set, the sound reaches endUs (wall-clock
-    // time; 0 while open) or the source fails. Audio before originUs (the
+    // time; 0 while open) or the source fails; a failure is told to `failed`,
+    // on this thread, with the moment it was read. Audio before originUs (the
     // movie's time zero in wall-clock time; 0 while unknown) and from endUs on
     // is left out, and silence stands for the moments between originUs and the
     // first sound.
     void run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
-        const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs);
+        const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
+        const std::function<void(const QString &why, int64_t atUs)> &failed);
 
 private:
+    QByteArray m_streamName;
     Ffmpeg::Input m_input;
     Ffmpeg::Resampler m_resampler;
 };

@@ -3,6 +3,7 @@
 #include "Core/TandrelError.h"
 #include "Platform/AudioFileWriter.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "Platform/SoundStreamWatch.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -82,6 +83,15 @@ QtAudioInput::QtAudioInput(std::unique_ptr<QAudioSource> source, QIODevice *stre
         if (state == QAudio::StoppedState && m_source->error() != QAudio::NoError)
             report(describe(m_source->error()));
     });
+    // The stream must go on recording the device it was opened on: the
+    // server's own word on where it records is followed, and any other
+    // source ends the note rather than have it record that source unseen.
+    m_watch = std::make_unique<SoundStreamWatch>(
+        SoundStreamWatch::Stream { SoundStreamWatch::qtStreamPrefix(), true, deviceId },
+        [this, started](const QString &why) {
+            // The source owns this input's reporting and outlives the watch.
+            QMetaObject::invokeMethod(started, [this, why] { report(why); }, Qt::QueuedConnection);
+        });
 }
 
 QObject *QtAudioInput::context() const
@@ -127,4 +137,5 @@ void QtAudioInput::stopReporting()
 {
     QObject::disconnect(m_reporting);
     m_stoppedBy = nullptr;
+    m_watch.reset();
 }

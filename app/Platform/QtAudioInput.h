@@ -10,6 +10,7 @@
 
 class AudioFileWriter;
 class QAudioSource;
+class SoundStreamWatch;
 
 // The microphone through Qt Multimedia (PulseAudio or PipeWire underneath), in
 // the media library.
@@ -44,6 +45,8 @@ private:
         std::function<void(const QString &)> stoppedBy);
 
     std::unique_ptr<QAudioSource> m_source;
+    // Where the server has the stream record from; ends before the source does.
+    std::unique_ptr<SoundStreamWatch> m_watch;
     QIODevice *m_stream;
     QByteArray m_deviceId;
     std::function<void(const QString &)> m_stoppedBy;

@@ -63,4 +63,8 @@ signals:
     void isRecordingChanged();
     void outputPathChanged();
     void lastErrorChanged();
+    // The movie's sound ended before the stop, at atUs (wall-clock
+    // microseconds): the microphone failed or went, or the sound server moved
+    // its recording to another source. The movie goes on without sound.
+    void soundEnded(const QString &why, qint64 atUs);
 };

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // One recording from open to finished movie and stills. Its open() and
 // record() run on the recorder's worker thread; requestStop() may be called
@@ -26,4 +27,10 @@ public:
     // The sound track ends at atUs (wall-clock microseconds) or at the stop,
     // whichever comes first. May be called from any thread.
     virtual void endSoundAt(int64_t atUs) = 0;
+    // Told, once and from any thread, when the movie's sound ends before the
+    // stop: the microphone failed, went, or the sound server moved its
+    // recording to another source (atUs: wall-clock microseconds). The track
+    // keeps nothing after that moment. Set before record().
+    using SoundEnded = std::function<void(const QString &why, int64_t atUs)>;
+    virtual void tellSoundEnded(SoundEnded told) { static_cast<void>(told); }
 };

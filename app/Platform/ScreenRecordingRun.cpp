@@ -6,6 +6,7 @@
 #include "Core/TandrelLog.h"
 #include "Platform/ScreenFrameSlots.h"
 #include "Platform/ScreenRecorderErrors.h"
+#include "Platform/SoundStreamWatch.h"
 #include "Platform/WalkthroughFrameExtractor.h"
 #include "Platform/X11DisplayLayout.h"
 
@@ -44,10 +45,13 @@ QString ScreenRecordingRun::open()
     if (m_microphone == Microphone::included) {
         // A missing microphone should not cost the user the screen video.
         try {
+            // The source the default is as the microphone opens is the one its track must keep.
+            m_micSource = SoundStreamWatch::defaultSource(5000);
             m_mic = std::make_unique<PulseMicrophoneCapture>();
         } catch (const TandrelError &error) {
             TandrelLog::line(QStringLiteral("screen recording goes on without the microphone: %1")
                                  .arg(error.description()));
+            m_microphoneMissing = error.description();
         }
     }
     m_writer = std::make_unique<H264MovieWriter>(m_moviePath, m_size, m_grab->source(),
@@ -67,7 +71,21 @@ void ScreenRecordingRun::requestStop()
 
 void ScreenRecordingRun::endSoundAt(int64_t atUs)
 {
-    m_soundEndUs = atUs;
+    // An earlier end stays: the sound ended there, whatever comes after.
+    int64_t end = m_soundEndUs.load();
+    while ((end == 0 || atUs < end) && !m_soundEndUs.compare_exchange_weak(end, atUs)) {
+    }
+}
+
+void ScreenRecordingRun::soundEnded(const QString &why, int64_t atUs)
+{
+    // After the stop the sound ends there anyway: nothing to tell.
+    if (m_stopRequested.load() || m_soundEndTold.exchange(true))
+        return;
+    endSoundAt(atUs);
+    TandrelLog::line(QStringLiteral("the screen movie's sound ended: %1").arg(why));
+    if (m_soundEndedTold)
+        m_soundEndedTold(why, atUs);
 }
 
 ScreenRecordingRun::Outcome ScreenRecordingRun::record()
@@ -83,8 +101,22 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     std::atomic<int64_t> originUs { frameSlots.originUs() };
     std::atomic<bool> micStop { false };
     std::thread micThread;
-    if (m_mic)
-        micThread = std::thread([&] { m_mic->run(*m_writer, micStop, originUs, m_soundEndUs); });
+    // The track records the source the microphone opened on, or nothing: the
+    // server's word on where its stream records is followed, and a move ends
+    // the sound there rather than have the movie take another source's.
+    std::unique_ptr<SoundStreamWatch> micWatch;
+    if (m_mic) {
+        micWatch = std::make_unique<SoundStreamWatch>(
+            SoundStreamWatch::Stream { m_mic->streamName(), false, m_micSource },
+            [this](const QString &why) { soundEnded(why, av_gettime()); });
+        micThread = std::thread([&] {
+            m_mic->run(*m_writer, micStop, originUs, m_soundEndUs,
+                [this](const QString &why, int64_t atUs) { soundEnded(why, atUs); });
+        });
+    } else if (!m_microphoneMissing.isEmpty()) {
+        soundEnded(QStringLiteral("the microphone could not be opened: ") + m_microphoneMissing,
+            m_timeZeroUs > 0 ? m_timeZeroUs : av_gettime());
+    }
 
     Ffmpeg::Packet packet(av_packet_alloc());
     while (!m_stopRequested.load()) {
@@ -118,6 +150,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
             m_writer->repeatVideo(*last);
     }
     micStop = true;
+    micWatch.reset();
     if (micThread.joinable())
         micThread.join();
     outcome.framesLost = frameSlots.framesLost();

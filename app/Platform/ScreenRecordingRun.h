@@ -27,11 +27,15 @@ public:
     Outcome record() override;
     void requestStop() override;
     void endSoundAt(int64_t atUs) override;
+    void tellSoundEnded(SoundEnded told) override { m_soundEndedTold = std::move(told); }
 
     RecordingSize recordingSize() const { return m_size; }
     QRect grabbedArea() const { return m_area; }
 
 private:
+    // The sound ends early, at `atUs`: the track keeps nothing after it, and it is told once.
+    void soundEnded(const QString &why, int64_t atUs);
+
     QByteArray m_displayName;
     QString m_folder;
     Microphone m_microphone;
@@ -45,4 +49,10 @@ private:
     std::atomic<int64_t> m_stopUs { 0 }; // wall-clock microseconds, as the frames' times
     std::atomic<bool> m_stopRequested { false };
     std::atomic<int64_t> m_soundEndUs { 0 }; // wall-clock microseconds; 0 while the sound goes on
+    SoundEnded m_soundEndedTold;
+    std::atomic<bool> m_soundEndTold { false };
+    // The default source as the microphone opened (empty: none was named).
+    QByteArray m_micSource;
+    // Why the microphone asked for could not be opened; empty when it was.
+    QString m_microphoneMissing;
 };

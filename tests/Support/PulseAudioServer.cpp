@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QThread>
 
 namespace tandrel::test {
@@ -55,6 +56,54 @@ bool PulseAudioServer::runTool(
     if (output)
         *output = QString::fromUtf8(tool.readAllStandardOutput());
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool PulseAudioServer::pactl(const QStringList &arguments, QString *output)
+{
+    return runTool(QStringLiteral("pactl"), arguments, 10000, output);
+}
+
+QStringList PulseAudioServer::sources()
+{
+    QString listing;
+    QStringList names;
+    if (!pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") }, &listing))
+        return names;
+    for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << line.section(QLatin1Char('\t'), 1, 1);
+    return names;
+}
+
+PulseAudioServer::RecordingStream PulseAudioServer::recordingStream(const QString &namePrefix)
+{
+    RecordingStream found;
+    QString listing;
+    QString shortSources;
+    if (!pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listing)
+        || !pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") }, &shortSources))
+        return found;
+    QHash<QString, QString> sourceNames;
+    for (const QString &line : shortSources.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        sourceNames.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1, 1));
+    int index = -1;
+    QString source;
+    for (const QString &raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("Source Output #"))) {
+            index = line.mid(15).toInt();
+            source.clear();
+        } else if (line.startsWith(QStringLiteral("Source: "))) {
+            source = sourceNames.value(line.mid(8).trimmed());
+        } else if (line.startsWith(QStringLiteral("media.name = \"")) && index >= 0) {
+            const QString name = line.mid(14).chopped(1);
+            if (name.startsWith(namePrefix)) {
+                ++found.count;
+                found.index = index;
+                found.source = source;
+            }
+        }
+    }
+    return found;
 }
 
 bool PulseAudioServer::start(Microphone microphone)

@@ -45,6 +45,21 @@ public:
     bool startTone();
     bool isToneSounding() const { return m_tone && m_tone->state() == QProcess::Running; }
 
+    // pactl against this server; false when it fails. `output` gets what it printed.
+    bool pactl(const QStringList &arguments, QString *output = nullptr);
+    // The recording stream (source output) whose name begins with `namePrefix`,
+    // as the server lists it, with the source it records from; index -1 when
+    // none is listed, and count says how many matched.
+    struct RecordingStream
+    {
+        int index = -1;
+        QString source;
+        int count = 0;
+    };
+    RecordingStream recordingStream(const QString &namePrefix);
+    // Every source's name, monitors included.
+    QStringList sources();
+
     const QString &error() const { return m_error; }
     QString log() const;
     QProcessEnvironment environment() const { return m_environment; }

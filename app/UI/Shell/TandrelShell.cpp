@@ -144,6 +144,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     connect(m_coordinator, &CaptureCoordinator::startFailed, this, &TandrelShell::showStartFailure);
     connect(m_coordinator, &CaptureCoordinator::narrationFailed, this, &TandrelShell::showNarrationFailure);
     connect(m_coordinator, &CaptureCoordinator::narrationEnded, this, &TandrelShell::showNarrationEnd);
+    connect(m_coordinator, &CaptureCoordinator::movieSoundEnded, this, &TandrelShell::showMovieSoundEnd);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
         if (!m_coordinator->isCountingDown())
@@ -411,20 +412,35 @@ void TandrelShell::showNarrationEnd(const QString &why, const QDateTime &at)
         QStringLiteral("The microphone stopped: %1. What it recorded until %2 is kept.").arg(why, when));
 }
 
+void TandrelShell::showMovieSoundEnd(const QString &why, const QDateTime &at)
+{
+    const QString when = at.toString(QStringLiteral("HH:mm:ss"));
+    showSoundAlert(m_movieSoundAlert, QStringLiteral("Movie Sound Ended"),
+        QStringLiteral("The screen movie's sound ended at %1. The movie goes on without sound.").arg(when),
+        QStringLiteral("The microphone stopped: %1. The movie keeps its sound until %2.").arg(why, when));
+}
+
 void TandrelShell::showNarrationAlert(const QString &title, const QString &text, const QString &why)
+{
+    showSoundAlert(m_narrationFailureAlert, title, text, why);
+}
+
+void TandrelShell::showSoundAlert(
+    QPointer<QMessageBox> &alert, const QString &title, const QString &text, const QString &why)
 {
     // The capture runs with Tandrel's windows hidden and the status line on
     // its small bar: an alert of its own, over whatever is recorded, tells the
-    // person the narration they asked for is not being recorded. It is not
-    // modal: the capture, and its Stop, go on.
-    if (m_narrationFailureAlert)
-        m_narrationFailureAlert->close();
+    // person the sound they asked for is not being recorded. It is not
+    // modal: the capture, and its Stop, go on. The narration and the movie
+    // have one each, as either may end alone.
+    if (alert)
+        alert->close();
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(why);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    m_narrationFailureAlert = box;
+    alert = box;
     box->show();
     box->raise();
     box->activateWindow();
@@ -435,6 +451,11 @@ void TandrelShell::showNarrationAlert(const QString &title, const QString &text,
 QMessageBox *TandrelShell::narrationFailureAlert() const
 {
     return m_narrationFailureAlert;
+}
+
+QMessageBox *TandrelShell::movieSoundAlert() const
+{
+    return m_movieSoundAlert;
 }
 
 QMessageBox *TandrelShell::startFailureAlert() const

@@ -91,6 +91,8 @@ public:
     QMessageBox *startFailureAlert() const;
     // The alert that a capture's narration did not start, while it shows.
     QMessageBox *narrationFailureAlert() const;
+    // The alert that the screen movie's sound ended during a capture, while it shows.
+    QMessageBox *movieSoundAlert() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     CaptureStatus captureStatus() const;
     CaptureCoordinator *coordinator() const { return m_coordinator; }
@@ -124,7 +126,10 @@ private:
     void showStartFailure(const QString &message);
     void showNarrationFailure(const QString &why);
     void showNarrationEnd(const QString &why, const QDateTime &at);
+    void showMovieSoundEnd(const QString &why, const QDateTime &at);
     void showNarrationAlert(const QString &title, const QString &text, const QString &why);
+    void showSoundAlert(
+        QPointer<QMessageBox> &alert, const QString &title, const QString &text, const QString &why);
     // The browser's peers hear that Tandrel ends, within `deadline`.
     void tellPeersTandrelEnds(QDeadlineTimer deadline);
 
@@ -149,4 +154,5 @@ private:
     QPointer<StorageSettingsView> m_storageTab;
     QPointer<QMessageBox> m_startFailureAlert;
     QPointer<QMessageBox> m_narrationFailureAlert;
+    QPointer<QMessageBox> m_movieSoundAlert;
 };

@@ -1,6 +1,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Permissions/PermissionsModel.h"
 #include "Platform/MicrophoneMissing.h"
+#include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/MediaModuleLoader.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PulseAudioServer.h"
@@ -15,6 +16,7 @@
 #include "UI/Shell/RecordingCountdownOverlay.h"
 #include "UI/Shell/VoicePermissionsBanner.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QDateTime>
 #include <QDir>
@@ -343,6 +345,8 @@ protected:
         options.makeCaptureSources = [this] {
             CaptureSources sources = fakes.sources();
             sources.microphone = std::make_unique<QtVoiceRecorder>(nullptr);
+            if (filmsTheScreen())
+                sources.screen = std::make_unique<FfmpegScreenRecorder>();
             return sources;
         };
         shell = std::make_unique<TandrelShell>(options);
@@ -360,6 +364,9 @@ protected:
         shell.reset();
         audio.stop();
     }
+
+    // The screen filmed for real, with the microphone in the movie, instead of a stand-in.
+    virtual bool filmsTheScreen() const { return false; }
 
     // Chosen from the tray menu, as a person would, its countdown skipped with Space.
     void pressRecordWithNarration()
@@ -521,9 +528,33 @@ bool unloadMicrophone(PulseAudioServer &audio)
     return tool.waitForFinished(30000) && tool.exitCode() == 0;
 }
 
+// The narration's own stream (Qt names it after the process) moved to `source`, as pavucontrol would.
+bool moveNarrationTo(PulseAudioServer &audio, const QString &source)
+{
+    const PulseAudioServer::RecordingStream stream
+        = audio.recordingStream(QStringLiteral("QtmPulseStream-%1-").arg(QCoreApplication::applicationPid()));
+    return stream.count == 1 && stream.source == QStringLiteral("test_mic")
+        && audio.pactl({ QStringLiteral("move-source-output"), QString::number(stream.index), source });
+}
+
 const MicrophoneFault kMicrophoneFaults[] = {
     { "SoundServerKilled", [](PulseAudioServer &audio) { return audio.crash(); } },
     { "MicrophoneSourceUnloaded", unloadMicrophone },
+    { "MicrophoneSourceUnloadedAndLoadedAgain",
+        [](PulseAudioServer &audio) {
+            // Back under its name at once: Qt's list of inputs looks as before.
+            return unloadMicrophone(audio)
+                && audio.pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                    QStringLiteral("master=test_sink.monitor"), QStringLiteral("source_name=test_mic") });
+        } },
+    { "StreamMovedToTheSpeakersMonitor",
+        [](PulseAudioServer &audio) { return moveNarrationTo(audio, QStringLiteral("test_sink.monitor")); } },
+    { "StreamMovedToAnotherMicrophone",
+        [](PulseAudioServer &audio) {
+            return audio.pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                       QStringLiteral("master=test_sink.monitor"), QStringLiteral("source_name=other_mic") })
+                && moveNarrationTo(audio, QStringLiteral("other_mic"));
+        } },
 };
 
 class NarrationEndsX11Test : public NarrationAfterTheCountdownX11Test,
@@ -607,5 +638,85 @@ TEST_P(NarrationEndsX11Test, TheNarrationThatEndsIsToldAndWrittenWithItsEnd)
 
 INSTANTIATE_TEST_SUITE_P(EachWayTheMicrophoneGoes, NarrationEndsX11Test, ::testing::ValuesIn(kMicrophoneFaults),
     [](const ::testing::TestParamInfo<MicrophoneFault> &info) { return std::string(info.param.name); });
+
+// Record + Narration films the screen with the microphone in the movie and
+// narrates beside it: two streams on the sound server. The movie's moved to
+// the speakers' monitor ends the movie's sound alone: told in its own alert
+// and spoken, written as a line with its moment, while the narration and the
+// movie's pictures go on.
+class MovieSoundEndsX11Test : public NarrationAfterTheCountdownX11Test
+{
+protected:
+    bool filmsTheScreen() const override { return true; }
+};
+
+TEST_F(MovieSoundEndsX11Test, TheMovieStreamMovedEndsTheMovieSoundAloneAndIsToldAndWritten)
+{
+    CaptureCoordinator *coordinator = shell->coordinator();
+    ASSERT_TRUE(waitUntil([] { return QtVoiceRecorder::hasMicrophone(); }, 30000)) << "no microphone at start";
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }, 10000));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    const QString movieStream = QStringLiteral("Tandrel movie sound %1.").arg(QCoreApplication::applicationPid());
+    PulseAudioServer::RecordingStream movie;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            movie = audio.recordingStream(movieStream);
+            return movie.index >= 0 && coordinator->voice().isRecording();
+        },
+        30000))
+        << "the movie's sound and the narration did not both start";
+    ASSERT_EQ(movie.source.toStdString(), "test_mic");
+
+    const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    ASSERT_TRUE(audio.pactl(
+        { QStringLiteral("move-source-output"), QString::number(movie.index), QStringLiteral("test_sink.monitor") }));
+    const double after = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    ASSERT_TRUE(waitUntil([&] { return shell->movieSoundAlert() != nullptr; }, 30000))
+        << "only the status line said: " << coordinator->lastEventDescription().toStdString();
+    QMessageBox *alert = shell->movieSoundAlert();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Movie Sound Ended"));
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The screen movie's sound ended at ")))
+        << alert->text().toStdString();
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("from test_mic to test_sink.monitor")))
+        << alert->informativeText().toStdString();
+    Announcer *spoken = alert->findChild<Announcer *>();
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_TRUE(spoken->lastMessage().startsWith(alert->text()));
+    // The narration's own stream stayed on the microphone: it records on.
+    EXPECT_TRUE(coordinator->isRecording());
+    EXPECT_TRUE(coordinator->voice().isRecording());
+    EXPECT_EQ(shell->narrationFailureAlert(), nullptr);
+    alert->button(QMessageBox::Ok)->click();
+    coordinator->stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }, 60000));
+
+    QDirIterator found(library.root(), { QStringLiteral("events.jsonl") }, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext());
+    QFile events(found.next());
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << events.fileName().toStdString();
+    std::optional<double> soundEnded;
+    bool noteWritten = false;
+    bool microphoneEnded = false;
+    for (const QByteArray &line : events.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        const QString kind = event.value(QStringLiteral("kind")).toString();
+        const QString note = event.value(QStringLiteral("note")).toString();
+        if (kind == QStringLiteral("annotation") && note.startsWith(QStringLiteral("Movie sound ended at "))) {
+            soundEnded = event.value(QStringLiteral("ts")).toDouble();
+            EXPECT_EQ(event.value(QStringLiteral("meta")).toObject().value(QStringLiteral("videoFile")).toString(),
+                QStringLiteral("video/walkthrough.mov"));
+        }
+        microphoneEnded = microphoneEnded
+            || (kind == QStringLiteral("annotation") && note.startsWith(QStringLiteral("Microphone ended at ")));
+        noteWritten = noteWritten || kind == QStringLiteral("voice_note");
+    }
+    ASSERT_TRUE(soundEnded.has_value()) << "no line says the movie's sound ended";
+    EXPECT_GE(*soundEnded, before - 0.05);
+    EXPECT_LE(*soundEnded, after + 5.0);
+    EXPECT_TRUE(noteWritten) << "the narration's note was lost";
+    EXPECT_FALSE(microphoneEnded) << "the narration was ended with the movie's sound";
+}
 
 } // namespace
