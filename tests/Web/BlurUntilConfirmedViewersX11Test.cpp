@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 // A document the engine draws by a viewer of its own (a page's source, plain
@@ -210,7 +211,7 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
             }
             return false;
         };
-        ASSERT_TRUE(waitUntil(settled, 30000))
+        EXPECT_TRUE(waitUntil(settled, 30000))
             << "never settled: checking " << controller.isChecking() << ", cover \""
             << coverText(controller).toStdString() << "\" at " << page->url().toString().left(80).toStdString();
         // Settled, it stays so for a while of grabs.
@@ -233,6 +234,9 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
             EXPECT_TRUE(coverText(controller).contains(QLatin1String("viewer")))
                 << coverText(controller).toStdString();
         }
+        std::printf("%s: %d of %d grabs uncovered, at most %d dark pixels, cover \"%s\", at %s\n",
+            qPrintable(row.name), uncovered, grabs, mostInk, qPrintable(coverText(controller).left(40)),
+            qPrintable(page->url().toString().left(60)));
         // Back to an ordinary page: the cover goes.
         ASSERT_TRUE(capture.load(QStringLiteral("about:blank")));
         ASSERT_TRUE(waitUntil([&] { return !controller.isChecking() && !controller.isCovered(); }, 20000))
