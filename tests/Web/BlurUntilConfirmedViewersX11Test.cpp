@@ -112,6 +112,11 @@ std::vector<ViewerCase> listedCases()
             "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><input autocomplete=\"current-password\" "
             "value=\"OTP88231\" style=\"font:bold 60px monospace;width:600px;color:#000\"/></body></html>",
             Expect::shown },
+        // A viewer's document in a frame never confirms: the frame stays blurred whole.
+        { "PlainTextInAFrame", "/framed.html", "text/html",
+            "<!doctype html><body style=\"margin:0\"><iframe src=\"/pw.txt\" style=\"border:0;width:680px;"
+            "height:300px\"></iframe></body>",
+            Expect::shown },
         { "PageSource", "view-source:/pw.html", {}, {}, Expect::viewerCovered },
         { "PlainText", "/pw.txt", "text/plain", secret, Expect::viewerCovered },
         { "Json", "/pw.json", "application/json",
@@ -164,6 +169,7 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
     for (ViewerCase &walked : walkedCases(6))
         cases.push_back(std::move(walked));
     server.add(QStringLiteral("/pw.html"), { "text/html", kSecretMarkup });
+    server.add(QStringLiteral("/pw.txt"), { "text/plain", kSecretMarkup });
     MaskedCompanionCapture capture(QSize(700, 360));
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
