@@ -65,7 +65,11 @@ int colourInView(const MaskedCompanionCapture &capture, bool green)
 
 int inkInView(const MaskedCompanionCapture &capture)
 {
-    const QImage image = MaskedCompanionCapture::grabScreen().copy(capture.onScreen(capture.view()->rect()));
+    // The top of the view, where every case draws the secret; a cover's
+    // words stand in its middle (and may stay on the screen a moment after
+    // it goes).
+    const QImage image = MaskedCompanionCapture::grabScreen().copy(
+        capture.onScreen(QRect(0, 0, capture.view()->width(), 120)));
     int dark = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)

@@ -84,10 +84,14 @@ struct ViewerCase
     bool secret = true;
 };
 
-// Dark pixels in the view: a secret drawn in clear leaves hundreds.
+// Dark pixels at the top of the view: a secret drawn in clear leaves hundreds.
 int inkInView(const MaskedCompanionCapture &capture)
 {
-    const QImage image = MaskedCompanionCapture::grabScreen().copy(capture.onScreen(capture.view()->rect()));
+    // The top of the view, where every case draws the secret; a cover's
+    // words stand in its middle (and may stay on the screen a moment after
+    // it goes).
+    const QImage image = MaskedCompanionCapture::grabScreen().copy(
+        capture.onScreen(QRect(0, 0, capture.view()->width(), 120)));
     int dark = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
@@ -245,7 +249,10 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
             qPrintable(page->url().toString().left(60)));
         // Back to an ordinary page: the cover goes.
         ASSERT_TRUE(capture.load(QStringLiteral("about:blank")));
-        ASSERT_TRUE(waitUntil([&] { return !controller.isChecking() && !controller.isCovered(); }, 20000))
+        // (The engine may hold the last picture of the page before until the
+        // new one paints: the next case starts once it has gone.)
+        ASSERT_TRUE(waitUntil(
+            [&] { return !controller.isChecking() && !controller.isCovered() && inkInView(capture) == 0; }, 20000))
             << "about:blank after it stays covered: " << coverText(controller).toStdString();
     }
 }
