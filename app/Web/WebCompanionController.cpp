@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -186,6 +187,14 @@ void WebCompanionController::setupWebView()
         // The document named before may be gone: none speaks for the view
         // until the engine names one again.
         m_currentDocument.clear();
+        m_currentIsViewer = false;
+        checkUntilConfirmed();
+    });
+    connect(m_page, &WebCompanionPage::documentReopened, this, [this] {
+        // A document of its own, covered until it confirms; but the page's,
+        // not the one a load under way commits: it ends no wait for it.
+        m_currentDocument.clear();
+        m_currentIsViewer = false;
         checkUntilConfirmed();
     });
     connect(m_page, &WebCompanionPage::popupDoubted, this, &WebCompanionController::coverPopupsAndAsk);
@@ -255,6 +264,7 @@ void WebCompanionController::setupWebView()
         // until the engine names one again.
         ++m_loadEpoch;
         m_currentDocument.clear();
+        m_currentIsViewer = false;
         m_madeSinceLoad.clear();
         setLoading(true);
         topLoadStarted();
@@ -339,6 +349,37 @@ QString WebCompanionController::originOf(const QUrl &url)
         || (origin.scheme() == QLatin1String("https") && origin.port() == 443))
         origin.setPort(-1);
     return origin.toString();
+}
+
+bool WebCompanionController::drawnFromItsDocument(const QUrl &url)
+{
+    // The engine's first, empty document, before anything loads.
+    if (url.isEmpty())
+        return true;
+    // Documents made from bytes the engine parses by their type (which the
+    // page script then judges); about:blank is empty markup. Every other
+    // scheme is drawn by the engine itself, or from what the page script
+    // does not see as it is drawn: a page's source (view-source:), the
+    // engine's own pages (chrome:, devtools:, qrc:, about: other than
+    // blank), an extension's viewer.
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("about"))
+        return url.path() == QLatin1String("blank");
+    static const QStringList made { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+        QStringLiteral("data"), QStringLiteral("blob") };
+    return made.contains(scheme);
+}
+
+bool WebCompanionController::showsItsDocument() const
+{
+    if (m_currentIsViewer)
+        return false;
+    // The address the view shows and the history's current entry: either
+    // one of a viewer's, and the view may show the viewer.
+    if (!drawnFromItsDocument(m_page->url()))
+        return false;
+    const QWebEngineHistoryItem current = m_page->history()->currentItem();
+    return !current.isValid() || drawnFromItsDocument(current.url());
 }
 
 void WebCompanionController::setUrlString(const QString &text)
@@ -484,20 +525,44 @@ void WebCompanionController::coverUntilConfirmed()
 {
     if (!m_isPrivacyMasked || !m_webView)
         return;
-    stopChecking();
-    // A cover shown for the rest of the recording stays as it says.
-    const bool coveredForGood = isCovered() && !m_unconfirmedCover;
-    if (!coveredForGood) {
-        coverWhileMasked(
-            tr("This page has not confirmed its privacy mask yet, so it stays hidden until it does."),
-            QStringLiteral("the web companion's page has not confirmed its privacy mask; "
-                           "the view is covered until it does"));
-        m_unconfirmedCover = true;
-    }
+    showUnconfirmedCover();
     // The page is asked again until it answers: the question already sent
     // may be lost with a document that goes.
     m_confirmationRetry.start();
     askForConfirmation();
+}
+
+void WebCompanionController::showUnconfirmedCover()
+{
+    stopChecking();
+    // A cover shown for the rest of the recording stays as it says.
+    if (isCovered() && !m_unconfirmedCover)
+        return;
+    const bool viewer = !showsItsDocument();
+    const QString text = viewer
+        ? tr("This page is drawn by the browser's own viewer (a page's source, plain text, a PDF or the "
+             "like), which the privacy mask cannot reach, so it stays hidden while recording.")
+        : tr("This page has not confirmed its privacy mask yet, so it stays hidden until it does.");
+    const auto *label = qobject_cast<const QLabel *>(m_tamperCover.data());
+    if (!isCovered() || !label || label->text() != text)
+        coverWhileMasked(text,
+            viewer ? QStringLiteral("the web companion shows a page its privacy mask cannot reach; "
+                                    "the view is covered while it does")
+                   : QStringLiteral("the web companion's page has not confirmed its privacy mask; "
+                                    "the view is covered until it does"));
+    m_unconfirmedCover = true;
+}
+
+void WebCompanionController::coverViewer()
+{
+    showUnconfirmedCover();
+    // Asked again now and then: a later document of the page's own may
+    // confirm, and lift the cover.
+    if (!m_confirmationRetry.isActive())
+        m_confirmationRetry.start();
+    // Nothing of the page is on the screen: the recording may start.
+    if (!m_maskShownWaiters.empty() && !m_waitingForPaint)
+        finishMaskShown();
 }
 
 void WebCompanionController::askForConfirmation()
@@ -512,16 +577,25 @@ void WebCompanionController::ask(quint64 token, std::function<void(const QString
 {
     // Run in the top document the engine has when the question reaches it;
     // the answer names it.
+    // The answer also says whether the document is drawn from its own
+    // elements (a viewer's document never confirms).
     const quint64 epoch = m_loadEpoch;
     m_page->runJavaScript(QStringLiteral("(function () { try { var c = window.__tandrel_control; "
                                          "if (!c || !c.confirmPrivacyMask || !c.documentId) return ''; "
-                                         "c.confirmPrivacyMask(%1); return String(c.documentId()); } "
+                                         "c.confirmPrivacyMask(%1); return String(c.documentId()) + "
+                                         "(c.drawnAsItsElements && c.drawnAsItsElements() ? '' : ' viewer'); } "
                                          "catch (e) { return ''; } })()")
                               .arg(token),
         QWebEngineScript::ApplicationWorld,
         [this, epoch, answered = std::move(answered)](const QVariant &result) {
-            const QString document = result.toString();
+            const QString text = result.toString();
+            const QString document = text.section(QLatin1Char(' '), 0, 0);
             documentNamed(epoch, document);
+            if (!document.isEmpty() && document == m_currentDocument) {
+                m_currentIsViewer = text.endsWith(QLatin1String(" viewer"));
+                if (m_currentIsViewer && m_isPrivacyMasked)
+                    coverViewer();
+            }
             if (answered)
                 answered(document);
         });
@@ -547,6 +621,7 @@ void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &doc
         m_loadPending = false;
     }
     m_currentDocument = document;
+    m_currentIsViewer = false;
     if (m_unnamedDocument == document) {
         m_unnamedDocument.clear();
         maskConfirmed(m_unnamedToken, document);
@@ -793,6 +868,12 @@ void WebCompanionController::maskConfirmed(double token, const QString &document
         // view shows is asked again, covered.
         if (!m_currentDocument.isEmpty() && !m_loadPending && !isChecking())
             checkUntilConfirmed();
+        return;
+    }
+    // A document drawn by one of the engine's viewers confirms a mask that
+    // does not reach what the view shows: it lifts nothing.
+    if (m_isPrivacyMasked && !showsItsDocument()) {
+        coverViewer();
         return;
     }
     // A question asked later than the one a cover waits for is answered by
@@ -1075,6 +1156,7 @@ void WebCompanionController::rendererEnded(
     m_loadPending = false;
     ++m_loadEpoch;
     m_currentDocument.clear();
+    m_currentIsViewer = false;
     stopChecking();
     if (!m_maskShownWaiters.empty())
         finishMaskShown();

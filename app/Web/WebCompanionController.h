@@ -146,6 +146,18 @@ private:
     // The page did not confirm its mask in time: the whole view is covered
     // until it does, and it is asked again until then.
     void coverUntilConfirmed();
+    // The cover above, saying why: a page not confirmed yet, or one the
+    // engine draws by a viewer of its own.
+    void showUnconfirmedCover();
+    // The top document is drawn by one of the engine's viewers (a page's
+    // source, plain text, a PDF, the engine's own pages): covered whole while
+    // it shows, and only a later document's confirmation lifts the cover.
+    void coverViewer();
+    // Whether an address is of a document drawn from its own elements (as
+    // far as its scheme tells), and whether the view shows such a document
+    // now (as far as the engine's addresses and the page script tell).
+    static bool drawnFromItsDocument(const QUrl &url);
+    bool showsItsDocument() const;
     void askForConfirmation();
     void confirmedWhileCovered();
     // The mask went on, or a top document was made masked: the whole view
@@ -242,6 +254,8 @@ private:
     // learned from the engine's answer to a question, never from a word. A
     // load's start or end makes every answer given before it stale.
     QString m_currentDocument;
+    // The current document said it is drawn by a viewer of the engine's.
+    bool m_currentIsViewer = false;
     quint64 m_loadEpoch = 0;
     // The documents that said, while their page waited for the answer, that
     // they were made since the load under way began: only one of them can

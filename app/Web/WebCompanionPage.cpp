@@ -38,6 +38,8 @@ bool WebCompanionPage::hear(const QString &message, bool waited)
         emit maskTakenAway();
     else if (said(QLatin1String("tandrel-document-made:")))
         emit documentMade(document, waited);
+    else if (said(QLatin1String("tandrel-document-reopened:")))
+        emit documentReopened(document);
     else if (said(QLatin1String("tandrel-popup-doubt:")))
         emit popupDoubted();
     else if (!said(QLatin1String("tandrel-hearing:")))

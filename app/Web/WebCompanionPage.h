@@ -5,9 +5,9 @@
 // The companion's page: its console messages (the page's own and uncaught
 // errors, which an isolated page script cannot see) become console reports,
 // and the page script's words (a page undid the mask, a top document was
-// made masked, a popup vouched for may now show a secret) are taken while
-// the page waits for them: what is done here is in place before the page
-// can draw again. A page that refuses prompts (a sandbox without modals)
+// made masked or reopened, a popup vouched for may now show a secret) are
+// taken while the page waits for them: what is done here is in place before
+// the page can draw again. A page that refuses prompts (a sandbox without modals)
 // has its words come as console messages instead, late but heard; the page
 // script then vouches for no popup.
 class WebCompanionPage : public QWebEnginePage
@@ -26,11 +26,13 @@ signals:
     // Emitted while the page's renderer waits for the answer, so what is done
     // here is in place before the page can draw again.
     void maskTakenAway();
-    // A top document was made while masked (or replaced by document.open()),
-    // before anything of it is parsed or drawn. `document`: the name it
+    // A top document was made while masked, before anything of it is parsed or drawn. `document`: the name it
     // gives itself; `waited`: said while the page waited for the answer, so
     // heard before anything the document does after.
     void documentMade(const QString &document, bool waited);
+    // The top document was replaced by document.open(): a new document, but
+    // still the one the page made, not one a load under way commits.
+    void documentReopened(const QString &document);
     // A popup's owner may have changed so that the mask blurs it.
     void popupDoubted();
 

@@ -211,6 +211,10 @@
     // of it is parsed or drawn: Tandrel covers the view until this document
     // confirms its mask.
     var documentMadeWord = 'tandrel-document-made:';
+    // Said, and waited for, by a top document replaced by document.open():
+    // a document of its own, covered until it confirms, but one no load of
+    // Tandrel's makes, so it ends no wait for a load under way.
+    var documentReopenedWord = 'tandrel-document-reopened:';
     // Said, and waited for, when a popup this document vouched for may now
     // belong to an owner the mask blurs: Tandrel covers it before the next
     // drawing.
@@ -1789,7 +1793,22 @@
         }
     }
     function maskApplied() {
-        return maskOn && !!maskStyle && maskStyle.isConnected;
+        return maskOn && !!maskStyle && maskStyle.isConnected && drawnAsItsElements();
+    }
+    // The kinds of document the engine draws from their own elements, all of
+    // which the mask reaches. Any other (plain text, JSON, a script, XML shown
+    // as a tree, an image, a media file, a PDF or another plugin) is drawn by
+    // one of the engine's viewers from the bytes: no mask of elements reaches
+    // what it shows, so such a document never confirms and stays blurred (or
+    // covered) whole while masked.
+    var drawnAsElements = ['text/html', 'application/xhtml+xml', 'image/svg+xml'];
+    function drawnAsItsElements() {
+        var type = '';
+        try {
+            type = String(document.contentType || '').toLowerCase();
+        } catch (error) {
+        }
+        return drawnAsElements.indexOf(type) >= 0;
     }
     function setPrivacyMask(on) {
         var root = document.documentElement;
@@ -1999,7 +2018,7 @@
         // on its way to Tandrel) counts for nothing here.
         documentId = randomWord();
         if (maskOn && window === window.top)
-            say(documentMadeWord);
+            say(documentReopenedWord);
         if (maskOn) {
             styleMayHaveChanged();
             observer.observe(document, observedChanges);
@@ -2040,8 +2059,12 @@
         confirmPrivacyMask: function (token) {
             checkDocument();
             var asked = documentId;
+            if (!drawnAsItsElements())
+                return;
             whenMaskDrawn(function () { post('maskShown', { token: token, document: asked }); });
         },
+        // Whether what this document shows is drawn from its own elements.
+        drawnAsItsElements: function () { return drawnAsItsElements(); },
         // This document's own name: the same in its confirmations and words.
         documentId: function () {
             checkDocument();
