@@ -946,6 +946,8 @@ void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QLis
     scan.run();
     if (const std::optional<ShellWords::Reading> reading = ShellWords::read(utf8Text, false))
         scan.runShellReading(*reading);
+    if (const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(utf8Text, false))
+        scan.runShellReading(*reading);
 }
 
 void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings)
@@ -958,7 +960,8 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
     // A shell given the file (sh logo.gif) reads its words as ShellWords does.
     const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
-    if (!whole.groups && !utf8 && !reading)
+    const std::optional<ShellWords::Reading> across = ShellWords::readAcrossLines(bytes, false);
+    if (!whole.groups && !utf8 && !reading && !across)
         return;
     QList<LoweredFinding> lowered;
     FirstReadFence firstReadFence(bytes);
@@ -968,6 +971,8 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
         scan.run();
     if (reading)
         scan.runShellReading(*reading);
+    if (across)
+        scan.runShellReading(*across);
 }
 
 void scanText(
