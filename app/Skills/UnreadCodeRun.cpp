@@ -2365,7 +2365,11 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         // words holding the replace string are read at run time.
         if (programName(word.plain) == "xargs" && !word.expands && depth < 4) {
             ++at;
-            QByteArray replace;
+            QList<QByteArray> replacements;
+            const auto namesAProgram = [](QByteArrayView word) {
+                const QByteArrayView name = programName(word);
+                return isKnownProgram(std::string_view(name.data(), std::size_t(name.size())));
+            };
             while (at < words.size() && words[at].plain.size() > 1 && words[at].plain.startsWith('-')) {
                 const QByteArray option = words[at++].plain;
                 if (option == "--")
@@ -2374,35 +2378,38 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                     const qsizetype equals = ByteSearch::indexOf(option, '=');
                     const QByteArrayView name = equals < 0 ? QByteArrayView(option) : QByteArrayView(option).first(equals);
                     if (name == "--replace")
-                        replace = equals < 0 ? QByteArray("{}") : option.sliced(equals + 1);
+                        replacements.append(equals < 0 ? QByteArray("{}") : option.sliced(equals + 1));
                     else if (equals < 0
                         && (name == "--arg-file" || name == "--delimiter" || name == "--max-args"
                             || name == "--max-procs" || name == "--process-slot-var" || name == "--max-chars"))
                         ++at;
                     continue;
                 }
+                // The line is read case-blind: -I R and -i, -L N and -l, -E S
+                // and -e, -P N and -p read alike. Such a letter alone takes the
+                // next word as its value unless that word names a program.
                 for (qsizetype k = 1; k < option.size(); ++k) {
-                    const char letter = option[k];
-                    if (QByteArrayView("aEdILnPs").contains(letter)) {
-                        QByteArray value = option.sliced(k + 1);
-                        if (value.isEmpty() && at < words.size())
-                            value = words[at++].plain;
-                        if (letter == 'I')
-                            replace = value;
-                        break;
+                    const char letter = char(option[k] | 0x20);
+                    const bool takesValue = letter == 'a' || letter == 'd' || letter == 'n' || letter == 's';
+                    const bool mayTakeValue = letter == 'i' || letter == 'l' || letter == 'e' || letter == 'p';
+                    if (!takesValue && !mayTakeValue)
+                        continue;
+                    QByteArray value = option.sliced(k + 1);
+                    if (value.isEmpty() && at < words.size()
+                        && (takesValue || !namesAProgram(words[at].plain)))
+                        value = words[at++].plain;
+                    if (letter == 'i') {
+                        replacements.append(QByteArray("{}"));
+                        if (!value.isEmpty())
+                            replacements.append(value);
                     }
-                    // Values only attached: -i[R], -l[N], -e[EOF].
-                    if (letter == 'i' || letter == 'l' || letter == 'e') {
-                        if (letter == 'i')
-                            replace = k + 1 < option.size() ? option.sliced(k + 1) : QByteArray("{}");
-                        break;
-                    }
+                    break;
                 }
             }
             std::vector<Word> rest(words.begin() + qsizetype(std::min(at, words.size())), words.end());
-            if (!replace.isEmpty()) {
+            for (const QByteArray &replace : std::as_const(replacements)) {
                 for (Word &one : rest) {
-                    if (one.plain.contains(replace)) {
+                    if (!replace.isEmpty() && one.plain.contains(replace)) {
                         one.plain.replace(replace, "$xargs");
                         one.raw = one.plain;
                         one.expands = true;
