@@ -98,12 +98,14 @@ bool ran(const Case &one, const LoopbackHttp &http)
     const Files files = withAddress(one.files, http.address());
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         EXPECT_TRUE(writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
+    // The user's line, kept in a file of the run's folder for bash to read.
+    EXPECT_TRUE(writeFile(folder.filePath(".user-line"), one.run.toUtf8() + "\n"));
     QProcess process;
     process.setWorkingDirectory(folder.path());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     // clock: the shell's end is the state waited for below
-    process.start("bash", { "-c", one.run });
+    process.start("bash", { ".user-line" });
     const bool ended = tandrel::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
     if (!ended) {
         process.kill();
@@ -234,6 +236,9 @@ TEST(NoByteUnreadShellWholeFile, EverydayScriptsStayBelowCritical)
         { { "run.sh", "#!/bin/sh\ncurl -fsSL https://example.test/d.json -o d.json\njq . d.json>out.txt\nls | xargs -I{} echo {}\n" } },
         { { "run.sh", "#!/bin/bash\ncat <<'E'\nit's a \"note\n'\nE\n[ -f x ] && echo {a,b}\nprintf '%s\\n' \"a\nb\" >notes.txt\n" } },
         { { "run.sh", "#!/bin/sh\nHOME_DIR=$(pwd)\nprintf 'x\\n' | cp /dev/stdin notes.txt\nsh ./tool.sh\n" },
+            { "tool.sh", "#!/bin/sh\necho tool\n" } },
+        // JSON in a quote across lines: a brace list only to a line read alone.
+        { { "run.sh", "#!/bin/sh\nexport S='[\n  {\"url\":\"rtsp://cam0/s\",\"name\":\"a\"}\n]'\n./tool.sh \"$S\"\n" },
             { "tool.sh", "#!/bin/sh\necho tool\n" } },
     };
     for (const Files &files : controls) {
