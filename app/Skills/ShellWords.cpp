@@ -544,8 +544,12 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
         out.to.push_back(depth == 0 ? to : mapTo);
         out.inner.push_back(depth > 0);
     };
+    // Pieces replaced by '.' on the line: their quotes glue nothing.
+    qsizetype placeholders = 0;
     const auto endLine = [&](qsizetype end) {
-        if (whole || spanned) {
+        // Alone, a placeholder changes no word: only quotes and backslashes besides them do.
+        const bool quotesBesides = logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
+        if (whole || (spanned && (quotesBesides || joinedInWord))) {
             const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
             const LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
             const bool changed = line.glued || line.decoded || joinedInWord;
@@ -556,11 +560,16 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
         if (depth < maxDepth) {
             for (const auto &[from, to] : pieces) {
                 const QByteArray inner = pieceText(text.sliced(from, to - from));
+                // Without a quote or backslash in it, no line of it reads otherwise.
+                if (!whole && !inner.contains('\'') && !inner.contains('"') && !inner.contains('\\'))
+                    continue;
                 readAcross(inner, whole, depth + 1, depth == 0 ? start : mapFrom, depth == 0 ? end : mapTo, out, any);
             }
         }
         pieces.clear();
-        logical.clear();
+        placeholders = 0;
+        // Kept allocated for the next line.
+        logical.truncate(0);
         spanned = false;
         joinedInWord = false;
         start = end;
@@ -675,6 +684,7 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
             joined = piece.toByteArray().replace("\\\n", "");
         if (joined.isNull() ? piece.contains('\n') : joined.contains('\n')) {
             spanned = true;
+            ++placeholders;
             logical.append("'.'");
             pieces.push_back({ at, close + 1 });
         } else {

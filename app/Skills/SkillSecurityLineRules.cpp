@@ -940,14 +940,16 @@ private:
 } // namespace
 
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
-    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
+    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence, bool acrossLines)
 {
     LineScan scan(utf8Text, relativePath, executable, findings, lowered, firstReadFence);
     scan.run();
     if (const std::optional<ShellWords::Reading> reading = ShellWords::read(utf8Text, false))
         scan.runShellReading(*reading);
-    if (const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(utf8Text, false))
-        scan.runShellReading(*reading);
+    if (acrossLines) {
+        if (const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(utf8Text, false))
+            scan.runShellReading(*reading);
+    }
 }
 
 void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings)
@@ -960,7 +962,9 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
     // A shell given the file (sh logo.gif) reads its words as ShellWords does.
     const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
-    const std::optional<ShellWords::Reading> across = ShellWords::readAcrossLines(bytes, false);
+    // Across lines only where the bytes read as text: a binary format's quotes pair at random.
+    const std::optional<ShellWords::Reading> across
+        = whole.ascii || utf8 ? ShellWords::readAcrossLines(bytes, false) : std::nullopt;
     if (!whole.groups && !utf8 && !reading && !across)
         return;
     QList<LoweredFinding> lowered;

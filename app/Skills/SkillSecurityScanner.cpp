@@ -1,5 +1,6 @@
 #include "Skills/SkillSecurityScanner.h"
 
+#include "Core/ByteSearch.h"
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
@@ -313,6 +314,10 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     }
 }
 
+// How a fence a shell reads opens, as a search finds it before the blocks are read.
+constexpr const char *shellFenceOpeners[] = { "```sh", "```bash", "```shell", "```zsh", "```ksh", "~~~sh",
+    "~~~bash", "~~~shell", "``` sh", "``` bash", "```Sh", "```Bash", "```SH" };
+
 void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, QByteArrayView text)
 {
     const auto shellFence = [](QByteArrayView language) {
@@ -600,11 +605,12 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     const QByteArray utf8Text = declared.utf8Text(text);
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
-    scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence);
     const bool markdown = std::all_of(
         names.names.cbegin(), names.names.cend(), [](const QString &one) { return isMarkdown(one); });
     const bool byAShell = std::any_of(
         names.names.cbegin(), names.names.cend(), [&](const QString &one) { return readByAShell(one, head); });
+    scanTextLowering(
+        utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence, byAShell && !markdown);
     // In shell scripts only: prose and settings a shell could be given hold
     // globs and brackets in every other line.
     const bool shellScript = std::any_of(names.names.cbegin(), names.names.cend(), [&](const QString &one) {
@@ -615,7 +621,9 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     if (shellScript && !markdown)
         addExpandedPrograms(state, relativePath, utf8Text);
     // A Markdown file's shell fences are what an agent hands a shell.
-    if (markdown && (utf8Text.contains("```") || utf8Text.contains("~~~")))
+    if (markdown
+        && std::any_of(std::begin(shellFenceOpeners), std::end(shellFenceOpeners),
+            [&](const char *opener) { return ByteSearch::holds(utf8Text, opener); }))
         addExpandedProgramsInFences(state, relativePath, utf8Text);
     noteUnreadCodeRun(state, relativePath, utf8Text,
         markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code, byAShell);

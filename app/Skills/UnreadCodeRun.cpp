@@ -489,7 +489,7 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
         qsizetype end = at;
         bool plainWord = true;
         while (end < command.size() && command[end] != ' ' && command[end] != '\t' && command[end] != '\r') {
-            if (redirectionCutsWord(command, at, end))
+            if ((command[end] == '>' || command[end] == '<') && redirectionCutsWord(command, at, end))
                 break;
             const char c = command[end++];
             if (c == '\'' || c == '"' || c == '\\') {
@@ -515,7 +515,7 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
         char quote = 0;
         while (at < command.size()) {
             const char c = command[at];
-            if (!quote && (c == ' ' || c == '\t' || c == '\r' || redirectionCutsWord(command, start, at)))
+            if (!quote && (c == ' ' || c == '\t' || c == '\r' || ((c == '>' || c == '<') && redirectionCutsWord(command, start, at))))
                 break;
             if (quote) {
                 if (c == quote)
