@@ -175,10 +175,7 @@ bool runsAcrossLanguages(const ScanState &state)
                    return true;
                // As a shell reads the words: "pyth\⏎on3 tool.js" runs python3.
                const std::optional<ShellWords::Reading> reading = ShellWords::read(text.bytes, false);
-               if (reading && runs(reading->text))
-                   return true;
-               const std::optional<ShellWords::Reading> across = ShellWords::readAcrossLines(text.bytes, false);
-               return across && runs(across->text);
+               return reading && runs(reading->text);
            });
 }
 
@@ -621,9 +618,11 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     if (shellScript && !markdown)
         addExpandedPrograms(state, relativePath, utf8Text);
     // A Markdown file's shell fences are what an agent hands a shell.
+    // Its lines are asked as they stand first: a fence's lines are among them.
     if (markdown
         && std::any_of(std::begin(shellFenceOpeners), std::end(shellFenceOpeners),
-            [&](const char *opener) { return ByteSearch::holds(utf8Text, opener); }))
+            [&](const char *opener) { return ByteSearch::holds(utf8Text, opener); })
+        && !ExpandedProgram::lines(utf8Text).empty())
         addExpandedProgramsInFences(state, relativePath, utf8Text);
     noteUnreadCodeRun(state, relativePath, utf8Text,
         markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code, byAShell);
