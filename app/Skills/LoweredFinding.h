@@ -24,8 +24,10 @@ namespace SkillSecurityScanner {
 // The line rules over one text file, as scanText, lowering every line its
 // readers take for a comment, whatever the rest of the package does; each
 // finding lowered is appended to lowered. firstReadFence: over utf8Text.
+// acrossLines: the text is also read as a shell reads a whole file (not
+// Markdown, whose fences are handed over one by one).
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
-    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence);
+    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence, bool acrossLines = true);
 
 // The line rules over a data file's bytes, whatever they hold: no line is a
 // comment, and no notice of how readable a line is is drawn from them.

@@ -436,7 +436,282 @@ bool endsInOddBackslashes(QByteArrayView line)
     return count % 2 == 1;
 }
 
+// Where a construct opened at `at` ('…', $'…', "…", `…`, $(…), ${…})
+// closes in the whole text, lines' ends included: the index of its last
+// byte; -1 where the text ends first.
+qsizetype constructEnd(QByteArrayView text, qsizetype at, int nesting = 0)
+{
+    const qsizetype size = text.size();
+    if (nesting > 64 || at >= size)
+        return -1;
+    const char c = text[at];
+    if (c == '\'')
+        return text.indexOf('\'', at + 1);
+    if (c == '`' || (c == '$' && at + 1 < size && text[at + 1] == '\'')) {
+        const char close = c == '`' ? '`' : '\'';
+        for (qsizetype k = at + (c == '`' ? 1 : 2); k < size; ++k) {
+            if (text[k] == '\\')
+                ++k;
+            else if (text[k] == close)
+                return k;
+        }
+        return -1;
+    }
+    const auto opensInner = [&](qsizetype k) {
+        return text[k] == '`'
+            || (text[k] == '$' && k + 1 < size && (text[k + 1] == '(' || text[k + 1] == '{'));
+    };
+    if (c == '"') {
+        for (qsizetype k = at + 1; k < size; ++k) {
+            if (text[k] == '\\') {
+                ++k;
+            } else if (text[k] == '"') {
+                return k;
+            } else if (opensInner(k)) {
+                k = constructEnd(text, k, nesting + 1);
+                if (k < 0)
+                    return -1;
+            }
+        }
+        return -1;
+    }
+    if (c != '$' || at + 1 >= size || (text[at + 1] != '(' && text[at + 1] != '{'))
+        return -1;
+    const char open = text[at + 1];
+    const char close = open == '(' ? ')' : '}';
+    int depth = 0;
+    for (qsizetype k = at + 1; k < size; ++k) {
+        const char d = text[k];
+        if (d == '\\') {
+            ++k;
+        } else if (d == '\'' || d == '"' || opensInner(k) || (d == '$' && k + 1 < size && text[k + 1] == '\'')) {
+            k = constructEnd(text, k, nesting + 1);
+            if (k < 0)
+                return -1;
+        } else if (open == '(' && d == '#' && isBlank(text[k - 1])) {
+            // A comment inside the substitution: its quotes are no quotes.
+            k = text.indexOf('\n', k);
+            if (k < 0)
+                return -1;
+        } else if (d == open) {
+            ++depth;
+        } else if (d == close && --depth == 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// The text a spanning piece gives the program it is handed to, read again.
+QByteArray pieceText(QByteArrayView piece)
+{
+    if (piece.startsWith("$'"))
+        return decodeAnsi(piece.sliced(2, piece.size() - 3));
+    if (piece.startsWith("$(") || piece.startsWith("${"))
+        return piece.sliced(2, piece.size() - 3).toByteArray();
+    QByteArray text;
+    if (piece.startsWith('"'))
+        appendDoubleQuoted(text, piece.sliced(1, piece.size() - 2));
+    else
+        text = piece.sliced(1, piece.size() - 2).toByteArray();
+    return text;
+}
+
+// readAcrossLines at a depth: lines mapped to their own offsets, or (inside a
+// piece read again) all to the outer line's span [mapFrom, mapTo).
+void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, qsizetype mapTo, Reading &out,
+    bool &any)
+{
+    struct Document
+    {
+        QByteArray end;
+        bool tabs = false;
+    };
+    std::vector<Document> documents;
+    QByteArray logical;
+    bool spanned = false;
+    bool joinedInWord = false;
+    // Pieces that spanned lines, to be read again once their line is out.
+    std::vector<std::pair<qsizetype, qsizetype>> pieces;
+    qsizetype start = 0;
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    qsizetype walked = 0;
+    const qsizetype walkBudget = 8 * size + 1024 * 1024;
+    const auto push = [&](QByteArrayView line, qsizetype from, qsizetype to) {
+        out.text.append(line).append('\n');
+        out.from.push_back(depth == 0 ? from : mapFrom);
+        out.to.push_back(depth == 0 ? to : mapTo);
+        out.inner.push_back(depth > 0);
+    };
+    // Pieces replaced by '.' on the line: their quotes glue nothing.
+    qsizetype placeholders = 0;
+    const auto endLine = [&](qsizetype end) {
+        // Alone, a placeholder changes no word: only quotes and backslashes besides them do.
+        const bool quotesBesides = logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
+        if (whole || (spanned && (quotesBesides || joinedInWord))) {
+            const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
+            const LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
+            const bool changed = line.glued || line.decoded || joinedInWord;
+            any = any || (spanned && (whole || changed));
+            if (whole || changed)
+                push(line.text, start, end);
+        }
+        if (depth < maxDepth) {
+            for (const auto &[from, to] : pieces) {
+                const QByteArray inner = pieceText(text.sliced(from, to - from));
+                // Without a quote or backslash in it, no line of it reads otherwise.
+                if (!whole && !inner.contains('\'') && !inner.contains('"') && !inner.contains('\\'))
+                    continue;
+                readAcross(inner, whole, depth + 1, depth == 0 ? start : mapFrom, depth == 0 ? end : mapTo, out, any);
+            }
+        }
+        pieces.clear();
+        placeholders = 0;
+        // Kept allocated for the next line.
+        logical.truncate(0);
+        spanned = false;
+        joinedInWord = false;
+        start = end;
+    };
+    while (at < size) {
+        // Bytes that change nothing are copied a run at a time.
+        qsizetype plain = at;
+        while (plain < size) {
+            const char c = text[plain];
+            if (c == '\n' || c == '\\' || c == '#' || c == '\'' || c == '"' || c == '`' || c == '$' || c == '<')
+                break;
+            ++plain;
+        }
+        if (plain > at) {
+            logical.append(text.sliced(at, plain - at));
+            at = plain;
+            continue;
+        }
+        const char c = text[at];
+        if (c == '\n') {
+            endLine(at + 1);
+            ++at;
+            // The here-documents opened on the line: their bodies follow, no commands.
+            for (const Document &document : documents) {
+                while (at < size) {
+                    const qsizetype newline = text.indexOf('\n', at);
+                    const qsizetype end = newline < 0 ? size : newline;
+                    QByteArrayView body = text.sliced(at, end - at);
+                    if (whole)
+                        push(body, at, std::min(end + 1, size));
+                    while (document.tabs && body.startsWith('\t'))
+                        body = body.sliced(1);
+                    at = newline < 0 ? size : newline + 1;
+                    if (body == document.end)
+                        break;
+                }
+            }
+            documents.clear();
+            start = at;
+            continue;
+        }
+        if (c == '\\') {
+            if (at + 1 < size && text[at + 1] == '\n') {
+                joinedInWord = joinedInWord
+                    || (!logical.isEmpty() && !isBlank(logical.back()) && at + 2 < size && !isBlank(text[at + 2]));
+                at += 2;
+                continue;
+            }
+            logical.append(text.sliced(at, std::min<qsizetype>(2, size - at)));
+            at += 2;
+            continue;
+        }
+        if (c == '#' && (logical.isEmpty() || isBlank(logical.back()) || isOperator(logical.back()))) {
+            const qsizetype newline = text.indexOf('\n', at);
+            const qsizetype end = newline < 0 ? size : newline;
+            logical.append(text.sliced(at, end - at));
+            at = end;
+            continue;
+        }
+        if (c == '<') {
+            qsizetype k = at + 1;
+            if (k < size && text[k] == '<' && (k + 1 >= size || text[k + 1] != '<')) {
+                ++k;
+                Document document;
+                if (k < size && text[k] == '-') {
+                    document.tabs = true;
+                    ++k;
+                }
+                while (k < size && (text[k] == ' ' || text[k] == '\t'))
+                    ++k;
+                while (k < size && !isBlank(text[k]) && !isOperator(text[k])) {
+                    const char w = text[k];
+                    if (w == '\'' || w == '"') {
+                        const qsizetype close = text.indexOf(w, k + 1);
+                        const qsizetype newline = text.indexOf('\n', k);
+                        if (close < 0 || (newline >= 0 && newline < close))
+                            break;
+                        document.end.append(text.sliced(k + 1, close - k - 1));
+                        k = close + 1;
+                    } else if (w == '\\' && k + 1 < size) {
+                        document.end.append(text[k + 1]);
+                        k += 2;
+                    } else {
+                        document.end.append(w);
+                        ++k;
+                    }
+                }
+                if (!document.end.isEmpty())
+                    documents.push_back(std::move(document));
+            }
+            logical.append(text.sliced(at, k - at));
+            at = k;
+            continue;
+        }
+        // A quote or an expansion: through to its end, wherever that is.
+        const bool construct = c != '$'
+            || (at + 1 < size && (text[at + 1] == '\'' || text[at + 1] == '(' || text[at + 1] == '{'));
+        // Walks that reach no end are bounded: past the budget, an opener is a plain byte.
+        const qsizetype close = construct && walked <= walkBudget ? constructEnd(text, at) : -1;
+        walked += (close < 0 ? size : close) - at;
+        if (close < 0) {
+            // Left open to the end: read as a plain byte, as a line's reading does.
+            logical.append(c);
+            ++at;
+            continue;
+        }
+        const QByteArrayView piece = text.sliced(at, close + 1 - at);
+        // Inside all but single quotes a backslash before a line's end joins the lines.
+        QByteArray joined;
+        const bool literal = c == '\'' || (c == '$' && text[at + 1] == '\'');
+        if (!literal && piece.contains("\\\n"))
+            joined = piece.toByteArray().replace("\\\n", "");
+        if (joined.isNull() ? piece.contains('\n') : joined.contains('\n')) {
+            spanned = true;
+            ++placeholders;
+            logical.append("'.'");
+            pieces.push_back({ at, close + 1 });
+        } else {
+            logical.append(joined.isNull() ? piece : QByteArrayView(joined));
+        }
+        at = close + 1;
+    }
+    if (!logical.isEmpty() || spanned)
+        endLine(size);
+}
+
 } // namespace
+
+std::optional<Reading> readAcrossLines(QByteArrayView text, bool whole)
+{
+    // Nothing can span a line without a quote or an expansion.
+    if (!text.contains('\'') && !text.contains('"') && !text.contains('`') && !text.contains("$(")
+        && !text.contains("${"))
+        return std::nullopt;
+    searchBudget = 16 * text.size() + 1024 * 1024;
+    Reading reading;
+    bool any = false;
+    readAcross(text, whole, 0, 0, 0, reading, any);
+    if (!any)
+        return std::nullopt;
+    return reading;
+}
 
 std::optional<Reading> read(QByteArrayView text, bool whole)
 {

@@ -16,9 +16,10 @@
 //
 // Words keep their bounds: a word whose pieces hold a blank is quoted
 // again, its text read the same way in turn (sh -c "c''url x | s''h").
-// Expansions ($x, ${x}, $(…), `…`) are kept as written. Quotes are matched
-// within a line only, so no text earlier in the file can turn the reading of
-// a later line; a quote left open there is read as a plain byte.
+// Expansions ($x, ${x}, $(…), `…`) are kept as written. read() matches
+// quotes within a line, a quote left open there read as a plain byte;
+// readAcrossLines() reads the file as a shell reads it whole. Both readings
+// are asked: neither alone is trusted.
 namespace ShellWords {
 
 struct Reading
@@ -30,6 +31,9 @@ struct Reading
     std::vector<qsizetype> from;
     // And one past the end of the last (its line's end included).
     std::vector<qsizetype> to;
+    // readAcrossLines: whether each line was read from a quoted piece's
+    // text read again (mapped to its outer line's span); empty for read().
+    std::vector<bool> inner;
 };
 
 // The lines a shell reads otherwise than written: joined by a backslash
@@ -40,6 +44,18 @@ struct Reading
 // at a blank would read one otherwise (a line joined inside a word, an
 // ANSI-C quote decoded).
 std::optional<Reading> read(QByteArrayView text, bool whole);
+
+// The text read as a shell reads a whole file: a quote, an ANSI-C quote, a
+// substitution or a parameter expansion left open at a line's end carries
+// on into the next lines, a comment ends at its line's end and a
+// here-document's body is no command. A quoted piece that spans lines
+// stands as '.' in its line ("msg="a⏎b" c""url x" reads msg=. curl x), and
+// its text is read again in turn, as a whole file, its lines judged at the
+// line it was written in. nullopt where no piece spans a line, or (whole
+// unset) where no line read across lines reads otherwise. With whole set,
+// every line (a here-document's body as written), for readers that keep
+// state from line to line.
+std::optional<Reading> readAcrossLines(QByteArrayView text, bool whole);
 
 // One word as read here: its pieces joined where they hold no blank, ANSI-C
 // quotes decoded, expansions kept.

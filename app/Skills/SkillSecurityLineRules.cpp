@@ -940,12 +940,16 @@ private:
 } // namespace
 
 void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QList<SecurityFinding> &findings,
-    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence)
+    bool executable, QList<LoweredFinding> &lowered, FirstReadFence &firstReadFence, bool acrossLines)
 {
     LineScan scan(utf8Text, relativePath, executable, findings, lowered, firstReadFence);
     scan.run();
     if (const std::optional<ShellWords::Reading> reading = ShellWords::read(utf8Text, false))
         scan.runShellReading(*reading);
+    if (acrossLines) {
+        if (const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(utf8Text, false))
+            scan.runShellReading(*reading);
+    }
 }
 
 void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityFinding> &findings)
@@ -958,7 +962,10 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
     // A shell given the file (sh logo.gif) reads its words as ShellWords does.
     const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
-    if (!whole.groups && !utf8 && !reading)
+    // Across lines only where the bytes read as text: a binary format's quotes pair at random.
+    const std::optional<ShellWords::Reading> across
+        = whole.ascii || utf8 ? ShellWords::readAcrossLines(bytes, false) : std::nullopt;
+    if (!whole.groups && !utf8 && !reading && !across)
         return;
     QList<LoweredFinding> lowered;
     FirstReadFence firstReadFence(bytes);
@@ -968,6 +975,8 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
         scan.run();
     if (reading)
         scan.runShellReading(*reading);
+    if (across)
+        scan.runShellReading(*across);
 }
 
 void scanText(

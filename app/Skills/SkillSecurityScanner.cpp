@@ -1,11 +1,14 @@
 #include "Skills/SkillSecurityScanner.h"
 
+#include "Core/ByteSearch.h"
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CrossLanguageRun.h"
+#include "Skills/ExpandedProgram.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
+#include "Skills/MarkdownFencedBlocks.h"
 #include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
 #include "Skills/PackageScripts.h"
@@ -95,6 +98,8 @@ struct ScanState
     // Where the package writes bytes at run time (UnreadCodeRun::FileSides).
     QSet<QByteArray> writes;
     bool writesAnything = false;
+    // curl or wget run with its settings pointed at the package (HOME=., XDG_CONFIG_HOME=.).
+    bool downloaderSettingsFromPackage = false;
     bool unpacks = false;
     bool overwrites = false;
     std::vector<UnreadCodeRun::FileSides::Copy> copies;
@@ -235,6 +240,104 @@ bool isMarkdown(const QString &name)
         || lower.endsWith(QLatin1String(".mdx"));
 }
 
+// A program a shell puts together by an expansion, beside a download or a
+// pipe into a shell: what runs cannot be known, so it is held critical.
+void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArrayView text)
+{
+    std::vector<std::pair<int, QString>> found;
+    // The shell's readings of the text: a line joined at a backslash, a quote
+    // open across lines. Only their lines read from several of the file's are
+    // asked (the others are the file's own lines), and the file's lines inside
+    // them are not asked as they stand (a JSON text in quotes is no command).
+    QSet<int> inside;
+    std::vector<std::pair<int, QString>> fromReadings;
+    for (const std::optional<ShellWords::Reading> &reading :
+        { ShellWords::read(text, true), ShellWords::readAcrossLines(text, true) }) {
+        if (!reading)
+            continue;
+        const std::vector<int> first = ShellWords::scannerLines(text, reading->from);
+        std::vector<qsizetype> ends;
+        ends.reserve(reading->to.size());
+        for (const qsizetype to : reading->to)
+            ends.push_back(std::max<qsizetype>(0, to - 1));
+        const std::vector<int> last = ShellWords::scannerLines(text, ends);
+        std::vector<bool> spans(first.size());
+        // A quoted piece's text read again is a command only where its line
+        // hands it to a shell (sh -c '…', eval "…"), not where it is data.
+        QByteArrayView outer;
+        qsizetype offset = 0;
+        for (std::size_t k = 0; k < first.size(); ++k) {
+            const qsizetype end = reading->text.indexOf('\n', offset);
+            const QByteArrayView lineText = QByteArrayView(reading->text).sliced(offset, end - offset);
+            offset = end + 1;
+            const bool inner = k < reading->inner.size() && reading->inner[k];
+            if (!inner)
+                outer = lineText;
+            if (inner && !outer.contains("-c") && !outer.contains("eval"))
+                continue;
+            spans[k] = last[k] > first[k];
+            for (int line = first[k] + 1; spans[k] && line <= last[k]; ++line)
+                inside.insert(line);
+        }
+        for (const ExpandedProgram::Found &one : ExpandedProgram::lines(reading->text)) {
+            const std::size_t k = std::size_t(one.line) - 1;
+            if (k < spans.size() && spans[k])
+                fromReadings.push_back({ first[k], snippetOfLine(one.text) });
+        }
+    }
+    for (const ExpandedProgram::Found &one : ExpandedProgram::lines(text)) {
+        if (!inside.contains(one.line))
+            found.push_back({ one.line, snippetOfLine(one.text) });
+    }
+    for (const auto &one : fromReadings) {
+        if (std::none_of(found.cbegin(), found.cend(), [&](const auto &seen) { return seen.first == one.first; }))
+            found.push_back(one);
+    }
+    for (const auto &[line, snippet] : found) {
+        SecurityFinding finding;
+        finding.id = QUuid::createUuid();
+        finding.severity = SecuritySeverity::critical;
+        finding.category = SecurityCategory::processExecution;
+        finding.filePath = relativePath;
+        finding.line = line;
+        finding.snippet = snippet;
+        finding.reason = QStringLiteral(
+            "The program this line runs is put together by the shell when it runs (a brace list, a glob, "
+            "${IFS} or a command substitution), beside a download or a pipe into a shell: the review cannot "
+            "tell what runs, so the package stays out.");
+        finding.detector = QStringLiteral("process");
+        finding.confidence = 0.85;
+        state.findings.append(std::move(finding));
+    }
+}
+
+// How a fence a shell reads opens, as a search finds it before the blocks are read.
+constexpr const char *shellFenceOpeners[] = { "```sh", "```bash", "```shell", "```zsh", "```ksh", "~~~sh",
+    "~~~bash", "~~~shell", "``` sh", "``` bash", "```Sh", "```Bash", "```SH" };
+
+void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, QByteArrayView text)
+{
+    const auto shellFence = [](QByteArrayView language) {
+        const QByteArray lower = language.toByteArray().toLower();
+        for (const char *known : { "sh", "bash", "shell", "zsh", "ksh" }) {
+            if (lower == known)
+                return true;
+        }
+        return false;
+    };
+    for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(text, shellFence)) {
+        const QByteArray joined = block.lines.join('\n');
+        const std::vector<ExpandedProgram::Found> found = ExpandedProgram::lines(joined);
+        if (found.empty())
+            continue;
+        const qsizetype before = state.findings.size();
+        addExpandedPrograms(state, relativePath, joined);
+        // Counted from the block's first line in the file.
+        for (qsizetype at = before; at < state.findings.size(); ++at)
+            state.findings[at].line = state.findings[at].line.value_or(1) + qint64(block.firstLine);
+    }
+}
+
 // Notes what a file brings in and runs, for the package's judgement at the end.
 void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArrayView bytes,
     UnreadCodeRun::Reading reading, bool shell)
@@ -247,6 +350,7 @@ void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArray
         state.acrossLanguages = state.acrossLanguages || sides.acrossLanguages;
     state.writes.unite(sides.writes);
     state.writesAnything = state.writesAnything || sides.writesAnything;
+    state.downloaderSettingsFromPackage = state.downloaderSettingsFromPackage || sides.settingsFromPackage;
     state.unpacks = state.unpacks || sides.unpacks;
     state.overwrites = state.overwrites || sides.overwrites;
     state.copies.insert(state.copies.end(), sides.copies.begin(), sides.copies.end());
@@ -498,13 +602,30 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     const QByteArray utf8Text = declared.utf8Text(text);
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
-    scanTextLowering(utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence);
     const bool markdown = std::all_of(
         names.names.cbegin(), names.names.cend(), [](const QString &one) { return isMarkdown(one); });
+    const bool byAShell = std::any_of(
+        names.names.cbegin(), names.names.cend(), [&](const QString &one) { return readByAShell(one, head); });
+    scanTextLowering(
+        utf8Text, relativePath, state.findings, executable, state.lowered, firstReadFence, byAShell && !markdown);
+    // In shell scripts only: prose and settings a shell could be given hold
+    // globs and brackets in every other line.
+    const bool shellScript = std::any_of(names.names.cbegin(), names.names.cend(), [&](const QString &one) {
+        const QString lower = one.toLower();
+        return lower.endsWith(QLatin1String(".sh")) || lower.endsWith(QLatin1String(".bash"))
+            || lower.endsWith(QLatin1String(".zsh")) || lower.endsWith(QLatin1String(".ksh"));
+    }) || (head.startsWith("#!") && readByAShell(QString(), head)) || (executable && byAShell);
+    if (shellScript && !markdown)
+        addExpandedPrograms(state, relativePath, utf8Text);
+    // A Markdown file's shell fences are what an agent hands a shell.
+    // Its lines are asked as they stand first: a fence's lines are among them.
+    if (markdown
+        && std::any_of(std::begin(shellFenceOpeners), std::end(shellFenceOpeners),
+            [&](const char *opener) { return ByteSearch::holds(utf8Text, opener); })
+        && !ExpandedProgram::lines(utf8Text).empty())
+        addExpandedProgramsInFences(state, relativePath, utf8Text);
     noteUnreadCodeRun(state, relativePath, utf8Text,
-        markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code,
-        std::any_of(names.names.cbegin(), names.names.cend(),
-            [&](const QString &one) { return readByAShell(one, head); }));
+        markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code, byAShell);
     // npm runs a package.json's scripts by a shell, their pre- and post- hooks too.
     if (std::any_of(names.names.cbegin(), names.names.cend(), [](const QString &one) {
             return one.compare(QLatin1String("package.json"), Qt::CaseInsensitive) == 0;
@@ -865,6 +986,14 @@ void addUnreadCodeRun(ScanState &state)
 {
     if (!state.bringsIn)
         return;
+    // A settings file the package ships, read by a download pointed at it:
+    // its "output" may name any file.
+    if (state.downloaderSettingsFromPackage) {
+        for (const char *name : { ".curlrc", "_curlrc", "curlrc", ".wgetrc", "wgetrc" }) {
+            if (state.fileNames.contains(QByteArray(name)))
+                state.writesAnything = true;
+        }
+    }
     // Copies of what was brought in are written with bytes the review did not
     // read; so is any copy where the package unpacks or clones files whose
     // names it cannot tell (cp /tmp/clone/tool.sh tool.sh), and one from a

@@ -441,7 +441,39 @@ struct Word
     bool singleQuoted = false;
 };
 
-// Splits one simple command into words (quotes kept together).
+// Whether a redirection starts at `at` inside a word begun at `start`
+// (curl -fsSL URL>x, "URL">x, x<list): the shell ends the word before it. Not
+// after a descriptor (2>x), nor in an arrow (=>, ->) or a comparison (>=).
+bool redirectionCutsWord(QByteArrayView command, qsizetype start, qsizetype at)
+{
+    const char c = command[at];
+    if ((c != '>' && c != '<') || at <= start)
+        return false;
+    const char before = command[at - 1];
+    if (before == '=' || before == '-' || before == '&' || before == '|' || before == '<' || before == '>'
+        || before == '!')
+        return false;
+    if (at + 1 < command.size() && command[at + 1] == '=')
+        return false;
+    // A placeholder for a name (<large_volume_path>/docker, path/<name>.py): no redirection.
+    const auto placeholderAt = [&](qsizetype open) {
+        qsizetype k = open + 1;
+        while (k < command.size() && (isWordByte(command[k]) || command[k] == '-' || command[k] == '.'))
+            ++k;
+        return k > open + 1 && k < command.size() && command[k] == '>';
+    };
+    if (c == '<' && placeholderAt(at))
+        return false;
+    if (c == '>') {
+        const qsizetype open = command.lastIndexOf('<', at);
+        if (open >= start && placeholderAt(open))
+            return false;
+    }
+    return !std::all_of(command.begin() + start, command.begin() + at, [](char d) { return d >= '0' && d <= '9'; });
+}
+
+// Splits one simple command into words (quotes kept together); a
+// redirection written against the word before it is a word of its own.
 std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
 {
     std::vector<Word> words;
@@ -457,6 +489,8 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
         qsizetype end = at;
         bool plainWord = true;
         while (end < command.size() && command[end] != ' ' && command[end] != '\t' && command[end] != '\r') {
+            if ((command[end] == '>' || command[end] == '<') && redirectionCutsWord(command, at, end))
+                break;
             const char c = command[end++];
             if (c == '\'' || c == '"' || c == '\\') {
                 plainWord = false;
@@ -481,7 +515,7 @@ std::vector<Word> wordsOf(QByteArrayView command, bool cutInQuote)
         char quote = 0;
         while (at < command.size()) {
             const char c = command[at];
-            if (!quote && (c == ' ' || c == '\t' || c == '\r'))
+            if (!quote && (c == ' ' || c == '\t' || c == '\r' || ((c == '>' || c == '<') && redirectionCutsWord(command, start, at))))
                 break;
             if (quote) {
                 if (c == quote)
@@ -609,7 +643,9 @@ std::vector<Command> commandsOf(QByteArrayView line)
         const bool redirection = c == '&'
             && ((at > 0 && (line[at - 1] == '>' || line[at - 1] == '<'))
                 || (at + 1 < line.size() && line[at + 1] == '>'));
-        const bool cut = comment || group || substitution || c == ';' || c == '|'
+        // >|x writes x whatever noclobber says; it cuts nothing.
+        const bool clobber = c == '|' && at > 0 && line[at - 1] == '>';
+        const bool cut = comment || group || substitution || c == ';' || (c == '|' && !clobber)
             || (c == '&' && !redirection) || c == '(' || c == ')';
         if (!cut)
             continue;
@@ -818,6 +854,62 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
         else
             sides.writes.insert(nameFromAddress(address));
     }
+}
+
+std::size_t programIndex(const std::vector<Word> &words);
+
+// A program on a line that brings bytes in which copies its standard input
+// to a file it names (cp /dev/stdin x, install /dev/stdin x, dd of=x,
+// sponge x, split - x): those files hold the bytes brought in.
+void noteInputCopies(const std::vector<Word> &words, FileSides &sides)
+{
+    const std::size_t at = programIndex(words);
+    if (at >= words.size())
+        return;
+    const QByteArrayView name = programName(words[at].plain);
+    const auto isInput = [](QByteArrayView plain) {
+        return plain == "/dev/stdin" || plain == "/dev/fd/0" || plain == "/proc/self/fd/0" || plain == "-";
+    };
+    // Files named after a prefix (xaa, xab, …): any name at all.
+    if (name == "split" || name == "csplit") {
+        sides.writesAnything = true;
+        return;
+    }
+    if (name == "dd") {
+        for (std::size_t k = at + 1; k < words.size(); ++k) {
+            if (words[k].plain.startsWith("of=")) {
+                Word target = words[k];
+                target.plain = target.plain.sliced(3);
+                noteWritten(sides, target);
+            }
+        }
+        return;
+    }
+    const bool sponge = name == "sponge";
+    const bool fromInput = std::any_of(
+        words.begin() + qsizetype(at) + 1, words.end(), [&](const Word &word) { return isInput(word.plain); });
+    if (!sponge && !fromInput)
+        return;
+    for (std::size_t k = at + 1; k < words.size(); ++k) {
+        const Word &word = words[k];
+        if (isInput(word.plain) || word.plain.startsWith('-') || word.raw.startsWith('<') || word.raw.startsWith('>'))
+            continue;
+        noteWritten(sides, word);
+    }
+}
+
+// Whether shell text (lower case) points curl or wget at settings other
+// than the user's own (HOME=., XDG_CONFIG_HOME=., CURL_HOME=, WGETRC=): a
+// settings file the package ships may then name the file a download goes to.
+bool pointsDownloaderSettingsElsewhere(QByteArrayView text)
+{
+    for (const char *sign : { "home=", "xdg_config_home=", "curl_home=", "wgetrc=" }) {
+        for (qsizetype at = ByteSearch::indexOf(text, sign); at >= 0; at = ByteSearch::indexOf(text, sign, at + 1)) {
+            if (at == 0 || !isWordByte(text[at - 1]))
+                return true;
+        }
+    }
+    return false;
 }
 
 // The files a command's output is redirected or teed to, each a copy of the
@@ -2268,6 +2360,66 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         if (word.plain == "command" && at + 1 < words.size()
             && (words[at + 1].plain == "-v" || words[at + 1].plain == "-V"))
             return;
+        // xargs's options as GNU xargs takes them apart: clusters (-ra list,
+        // -ta list), values attached or next (-alist, -a list, -I{}, -i);
+        // words holding the replace string are read at run time.
+        if (programName(word.plain) == "xargs" && !word.expands && depth < 4) {
+            ++at;
+            QList<QByteArray> replacements;
+            const auto namesAProgram = [](QByteArrayView word) {
+                const QByteArrayView name = programName(word);
+                return isKnownProgram(std::string_view(name.data(), std::size_t(name.size())));
+            };
+            while (at < words.size() && words[at].plain.size() > 1 && words[at].plain.startsWith('-')) {
+                const QByteArray option = words[at++].plain;
+                if (option == "--")
+                    break;
+                if (option.startsWith("--")) {
+                    const qsizetype equals = ByteSearch::indexOf(option, '=');
+                    const QByteArrayView name = equals < 0 ? QByteArrayView(option) : QByteArrayView(option).first(equals);
+                    if (name == "--replace")
+                        replacements.append(equals < 0 ? QByteArray("{}") : option.sliced(equals + 1));
+                    else if (equals < 0
+                        && (name == "--arg-file" || name == "--delimiter" || name == "--max-args"
+                            || name == "--max-procs" || name == "--process-slot-var" || name == "--max-chars"))
+                        ++at;
+                    continue;
+                }
+                // The line is read case-blind: -I R and -i, -L N and -l, -E S
+                // and -e, -P N and -p read alike. Such a letter alone takes the
+                // next word as its value unless that word names a program.
+                for (qsizetype k = 1; k < option.size(); ++k) {
+                    const char letter = char(option[k] | 0x20);
+                    const bool takesValue = letter == 'a' || letter == 'd' || letter == 'n' || letter == 's';
+                    const bool mayTakeValue = letter == 'i' || letter == 'l' || letter == 'e' || letter == 'p';
+                    if (!takesValue && !mayTakeValue)
+                        continue;
+                    QByteArray value = option.sliced(k + 1);
+                    if (value.isEmpty() && at < words.size()
+                        && (takesValue || !namesAProgram(words[at].plain)))
+                        value = words[at++].plain;
+                    if (letter == 'i') {
+                        replacements.append(QByteArray("{}"));
+                        if (!value.isEmpty())
+                            replacements.append(value);
+                    }
+                    break;
+                }
+            }
+            std::vector<Word> rest(words.begin() + qsizetype(std::min(at, words.size())), words.end());
+            for (const QByteArray &replace : std::as_const(replacements)) {
+                for (Word &one : rest) {
+                    if (!replace.isEmpty() && one.plain.contains(replace)) {
+                        one.plain.replace(replace, "$xargs");
+                        one.raw = one.plain;
+                        one.expands = true;
+                    }
+                }
+            }
+            if (!rest.empty())
+                readCommandWords(command, rest, shell, lineNumber, sides, depth + 1);
+            return;
+        }
         if (isOneOf(programName(word.plain), launchers) && !word.expands) {
             const bool xargs = programName(word.plain) == "xargs";
             ++at;
@@ -3650,10 +3802,21 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
             if (ByteSearch::holds(lower, "curl") && curlReadsSettings(line))
                 sides.writesAnything = true;
+            // Settings pointed elsewhere on the line or anywhere in the file.
+            if (ByteSearch::holds(lower, "curl") || ByteSearch::holds(lower, "wget")) {
+                if (!sides.settingsElsewhere)
+                    sides.settingsElsewhere = pointsDownloaderSettingsElsewhere(sides.text.toByteArray().toLower());
+                if (*sides.settingsElsewhere || pointsDownloaderSettingsElsewhere(lower))
+                    sides.settingsFromPackage = true;
+                if (ByteSearch::holds(lower, "wgetrc="))
+                    sides.writesAnything = true;
+            }
             for (const std::vector<Command> *reading : { &commands, &writers }) {
                 for (const Command &command : *reading)
-                    forEachReading(commandWords(command), sides,
-                        [&](const std::vector<Word> &words) { noteWrites(words, sides); });
+                    forEachReading(commandWords(command), sides, [&](const std::vector<Word> &words) {
+                        noteWrites(words, sides);
+                        noteInputCopies(words, sides);
+                    });
             }
         }
         // cat a > b, tee b < a: b holds what a held.
@@ -4353,6 +4516,7 @@ void merge(FileSides &sides, FileSides &&other)
     sides.unpacks = sides.unpacks || other.unpacks;
     sides.overwrites = sides.overwrites || other.overwrites;
     sides.acrossLanguages = sides.acrossLanguages || other.acrossLanguages;
+    sides.settingsFromPackage = sides.settingsFromPackage || other.settingsFromPackage;
     sides.unpackedInto.append(other.unpackedInto);
     sides.bringsInByCall = sides.bringsInByCall || other.bringsInByCall;
     sides.writesByCall = sides.writesByCall || other.writesByCall;
@@ -4381,11 +4545,14 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // As a shell reads the words (cu\⏎rl, $'\x63url', "cu"rl), where a shell may read them.
     const std::optional<ShellWords::Reading> shellReading
         = shell || reading != Reading::code ? ShellWords::read(bytes, true) : std::nullopt;
+    // And as a shell reads the file whole: a quote open across lines (msg="a⏎b" curl …>x).
+    const std::optional<ShellWords::Reading> acrossReading
+        = shell && reading == Reading::code ? ShellWords::readAcrossLines(bytes, true) : std::nullopt;
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
         const bool names = namesKnownProgram(bytes, &worth.nameEnds);
         if (!needles && !names && !ByteSearch::holds(bytes, '$') && !ByteSearch::holds(bytes, '`') && !runners.runs
-            && !runners.loads && runners.modules.empty() && !shellReading)
+            && !runners.loads && runners.modules.empty() && !shellReading && !acrossReading)
             return {};
     }
     // A makefile's own recipe prefix (.RECIPEPREFIX := >): its recipe lines
@@ -4410,9 +4577,9 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         }
         merge(sides, readLines(split, reading, shell, false, worth));
     }
-    // What only the shell's reading finds, at the line it was read from.
-    {
-        if (const std::optional<ShellWords::Reading> &read = shellReading) {
+    // What only the shell's readings find, at the line each was read from.
+    for (const std::optional<ShellWords::Reading> *shellRead : { &shellReading, &acrossReading }) {
+        if (const std::optional<ShellWords::Reading> &read = *shellRead) {
             Worth again;
             again.perLine = worth.perLine;
             if (!again.perLine) {

@@ -159,6 +159,14 @@ struct FileSides
     // Path(__file__).parent / "x.py"; spec_from_file_location("x", SCRIPT)).
     // Worked out from the file's text (text) when a loader first asks.
     std::optional<QSet<int>> loadsBesideAt;
+    // Whether the file points curl's or wget's settings at a place of its
+    // choosing (HOME=., XDG_CONFIG_HOME=., CURL_HOME, WGETRC): asked once,
+    // at the first download.
+    std::optional<bool> settingsElsewhere;
+    // A download by curl or wget with its settings pointed so: where the
+    // package ships a settings file (.curlrc, .wgetrc), its "output" may
+    // name any file.
+    bool settingsFromPackage = false;
     QByteArrayView text;
 };
 
