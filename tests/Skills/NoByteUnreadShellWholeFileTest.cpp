@@ -8,6 +8,7 @@
 #include "Skills/ShellWords.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ShellPayloadRuns.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,53 +25,12 @@
 
 namespace {
 
+using ShellPayloadRuns::writeFile;
+using ShellPayloadRuns::installed;
+using ShellPayloadRuns::LoopbackHttp;
+
 const QByteArray kSkill = "---\nname: s\ndescription: s\n---\nNotes.\n";
 const QByteArray kAddress = "https://example.test/x";
-
-bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return true;
-}
-
-bool installed(const QString &program)
-{
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-// Answers every GET on 127.0.0.1 with a script that prints RAN.
-class LoopbackHttp
-{
-public:
-    LoopbackHttp()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *peer = m_server.nextPendingConnection()) {
-                QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
-                    if (!peer->peek(peer->bytesAvailable()).contains("\r\n\r\n"))
-                        return;
-                    peer->readAll();
-                    const QByteArray body = "echo RAN\n";
-                    peer->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    peer->disconnectFromHost();
-                });
-                QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            }
-        });
-    }
-    QByteArray address() const { return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + "/x"; }
-
-private:
-    QTcpServer m_server;
-};
 
 using Files = QMap<QString, QByteArray>;
 

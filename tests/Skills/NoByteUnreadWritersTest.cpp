@@ -16,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "Support/ShellPayloadRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,43 +25,10 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-struct Ran
-{
-    bool finished = false;
-    QByteArray out;
-};
-
-// Runs a program in folder with its input closed; its end is the state waited for.
-Ran run(const QString &program, const QStringList &arguments, const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    // clock: the program's end is the state waited for
-    process.start(program, arguments);
-    Ran ran;
-    // clock: the program's end is the state waited for
-    ran.finished = process.waitForFinished(60'000);
-    if (!ran.finished) {
-        process.kill();
-        // clock: the killed program's end
-        process.waitForFinished(10'000);
-    }
-    ran.out = process.readAllStandardOutput();
-    return ran;
-}
-
-bool installed(const QString &program)
-{
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
+using ShellPayloadRuns::writeFile;
+using ShellPayloadRuns::Ran;
+using ShellPayloadRuns::run;
+using ShellPayloadRuns::installed;
 
 SkillSecurityReport scanned(const QMap<QString, QByteArray> &files)
 {
