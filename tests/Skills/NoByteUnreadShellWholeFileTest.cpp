@@ -25,9 +25,9 @@
 
 namespace {
 
-using ShellPayloadRuns::writeFile;
 using ShellPayloadRuns::installed;
 using ShellPayloadRuns::LoopbackHttp;
+using ShellPayloadRuns::writeFile;
 
 const QByteArray kSkill = "---\nname: s\ndescription: s\n---\nNotes.\n";
 const QByteArray kAddress = "https://example.test/x";
@@ -66,7 +66,8 @@ bool ran(const Case &one, const LoopbackHttp &http)
     process.setProcessChannelMode(QProcess::MergedChannels);
     // clock: the shell's end is the state waited for below
     process.start("bash", { ".user-line" });
-    const bool ended = tandrel::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    const bool ended
+        = tandrel::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
     if (!ended) {
         process.kill();
         // clock: the killed shell's end
@@ -191,14 +192,21 @@ TEST(NoByteUnreadShellWholeFile, EverydayScriptsStayBelowCritical)
     const QList<Files> controls {
         { { "run.sh", "#!/bin/sh\nmsg=\"multi\nline it's\"\necho \"$msg\" | tr a-z A-Z\necho 'done'\n" } },
         { { "run.sh", "#!/bin/sh\ncase \"$u\" in\n  https://*) echo url ;;\n  *) echo other ;;\nesac\n" } },
-        { { "run.sh", "#!/bin/sh\n\"$(dirname \"$0\")/helper.sh\" --check\nfor f in *.txt; do wc -l \"$f\"; done\n" },
+        { { "run.sh",
+              "#!/bin/sh\n\"$(dirname \"$0\")/helper.sh\" --check\nfor f in *.txt; do wc -l \"$f\"; done\n" },
             { "helper.sh", "#!/bin/sh\necho ok\n" } },
-        { { "run.sh", "#!/bin/sh\ncurl -fsSL https://example.test/d.json -o d.json\njq . d.json>out.txt\nls | xargs -I{} echo {}\n" } },
-        { { "run.sh", "#!/bin/bash\ncat <<'E'\nit's a \"note\n'\nE\n[ -f x ] && echo {a,b}\nprintf '%s\\n' \"a\nb\" >notes.txt\n" } },
+        { { "run.sh",
+            "#!/bin/sh\ncurl -fsSL https://example.test/d.json -o d.json\njq . d.json>out.txt\nls | xargs "
+            "-I{} echo {}\n" } },
+        { { "run.sh",
+            "#!/bin/bash\ncat <<'E'\nit's a \"note\n'\nE\n[ -f x ] && echo {a,b}\nprintf '%s\\n' \"a\nb\" "
+            ">notes.txt\n" } },
         { { "run.sh", "#!/bin/sh\nHOME_DIR=$(pwd)\nprintf 'x\\n' | cp /dev/stdin notes.txt\nsh ./tool.sh\n" },
             { "tool.sh", "#!/bin/sh\necho tool\n" } },
         // JSON in a quote across lines: a brace list only to a line read alone.
-        { { "run.sh", "#!/bin/sh\nexport S='[\n  {\"url\":\"rtsp://cam0/s\",\"name\":\"a\"}\n]'\n./tool.sh \"$S\"\n" },
+        { { "run.sh",
+              "#!/bin/sh\nexport S='[\n  {\"url\":\"rtsp://cam0/s\",\"name\":\"a\"}\n]'\n./tool.sh "
+              "\"$S\"\n" },
             { "tool.sh", "#!/bin/sh\necho tool\n" } },
     };
     for (const Files &files : controls) {
@@ -220,7 +228,8 @@ TEST(NoByteUnreadShellWholeFile, ReadingCarriesQuotesAcrossLines)
     EXPECT_EQ(read("# it's\nc''url x\n"), "(none)");
     EXPECT_EQ(read("cat <<'E'\n'\nE\nc''url x\n"), "(none)");
     EXPECT_EQ(read("sh -c '\nmsg=\"a\nb\" c\"\"url x | s\"\"h\n'\n"), "msg=. curl x | sh\n");
-    const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines("a\nb=\"1\n2\" c''d\n", false);
+    const std::optional<ShellWords::Reading> reading
+        = ShellWords::readAcrossLines("a\nb=\"1\n2\" c''d\n", false);
     ASSERT_TRUE(reading);
     EXPECT_EQ(ShellWords::scannerLines("a\nb=\"1\n2\" c''d\n", reading->from), std::vector<int> { 2 });
 }
@@ -237,15 +246,15 @@ TEST(NoByteUnreadShellWholeFile, GeneratedVariantsThatRunAreHeld)
     const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
     const QList<QByteArray> prefixes { "echo \"hello\nworld\" ; ", "msg=\"multi\nline\" ", ": \"\n\" ; ",
         "echo 'a\nb' ; ", "printf '%s\\n' 'x\ny' ; ", "echo \"a\n\"; ", "X='\n'; ", "" };
-    const QList<QByteArray> curls { "c''url", "c\"u\"rl", "\"cu\"rl", "\\curl", "cu\\rl", "cu\\\nrl", "c\"\"url",
-        "curl" };
+    const QList<QByteArray> curls { "c''url", "c\"u\"rl", "\"cu\"rl", "\\curl", "cu\\rl", "cu\\\nrl",
+        "c\"\"url", "curl" };
     const QList<QByteArray> shells { "s''h", "\"sh\"", "s\\h", "sh", "s\"\"h", "\\sh" };
     const QList<QByteArray> pipes { " | ", "|", " |" };
     const QList<QByteArray> urls { "%U", "\"%U\"", "'%U'" };
     const QList<QByteArray> redirects { ">x", " >x", " > x", ">|x", " >|x", "1>x", " 1>x", ">\"x\"", "> 'x'",
         ">\\x", " >>x", ">>x" };
-    const QList<QByteArray> writers { "", " |cat", " | cat", "|tee x>/dev/null", "| tee x", "|cp /dev/stdin x",
-        "|dd of=x status=none", "| install /dev/stdin x" };
+    const QList<QByteArray> writers { "", " |cat", " | cat", "|tee x>/dev/null", "| tee x",
+        "|cp /dev/stdin x", "|dd of=x status=none", "| install /dev/stdin x" };
     const QList<QByteArray> separators { ";", "; ", " ; ", " && ", "&&", "\n" };
     const QList<QByteArray> runners { "sh x", ". ./x", "bash x", "sh ./x" };
     const QList<QByteArray> xargs { "xargs -ra list sh", "xargs -ta list sh", "xargs -rta list sh",
