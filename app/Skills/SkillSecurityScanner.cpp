@@ -240,17 +240,48 @@ bool isMarkdown(const QString &name)
         || lower.endsWith(QLatin1String(".mdx"));
 }
 
+// The file's own line of a number (from 1), its ends as the scanner counts
+// them (LF, CR LF, a lone CR): a finding shows its line as the file has it,
+// not as a reading joined or unquoted it.
+QByteArrayView lineNumbered(QByteArrayView text, qint64 number)
+{
+    qsizetype start = 0;
+    for (qint64 line = 1; line < number && start < text.size(); ++line) {
+        while (start < text.size() && text[start] != '\n' && text[start] != '\r')
+            ++start;
+        if (start < text.size())
+            start += text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n' ? 2 : 1;
+    }
+    qsizetype end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    return text.sliced(start, end - start);
+}
+
+// A settings line git or npm numbers by LF alone, as the scanner numbers and shows it.
+UnreadCodeRun::Side settingsLine(QByteArrayView text, int lfLine, QByteArray what)
+{
+    qsizetype offset = 0;
+    for (int line = 1; line < lfLine && offset < text.size(); ++line) {
+        const qsizetype end = text.indexOf('\n', offset);
+        offset = end < 0 ? text.size() : end + 1;
+    }
+    const int line = ShellWords::scannerLines(text, { offset }).front();
+    const QByteArrayView shown = lineNumbered(text, line);
+    return { line, std::move(what), shown.first(std::min<qsizetype>(shown.size(), 4096)).toByteArray() };
+}
+
 // A program a shell puts together by an expansion, beside a download or a
 // pipe into a shell: what runs cannot be known, so it is held critical.
 void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArrayView text)
 {
-    std::vector<std::pair<int, QString>> found;
+    std::vector<int> found;
     // The shell's readings of the text: a line joined at a backslash, a quote
     // open across lines. Only their lines read from several of the file's are
     // asked (the others are the file's own lines), and the file's lines inside
     // them are not asked as they stand (a JSON text in quotes is no command).
     QSet<int> inside;
-    std::vector<std::pair<int, QString>> fromReadings;
+    std::vector<int> fromReadings;
     for (const std::optional<ShellWords::Reading> &reading :
         { ShellWords::read(text, true), ShellWords::readAcrossLines(text, true) }) {
         if (!reading)
@@ -282,25 +313,25 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
         for (const ExpandedProgram::Found &one : ExpandedProgram::lines(reading->text)) {
             const std::size_t k = std::size_t(one.line) - 1;
             if (k < spans.size() && spans[k])
-                fromReadings.push_back({ first[k], snippetOfLine(one.text) });
+                fromReadings.push_back(first[k]);
         }
     }
     for (const ExpandedProgram::Found &one : ExpandedProgram::lines(text)) {
         if (!inside.contains(one.line))
-            found.push_back({ one.line, snippetOfLine(one.text) });
+            found.push_back(one.line);
     }
-    for (const auto &one : fromReadings) {
-        if (std::none_of(found.cbegin(), found.cend(), [&](const auto &seen) { return seen.first == one.first; }))
-            found.push_back(one);
+    for (const int line : fromReadings) {
+        if (std::find(found.cbegin(), found.cend(), line) == found.cend())
+            found.push_back(line);
     }
-    for (const auto &[line, snippet] : found) {
+    for (const int line : found) {
         SecurityFinding finding;
         finding.id = QUuid::createUuid();
         finding.severity = SecuritySeverity::critical;
         finding.category = SecurityCategory::processExecution;
         finding.filePath = relativePath;
         finding.line = line;
-        finding.snippet = snippet;
+        finding.snippet = snippetOfLine(lineNumbered(text, line));
         finding.reason = QStringLiteral(
             "The program this line runs is put together by the shell when it runs (a brace list, a glob, "
             "${IFS} or a command substitution), beside a download or a pipe into a shell: the review cannot "
@@ -333,8 +364,11 @@ void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, 
         const qsizetype before = state.findings.size();
         addExpandedPrograms(state, relativePath, joined);
         // Counted from the block's first line in the file.
-        for (qsizetype at = before; at < state.findings.size(); ++at)
-            state.findings[at].line = state.findings[at].line.value_or(1) + qint64(block.firstLine);
+        for (qsizetype at = before; at < state.findings.size(); ++at) {
+            SecurityFinding &finding = state.findings[at];
+            finding.line = finding.line.value_or(1) + qint64(block.firstLine);
+            finding.snippet = snippetOfLine(lineNumbered(text, *finding.line));
+        }
     }
 }
 
@@ -647,9 +681,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     // XDG_CONFIG_HOME) or copied into place: an alias or a program they name runs.
     if (PackageScripts::isGitSettingsFileName(relativePath)) {
         if (const int line = PackageScripts::gitLineNamingAProgram(utf8Text); line > 0 && !state.runs)
-            state.runs = ScanState::SideAt { relativePath,
-                UnreadCodeRun::Side {
-                    line, "git settings", utf8Text.split('\n').value(line - 1).left(4096) } };
+            state.runs = ScanState::SideAt { relativePath, settingsLine(utf8Text, line, "git settings") };
     }
     // npm's and yarn's settings that run a program or preload code.
     if (std::any_of(names.names.cbegin(), names.names.cend(),
@@ -659,9 +691,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         if (line > 0)
             state.acrossLanguages = true;
         if (line > 0 && !state.runs)
-            state.runs = ScanState::SideAt { relativePath,
-                UnreadCodeRun::Side {
-                    line, "npm settings", utf8Text.split('\n').value(line - 1).left(4096) } };
+            state.runs = ScanState::SideAt { relativePath, settingsLine(utf8Text, line, "npm settings") };
     }
 }
 

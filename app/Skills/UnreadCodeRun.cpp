@@ -4620,11 +4620,12 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     // place run what it wrote.
     if (sides.bringsIn && sides.writesByCall && sides.loadsUntold && !sides.runs)
         sides.runs = sides.loadsUntold;
+    // Every side a finding may show, each with its line as written.
     std::vector<std::pair<int, QByteArray *>> wanted;
-    if (sides.bringsIn)
-        wanted.push_back({ sides.bringsIn.line, &sides.bringsIn.lineText });
-    if (sides.runs)
-        wanted.push_back({ sides.runs.line, &sides.runs.lineText });
+    for (Side *side : { &sides.bringsIn, &sides.runs, &sides.loadsUntold, &sides.loadsBeside }) {
+        if (*side)
+            wanted.push_back({ side->line, &side->lineText });
+    }
     for (FileSides::NamedRun &run : sides.runsNamed)
         wanted.push_back({ run.line, &run.lineText });
     fillLineTexts(bytes, wanted);
