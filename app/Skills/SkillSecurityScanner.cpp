@@ -373,12 +373,26 @@ void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, 
 }
 
 // Notes what a file brings in and runs, for the package's judgement at the end.
+// shown: the file as written, where bytes are another form of it line for
+// line (its zero bytes dropped): a finding shows the line as the file has it.
 void noteUnreadCodeRun(ScanState &state, const QString &relativePath, QByteArrayView bytes,
-    UnreadCodeRun::Reading reading, bool shell)
+    UnreadCodeRun::Reading reading, bool shell, std::optional<QByteArrayView> shown = std::nullopt)
 {
     if (state.bringsIn && state.runs)
         return;
     UnreadCodeRun::FileSides sides = UnreadCodeRun::sidesOf(bytes, reading, shell);
+    if (shown) {
+        const auto showAsWritten = [&](int line, QByteArray &lineText) {
+            const QByteArrayView written = lineNumbered(*shown, line);
+            lineText = written.first(std::min<qsizetype>(written.size(), 4096)).toByteArray();
+        };
+        for (UnreadCodeRun::Side *side : { &sides.bringsIn, &sides.runs, &sides.loadsUntold }) {
+            if (*side)
+                showAsWritten(side->line, side->lineText);
+        }
+        for (UnreadCodeRun::FileSides::NamedRun &run : sides.runsNamed)
+            showAsWritten(run.line, run.lineText);
+    }
     // A document's snippets are examples for the person's own program.
     if (reading != UnreadCodeRun::Reading::markdownCode)
         state.acrossLanguages = state.acrossLanguages || sides.acrossLanguages;
@@ -595,9 +609,15 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
             const qsizetype before = state.findings.size();
             scanData(asDashReads, relativePath, state.findings);
             dropRepeatedFindings(state.findings, own, before);
+            // Its lines are the file's, line for line: each is shown as written.
+            for (qsizetype at = before; at < state.findings.size(); ++at) {
+                if (const std::optional<qint64> line = state.findings[at].line)
+                    state.findings[at].snippet = snippetOfLine(lineNumbered(bytes, *line));
+            }
             // What only that reading found: its runs are followed as well.
             if (state.findings.size() > before)
-                noteUnreadCodeRun(state, relativePath, asDashReads, UnreadCodeRun::Reading::dataTextLines, true);
+                noteUnreadCodeRun(
+                    state, relativePath, asDashReads, UnreadCodeRun::Reading::dataTextLines, true, bytes);
         }
         noteUnreadCodeRun(state, relativePath, bytes, UnreadCodeRun::Reading::dataTextLines, true);
         return;
