@@ -20,6 +20,7 @@
 #include "Skills/PackageFileText.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Skills/SourceEncodingDeclaration.h"
+#include "Skills/UnreadCodeRun.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -176,7 +177,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Python and JavaScript, lowers nothing.
     const CommentLanguageSet bothLoaders
         = languageBit(CommentLanguage::python) | languageBit(CommentLanguage::javascript);
-    // So does one that runs a file across languages or feeds text to an interpreter.
+    // So does one that runs a file across languages or feeds text to an
+    // interpreter (a pipe into a shell, text handed to python -c). Whether
+    // the file is read as a shell's decides some of those: a line may be
+    // lowered only where neither reading feeds one, and is live where either does.
+    const bool markdown = lowerName.endsWith(QLatin1String(".md"))
+        || lowerName.endsWith(QLatin1String(".markdown")) || lowerName.endsWith(QLatin1String(".mdx"));
+    const bool feedsAsCode
+        = !markdown && UnreadCodeRun::sidesOf(text, UnreadCodeRun::Reading::code, false).acrossLanguages;
+    const bool feedsAsShell
+        = !markdown && UnreadCodeRun::sidesOf(text, UnreadCodeRun::Reading::code, true).acrossLanguages;
+    const bool feedsByEither = feedsAsCode || feedsAsShell;
+    const bool feedsByBoth = feedsAsCode && feedsAsShell;
     const bool lowersNothing = PackageFileText::isInterpreterName(shown)
         || (CommentLanguages::loaderLanguagesOf(shown, lines.first()) & bothLoaders) == bothLoaders
         || CrossLanguageRun::runsAcrossLanguages(
@@ -197,10 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::size_t index = static_cast<std::size_t>(*finding.line - 1);
         for (const auto &[live, commented] : lowered) {
             if (finding.category == commented
-                && (!comments[index] || (lost && index >= *lost) || shellScript || lowersNothing))
+                && (!comments[index] || (lost && index >= *lost) || shellScript || lowersNothing
+                    || feedsByBoth))
                 __builtin_trap(); // lowered, but not a comment to every reader, after one was lost, or in
                                   // shell
-            if (finding.category == live && comments[index] && !lowersNothing)
+            if (finding.category == live && comments[index] && !lowersNothing && !feedsByEither)
                 __builtin_trap(); // a comment to every reader, reported as live code
         }
         if (finding.snippet.contains(QLatin1Char('\r')) || finding.snippet.contains(QLatin1Char('\n')))
