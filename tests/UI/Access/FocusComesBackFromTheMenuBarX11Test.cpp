@@ -122,6 +122,97 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKe
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
 }
 
+// Alt pressed and let go alone puts the keys on the menu bar; a menu's letter
+// then opens that menu, its first item current. A reader hands the Alt back
+// to the window after the bar took the keys: that late Alt never ends what
+// the person started. Between two menus opened with Alt and their letters no
+// control of the window is told to have the keys.
+TEST_P(FocusComesBackFromTheMenuBarX11Test, AltTappedThenALetterOpensItsMenu)
+{
+    QMenuBar *bar = app.window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    AccessibleEventListener focusEvents;
+    const QStringList heard { QStringLiteral("object:state-changed:focused") };
+    ASSERT_TRUE(GetParam().keyLagMs > 0
+            ? focusEvents.startTakingKeys(QCoreApplication::applicationPid(), heard, GetParam().keyLagMs)
+            : focusEvents.start(QCoreApplication::applicationPid(), heard));
+    QStringList wrong;
+    QList<std::pair<QMenu *, QString>> menus;
+    for (QAction *entry : bar->actions()) {
+        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
+        if (entry->menu() && mark >= 0 && mark + 1 < entry->text().size())
+            menus.append({ entry->menu(), entry->text().at(mark + 1).toLower() });
+    }
+    ASSERT_GE(menus.size(), 2);
+    const auto closeAll = [&] {
+        for (int close = 0; close < 4 && (QApplication::activePopupWidget() || bar->hasFocus()); ++close) {
+            QPointer<QWidget> popup = QApplication::activePopupWidget();
+            if (!pressKeys({ QStringLiteral("Escape") }))
+                return false;
+            if (!waitUntil([&] { return !popup || !popup->isVisible(); }, 10000))
+                return false;
+        }
+        return waitUntil([&] { return !bar->hasFocus() && !QApplication::activePopupWidget(); }, 10000);
+    };
+    const auto opensOnItsFirstItem = [&](QMenu *menu, const QString &where) {
+        const QList<QAction *> items = usable(menu);
+        if (items.isEmpty()
+            || !waitUntil([&] { return menu->isVisible() && menu->activeAction() == items.first(); }, 10000)) {
+            wrong << where + QStringLiteral(": no menu with its first item current");
+            return false;
+        }
+        if (!stillTrueAfter(300, [&] { return menu->isVisible() && QApplication::activePopupWidget() == menu; })) {
+            wrong << where + QStringLiteral(": the menu closed under the keys");
+            return false;
+        }
+        return true;
+    };
+    const auto heardOnlyMenus = [&](const QString &where) {
+        if (!focusEvents.heardUpToNow(app.window) && !focusEvents.heardUpToNow(app.window)) {
+            wrong << where + QStringLiteral(": events never caught up");
+            return;
+        }
+        for (const AccessibleEvent &event : focusEvents.events()) {
+            if (event.detail1 == 1 && event.role != QStringLiteral("menu item")
+                && event.role != QStringLiteral("menu") && event.role != QStringLiteral("menu bar"))
+                wrong << where + QStringLiteral(": heard ") + event.role + QStringLiteral(" '") + event.name
+                        + QLatin1Char('\'');
+        }
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const auto &[menu, letter] : menus) {
+            const QString where = QStringLiteral("Alt, then ") + letter + QStringLiteral(" (try %1)").arg(attempt + 1);
+            ASSERT_TRUE(waitUntil([&] { return app.window->isActiveWindow() && !QApplication::activePopupWidget(); },
+                10000));
+            ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+            ASSERT_TRUE(pressKeys({ QStringLiteral("alt") }));
+            if (!waitUntil([&] { return bar->hasFocus(); }, 10000))
+                wrong << where + QStringLiteral(": Alt alone did not put the keys on the menu bar");
+            // The reader's late copies of the Alt come meanwhile.
+            else if (!stillTrueAfter(300, [&] { return bar->hasFocus(); }))
+                wrong << where + QStringLiteral(": the menu bar let the keys go before the letter");
+            ASSERT_TRUE(pressKeys({ letter }));
+            opensOnItsFirstItem(menu, where);
+            heardOnlyMenus(where);
+            ASSERT_TRUE(closeAll()) << where.toStdString();
+        }
+    }
+    // Alt and one menu's letter, then Alt and the next one's while the first is open.
+    for (qsizetype at = 0; at + 1 < menus.size(); ++at) {
+        const QString where = QStringLiteral("Alt+") + menus[at].second + QStringLiteral(", then Alt+")
+            + menus[at + 1].second;
+        ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
+        ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + menus[at].second }));
+        if (opensOnItsFirstItem(menus[at].first, where)) {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + menus[at + 1].second }));
+            opensOnItsFirstItem(menus[at + 1].first, where);
+        }
+        heardOnlyMenus(where);
+        ASSERT_TRUE(closeAll()) << where.toStdString();
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, FocusComesBackFromTheMenuBarX11Test,
     ::testing::Values(Reader { "Alone", 0 }, Reader { "UnderAReaderTakingKeys", 60 }),
     [](const ::testing::TestParamInfo<Reader> &info) { return std::string(info.param.label); });
