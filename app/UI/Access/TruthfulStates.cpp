@@ -546,6 +546,19 @@ QAccessibleInterface *pagePartWithTheKeys(QAccessibleInterface *widget)
     return found;
 }
 
+// The web view, or the engine's widget inside it that takes the keys: only
+// these show a page whose parts say they have the keys (a list's focused
+// cell is told by the list itself).
+bool showsAWebPage(const QObject *object)
+{
+    if (!object->isWidgetType())
+        return false;
+    if (object->inherits("QWebEngineView"))
+        return true;
+    const QObject *parent = object->parent();
+    return parent && parent->inherits("QWebEngineView");
+}
+
 QAccessible::UpdateHandler handlerBeforePageFocus = nullptr;
 
 void handOn(QAccessibleEvent *event)
@@ -562,7 +575,7 @@ void handOn(QAccessibleEvent *event)
 // told of the page's part that has them instead.
 void tellPageFocusWhereItIs(QAccessibleEvent *event)
 {
-    if (event->type() == QAccessible::Focus && event->object() && event->object()->isWidgetType()
+    if (event->type() == QAccessible::Focus && event->object() && showsAWebPage(event->object())
         && event->child() < 0) {
         if (QAccessibleInterface *part
             = pagePartWithTheKeys(QAccessible::queryAccessibleInterface(event->object()))) {
