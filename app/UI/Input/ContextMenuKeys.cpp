@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 ContextMenuKeys::ContextMenuKeys(QObject *parent)
     : QObject(parent)
 {
@@ -105,16 +107,30 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, menu, [menu] { makeFirstItemCurrent(menu); });
         return false;
     }
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Qt runs a key's shortcut override again for the copy the bridge
-        // hands back; for a lone Alt that arms the menu bar once more, and
-        // the copy's release then ends the keyboard mode the person's own
-        // Alt started (or starts one they already left).
+    if (event->type() == QEvent::ShortcutOverride)
+        return holdsAltOverride(watched, static_cast<const QKeyEvent *>(event));
+    if ((event->type() == QEvent::MouseButtonPress && event->spontaneous())
+        || event->type() == QEvent::WindowDeactivate) {
+        // As Qt reads a click or leaving the window: what ends an Alt tap's
+        // keyboard mode also ends one whose Alt is still on its way.
+        for (bool &tap : m_altsOnTheirWay)
+            tap = false;
+    }
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && m_altPressUnseen && !watched->isWindowType()
+        && isAltOrMeta(static_cast<const QKeyEvent *>(event))) {
+        // No reader took the press: the menu bar reads the person's Alt now,
+        // as Qt would have from its override.
+        m_altPressUnseen = false;
+        if (!m_altsOnTheirWay.empty())
+            m_altsOnTheirWay.pop_back();
         const auto *key = static_cast<const QKeyEvent *>(event);
-        if (event->spontaneous())
-            m_lateModifierPress = false;
-        else if (m_lateModifierPress && isAltOrMeta(key))
-            return true;
+        const Qt::KeyboardModifier own = key->key() == Qt::Key_Alt ? Qt::AltModifier : Qt::MetaModifier;
+        // QKeyEvent reports a modifier key's own modifier flipped; given flipped, it reads as the press's.
+        QKeyEvent override(QEvent::ShortcutOverride, key->key(), key->modifiers() ^ own, key->nativeScanCode(),
+            key->nativeVirtualKey(), key->nativeModifiers());
+        m_tellingOverride = true;
+        QCoreApplication::sendEvent(watched, &override);
+        m_tellingOverride = false;
         return false;
     }
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
@@ -122,7 +138,15 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
     const bool late = !key->spontaneous();
-    m_lateModifierPress = late && event->type() == QEvent::KeyPress && isAltOrMeta(key);
+    m_lateAltCopy = false;
+    if (late && event->type() == QEvent::KeyPress && isAltOrMeta(key) && !key->isAutoRepeat()) {
+        // The bridge hands keys back in the order they were pressed: this is
+        // the copy of the oldest Alt whose override was held.
+        m_lateAltCopy = true;
+        m_lateAltIsTap = !m_altsOnTheirWay.empty() && m_altsOnTheirWay.front();
+        if (!m_altsOnTheirWay.empty())
+            m_altsOnTheirWay.pop_front();
+    }
     if (event->type() == QEvent::KeyPress && isLateModifier(watched, key))
         return true;
     if (late && holdsAltInMenu(watched, key))
@@ -137,6 +161,48 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
         QCoreApplication::sendEvent(watched, &menu);
     }
     return true;
+}
+
+bool ContextMenuKeys::holdsAltOverride(QObject *watched, const QKeyEvent *key)
+{
+    if (m_tellingOverride)
+        return false;
+    if (key->spontaneous()) {
+        // Seen first at the window, then at the control it is handed to.
+        if (!watched->isWindowType())
+            return false;
+        m_altPressUnseen = false;
+        m_lateAltCopy = false;
+        if (isAltOrMeta(key) && !QApplication::activePopupWidget()) {
+            // A lone Alt arms the menu bar here and its release turns the
+            // keyboard mode on at once, while a reader holds every other key
+            // and hands it back later: a key pressed before the Alt would
+            // then act on the mode the Alt started. Held until the press is
+            // seen at the control (no reader took it) or its copy comes back
+            // in turn with the other keys.
+            if (!key->isAutoRepeat()) {
+                m_altsOnTheirWay.push_back(true);
+                if (m_altsOnTheirWay.size() > 16)
+                    m_altsOnTheirWay.pop_front();
+                m_altPressUnseen = true;
+            }
+            return true;
+        }
+        // Another key with Alt held: that Alt was a modifier, not a tap.
+        if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !m_altsOnTheirWay.empty())
+            m_altsOnTheirWay.back() = false;
+        return false;
+    }
+    // The override Qt runs again for a copy the bridge hands back: only the
+    // copy of an Alt tap whose own override was held arms the menu bar (any
+    // other arms it once more, and its release ends the mode the Alt started).
+    if (m_replaying && isAltOrMeta(key))
+        return true;
+    if (m_lateAltCopy && isAltOrMeta(key)) {
+        m_lateAltCopy = false;
+        return !std::exchange(m_lateAltIsTap, false);
+    }
+    return false;
 }
 
 bool ContextMenuKeys::holdsAltInMenu(QObject *window, const QKeyEvent *key)

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -123,9 +124,9 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKe
 }
 
 // Alt pressed and let go alone puts the keys on the menu bar; a menu's letter
-// then opens that menu, its first item current. A reader hands the Alt back
-// to the window after the bar took the keys: that late Alt never ends what
-// the person started. Between two menus opened with Alt and their letters no
+// then opens that menu, its first item current. A reader hands every key back
+// to the window late, the Alt too, and an Escape pressed just before the Alt
+// after it: no late key ends what the person's Alt started. Between two menus opened with Alt and their letters no
 // control of the window is told to have the keys.
 TEST_P(FocusComesBackFromTheMenuBarX11Test, AltTappedThenALetterOpensItsMenu)
 {
@@ -185,7 +186,18 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltTappedThenALetterOpensItsMenu)
             ASSERT_TRUE(waitUntil([&] { return app.window->isActiveWindow() && !QApplication::activePopupWidget(); },
                 10000));
             ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
-            ASSERT_TRUE(pressKeys({ QStringLiteral("alt") }));
+            if (attempt == 0) {
+                ASSERT_TRUE(pressKeys({ QStringLiteral("alt") }));
+            } else {
+                // Escape just before the Alt, in one go: a reader hands the
+                // Escape back after the person's Alt, which must not end
+                // the keyboard mode that Alt starts.
+                ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                              { QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Escape"),
+                                  QStringLiteral("alt") }),
+                    0);
+                ASSERT_TRUE(waitForXServer());
+            }
             if (!waitUntil([&] { return bar->hasFocus(); }, 10000))
                 wrong << where + QStringLiteral(": Alt alone did not put the keys on the menu bar");
             // The reader's late copies of the Alt come meanwhile.
