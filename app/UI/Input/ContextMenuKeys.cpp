@@ -91,6 +91,37 @@ QAction *barEntryFor(QMenuBar *bar, const QKeyEvent *key)
     return nullptr;
 }
 
+// What the keys go to now: the open menu (or other popup), else the control with the focus.
+QWidget *keysOwner()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+
+bool isMenuOrBar(const QWidget *widget)
+{
+    return widget && (widget->window()->windowType() == Qt::Popup || qobject_cast<const QMenuBar *>(widget));
+}
+
+// The modifier a modifier key's events report flipped (so differently in a copy).
+Qt::KeyboardModifiers withoutOwnModifier(const QKeyEvent *key)
+{
+    Qt::KeyboardModifiers modifiers = key->modifiers();
+    switch (key->key()) {
+    case Qt::Key_Shift:
+        return modifiers & ~Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return modifiers & ~Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return modifiers & ~Qt::AltModifier;
+    case Qt::Key_Meta:
+        return modifiers & ~Qt::MetaModifier;
+    default:
+        return modifiers;
+    }
+}
+
 } // namespace
 
 bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
@@ -106,6 +137,30 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
         if (auto *menu = qobject_cast<QMenu *>(watched))
             QTimer::singleShot(0, menu, [menu] { makeFirstItemCurrent(menu); });
         return false;
+    }
+    if (event->type() == QEvent::ShortcutOverride && event->spontaneous() && watched->isWindowType()
+        && !m_tellingOverride) {
+        // The person's press, as the server gave it: the first thing of it
+        // Qt tells, before any reader takes the key.
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        m_pressesOnTheirWay.push_back(
+            { key->key(), withoutOwnModifier(key), key->nativeScanCode(), m_outOfTurn, keysOwner() });
+        if (m_pressesOnTheirWay.size() > 64)
+            m_pressesOnTheirWay.pop_front();
+        m_pressInFlight = true;
+    }
+    if (event->type() == QEvent::Shortcut && std::exchange(m_pressInFlight, false)) {
+        // It acted on the press at once; its key never comes back.
+        ++m_outOfTurn;
+        if (!m_pressesOnTheirWay.empty())
+            m_pressesOnTheirWay.pop_back();
+        return false;
+    }
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType())
+        m_pressInFlight = false;
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && !watched->isWindowType()) {
+        // Reaching a control as pressed: no reader holds the keys now.
+        m_pressesOnTheirWay.clear();
     }
     if (event->type() == QEvent::ShortcutOverride)
         return holdsAltOverride(watched, static_cast<const QKeyEvent *>(event));
@@ -147,6 +202,10 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
         if (!m_altsOnTheirWay.empty())
             m_altsOnTheirWay.pop_front();
     }
+    if (late && handsOnAnEarlyKey(event, key)) {
+        m_lateAltCopy = false;
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && isLateModifier(watched, key))
         return true;
     if (late && holdsAltInMenu(watched, key))
@@ -159,6 +218,68 @@ bool ContextMenuKeys::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::NoModifier);
         QCoreApplication::sendEvent(watched, &menu);
+    }
+    return true;
+}
+
+std::optional<ContextMenuKeys::PressOnItsWay> ContextMenuKeys::pressOf(const QKeyEvent *key)
+{
+    for (auto press = m_pressesOnTheirWay.begin(); press != m_pressesOnTheirWay.end(); ++press) {
+        if (press->key == key->key() && press->scanCode == key->nativeScanCode()
+            && press->modifiers == withoutOwnModifier(key)) {
+            PressOnItsWay found = *press;
+            m_pressesOnTheirWay.erase(m_pressesOnTheirWay.begin(), press + 1);
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ContextMenuKeys::handsOnAnEarlyKey(const QEvent *event, const QKeyEvent *key)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        // Its press went elsewhere: so does the release.
+        for (auto handed = m_keysHandedOn.begin(); handed != m_keysHandedOn.end(); ++handed) {
+            if (handed->key == key->key() && handed->scanCode == key->nativeScanCode()) {
+                const QPointer<QWidget> to = handed->to;
+                // A repeat's release: the key is still held.
+                if (!key->isAutoRepeat())
+                    m_keysHandedOn.erase(handed);
+                if (to) {
+                    const std::unique_ptr<QEvent> copy(key->clone());
+                    QCoreApplication::sendEvent(to, copy.get());
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const std::optional<PressOnItsWay> press = pressOf(key);
+    if (!press || press->turn == m_outOfTurn)
+        return false;
+    // A shortcut acted since this key was pressed: what it opened is not
+    // what the key was pressed on.
+    QWidget *owner = keysOwner();
+    if (owner == press->owner || !isMenuOrBar(owner))
+        return false;
+    QPointer<QWidget> to = press->owner;
+    // Pressed in a menu or on the bar (what the shortcut closed or took
+    // over), or an Alt (which would arm the bar again): nowhere.
+    if (to && (isMenuOrBar(to) || isAltOrMeta(key) || !to->isEnabled()))
+        to = nullptr;
+    // Nor past a modal window that came meanwhile.
+    if (to && QApplication::activeModalWidget() && to->window() != QApplication::activeModalWidget())
+        to = nullptr;
+    if (!key->isAutoRepeat()) {
+        m_keysHandedOn.push_back({ key->key(), key->nativeScanCode(), to });
+        if (m_keysHandedOn.size() > 16)
+            m_keysHandedOn.erase(m_keysHandedOn.begin());
+    }
+    if (to) {
+        const std::unique_ptr<QEvent> copy(key->clone());
+        QCoreApplication::sendEvent(to, copy.get());
     }
     return true;
 }

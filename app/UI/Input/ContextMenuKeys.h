@@ -3,9 +3,12 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 
 // Shift+F10 opens the context menu of the control with the keys, as the Menu
@@ -28,6 +31,11 @@
 // an open menu waits for its release before it closes the menu, so Alt held
 // for another menu's letter moves straight to that menu without the keys
 // passing through the window.
+// A shortcut acts at once on the person's press, before the keys the reader
+// still holds: each press is noted with what had the keys then, and a copy
+// of a key pressed before a shortcut opened a menu or gave the menu bar the
+// keys goes where it was pressed (a plain control) or nowhere, never to
+// that menu or bar, however early or late it comes back.
 class ContextMenuKeys : public QObject
 {
     Q_OBJECT
@@ -54,6 +62,37 @@ private:
     // Holds the person's lone Alt's override until its press is seen at the
     // control or comes back from the bridge; true if the override is taken.
     bool holdsAltOverride(QObject *watched, const QKeyEvent *key);
+
+    // A person's press not yet handed back: its key and what had the keys.
+    struct PressOnItsWay
+    {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode = 0;
+        // Shortcuts acted at once before it.
+        quint64 turn = 0;
+        QPointer<QWidget> owner;
+    };
+    // Oldest first; a copy comes back in the order of the presses.
+    std::deque<PressOnItsWay> m_pressesOnTheirWay;
+    // Shortcuts that acted on a press at once, out of turn with the copies.
+    quint64 m_outOfTurn = 0;
+    // A press's override was told and its key not seen since.
+    bool m_pressInFlight = false;
+    // The press of a copy not handed to the window, for its release: to
+    // the control it was pressed on, or nowhere.
+    struct KeyHandedOn
+    {
+        int key = 0;
+        quint32 scanCode = 0;
+        QPointer<QWidget> to;
+    };
+    std::vector<KeyHandedOn> m_keysHandedOn;
+    // The copy's own press, older ones dropped (a reader kept them).
+    std::optional<PressOnItsWay> pressOf(const QKeyEvent *key);
+    // True if the copy of a key pressed before a shortcut opened a menu or
+    // gave the menu bar the keys was taken: handed on to its control or dropped.
+    bool handsOnAnEarlyKey(const QEvent *event, const QKeyEvent *key);
 
     // The person's lone Alt (or Meta) presses whose override was held, oldest
     // first: true while still a tap (no other key or click with it or after).
