@@ -511,12 +511,89 @@ QAccessibleInterface *viewFactory(const QString &className, QObject *object)
     return inner ? new View(view, inner) : nullptr;
 }
 
+bool isWidget(const QAccessibleInterface *part)
+{
+    return part->object() && part->object()->isWidgetType();
+}
+
+// The part of a web page shown in `widget` that has the keys, the innermost
+// one that says so (the document, or an element in it); null when the widget
+// shows no page that has them. A page's parts are read up to a bound.
+QAccessibleInterface *pagePartWithTheKeys(QAccessibleInterface *widget)
+{
+    if (!widget)
+        return nullptr;
+    QList<std::pair<QAccessibleInterface *, int>> toRead;
+    for (int index = 0, parts = qMin(widget->childCount(), 200); index < parts; ++index) {
+        QAccessibleInterface *part = widget->child(index);
+        if (part && !isWidget(part))
+            toRead.append({ part, 0 });
+    }
+    QAccessibleInterface *found = nullptr;
+    int foundDepth = -1;
+    for (qsizetype next = 0; next < toRead.size() && next < 20000; ++next) {
+        const auto [part, depth] = toRead.at(next);
+        if (part->state().focused && depth > foundDepth) {
+            found = part;
+            foundDepth = depth;
+        }
+        for (int index = 0, parts = qMin(part->childCount(), 2000); index < parts; ++index) {
+            QAccessibleInterface *inner = part->child(index);
+            if (inner && !isWidget(inner))
+                toRead.append({ inner, depth + 1 });
+        }
+    }
+    return found;
+}
+
+// The web view, or the engine's widget inside it that takes the keys: only
+// these show a page whose parts say they have the keys (a list's focused
+// cell is told by the list itself).
+bool showsAWebPage(const QObject *object)
+{
+    if (!object->isWidgetType())
+        return false;
+    if (object->inherits("QWebEngineView"))
+        return true;
+    const QObject *parent = object->parent();
+    return parent && parent->inherits("QWebEngineView");
+}
+
+QAccessible::UpdateHandler handlerBeforePageFocus = nullptr;
+
+void handOn(QAccessibleEvent *event)
+{
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforePageFocus);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+// The keys coming back to a web page (Tab from the address field) land on
+// the widget that shows it, an unnamed filler to a reader; the page's own
+// document or element kept saying it had the keys while they were away, so
+// the engine tells nothing new and the reader stays silent. The reader is
+// told of the page's part that has them instead.
+void tellPageFocusWhereItIs(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus && event->object() && showsAWebPage(event->object())
+        && event->child() < 0) {
+        if (QAccessibleInterface *part
+            = pagePartWithTheKeys(QAccessible::queryAccessibleInterface(event->object()))) {
+            QAccessibleEvent there(part, QAccessible::Focus);
+            handOn(&there);
+            return;
+        }
+    }
+    handOn(event);
+}
+
 } // namespace
 
 void installEverywhere()
 {
     static const bool installed = [] {
         QAccessible::installFactory(viewFactory);
+        handlerBeforePageFocus = QAccessible::installUpdateHandler(&tellPageFocusWhereItIs);
         return true;
     }();
     Q_UNUSED(installed);
