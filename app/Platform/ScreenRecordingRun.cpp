@@ -45,8 +45,6 @@ QString ScreenRecordingRun::open()
     if (m_microphone == Microphone::included) {
         // A missing microphone should not cost the user the screen video.
         try {
-            // The source the default is as the microphone opens is the one its track must keep.
-            m_micSource = SoundStreamWatch::defaultSource(5000);
             m_mic = std::make_unique<PulseMicrophoneCapture>();
         } catch (const TandrelError &error) {
             TandrelLog::line(QStringLiteral("screen recording goes on without the microphone: %1")
@@ -101,13 +99,15 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     std::atomic<int64_t> originUs { frameSlots.originUs() };
     std::atomic<bool> micStop { false };
     std::thread micThread;
-    // The track records the source the microphone opened on, or nothing: the
-    // server's word on where its stream records is followed, and a move ends
-    // the sound there rather than have the movie take another source's.
+    // The track records the source the microphone opened on, or nothing: that
+    // is where the server lists its stream (libpulse chose it: PULSE_SOURCE,
+    // client.conf or the server's default), and a move of it, or of what
+    // feeds that source, ends the sound there rather than have the movie take
+    // another source's.
     std::unique_ptr<SoundStreamWatch> micWatch;
     if (m_mic) {
         micWatch = std::make_unique<SoundStreamWatch>(
-            SoundStreamWatch::Stream { m_mic->streamName(), false, m_micSource },
+            SoundStreamWatch::Stream { m_mic->streamName(), false, {} },
             [this](const QString &why) { soundEnded(why, av_gettime()); });
         micThread = std::thread([&] {
             m_mic->run(*m_writer, micStop, originUs, m_soundEndUs,

@@ -51,8 +51,6 @@ private:
     std::atomic<int64_t> m_soundEndUs { 0 }; // wall-clock microseconds; 0 while the sound goes on
     SoundEnded m_soundEndedTold;
     std::atomic<bool> m_soundEndTold { false };
-    // The default source as the microphone opened (empty: none was named).
-    QByteArray m_micSource;
     // Why the microphone asked for could not be opened; empty when it was.
     QString m_microphoneMissing;
 };
