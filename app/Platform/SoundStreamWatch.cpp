@@ -276,8 +276,8 @@ void SoundStreamWatch::judge()
     if (chain.torn) {
         // The two lists were read a moment apart; read them again, a bounded number of times.
         if (++m_tornInARow > 20)
-            end(QStringLiteral("the sound server's lists keep changing, so where its recording comes from "
-                               "cannot be followed"));
+            end(QStringLiteral("the sound server names a source it does not list, so where its recording "
+                               "comes from cannot be followed"));
         else
             m_askAgain = true;
         return;
