@@ -4,6 +4,7 @@
 #include "Platform/PulseMicrophoneCapture.h"
 #include "Platform/RecordingSize.h"
 #include "Platform/ScreenRecording.h"
+#include "Platform/SoundStreamWatch.h"
 #include "Platform/X11ScreenGrab.h"
 
 #include <QByteArray>
@@ -53,4 +54,6 @@ private:
     std::atomic<bool> m_soundEndTold { false };
     // Why the microphone asked for could not be opened; empty when it was.
     QString m_microphoneMissing;
+    // Last: it tells the members above, so it goes first.
+    std::unique_ptr<SoundStreamWatch> m_micWatch;
 };

@@ -80,9 +80,12 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         if (pa_operation *subscribing = pa_context_subscribe(context,
-                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SOURCE), nullptr,
-                nullptr))
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SOURCE),
+                [](pa_context *, int, void *self) { static_cast<SoundStreamWatch *>(self)->markSubscribed(); },
+                watch))
             pa_operation_unref(subscribing);
+        else
+            watch->markSubscribed();
         watch->look();
         break;
     case PA_CONTEXT_FAILED:
@@ -141,6 +144,7 @@ void SoundStreamWatch::outputListed(pa_context *, const pa_source_output_info *i
         }
         output.source = info->source;
         output.ownerModule = info->owner_module;
+        output.muted = info->mute != 0;
         watch->m_outputs.push_back(std::move(output));
         return;
     }
@@ -155,6 +159,7 @@ void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, in
         source.index = info->index;
         source.name = info->name ? QByteArray(info->name) : QByteArray();
         source.ownerModule = info->owner_module;
+        source.muted = info->mute != 0;
         source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
         if (source.monitor)
             source.monitorOf
@@ -197,6 +202,12 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
         }
         const ListedSource &at = *listed;
         chain.exact += at.name + '#' + QByteArray::number(index);
+        // A muted source records silence however it is fed.
+        if (at.muted) {
+            chain.exact += "!muted";
+            if (chain.muted.isEmpty())
+                chain.muted = QString::fromUtf8(at.name);
+        }
         // A monitor hears what is played into its sink: that is its own sound, not a feed.
         if (at.monitor)
             return describeSource(at.name, at.monitorOf);
@@ -228,6 +239,11 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
         chain.exact += "<(";
         for (const ListedOutput *feed : feeds) {
             chain.exact += 'o' + QByteArray::number(feed->index) + ':';
+            if (feed->muted) {
+                chain.exact += "!muted";
+                if (chain.muted.isEmpty())
+                    chain.muted = QStringLiteral("the stream feeding %1").arg(name);
+            }
             // A feeding stream on no source (being moved, or not linked) hears nothing.
             if (feed->source == PA_INVALID_INDEX) {
                 chain.exact += '-';
@@ -259,6 +275,8 @@ void SoundStreamWatch::judge()
         }
     }
     if (found == 0) {
+        if (!m_seen && m_stream.opensLater)
+            return;
         end(m_seen ? QStringLiteral("the sound server ended its recording")
                    : QStringLiteral("the sound server does not list its recording, so where it records from "
                                     "cannot be followed"));
@@ -272,7 +290,11 @@ void SoundStreamWatch::judge()
     // A stream being moved is on no source for a moment; its move's end is news of its own.
     if (own->source == PA_INVALID_INDEX)
         return;
-    const Chain chain = follow(own->source, own->index, m_outputs, m_sources);
+    Chain chain = follow(own->source, own->index, m_outputs, m_sources);
+    if (own->muted) {
+        chain.exact += "!own-muted";
+        chain.muted = QStringLiteral("its recording");
+    }
     if (chain.torn) {
         // The two lists were read a moment apart; read them again, a bounded number of times.
         if (++m_tornInARow > 20)
@@ -304,6 +326,10 @@ void SoundStreamWatch::judge()
             end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
             return;
         }
+        if (!chain.muted.isEmpty()) {
+            end(QStringLiteral("%1 is muted, so it would record only silence").arg(chain.muted));
+            return;
+        }
         m_following = true;
         return;
     }
@@ -317,8 +343,28 @@ void SoundStreamWatch::judge()
         end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
         return;
     }
+    if (!chain.muted.isEmpty()) {
+        end(QStringLiteral("%1 was muted, so it would record only silence").arg(chain.muted));
+        return;
+    }
     end(QStringLiteral("what %1 hears changed: it was %2, and is now %3")
             .arg(QString::fromUtf8(sourceName), m_chain.told, chain.told));
+}
+
+void SoundStreamWatch::markSubscribed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_subscribedLock);
+        m_subscribed = true;
+    }
+    m_subscribedChanged.notify_all();
+}
+
+bool SoundStreamWatch::awaitSubscribed(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_subscribedLock);
+    return m_subscribedChanged.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [this] { return m_subscribed; });
 }
 
 void SoundStreamWatch::end(const QString &why)
@@ -326,6 +372,8 @@ void SoundStreamWatch::end(const QString &why)
     if (m_over)
         return;
     m_over = true;
+    // Nothing more to wait for.
+    markSubscribed();
     if (m_ended)
         m_ended(why);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -42,6 +44,8 @@ public:
         // The source it must record from; empty: the one the server lists it
         // on when first seen (where it was opened).
         QByteArray source;
+        // Not opened yet: until first seen, its absence ends nothing.
+        bool opensLater = false;
     };
     using Ended = std::function<void(const QString &why)>;
 
@@ -55,6 +59,10 @@ public:
     // Whether the stream and what feeds its source have been found, so that
     // any change from now on is told.
     bool following() const { return m_following.load(); }
+    // Waits, at most `timeoutMs`, until the server tells the watch of every
+    // stream from now on; false when it did not in time. A stream opened
+    // after this is seen on the source it was opened on.
+    bool awaitSubscribed(int timeoutMs);
 
     // What the server lists, as far as the watch reads it.
     struct ListedOutput
@@ -65,6 +73,7 @@ public:
         uint32_t source = PA_INVALID_INDEX;
         uint32_t ownerModule = PA_INVALID_INDEX;
         QByteArray linkGroup;
+        bool muted = false;
     };
     struct ListedSource
     {
@@ -75,6 +84,7 @@ public:
         QByteArray monitorOf;
         bool filter = false;
         QByteArray linkGroup;
+        bool muted = false;
     };
     // What a source hears, followed through the streams that feed it.
     struct Chain
@@ -85,6 +95,8 @@ public:
         QString told;
         // Empty when it could be followed to its end; else why not.
         QString unfollowable;
+        // What along the chain is muted, for the person; empty when nothing is.
+        QString muted;
         // A source or stream named that the lists do not hold (they were read a moment apart).
         bool torn = false;
     };
@@ -119,4 +131,8 @@ private:
     Chain m_chain;
     bool m_over = false;
     std::atomic<bool> m_following { false };
+    std::mutex m_subscribedLock;
+    std::condition_variable m_subscribedChanged;
+    bool m_subscribed = false;
+    void markSubscribed();
 };
