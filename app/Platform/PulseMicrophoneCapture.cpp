@@ -48,12 +48,17 @@ int writeSilence(AVAudioFifo *fifo, int64_t samples)
 
 } // namespace
 
-PulseMicrophoneCapture::PulseMicrophoneCapture()
+QByteArray PulseMicrophoneCapture::newStreamName()
 {
     // Named so that the server's list of streams tells this one apart (SoundStreamWatch).
     static std::atomic<int> opened { 0 };
-    m_streamName = QByteArrayLiteral("Tandrel movie sound ") + QByteArray::number(qint64(::getpid())) + '.'
+    return QByteArrayLiteral("Tandrel movie sound ") + QByteArray::number(qint64(::getpid())) + '.'
         + QByteArray::number(++opened);
+}
+
+PulseMicrophoneCapture::PulseMicrophoneCapture(QByteArray streamName)
+    : m_streamName(std::move(streamName))
+{
     Ffmpeg::initialize();
     const AVInputFormat *device = av_find_input_format("pulse");
     if (!device)

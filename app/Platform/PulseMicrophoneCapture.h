@@ -15,8 +15,11 @@
 class PulseMicrophoneCapture
 {
 public:
-    // Raises TandrelError when no PulseAudio source can be opened.
-    PulseMicrophoneCapture();
+    // A stream name no other capture of this process carries.
+    static QByteArray newStreamName();
+    // Opens the stream under `streamName`; raises TandrelError when no
+    // PulseAudio source can be opened.
+    explicit PulseMicrophoneCapture(QByteArray streamName);
 
     // The stream's name on the sound server, this process's and this capture's own.
     const QByteArray &streamName() const { return m_streamName; }

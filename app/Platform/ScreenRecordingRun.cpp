@@ -45,10 +45,21 @@ QString ScreenRecordingRun::open()
     if (m_microphone == Microphone::included) {
         // A missing microphone should not cost the user the screen video.
         try {
-            // The source the default is as the microphone opens is the one its track must keep.
-            m_micSource = SoundStreamWatch::defaultSource(5000);
-            m_mic = std::make_unique<PulseMicrophoneCapture>();
+            // The track records the source the microphone opens on, or nothing:
+            // that is where the server first lists its stream (libpulse chose
+            // it: PULSE_SOURCE, client.conf or the server's default). Watched
+            // from before it opens, so that a move however soon is a move; a
+            // move of it, or of what feeds that source, ends the sound there
+            // rather than have the movie take another source's.
+            const QByteArray streamName = PulseMicrophoneCapture::newStreamName();
+            m_micWatch = std::make_unique<SoundStreamWatch>(SoundStreamWatch::Stream { streamName, false, {}, true },
+                [this](const QString &why) { soundEnded(why, av_gettime()); });
+            if (!m_micWatch->awaitSubscribed(2000))
+                TandrelLog::line(QStringLiteral("the sound server was slow to answer: the movie's sound is followed "
+                                                "from where it is first seen"));
+            m_mic = std::make_unique<PulseMicrophoneCapture>(streamName);
         } catch (const TandrelError &error) {
+            m_micWatch.reset();
             TandrelLog::line(QStringLiteral("screen recording goes on without the microphone: %1")
                                  .arg(error.description()));
             m_microphoneMissing = error.description();
@@ -101,14 +112,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     std::atomic<int64_t> originUs { frameSlots.originUs() };
     std::atomic<bool> micStop { false };
     std::thread micThread;
-    // The track records the source the microphone opened on, or nothing: the
-    // server's word on where its stream records is followed, and a move ends
-    // the sound there rather than have the movie take another source's.
-    std::unique_ptr<SoundStreamWatch> micWatch;
     if (m_mic) {
-        micWatch = std::make_unique<SoundStreamWatch>(
-            SoundStreamWatch::Stream { m_mic->streamName(), false, m_micSource },
-            [this](const QString &why) { soundEnded(why, av_gettime()); });
         micThread = std::thread([&] {
             m_mic->run(*m_writer, micStop, originUs, m_soundEndUs,
                 [this](const QString &why, int64_t atUs) { soundEnded(why, atUs); });
@@ -150,7 +154,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
             m_writer->repeatVideo(*last);
     }
     micStop = true;
-    micWatch.reset();
+    m_micWatch.reset();
     if (micThread.joinable())
         micThread.join();
     outcome.framesLost = frameSlots.framesLost();

@@ -4,6 +4,7 @@
 #include "Platform/PulseMicrophoneCapture.h"
 #include "Platform/RecordingSize.h"
 #include "Platform/ScreenRecording.h"
+#include "Platform/SoundStreamWatch.h"
 #include "Platform/X11ScreenGrab.h"
 
 #include <QByteArray>
@@ -51,8 +52,8 @@ private:
     std::atomic<int64_t> m_soundEndUs { 0 }; // wall-clock microseconds; 0 while the sound goes on
     SoundEnded m_soundEndedTold;
     std::atomic<bool> m_soundEndTold { false };
-    // The default source as the microphone opened (empty: none was named).
-    QByteArray m_micSource;
     // Why the microphone asked for could not be opened; empty when it was.
     QString m_microphoneMissing;
+    // Last: it tells the members above, so it goes first.
+    std::unique_ptr<SoundStreamWatch> m_micWatch;
 };

@@ -1,11 +1,12 @@
 #include "Platform/SoundStreamWatch.h"
 
-#include <QDeadlineTimer>
-
 #include <pulse/mainloop.h>
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <unistd.h>
 #include <utility>
 
@@ -31,53 +32,6 @@ QByteArray SoundStreamWatch::qtStreamPrefix()
 {
     // Qt Multimedia names each PulseAudio stream it opens after the process and the stream's object.
     return QByteArrayLiteral("QtmPulseStream-") + ownProcessId() + '-';
-}
-
-QByteArray SoundStreamWatch::defaultSource(int timeoutMs)
-{
-    pa_mainloop *loop = pa_mainloop_new();
-    if (!loop)
-        return {};
-    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Tandrel default source");
-    struct Answer
-    {
-        bool done = false;
-        QByteArray source;
-    } answer;
-    const QDeadlineTimer deadline(timeoutMs);
-    bool asked = false;
-    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        // The loop runs only on this thread, a tenth of a second at most per turn, to the deadline.
-        while (!answer.done && !deadline.hasExpired()) {
-            const pa_context_state_t state = pa_context_get_state(context);
-            if (!PA_CONTEXT_IS_GOOD(state))
-                break;
-            if (state == PA_CONTEXT_READY && !asked) {
-                asked = true;
-                if (pa_operation *asking = pa_context_get_server_info(
-                        context,
-                        [](pa_context *, const pa_server_info *info, void *data) {
-                            auto *told = static_cast<Answer *>(data);
-                            if (info && info->default_source_name)
-                                told->source = info->default_source_name;
-                            told->done = true;
-                        },
-                        &answer))
-                    pa_operation_unref(asking);
-                else
-                    break;
-            }
-            if (pa_mainloop_prepare(loop, 100000) < 0 || pa_mainloop_poll(loop) < 0
-                || pa_mainloop_dispatch(loop) < 0)
-                break;
-        }
-    }
-    if (context) {
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-    pa_mainloop_free(loop);
-    return answer.source;
 }
 
 SoundStreamWatch::SoundStreamWatch(Stream stream, Ended ended)
@@ -125,9 +79,13 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
     auto *watch = static_cast<SoundStreamWatch *>(self);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
-        if (pa_operation *subscribing
-            = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr))
+        if (pa_operation *subscribing = pa_context_subscribe(context,
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SOURCE),
+                [](pa_context *, int, void *self) { static_cast<SoundStreamWatch *>(self)->markSubscribed(); },
+                watch))
             pa_operation_unref(subscribing);
+        else
+            watch->markSubscribed();
         watch->look();
         break;
     case PA_CONTEXT_FAILED:
@@ -141,8 +99,10 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
 
 void SoundStreamWatch::eventArrived(pa_context *, pa_subscription_event_type_t event, uint32_t, void *self)
 {
-    // Any stream's coming, going or move: the list says whether it was this one.
-    if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT)
+    // Any stream's or source's coming, going, move or change: the lists say
+    // whether it touched this stream or what feeds it.
+    const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT || facility == PA_SUBSCRIPTION_EVENT_SOURCE)
         static_cast<SoundStreamWatch *>(self)->look();
 }
 
@@ -150,100 +110,261 @@ void SoundStreamWatch::look()
 {
     if (m_over)
         return;
-    if (m_asking || m_naming != PA_INVALID_INDEX) {
+    if (m_listsPending > 0) {
         m_askAgain = true;
         return;
     }
-    m_found = 0;
-    m_foundSource = PA_INVALID_INDEX;
+    m_outputs.clear();
+    m_sources.clear();
+    m_listFailed = false;
+    // Asked together: the server answers in order, and any change between the
+    // two answers brings news of its own, so a look follows.
     if (pa_operation *asking
         = pa_context_get_source_output_info_list(m_context, &SoundStreamWatch::outputListed, this)) {
         pa_operation_unref(asking);
-        m_asking = true;
+        ++m_listsPending;
     }
+    if (pa_operation *asking = pa_context_get_source_info_list(m_context, &SoundStreamWatch::sourceListed, this)) {
+        pa_operation_unref(asking);
+        ++m_listsPending;
+    }
+    // An ask refused means a failing connection: its state says so.
 }
 
-void SoundStreamWatch::outputListed(pa_context *context, const pa_source_output_info *info, int last, void *self)
+void SoundStreamWatch::outputListed(pa_context *, const pa_source_output_info *info, int last, void *self)
 {
     auto *watch = static_cast<SoundStreamWatch *>(self);
     if (last == 0 && info) {
-        const QByteArray name = info->name ? QByteArray(info->name) : QByteArray();
-        const bool named = watch->m_stream.namePrefix ? name.startsWith(watch->m_stream.name)
-                                                      : name == watch->m_stream.name;
-        // A stream of another process that happens to carry the name is not this one.
-        const char *process = info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID)
-                                             : nullptr;
-        if (named && (!process || QByteArray(process) == ownProcessId())) {
-            ++watch->m_found;
-            watch->m_foundSource = info->source;
+        ListedOutput output;
+        output.index = info->index;
+        output.name = info->name ? QByteArray(info->name) : QByteArray();
+        if (info->proplist) {
+            output.processId = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+            output.linkGroup = pa_proplist_gets(info->proplist, "node.link-group");
         }
+        output.source = info->source;
+        output.ownerModule = info->owner_module;
+        output.muted = info->mute != 0;
+        watch->m_outputs.push_back(std::move(output));
         return;
     }
-    watch->m_asking = false;
-    if (last < 0)
-        return; // the connection is failing: its state says so
-    if (watch->m_over)
-        return;
-    if (watch->m_found == 0) {
-        watch->end(watch->m_seen
-                ? QStringLiteral("the sound server ended its recording")
-                : QStringLiteral("the sound server does not list its recording, so where it records from "
-                                 "cannot be followed"));
+    watch->listDone(last < 0);
+}
+
+void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, int last, void *self)
+{
+    auto *watch = static_cast<SoundStreamWatch *>(self);
+    if (last == 0 && info) {
+        ListedSource source;
+        source.index = info->index;
+        source.name = info->name ? QByteArray(info->name) : QByteArray();
+        source.ownerModule = info->owner_module;
+        source.muted = info->mute != 0;
+        source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        if (source.monitor)
+            source.monitorOf
+                = info->monitor_of_sink_name ? QByteArray(info->monitor_of_sink_name) : QByteArrayLiteral("a sink");
+        if (info->proplist) {
+            source.filter = qstrcmp(pa_proplist_gets(info->proplist, PA_PROP_DEVICE_CLASS), "filter") == 0;
+            source.linkGroup = pa_proplist_gets(info->proplist, "node.link-group");
+        }
+        watch->m_sources.push_back(std::move(source));
         return;
     }
-    if (watch->m_found > 1) {
-        watch->end(QStringLiteral("the sound server lists more than one recording of it, so where it records "
-                                  "from cannot be followed"));
+    watch->listDone(last < 0);
+}
+
+void SoundStreamWatch::listDone(bool failed)
+{
+    m_listFailed = m_listFailed || failed;
+    if (--m_listsPending > 0)
+        return;
+    // A failing connection's state says so.
+    if (m_listFailed || m_over)
+        return;
+    judge();
+    if (!m_over && std::exchange(m_askAgain, false))
+        look();
+}
+
+SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOutput,
+    const std::vector<ListedOutput> &outputs, const std::vector<ListedSource> &sources)
+{
+    Chain chain;
+    std::vector<uint32_t> path;
+    // What `index` hears, for the person; its exact form goes to chain.exact.
+    std::function<QString(uint32_t)> walk = [&](uint32_t index) -> QString {
+        const auto listed = std::find_if(
+            sources.begin(), sources.end(), [&](const ListedSource &each) { return each.index == index; });
+        if (listed == sources.end()) {
+            chain.torn = true;
+            return {};
+        }
+        const ListedSource &at = *listed;
+        chain.exact += at.name + '#' + QByteArray::number(index);
+        // A muted source records silence however it is fed.
+        if (at.muted) {
+            chain.exact += "!muted";
+            if (chain.muted.isEmpty())
+                chain.muted = QString::fromUtf8(at.name);
+        }
+        // A monitor hears what is played into its sink: that is its own sound, not a feed.
+        if (at.monitor)
+            return describeSource(at.name, at.monitorOf);
+        // A filter hears through streams of its own: those of the module that
+        // made it, or (PipeWire) of its link group.
+        std::vector<const ListedOutput *> feeds;
+        for (const ListedOutput &output : outputs) {
+            if (output.index == ownOutput)
+                continue;
+            const bool sameModule = at.ownerModule != PA_INVALID_INDEX && output.ownerModule == at.ownerModule;
+            const bool sameGroup = !at.linkGroup.isEmpty() && output.linkGroup == at.linkGroup;
+            if (sameModule || sameGroup)
+                feeds.push_back(&output);
+        }
+        const QString name = QString::fromUtf8(at.name);
+        if (feeds.empty()) {
+            if (at.filter && chain.unfollowable.isEmpty())
+                chain.unfollowable
+                    = QStringLiteral("%1 is a filter whose input the sound server does not list").arg(name);
+            return name;
+        }
+        if (std::find(path.begin(), path.end(), index) != path.end() || path.size() >= 16) {
+            if (chain.unfollowable.isEmpty())
+                chain.unfollowable = QStringLiteral("%1 is fed by itself through other sources").arg(name);
+            return name;
+        }
+        path.push_back(index);
+        QStringList heard;
+        chain.exact += "<(";
+        for (const ListedOutput *feed : feeds) {
+            chain.exact += 'o' + QByteArray::number(feed->index) + ':';
+            if (feed->muted) {
+                chain.exact += "!muted";
+                if (chain.muted.isEmpty())
+                    chain.muted = QStringLiteral("the stream feeding %1").arg(name);
+            }
+            // A feeding stream on no source (being moved, or not linked) hears nothing.
+            if (feed->source == PA_INVALID_INDEX) {
+                chain.exact += '-';
+                heard << QStringLiteral("nothing");
+            } else {
+                heard << walk(feed->source);
+            }
+            chain.exact += ';';
+        }
+        chain.exact += ')';
+        path.pop_back();
+        return QStringLiteral("%1, fed by %2").arg(name, heard.join(QStringLiteral(" and ")));
+    };
+    chain.told = walk(source);
+    return chain;
+}
+
+void SoundStreamWatch::judge()
+{
+    const QByteArray self = ownProcessId();
+    int found = 0;
+    const ListedOutput *own = nullptr;
+    for (const ListedOutput &output : m_outputs) {
+        const bool named = m_stream.namePrefix ? output.name.startsWith(m_stream.name) : output.name == m_stream.name;
+        // A stream of another process that happens to carry the name is not this one.
+        if (named && (output.processId.isEmpty() || output.processId == self)) {
+            ++found;
+            own = &output;
+        }
+    }
+    if (found == 0) {
+        if (!m_seen && m_stream.opensLater)
+            return;
+        end(m_seen ? QStringLiteral("the sound server ended its recording")
+                   : QStringLiteral("the sound server does not list its recording, so where it records from "
+                                    "cannot be followed"));
+        return;
+    }
+    if (found > 1) {
+        end(QStringLiteral("the sound server lists more than one recording of it, so where it records "
+                           "from cannot be followed"));
         return;
     }
     // A stream being moved is on no source for a moment; its move's end is news of its own.
-    const uint32_t source = watch->m_foundSource;
-    if (source != PA_INVALID_INDEX && (!watch->m_seen || source != watch->m_source)) {
-        watch->m_naming = source;
-        watch->m_namedName.clear();
-        watch->m_namedMonitorOf.clear();
-        if (pa_operation *naming
-            = pa_context_get_source_info_by_index(context, source, &SoundStreamWatch::sourceNamed, watch)) {
-            pa_operation_unref(naming);
+    if (own->source == PA_INVALID_INDEX)
+        return;
+    Chain chain = follow(own->source, own->index, m_outputs, m_sources);
+    if (own->muted) {
+        chain.exact += "!own-muted";
+        chain.muted = QStringLiteral("its recording");
+    }
+    if (chain.torn) {
+        // The two lists were read a moment apart; read them again, a bounded number of times.
+        if (++m_tornInARow > 20)
+            end(QStringLiteral("the sound server names a source it does not list, so where its recording "
+                               "comes from cannot be followed"));
+        else
+            m_askAgain = true;
+        return;
+    }
+    m_tornInARow = 0;
+    QByteArray sourceName;
+    QByteArray monitorOf;
+    for (const ListedSource &source : m_sources)
+        if (source.index == own->source) {
+            sourceName = source.name;
+            monitorOf = source.monitorOf;
+        }
+    const QString now = describeSource(sourceName, monitorOf);
+    if (!m_seen) {
+        m_seen = true;
+        m_source = own->source;
+        m_sourceName = sourceName;
+        m_chain = chain;
+        if (!m_stream.source.isEmpty() && sourceName != m_stream.source) {
+            end(QStringLiteral("its recording was moved from %1 to %2").arg(QString::fromUtf8(m_stream.source), now));
             return;
         }
-        watch->m_naming = PA_INVALID_INDEX;
+        if (!chain.unfollowable.isEmpty()) {
+            end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
+            return;
+        }
+        if (!chain.muted.isEmpty()) {
+            end(QStringLiteral("%1 is muted, so it would record only silence").arg(chain.muted));
+            return;
+        }
+        m_following = true;
+        return;
     }
-    if (std::exchange(watch->m_askAgain, false))
-        watch->look();
+    if (own->source != m_source) {
+        end(QStringLiteral("its recording was moved from %1 to %2").arg(describeSource(m_sourceName, {}), now));
+        return;
+    }
+    if (chain.exact == m_chain.exact)
+        return;
+    if (!chain.unfollowable.isEmpty()) {
+        end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
+        return;
+    }
+    if (!chain.muted.isEmpty()) {
+        end(QStringLiteral("%1 was muted, so it would record only silence").arg(chain.muted));
+        return;
+    }
+    end(QStringLiteral("what %1 hears changed: it was %2, and is now %3")
+            .arg(QString::fromUtf8(sourceName), m_chain.told, chain.told));
 }
 
-void SoundStreamWatch::sourceNamed(pa_context *, const pa_source_info *info, int last, void *self)
+void SoundStreamWatch::markSubscribed()
 {
-    auto *watch = static_cast<SoundStreamWatch *>(self);
-    if (last == 0 && info) {
-        watch->m_namedName = info->name ? QByteArray(info->name) : QByteArray();
-        if (info->monitor_of_sink != PA_INVALID_INDEX)
-            watch->m_namedMonitorOf
-                = info->monitor_of_sink_name ? QByteArray(info->monitor_of_sink_name) : QByteArrayLiteral("a sink");
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_subscribedLock);
+        m_subscribed = true;
     }
-    const uint32_t source = std::exchange(watch->m_naming, PA_INVALID_INDEX);
-    if (watch->m_over)
-        return;
-    // A source that went before it was named is not the one chosen either.
-    const QString now = describeSource(watch->m_namedName, watch->m_namedMonitorOf);
-    if (!watch->m_seen) {
-        watch->m_seen = true;
-        watch->m_source = source;
-        watch->m_sourceName = watch->m_namedName;
-        if (!watch->m_stream.source.isEmpty() && watch->m_namedName != watch->m_stream.source) {
-            watch->end(QStringLiteral("its recording was moved from %1 to %2")
-                           .arg(QString::fromUtf8(watch->m_stream.source), now));
-            return;
-        }
-    } else if (source != watch->m_source) {
-        watch->end(QStringLiteral("its recording was moved from %1 to %2")
-                       .arg(describeSource(watch->m_sourceName, {}), now));
-        return;
-    }
-    if (std::exchange(watch->m_askAgain, false))
-        watch->look();
+    m_subscribedChanged.notify_all();
+}
+
+bool SoundStreamWatch::awaitSubscribed(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_subscribedLock);
+    return m_subscribedChanged.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [this] { return m_subscribed; });
 }
 
 void SoundStreamWatch::end(const QString &why)
@@ -251,6 +372,8 @@ void SoundStreamWatch::end(const QString &why)
     if (m_over)
         return;
     m_over = true;
+    // Nothing more to wait for.
+    markSubscribed();
     if (m_ended)
         m_ended(why);
 }

@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <pulse/context.h>
 #include <pulse/def.h>
@@ -12,14 +16,18 @@
 #include <pulse/thread-mainloop.h>
 
 // Follows one recording stream of this process on the sound server: which
-// source it records from. The server moves a stream whose source goes away
-// (to a sink's monitor, say), and moves one that followed the default source
-// when the default changes; a person may move it too (pavucontrol, `pactl
-// move-source-output`). None of that is told to the stream, which records
-// on from wherever it was put. The watch asks the server itself, through a
-// subscription of its own, and says once why the stream is no longer what was
-// chosen: moved off the source it started on, ended by the server, the server
-// gone, or not to be found (what cannot be followed counts as ended).
+// source it records from, and what feeds that source. The server moves a
+// stream whose source goes away (to a sink's monitor, say), and moves one that
+// followed the default source when the default changes; a person may move it
+// too (pavucontrol, `pactl move-source-output`). A filter source (a remap, an
+// echo canceller, a PipeWire filter) hears through a recording stream of its
+// own, which the server or a person may move or re-link just the same while
+// the stream stays on the filter. None of that is told to the stream, which
+// records on from wherever it was put. The watch asks the server itself,
+// through a subscription of its own, and says once why the stream no longer
+// hears what it started on: it, or a stream feeding its source (at any depth),
+// moved or gone, its source or one feeding it gone, ended by the server, the
+// server gone, or not to be found (what cannot be followed counts as ended).
 //
 // `ended` runs on the watch's own thread, the server connection's lock held:
 // it must only hand the news on. Nothing is said after the watch is destroyed,
@@ -33,8 +41,11 @@ public:
         // its beginning when `namePrefix`.
         QByteArray name;
         bool namePrefix = false;
-        // The source it must record from; empty: the one it is on when first seen.
+        // The source it must record from; empty: the one the server lists it
+        // on when first seen (where it was opened).
         QByteArray source;
+        // Not opened yet: until first seen, its absence ends nothing.
+        bool opensLater = false;
     };
     using Ended = std::function<void(const QString &why)>;
 
@@ -45,16 +56,61 @@ public:
 
     // The name Qt gives the recording streams of this process.
     static QByteArray qtStreamPrefix();
-    // The server's default source now, asked within `timeoutMs`; empty when
-    // no server answers or it has none.
-    static QByteArray defaultSource(int timeoutMs);
+    // Whether the stream and what feeds its source have been found, so that
+    // any change from now on is told.
+    bool following() const { return m_following.load(); }
+    // Waits, at most `timeoutMs`, until the server tells the watch of every
+    // stream from now on; false when it did not in time. A stream opened
+    // after this is seen on the source it was opened on.
+    bool awaitSubscribed(int timeoutMs);
+
+    // What the server lists, as far as the watch reads it.
+    struct ListedOutput
+    {
+        uint32_t index = PA_INVALID_INDEX;
+        QByteArray name;
+        QByteArray processId;
+        uint32_t source = PA_INVALID_INDEX;
+        uint32_t ownerModule = PA_INVALID_INDEX;
+        QByteArray linkGroup;
+        bool muted = false;
+    };
+    struct ListedSource
+    {
+        uint32_t index = PA_INVALID_INDEX;
+        QByteArray name;
+        uint32_t ownerModule = PA_INVALID_INDEX;
+        bool monitor = false;
+        QByteArray monitorOf;
+        bool filter = false;
+        QByteArray linkGroup;
+        bool muted = false;
+    };
+    // What a source hears, followed through the streams that feed it.
+    struct Chain
+    {
+        // Exact: indices included, so that a source of the same name come back differs.
+        QByteArray exact;
+        // For the person: names only.
+        QString told;
+        // Empty when it could be followed to its end; else why not.
+        QString unfollowable;
+        // What along the chain is muted, for the person; empty when nothing is.
+        QString muted;
+        // A source or stream named that the lists do not hold (they were read a moment apart).
+        bool torn = false;
+    };
+    static Chain follow(uint32_t source, uint32_t ownOutput, const std::vector<ListedOutput> &outputs,
+        const std::vector<ListedSource> &sources);
 
 private:
     static void stateChanged(pa_context *context, void *self);
     static void eventArrived(pa_context *context, pa_subscription_event_type_t event, uint32_t index, void *self);
     static void outputListed(pa_context *context, const pa_source_output_info *info, int last, void *self);
-    static void sourceNamed(pa_context *context, const pa_source_info *info, int last, void *self);
+    static void sourceListed(pa_context *context, const pa_source_info *info, int last, void *self);
     void look();
+    void listDone(bool failed);
+    void judge();
     void end(const QString &why);
 
     Stream m_stream;
@@ -62,17 +118,21 @@ private:
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     // On the watch's thread only.
-    int m_found = 0;
-    uint32_t m_foundSource = 0;
-    bool m_seen = false;
-    bool m_asking = false;
+    int m_listsPending = 0;
+    bool m_listFailed = false;
     bool m_askAgain = false;
-    // The source being named (PA_INVALID_INDEX: none), and what the server said of it.
-    uint32_t m_naming = PA_INVALID_INDEX;
-    QByteArray m_namedName;
-    QByteArray m_namedMonitorOf;
-    // The source the stream records from, once seen.
+    int m_tornInARow = 0;
+    std::vector<ListedOutput> m_outputs;
+    std::vector<ListedSource> m_sources;
+    // The source the stream records from and what fed it, once seen.
+    bool m_seen = false;
     uint32_t m_source = PA_INVALID_INDEX;
     QByteArray m_sourceName;
+    Chain m_chain;
     bool m_over = false;
+    std::atomic<bool> m_following { false };
+    std::mutex m_subscribedLock;
+    std::condition_variable m_subscribedChanged;
+    bool m_subscribed = false;
+    void markSubscribed();
 };

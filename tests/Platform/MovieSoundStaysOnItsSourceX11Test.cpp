@@ -144,7 +144,7 @@ protected:
             30000))
             << "the movie's stream is not listed";
         EXPECT_EQ(stream.count, 1);
-        EXPECT_EQ(stream.source.toStdString(), "test_mic");
+        EXPECT_EQ(stream.source.toStdString(), startSource.toStdString());
         // A second of sound before the fault.
         EXPECT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording() && !run.why; }))
             << "the sound ended by itself: " << run.why.value_or(QString()).toStdString();
@@ -171,6 +171,8 @@ protected:
     }
 
     PulseAudioServer audio;
+    // Where libpulse opens the movie's stream.
+    QString startSource = QStringLiteral("test_mic");
 };
 
 class MovieSoundFaultX11Test : public MovieSoundStaysOnItsSourceX11Test,
@@ -210,6 +212,28 @@ TEST_F(MovieSoundStaysOnItsSourceX11Test, AStreamMovedToAnyOtherSourceEndsTheSou
         EXPECT_GE(run.atUs / 1e6, run.faultFrom - 0.05);
         EXPECT_LE(run.atUs / 1e6, run.faultTo + 3.0);
     }
+}
+
+// libpulse opens the movie's sound where its client is told to (PULSE_SOURCE,
+// client.conf's default-source), not where the server's default points: that
+// is the source it started on, nothing is told while it stays there, and a
+// move off it names it.
+TEST_F(MovieSoundStaysOnItsSourceX11Test, TheSourceTheClientOpenedOnIsTheOneKept)
+{
+    ASSERT_TRUE(loadSecondMicrophone(audio));
+    qputenv("PULSE_SOURCE", "other_mic");
+    struct Unset
+    {
+        ~Unset() { qunsetenv("PULSE_SOURCE"); }
+    } unset;
+    startSource = QStringLiteral("other_mic");
+    const Run run = record([](PulseAudioServer &server, int stream) {
+        return server.pactl(
+            { QStringLiteral("move-source-output"), QString::number(stream), QStringLiteral("test_mic") });
+    });
+    ASSERT_TRUE(run.why.has_value());
+    EXPECT_TRUE(run.why->contains(QStringLiteral("from other_mic to test_mic"))) << run.why->toStdString();
+    EXPECT_GE(run.atUs / 1e6, run.faultFrom - 0.05);
 }
 
 } // namespace

@@ -1,0 +1,446 @@
+#include "Platform/SoundStreamWatch.h"
+
+#include "Support/Capture/WaitUntil.h"
+#include "Support/PipeWireServer.h"
+#include "Support/ProcessEnd.h"
+#include "Support/PulseAudioServer.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pulse/error.h>
+#include <pulse/stream.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+
+using tandrel::test::endProcess;
+using tandrel::test::PipeWireServer;
+using tandrel::test::PulseAudioServer;
+using tandrel::test::stillTrueAfter;
+using tandrel::test::waitUntil;
+
+// A recording hears what its source hears, and a filter source (a remap, an
+// echo canceller, a remap of a remap) hears through a stream of its own: the
+// watch must tell when anything along that chain moves or goes, not only the
+// recording itself. The chains and faults are drawn from seeds on a real
+// private sound server, with a recording of this process on the filter while
+// a tone plays on the speakers; a move of a feed must be both heard (the
+// recording now holds the tone: the fault is real) and told.
+namespace {
+
+// A recording stream of this process, as any program's: its loudest sample
+// since the last reset says what it hears.
+class Recording
+{
+public:
+    Recording(const QByteArray &name, const QByteArray &source)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "feed chain test");
+        pa_context_set_state_callback(
+            m_context,
+            [](pa_context *context, void *self) {
+                static_cast<Recording *>(self)->m_contextState = pa_context_get_state(context);
+            },
+            this);
+        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!waitUntil([&] { return m_contextState == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(m_contextState.load()); },
+                10000)
+            || m_contextState != PA_CONTEXT_READY)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        const pa_sample_spec spec { PA_SAMPLE_S16LE, 16000, 1 };
+        m_stream = pa_stream_new(m_context, name.constData(), &spec, nullptr);
+        pa_stream_set_state_callback(
+            m_stream,
+            [](pa_stream *stream, void *self) { static_cast<Recording *>(self)->m_streamState = pa_stream_get_state(stream); },
+            this);
+        pa_stream_set_read_callback(m_stream, &Recording::readable, this);
+        pa_buffer_attr attributes {};
+        attributes.maxlength = uint32_t(-1);
+        attributes.fragsize = 16000 * 2 / 10;
+        pa_stream_connect_record(m_stream, source.constData(), &attributes, PA_STREAM_NOFLAGS);
+        pa_threaded_mainloop_unlock(m_loop);
+        m_open = waitUntil([&] { return m_streamState == PA_STREAM_READY || !PA_STREAM_IS_GOOD(m_streamState.load()); },
+                     10000)
+            && m_streamState == PA_STREAM_READY;
+    }
+    ~Recording()
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_stop(m_loop);
+        if (m_stream) {
+            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_threaded_mainloop_free(m_loop);
+    }
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+
+    bool isOpen() const { return m_open; }
+    void resetPeak() { m_peak = 0; }
+    int peak() const { return m_peak.load(); }
+
+private:
+    static void readable(pa_stream *stream, size_t, void *self)
+    {
+        auto *recording = static_cast<Recording *>(self);
+        const void *data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
+            if (bytes == 0)
+                break;
+            if (data) {
+                const auto *samples = static_cast<const int16_t *>(data);
+                int loudest = recording->m_peak.load();
+                for (size_t i = 0; i < bytes / 2; ++i)
+                    loudest = std::max(loudest, std::abs(int(samples[i])));
+                recording->m_peak = loudest;
+            }
+            pa_stream_drop(stream);
+        }
+    }
+
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    std::atomic<pa_context_state_t> m_contextState { PA_CONTEXT_CONNECTING };
+    std::atomic<pa_stream_state_t> m_streamState { PA_STREAM_CREATING };
+    std::atomic<int> m_peak { 0 };
+    bool m_open = false;
+};
+
+// The sound server under test, either kind, through pactl.
+struct Server
+{
+    std::function<bool(const QStringList &, QString *)> pactl;
+    QProcessEnvironment environment;
+    bool pipewire = false;
+
+    QString load(const QStringList &arguments)
+    {
+        QString index;
+        return pactl(QStringList { QStringLiteral("load-module") } + arguments, &index) ? index.trimmed() : QString();
+    }
+    // The index of a source by name; -1 when not listed.
+    int sourceIndex(const QString &name)
+    {
+        QString listing;
+        pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") }, &listing);
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.section(QLatin1Char('\t'), 1, 1) == name)
+                return line.section(QLatin1Char('\t'), 0, 0).toInt();
+        return -1;
+    }
+    // Every recording stream on `source`, by index.
+    QStringList streamsOn(const QString &source)
+    {
+        const int index = sourceIndex(source);
+        QString listing;
+        pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") }, &listing);
+        QStringList streams;
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (index >= 0 && line.section(QLatin1Char('\t'), 1, 1).toInt() == index)
+                streams << line.section(QLatin1Char('\t'), 0, 0);
+        return streams;
+    }
+    // Each of them told `what` with `value` as a person would (move-source-output, set-source-output-mute).
+    bool forStreamsOn(const QString &source, const QString &what, const QString &value)
+    {
+        const QStringList streams = streamsOn(source);
+        for (const QString &stream : streams)
+            if (!pactl({ what, stream, value }, nullptr))
+                return false;
+        return !streams.isEmpty();
+    }
+};
+
+// One chain and one fault, drawn from a seed.
+struct Draw
+{
+    QString filter; // remap, echo, remapremap, virtual
+    QString master; // sinkmonitor, nullsource
+    QString fault; // unloadmaster, movefeed, movedeepfeed, none; mutesource, mutemaster, mutefeed, muterecording
+    std::string text() const { return (filter + '/' + master + '/' + fault).toStdString(); }
+};
+
+Draw draw(std::mt19937 &random, bool pipewire)
+{
+    // pipewire-pulse makes neither a null source nor a virtual source.
+    const QStringList filters = pipewire ? QStringList { "remap", "echo", "remapremap" }
+                                         : QStringList { "remap", "echo", "remapremap", "virtual" };
+    const QStringList masters = pipewire ? QStringList { "sinkmonitor" } : QStringList { "sinkmonitor", "nullsource" };
+    const QStringList faults { "unloadmaster", "movefeed", "movedeepfeed", "none" };
+    auto pick = [&](const QStringList &from) { return from.at(int(random() % uint32_t(from.size()))); };
+    Draw drawn;
+    drawn.filter = pick(filters);
+    drawn.master = pick(masters);
+    drawn.fault = pick(faults);
+    // PulseAudio's echo canceller, its feed moved to another sink's monitor,
+    // resyncs without end and the whole server stops answering.
+    if (!pipewire && drawn.filter == QLatin1String("echo") && drawn.fault.startsWith(QLatin1String("move")))
+        drawn.fault = QStringLiteral("unloadmaster");
+    return drawn;
+}
+
+// The modules one run loads, unloaded again newest first.
+struct Loaded
+{
+    Server &server;
+    QStringList modules;
+    ~Loaded()
+    {
+        for (auto module = modules.crbegin(); module != modules.crend(); ++module)
+            server.pactl({ QStringLiteral("unload-module"), *module }, nullptr);
+    }
+};
+
+struct Told
+{
+    QMutex mutex;
+    std::optional<QString> why;
+    bool has()
+    {
+        QMutexLocker lock(&mutex);
+        return why.has_value();
+    }
+    QString text()
+    {
+        QMutexLocker lock(&mutex);
+        return why.value_or(QString());
+    }
+};
+
+std::unique_ptr<SoundStreamWatch> watchOn(const QByteArray &name, const QByteArray &source, Told &told)
+{
+    return std::make_unique<SoundStreamWatch>(SoundStreamWatch::Stream { name, false, source }, [&told](const QString &why) {
+        QMutexLocker lock(&told.mutex);
+        if (!told.why)
+            told.why = why;
+    });
+}
+
+void runDraw(Server &server, const Draw &drawn, int run)
+{
+    SCOPED_TRACE(drawn.text());
+    Loaded loaded { server, {} };
+    QString master;
+    QString masterModule;
+    if (drawn.master == QLatin1String("sinkmonitor")) {
+        masterModule = server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2" });
+        master = QStringLiteral("chain_hw.monitor");
+    } else {
+        masterModule = server.load({ "module-null-source", "source_name=chain_hw", "rate=48000", "channels=2" });
+        master = QStringLiteral("chain_hw");
+    }
+    ASSERT_FALSE(masterModule.isEmpty());
+    loaded.modules << masterModule;
+    QString feedOf = master; // where the stream feeding chain_mic records
+    if (drawn.filter == QLatin1String("remap")) {
+        loaded.modules << server.load({ "module-remap-source", "master=" + master, "source_name=chain_mic" });
+    } else if (drawn.filter == QLatin1String("virtual")) {
+        loaded.modules << server.load({ "module-virtual-source", "master=" + master, "source_name=chain_mic" });
+    } else if (drawn.filter == QLatin1String("echo")) {
+        loaded.modules << server.load({ "module-echo-cancel", "source_master=" + master, "sink_master=test_sink",
+            "source_name=chain_mic", "sink_name=chain_ec", "aec_method=null" });
+    } else {
+        loaded.modules << server.load({ "module-remap-source", "master=" + master, "source_name=chain_mid" });
+        loaded.modules << server.load({ "module-remap-source", "master=chain_mid", "source_name=chain_mic" });
+        feedOf = QStringLiteral("chain_mid");
+    }
+    ASSERT_FALSE(loaded.modules.contains(QString())) << "a module did not load";
+    ASSERT_TRUE(waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
+
+    const QByteArray name = "feed chain " + QByteArray::number(QCoreApplication::applicationPid()) + '.'
+        + QByteArray::number(run);
+    Recording recording(name, "chain_mic");
+    ASSERT_TRUE(recording.isOpen());
+    Told told;
+    auto watch = watchOn(name, "chain_mic", told);
+    ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
+    ASSERT_FALSE(told.has()) << "told before any fault: " << told.text().toStdString();
+    // The chain hears its master, silent; the speakers play the tone.
+    EXPECT_LT(recording.peak(), 1000);
+
+    if (drawn.fault == QLatin1String("none")) {
+        EXPECT_TRUE(stillTrueAfter(800, [&] { return !told.has(); })) << told.text().toStdString();
+        return;
+    }
+    recording.resetPeak();
+    if (drawn.fault.startsWith(QLatin1String("mute"))) {
+        const QString mute = QStringLiteral("1");
+        if (drawn.fault == QLatin1String("mutesource"))
+            ASSERT_TRUE(server.pactl({ QStringLiteral("set-source-mute"), QStringLiteral("chain_mic"), mute }, nullptr));
+        else if (drawn.fault == QLatin1String("mutemaster"))
+            ASSERT_TRUE(server.pactl({ QStringLiteral("set-source-mute"), master, mute }, nullptr));
+        else if (drawn.fault == QLatin1String("mutefeed"))
+            ASSERT_TRUE(server.forStreamsOn(feedOf, QStringLiteral("set-source-output-mute"), mute));
+        else
+            ASSERT_TRUE(server.forStreamsOn(QStringLiteral("chain_mic"), QStringLiteral("set-source-output-mute"), mute));
+        EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
+        EXPECT_TRUE(told.text().contains(QStringLiteral("was muted"))) << told.text().toStdString();
+        std::cout << "  " << drawn.text() << ": " << told.text().toStdString() << "\n";
+        return;
+    }
+    if (drawn.fault == QLatin1String("unloadmaster")) {
+        ASSERT_TRUE(server.pactl({ QStringLiteral("unload-module"), masterModule }, nullptr));
+        loaded.modules.removeAll(masterModule);
+    } else {
+        const QString feed = drawn.fault == QLatin1String("movedeepfeed") ? master : feedOf;
+        ASSERT_TRUE(server.forStreamsOn(feed, QStringLiteral("move-source-output"), QStringLiteral("test_sink.monitor")));
+        // The fault is real: the recording, still on chain_mic, now hears the
+        // speakers. (Under load pipewire-pulse may take longer than any fair
+        // deadline to bring the re-linked sound through; there it is only said.)
+        const bool heard = waitUntil([&] { return recording.peak() > 1000; }, server.pipewire ? 3000 : 10000);
+        if (!server.pipewire)
+            EXPECT_TRUE(heard) << "the move changed nothing heard";
+        else if (!heard)
+            std::cout << "  (the re-linked sound did not come through in time)\n";
+    }
+    EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
+    std::cout << "  " << drawn.text() << ": " << told.text().toStdString() << "\n";
+}
+
+// The seeds the suite runs; TANDREL_FEED_CHAIN_SEED draws from another.
+std::vector<uint32_t> seeds()
+{
+    if (const QByteArray seed = qgetenv("TANDREL_FEED_CHAIN_SEED"); !seed.isEmpty())
+        return { seed.toUInt() };
+    return { 7, 11 };
+}
+
+void runSeeds(Server &server, int runsPerSeed)
+{
+    int run = 0;
+    for (const uint32_t seed : seeds()) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        for (int i = 0; i < runsPerSeed; ++i) {
+            runDraw(server, draw(random, server.pipewire), ++run);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// A tone on the speakers (test_sink) for the test's length.
+class Tone
+{
+public:
+    explicit Tone(const QProcessEnvironment &environment)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("tone.wav"));
+        QProcess sox;
+        // clock: sox's end is the state waited for
+        sox.start(QStringLiteral("sox"), { "-n", "-r", "48000", "-c", "2", file, "synth", "120", "sine", "440", "vol", "0.5" });
+        if (!sox.waitForFinished(60000) || sox.exitCode() != 0) {
+            endProcess(sox);
+            return;
+        }
+        m_player.setProcessEnvironment(environment);
+        m_player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), file });
+        m_playing = m_player.waitForStarted(10000);
+    }
+    ~Tone() { endProcess(m_player); }
+    bool playing() const { return m_playing; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_player;
+    bool m_playing = false;
+};
+
+// Whether the speakers' monitor hears the tone: a run's "heard" needs it sounding.
+bool toneSounds()
+{
+    Recording speakers("feed chain speakers " + QByteArray::number(QCoreApplication::applicationPid()),
+        "test_sink.monitor");
+    return speakers.isOpen() && waitUntil([&] { return speakers.peak() > 1000; }, 30000);
+}
+
+TEST(SoundStreamFeedChainTest, AnyChangeAlongAFiltersFeedIsToldOnPulseAudio)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), false };
+    Tone tone(audio.environment());
+    ASSERT_TRUE(tone.playing());
+    ASSERT_TRUE(toneSounds());
+    runSeeds(server, 6);
+}
+
+TEST(SoundStreamFeedChainTest, AnyChangeAlongAFiltersFeedIsToldOnPipeWire)
+{
+    PipeWireServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), true };
+    Tone tone(audio.environment());
+    ASSERT_TRUE(tone.playing());
+    ASSERT_TRUE(toneSounds());
+    runSeeds(server, 2);
+}
+
+// A mute anywhere along the chain (the source, what feeds it, the stream
+// between, the recording itself) leaves the recording on its source hearing
+// silence: that is told too.
+TEST(SoundStreamFeedChainTest, AMuteAnywhereAlongTheChainIsTold)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), false };
+    int run = 0;
+    for (const char *fault : { "mutesource", "mutemaster", "mutefeed", "muterecording" }) {
+        runDraw(server, Draw { QStringLiteral("remapremap"), QStringLiteral("sinkmonitor"), QString::fromLatin1(fault) },
+            ++run);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// A source that calls itself a filter but shows no stream feeding it cannot
+// be followed: the recording is ended at once, never kept on trust.
+TEST(SoundStreamFeedChainTest, AFilterWithNoFeedToFollowEndsAtOnce)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    // A pipe source is fed by a file, not by a stream the server lists.
+    QTemporaryDir dir;
+    ASSERT_TRUE(audio.pactl({ QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+        QStringLiteral("source_name=odd_filter"), QStringLiteral("file=") + dir.filePath(QStringLiteral("fifo")),
+        QStringLiteral("source_properties=device.class=filter") }));
+    const QByteArray name = "feed chain odd " + QByteArray::number(QCoreApplication::applicationPid());
+    Recording recording(name, "odd_filter");
+    ASSERT_TRUE(recording.isOpen());
+    Told told;
+    auto watch = watchOn(name, "odd_filter", told);
+    ASSERT_TRUE(waitUntil([&] { return told.has(); }, 10000));
+    EXPECT_TRUE(told.text().contains(QStringLiteral("odd_filter is a filter whose input"))) << told.text().toStdString();
+}
+
+} // namespace
