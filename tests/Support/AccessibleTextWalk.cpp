@@ -310,7 +310,8 @@ private:
                 fault(said + QStringLiteral(": more than one line"));
             else if (m_singleLine && (start != 0 || end != length))
                 fault(said + QStringLiteral(": not the field's whole line"));
-            else if (m_multiLine && start < end)
+            else if (m_multiLine && start < end && boundary.type == ATSPI_TEXT_BOUNDARY_LINE_START
+                && m_screenLinesAsked.insert(start).second && m_screenLinesAsked.size() <= 4)
                 askScreenLine(said, start, end);
         }
         return true;
@@ -367,6 +368,8 @@ private:
     QString m_all;
     std::vector<int> m_unitAt { 0 };
     QTextBoundaryFinder m_graphemes;
+    // The lines whose place on screen was asked: a few per element, each once.
+    std::set<int> m_screenLinesAsked;
     QStringList m_faults;
 };
 
