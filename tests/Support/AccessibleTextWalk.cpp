@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -71,11 +73,12 @@ const Boundary boundaries[] = {
 class TextQuestions
 {
 public:
-    TextQuestions(AtspiText *text, std::string path, const char *progress, bool singleLine)
+    TextQuestions(AtspiText *text, std::string path, const char *progress, bool singleLine, bool multiLine)
         : m_text(text)
         , m_path(std::move(path))
         , m_progress(progress)
         , m_singleLine(singleLine)
+        , m_multiLine(multiLine)
     {
     }
 
@@ -91,12 +94,21 @@ public:
         m_all = taken(atspi_text_get_text(m_text, 0, count, &error));
         if (!answered(error, "getText(0, count)"))
             return false;
-        const int length = int(m_all.size());
+        // Offsets count characters (code points), as AT-SPI has them, not
+        // UTF-16 units: unitAt(n) is where character n begins.
+        m_unitAt.clear();
+        for (int i = 0; i < m_all.size(); ++i) {
+            if (!(m_all.at(i).isLowSurrogate() && i > 0 && m_all.at(i - 1).isHighSurrogate()))
+                m_unitAt.push_back(i);
+        }
+        m_unitAt.push_back(int(m_all.size()));
+        m_graphemes = QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, m_all);
+        const int length = this->length();
         if (count != length)
-            fault(QStringLiteral("character count %1 for a text of %2").arg(count).arg(length));
+            fault(QStringLiteral("character count %1 for a text of %2 characters").arg(count).arg(length));
         std::set<int> offsets { 0, 1, 2, length / 2, length - 1, length, length + 1, length + 9 };
         for (int i = 0, lines = 0; i < length && lines < 3; ++i) {
-            if (m_all.at(i) == QLatin1Char('\n')) {
+            if (at(i) == QLatin1Char('\n')) {
                 offsets.insert(i);
                 offsets.insert(i + 1);
                 ++lines;
@@ -118,7 +130,7 @@ public:
     }
 
     const QStringList &faults() const { return m_faults; }
-    int length() const { return int(m_all.size()); }
+    int length() const { return std::max(0, int(m_unitAt.size()) - 1); }
 
     // The line at the caret as Orca 43 puts it together to speak it: the
     // line's piece, cut where the attribute runs over it end (its runs of one
@@ -130,7 +142,7 @@ public:
         int offset = atspi_text_get_caret_offset(m_text, &error);
         if (!answered(error, "getCaretOffset"))
             return {};
-        const int length = int(m_all.size());
+        const int length = this->length();
         if (offset >= length)
             offset = std::max(0, length - 1);
         AtspiTextRange *line
@@ -154,10 +166,53 @@ public:
             runsEnd = runEnd;
             at = std::max(int(runEnd), at + 1);
         }
-        return m_all.mid(start, std::max(0, std::min(end, runsEnd) - start));
+        return slice(start, std::max(start, std::min(end, runsEnd)));
     }
 
 private:
+    // Characters [start, end) of the text, held to it.
+    QString slice(int start, int end) const
+    {
+        const int length = this->length();
+        start = std::clamp(start, 0, length);
+        end = std::clamp(end, start, length);
+        return m_all.mid(m_unitAt[size_t(start)], m_unitAt[size_t(end)] - m_unitAt[size_t(start)]);
+    }
+
+    // The first UTF-16 unit of character `offset`.
+    QChar at(int offset) const { return m_all.at(m_unitAt[size_t(offset)]); }
+
+    // Whether a piece may begin or end before character `offset`: never
+    // inside a letter with its marks, a flag or a family of emoji.
+    bool graphemeBoundary(int offset)
+    {
+        if (offset <= 0 || offset >= length())
+            return true;
+        m_graphemes.setPosition(m_unitAt[size_t(offset)]);
+        return m_graphemes.isAtBoundary();
+    }
+
+    // The top of character `offset` on screen; nothing when it has no place
+    // there (a mark of no width, a character the widget does not place).
+    std::optional<int> top(int offset)
+    {
+        if (offset < 0 || offset >= length())
+            return std::nullopt;
+        GError *error = nullptr;
+        AtspiRect *rect = atspi_text_get_character_extents(m_text, offset, ATSPI_COORD_TYPE_SCREEN, &error);
+        if (error) {
+            g_error_free(error);
+            return std::nullopt;
+        }
+        if (!rect)
+            return std::nullopt;
+        std::optional<int> y;
+        if (rect->width > 0 && rect->height > 0)
+            y = rect->y;
+        g_free(rect);
+        return y;
+    }
+
     void asking(const std::string &question)
     {
         if (FILE *file = std::fopen(m_progress, "w")) {
@@ -208,9 +263,9 @@ private:
                   .arg(QString::fromStdString(oneLine(content)))
                   .arg(start)
                   .arg(end);
-        const int length = int(m_all.size());
+        const int length = this->length();
         const bool inText = 0 <= start && start <= end && end <= length;
-        if (!content.isEmpty() && (!inText || content != m_all.mid(start, end - start))) {
+        if (!content.isEmpty() && (!inText || content != slice(start, end))) {
             fault(said + QStringLiteral(": not the text there"));
             return true;
         }
@@ -224,9 +279,8 @@ private:
                 fault(said + QStringLiteral(": nothing at an offset inside the text"));
             return true;
         }
-        auto splits = [&](int at) { return at > 0 && at < length && m_all.at(at).isLowSurrogate(); };
-        if (splits(start) || splits(end))
-            fault(said + QStringLiteral(": splits a surrogate pair"));
+        if (!graphemeBoundary(start) || !graphemeBoundary(end))
+            fault(said + QStringLiteral(": splits a character"));
         if (offset > length) {
             fault(said + QStringLiteral(": text past the end"));
             return true;
@@ -238,7 +292,7 @@ private:
         };
         // The end of the text, and for a line its break (where the caret
         // stands at the end of the line), may close the piece.
-        const bool closes = offset == end && (offset == length || (line && breaks(m_all.at(offset))));
+        const bool closes = offset == end && (offset == length || (line && breaks(at(offset))));
         if (side == "at" && !(start <= offset && (offset < end || closes)))
             fault(said + QStringLiteral(": does not hold the offset"));
         if (side == "before" && end > offset)
@@ -251,13 +305,39 @@ private:
             // it wraps it).
             bool pastABreak = false;
             for (int i = start; i < end - 1; ++i)
-                pastABreak = pastABreak || breaks(m_all.at(i));
+                pastABreak = pastABreak || breaks(at(i));
             if (pastABreak)
                 fault(said + QStringLiteral(": more than one line"));
             else if (m_singleLine && (start != 0 || end != length))
                 fault(said + QStringLiteral(": not the field's whole line"));
+            else if (m_multiLine && start < end && boundary.type == ATSPI_TEXT_BOUNDARY_LINE_START
+                && m_screenLinesAsked.insert(start).second && m_screenLinesAsked.size() <= 4)
+                askScreenLine(said, start, end);
         }
         return true;
+    }
+
+    // A line is one line on screen, as the widget lays it out: its first and
+    // last characters on one, the characters either side of it on others (a
+    // wrapped paragraph read whole on every Down was the fault).
+    void askScreenLine(const QString &said, int start, int end)
+    {
+        int last = end - 1;
+        while (last > start && (at(last) == QLatin1Char('\n') || at(last).isSpace()))
+            --last;
+        const std::optional<int> first = top(start);
+        const std::optional<int> final = top(last);
+        if (first && final && *first != *final)
+            fault(said + QStringLiteral(": more than one line on screen (%1 and %2)").arg(*first).arg(*final));
+        if (const std::optional<int> after = top(end); final && after && end < length() && *after == *final)
+            fault(said + QStringLiteral(": ends before its line on screen does"));
+        if (start > 0) {
+            int previous = start - 1;
+            if (at(previous) != QLatin1Char('\n')) {
+                if (const std::optional<int> before = top(previous); first && before && *before == *first)
+                    fault(said + QStringLiteral(": begins after its line on screen does"));
+            }
+        }
     }
 
     bool askRun(int offset)
@@ -274,7 +354,7 @@ private:
             g_hash_table_unref(attributes);
         // A reader reads a line run by run: a run that does not hold its
         // offset loses the characters after it.
-        if (!(start <= offset && offset < end && end <= int(m_all.size())))
+        if (!(start <= offset && offset < end && end <= length()))
             fault(QString::fromStdString(question)
                 + QStringLiteral(" gave %1-%2: does not hold the offset").arg(start).arg(end));
         return true;
@@ -284,7 +364,12 @@ private:
     std::string m_path;
     const char *m_progress;
     bool m_singleLine;
+    bool m_multiLine;
     QString m_all;
+    std::vector<int> m_unitAt { 0 };
+    QTextBoundaryFinder m_graphemes;
+    // The lines whose place on screen was asked: a few per element, each once.
+    std::set<int> m_screenLinesAsked;
     QStringList m_faults;
 };
 
@@ -314,12 +399,13 @@ int textWalkMain(int argc, char **argv)
                 AtspiStateSet *states = atspi_accessible_get_state_set(node);
                 const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
                 const bool singleLine = states && atspi_state_set_contains(states, ATSPI_STATE_SINGLE_LINE);
+                const bool multiLine = states && atspi_state_set_contains(states, ATSPI_STATE_MULTI_LINE);
                 if (states)
                     g_object_unref(states);
                 if (depth > 0 && !showing)
                     return std::nullopt;
                 if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
-                    TextQuestions questions(text, here, progress, singleLine);
+                    TextQuestions questions(text, here, progress, singleLine, multiLine);
                     stuck = !questions.ask();
                     // A library's own interface (QScintilla's) is asked
                     // only whether it answers at all.

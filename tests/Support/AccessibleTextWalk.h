@@ -14,9 +14,12 @@ namespace tandrel::test {
 // start and end, line start and end) before, at and after a spread of
 // offsets (0, 1, the middle, the last character, the end, past the end,
 // each line's start) and the attribute run at each. Each answer must be the
-// text between its own start and end, hold the offset where it should, keep
-// surrogate pairs whole, a line must be a whole line and an attribute run
-// must hold its offset.
+// text between its own start and end, hold the offset where it should,
+// never split a character (a letter with its marks, a flag, an emoji with
+// its skin tone), a line must be a whole line (in an editor of several
+// lines, one line on screen: its first and last characters at one height,
+// those either side at others) and an attribute run must hold its offset.
+// Offsets count characters (code points), as AT-SPI has them.
 struct TextWalk
 {
     // "<path>: <what was wrong>", one line each.

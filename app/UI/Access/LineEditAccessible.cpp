@@ -49,6 +49,7 @@ void LineEditAccessible::install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(lineEditFactory);
+        BoundedTextInterface::convertEvents();
         return true;
     }();
     Q_UNUSED(installed);
@@ -59,7 +60,7 @@ QLineEdit *LineEditAccessible::field() const
     return static_cast<QLineEdit *>(widget());
 }
 
-QString LineEditText::readable() const
+QString LineEditText::unitText() const
 {
     return field()->echoMode() == QLineEdit::Normal ? field()->text() : QString();
 }
@@ -120,12 +121,7 @@ QAccessible::State LineEditAccessible::state() const
     return state;
 }
 
-void LineEditText::addSelection(int startOffset, int endOffset)
-{
-    setSelection(0, startOffset, endOffset);
-}
-
-void LineEditText::selection(int selectionIndex, int *startOffset, int *endOffset) const
+void LineEditText::unitSelection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !field()->hasSelectedText())
@@ -134,76 +130,56 @@ void LineEditText::selection(int selectionIndex, int *startOffset, int *endOffse
     *endOffset = field()->selectionEnd();
 }
 
-int LineEditText::selectionCount() const
+int LineEditText::unitSelectionCount() const
 {
     return field()->hasSelectedText() ? 1 : 0;
 }
 
-void LineEditText::removeSelection(int selectionIndex)
+void LineEditText::removeUnitSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
         field()->deselect();
 }
 
-void LineEditText::setSelection(int selectionIndex, int startOffset, int endOffset)
+void LineEditText::setUnitSelection(int selectionIndex, int startOffset, int endOffset)
 {
-    if (selectionIndex != 0)
-        return;
-    const int length = characterCount();
-    startOffset = std::clamp(startOffset, 0, length);
-    endOffset = std::clamp(endOffset, 0, length);
-    field()->setSelection(startOffset, endOffset - startOffset);
+    if (selectionIndex == 0)
+        field()->setSelection(startOffset, endOffset - startOffset);
 }
 
-int LineEditText::cursorPosition() const
+int LineEditText::unitCursor() const
 {
     return field()->cursorPosition();
 }
 
-void LineEditText::setCursorPosition(int position)
+void LineEditText::setUnitCursor(int position)
 {
     field()->setCursorPosition(position);
 }
 
-QString LineEditText::text(int startOffset, int endOffset) const
+QRect LineEditText::unitCharacterRect(int start, int end) const
 {
-    const QString all = readable();
-    if (endOffset < 0 || endOffset > all.size())
-        endOffset = int(all.size());
-    startOffset = std::clamp(startOffset, 0, endOffset);
-    return all.mid(startOffset, endOffset - startOffset);
-}
-
-int LineEditText::characterCount() const
-{
-    return int(readable().size());
-}
-
-QRect LineEditText::characterRect(int offset) const
-{
-    const QString all = readable();
-    if (offset < 0 || offset >= all.size())
-        return {};
+    const QString all = unitText();
     // Measured from the caret, whose place the field tells (it knows how far
     // a long text is scrolled).
     const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const QFontMetrics metrics(field()->font());
     const int caretAt = field()->cursorPosition();
-    const int x = caret.x() + metrics.horizontalAdvance(all.left(offset))
+    const int x = caret.x() + metrics.horizontalAdvance(all.left(start))
         - metrics.horizontalAdvance(all.left(caretAt));
-    const int width = metrics.horizontalAdvance(all.mid(offset, 1));
+    const int width = metrics.horizontalAdvance(all.mid(start, end - start));
     if (width <= 0)
         return {};
     const QRect cell(x, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
     return QRect(field()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
-int LineEditText::offsetAtPoint(const QPoint &point) const
+int LineEditText::unitOffsetAtPoint(const QPoint &point) const
 {
     return field()->cursorPositionAt(field()->mapFromGlobal(point));
 }
 
-void LineEditText::scrollToSubstring(int startIndex, int endIndex)
+void LineEditText::unitScrollTo(int startIndex, int endIndex)
 {
     field()->setCursorPosition(endIndex);
     field()->setCursorPosition(startIndex);
@@ -213,21 +189,28 @@ void LineEditText::deleteText(int startOffset, int endOffset)
 {
     if (field()->isReadOnly())
         return;
-    field()->setText(field()->text().remove(startOffset, endOffset - startOffset));
+    const QString all = field()->text();
+    const int start = std::clamp(unitsOf(all, startOffset), 0, int(all.size()));
+    const int end = std::clamp(unitsOf(all, endOffset), start, int(all.size()));
+    field()->setText(QString(all).remove(start, end - start));
 }
 
 void LineEditText::insertText(int offset, const QString &text)
 {
     if (field()->isReadOnly())
         return;
-    field()->setText(field()->text().insert(offset, text));
+    const QString all = field()->text();
+    field()->setText(QString(all).insert(std::clamp(unitsOf(all, offset), 0, int(all.size())), text));
 }
 
 void LineEditText::replaceText(int startOffset, int endOffset, const QString &text)
 {
     if (field()->isReadOnly())
         return;
-    field()->setText(field()->text().replace(startOffset, endOffset - startOffset, text));
+    const QString all = field()->text();
+    const int start = std::clamp(unitsOf(all, startOffset), 0, int(all.size()));
+    const int end = std::clamp(unitsOf(all, endOffset), start, int(all.size()));
+    field()->setText(QString(all).replace(start, end - start, text));
 }
 
 SpinBoxAccessible::SpinBoxAccessible(QAbstractSpinBox *box)

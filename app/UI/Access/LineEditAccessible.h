@@ -16,19 +16,6 @@ class QLineEdit;
 class LineEditText : public BoundedTextInterface, public QAccessibleEditableTextInterface
 {
 public:
-    void addSelection(int startOffset, int endOffset) override;
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
-    int selectionCount() const override;
-    void removeSelection(int selectionIndex) override;
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
-    int cursorPosition() const override;
-    void setCursorPosition(int position) override;
-    QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint &point) const override;
-    void scrollToSubstring(int startIndex, int endIndex) override;
-
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString &text) override;
     void replaceText(int startOffset, int endOffset, const QString &text) override;
@@ -36,8 +23,17 @@ public:
 protected:
     // The field read; never null while the interface is valid.
     virtual QLineEdit *field() const = 0;
-    // Its text, or nothing when it hides what is typed.
-    QString readable() const;
+
+    QString unitText() const override;
+    int unitCursor() const override;
+    void setUnitCursor(int position) override;
+    int unitSelectionCount() const override;
+    void unitSelection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    void setUnitSelection(int selectionIndex, int startOffset, int endOffset) override;
+    void removeUnitSelection(int selectionIndex) override;
+    QRect unitCharacterRect(int start, int end) const override;
+    int unitOffsetAtPoint(const QPoint &point) const override;
+    void unitScrollTo(int startIndex, int endIndex) override;
 };
 
 // A one-line field in place of Qt's own interface: the same role, states,

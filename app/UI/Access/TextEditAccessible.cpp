@@ -1,5 +1,6 @@
 #include "UI/Access/TextEditAccessible.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -7,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -77,9 +79,15 @@ QWidget *TextEditAccessible::viewport() const
     return richOf(object())->viewport();
 }
 
+int TextEditAccessible::unitLength() const
+{
+    // Qt's document counts one more: the end of its last paragraph.
+    return std::max(0, document()->characterCount() - 1);
+}
+
 QTextCursor TextEditAccessible::span(int startOffset, int endOffset) const
 {
-    const int length = characterCount();
+    const int length = unitLength();
     QTextCursor over(document());
     over.setPosition(std::clamp(startOffset, 0, length));
     over.setPosition(std::clamp(endOffset < 0 ? length : endOffset, 0, length), QTextCursor::KeepAnchor);
@@ -114,12 +122,7 @@ QAccessible::State TextEditAccessible::state() const
     return state;
 }
 
-void TextEditAccessible::addSelection(int startOffset, int endOffset)
-{
-    setSelection(0, startOffset, endOffset);
-}
-
-void TextEditAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+void TextEditAccessible::unitSelection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
     const QTextCursor now = cursor();
@@ -129,12 +132,12 @@ void TextEditAccessible::selection(int selectionIndex, int *startOffset, int *en
     *endOffset = now.selectionEnd();
 }
 
-int TextEditAccessible::selectionCount() const
+int TextEditAccessible::unitSelectionCount() const
 {
     return cursor().hasSelection() ? 1 : 0;
 }
 
-void TextEditAccessible::removeSelection(int selectionIndex)
+void TextEditAccessible::removeUnitSelection(int selectionIndex)
 {
     if (selectionIndex != 0)
         return;
@@ -143,46 +146,38 @@ void TextEditAccessible::removeSelection(int selectionIndex)
     setCursor(now);
 }
 
-void TextEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+void TextEditAccessible::setUnitSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
         setCursor(span(startOffset, endOffset));
 }
 
-int TextEditAccessible::cursorPosition() const
+int TextEditAccessible::unitCursor() const
 {
     return cursor().position();
 }
 
-void TextEditAccessible::setCursorPosition(int position)
+void TextEditAccessible::setUnitCursor(int position)
 {
     setCursor(span(position, position));
 }
 
-QString TextEditAccessible::text(int startOffset, int endOffset) const
+QString TextEditAccessible::unitText() const
 {
     // A paragraph ends in a line feed to a reader, not Qt's separator.
-    return span(startOffset, endOffset).selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return span(0, -1).selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-int TextEditAccessible::characterCount() const
+QRect TextEditAccessible::unitCharacterRect(int start, int end) const
 {
-    // Qt's document counts one more: the end of its last paragraph.
-    return std::max(0, document()->characterCount() - 1);
-}
-
-QRect TextEditAccessible::characterRect(int offset) const
-{
-    if (offset < 0 || offset >= characterCount())
-        return {};
-    const QRect here = cursorRect(span(offset, offset));
-    const QRect next = cursorRect(span(offset + 1, offset + 1));
+    const QRect here = cursorRect(span(start, start));
+    const QRect next = cursorRect(span(end, end));
     const int width = next.top() == here.top() ? std::max(1, next.left() - here.left()) : 1;
     const QRect cell(here.left(), here.top(), width, here.height());
     return QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
-int TextEditAccessible::offsetAtPoint(const QPoint &point) const
+int TextEditAccessible::unitOffsetAtPoint(const QPoint &point) const
 {
     const QPoint local = viewport()->mapFromGlobal(point);
     if (QPlainTextEdit *plain = plainOf(object()))
@@ -190,7 +185,7 @@ int TextEditAccessible::offsetAtPoint(const QPoint &point) const
     return richOf(object())->cursorForPosition(local).position();
 }
 
-void TextEditAccessible::scrollToSubstring(int startIndex, int endIndex)
+void TextEditAccessible::unitScrollTo(int startIndex, int endIndex)
 {
     const QTextCursor before = cursor();
     setCursor(span(endIndex, endIndex));
@@ -198,9 +193,9 @@ void TextEditAccessible::scrollToSubstring(int startIndex, int endIndex)
     setCursor(before);
 }
 
-QString TextEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+QString TextEditAccessible::unitAttributes(int offset, int *startOffset, int *endOffset) const
 {
-    const int length = characterCount();
+    const int length = unitLength();
     *startOffset = 0;
     *endOffset = length;
     if (offset < 0 || offset >= length)
@@ -233,23 +228,46 @@ QString TextEditAccessible::attributes(int offset, int *startOffset, int *endOff
     return said.join(QLatin1Char(';'));
 }
 
+std::vector<int> TextEditAccessible::unitWraps(int offset) const
+{
+    std::vector<int> wraps;
+    const QTextBlock at = document()->findBlock(offset);
+    if (!at.isValid())
+        return wraps;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextBlock block : { at.previous(), at, at.next() }) {
+        if (!block.isValid() || !block.isVisible() || !layout)
+            continue;
+        // Laid out now if the editor has not yet (a plain text editor lays
+        // out what it shows).
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        for (int i = 1; lines && i < lines->lineCount(); ++i)
+            wraps.push_back(block.position() + lines->lineAt(i).textStart());
+    }
+    return wraps;
+}
+
 void TextEditAccessible::deleteText(int startOffset, int endOffset)
 {
     if (readOnly())
         return;
-    span(startOffset, endOffset).removeSelectedText();
+    const QString all = unitText();
+    span(unitsOf(all, startOffset), unitsOf(all, endOffset)).removeSelectedText();
 }
 
 void TextEditAccessible::insertText(int offset, const QString &text)
 {
     if (readOnly())
         return;
-    span(offset, offset).insertText(text);
+    const int at = unitsOf(unitText(), offset);
+    span(at, at).insertText(text);
 }
 
 void TextEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
     if (readOnly())
         return;
-    span(startOffset, endOffset).insertText(text);
+    const QString all = unitText();
+    span(unitsOf(all, startOffset), unitsOf(all, endOffset)).insertText(text);
 }

@@ -12,7 +12,8 @@ class QTextDocument;
 // and editing, with boundaries that BoundedText answers (Qt's gave nothing
 // for a word or sentence between words and the word at the offset as the
 // one after it) and attribute runs that hold their offset: one per run of
-// one format, saying its weight, slant and underline.
+// one format, saying its weight, slant and underline; a line is a line as
+// the editor lays it out.
 class TextEditAccessible final : public QAccessibleWidget,
                                  public BoundedTextInterface,
                                  public QAccessibleEditableTextInterface
@@ -28,26 +29,29 @@ public:
     QAccessible::State state() const override;
     using BoundedTextInterface::text;
 
-    void addSelection(int startOffset, int endOffset) override;
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
-    int selectionCount() const override;
-    void removeSelection(int selectionIndex) override;
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
-    int cursorPosition() const override;
-    void setCursorPosition(int position) override;
-    QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint &point) const override;
-    void scrollToSubstring(int startIndex, int endIndex) override;
-    QString attributes(int offset, int *startOffset, int *endOffset) const override;
-
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString &text) override;
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
+protected:
+    QString unitText() const override;
+    int unitCursor() const override;
+    void setUnitCursor(int position) override;
+    int unitSelectionCount() const override;
+    void unitSelection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    void setUnitSelection(int selectionIndex, int startOffset, int endOffset) override;
+    void removeUnitSelection(int selectionIndex) override;
+    QRect unitCharacterRect(int start, int end) const override;
+    int unitOffsetAtPoint(const QPoint &point) const override;
+    void unitScrollTo(int startIndex, int endIndex) override;
+    QString unitAttributes(int offset, int *startOffset, int *endOffset) const override;
+    // The editor's screen lines: a paragraph the editor wraps is read line
+    // by line, as it shows it, not whole on every Down.
+    std::vector<int> unitWraps(int offset) const override;
+
 private:
     QTextDocument *document() const;
+    int unitLength() const;
     QTextCursor cursor() const;
     void setCursor(const QTextCursor &cursor);
     bool readOnly() const;

@@ -24,6 +24,7 @@ void TerminalAccessible::install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(terminalFactory);
+        BoundedTextInterface::convertEvents();
         return true;
     }();
     Q_UNUSED(installed);
@@ -65,40 +66,25 @@ QAccessible::State TerminalAccessible::state() const
     return state;
 }
 
-void TerminalAccessible::selection(int, int *startOffset, int *endOffset) const
-{
-    *startOffset = 0;
-    *endOffset = 0;
-}
-
-int TerminalAccessible::cursorPosition() const
+int TerminalAccessible::unitCursor() const
 {
     return terminal()->cursorOffset();
 }
 
-QString TerminalAccessible::text(int startOffset, int endOffset) const
+QString TerminalAccessible::unitText() const
 {
-    const QString all = terminal()->screenText();
-    if (endOffset < 0 || endOffset > all.size())
-        endOffset = static_cast<int>(all.size());
-    startOffset = std::clamp(startOffset, 0, endOffset);
-    return all.mid(startOffset, endOffset - startOffset);
+    return terminal()->screenText();
 }
 
-int TerminalAccessible::characterCount() const
+QRect TerminalAccessible::unitCharacterRect(int start, int) const
 {
-    return static_cast<int>(terminal()->screenText().size());
-}
-
-QRect TerminalAccessible::characterRect(int offset) const
-{
-    const QRect cell = terminal()->cellRectAt(offset);
+    const QRect cell = terminal()->cellRectAt(start);
     if (cell.isNull())
         return {};
     return QRect(terminal()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
-int TerminalAccessible::offsetAtPoint(const QPoint &point) const
+int TerminalAccessible::unitOffsetAtPoint(const QPoint &point) const
 {
     return terminal()->offsetAt(terminal()->mapFromGlobal(point));
 }

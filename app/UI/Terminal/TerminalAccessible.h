@@ -22,18 +22,11 @@ public:
     QString text(QAccessible::Text kind) const override;
     QAccessible::State state() const override;
 
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override { }
-    void removeSelection(int) override { }
-    void setSelection(int, int, int) override { }
-    int cursorPosition() const override;
-    void setCursorPosition(int) override { }
-    QString text(int startOffset, int endOffset) const override;
-    int characterCount() const override;
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint &point) const override;
-    void scrollToSubstring(int, int) override { }
+protected:
+    QString unitText() const override;
+    int unitCursor() const override;
+    QRect unitCharacterRect(int start, int end) const override;
+    int unitOffsetAtPoint(const QPoint &point) const override;
 
 private:
     TerminalEmulatorWidget *terminal() const;

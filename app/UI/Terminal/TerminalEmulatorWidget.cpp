@@ -9,6 +9,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <utility>
 
 struct TerminalEmulatorCallbacks
@@ -154,24 +155,42 @@ void TerminalEmulatorWidget::announceTextChange()
 
 int TerminalEmulatorWidget::cursorOffset() const
 {
-    const QStringList lines = screenText().split(QLatin1Char('\n'));
+    const std::vector<Row> rows = screenRows();
     int offset = 0;
-    for (int row = 0; row < lines.size(); ++row) {
-        if (row == m_cursorRow)
-            return offset + std::min(m_cursorColumn, static_cast<int>(lines.at(row).size()));
-        offset += static_cast<int>(lines.at(row).size()) + 1;
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const Row &here = rows.at(row);
+        if (row == m_cursorRow) {
+            const int column = std::clamp(m_cursorColumn, 0, int(here.columnStarts.size()) - 1);
+            return offset + std::min(here.columnStarts.at(column), int(here.text.size()));
+        }
+        offset += int(here.text.size()) + 1;
     }
     return std::max(0, offset - 1);
 }
 
 QRect TerminalEmulatorWidget::cellRectAt(int offset) const
 {
-    const QStringList lines = screenText().split(QLatin1Char('\n'));
+    const std::vector<Row> rows = screenRows();
     const QSize cell = cellSize();
-    for (int row = 0; row < lines.size(); ++row) {
-        const int length = static_cast<int>(lines.at(row).size());
-        if (offset <= length)
-            return QRect(offset * cell.width(), row * cell.height(), cell.width(), cell.height());
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const Row &here = rows.at(row);
+        const int length = int(here.text.size());
+        if (offset <= length) {
+            // The cell whose characters hold the offset, as wide as it is
+            // shown; the end of the row is the cell after its last.
+            int first = 0;
+            for (int column = 0; column < int(here.columnStarts.size()); ++column) {
+                if (here.columnStarts.at(column) > offset)
+                    break;
+                if (column == 0 || here.columnStarts.at(column) != here.columnStarts.at(column - 1))
+                    first = column;
+            }
+            int span = 1;
+            while (first + span < int(here.columnStarts.size())
+                && here.columnStarts.at(first + span) == here.columnStarts.at(first) && offset < length)
+                ++span;
+            return QRect(first * cell.width(), row * cell.height(), span * cell.width(), cell.height());
+        }
         offset -= length + 1;
     }
     return {};
@@ -179,16 +198,19 @@ QRect TerminalEmulatorWidget::cellRectAt(int offset) const
 
 int TerminalEmulatorWidget::offsetAt(const QPoint &point) const
 {
-    const QStringList lines = screenText().split(QLatin1Char('\n'));
+    const std::vector<Row> rows = screenRows();
     const QSize cell = cellSize();
     const int row = point.y() / cell.height();
     const int column = std::max(0, point.x() / cell.width());
-    if (point.y() < 0 || row >= lines.size())
+    if (point.y() < 0 || row >= int(rows.size()))
         return -1;
     int offset = 0;
     for (int above = 0; above < row; ++above)
-        offset += static_cast<int>(lines.at(above).size()) + 1;
-    return offset + std::min(column, static_cast<int>(lines.at(row).size()));
+        offset += int(rows.at(above).text.size()) + 1;
+    const Row &here = rows.at(row);
+    if (column >= int(here.columnStarts.size()))
+        return offset + int(here.text.size());
+    return offset + std::min(here.columnStarts.at(column), int(here.text.size()));
 }
 
 QSize TerminalEmulatorWidget::cellSize() const
@@ -197,28 +219,42 @@ QSize TerminalEmulatorWidget::cellSize() const
     return QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
 }
 
-QString TerminalEmulatorWidget::screenText() const
+std::vector<TerminalEmulatorWidget::Row> TerminalEmulatorWidget::screenRows() const
 {
-    QStringList lines;
+    std::vector<Row> rows;
     for (int row = 0; row < m_rows; ++row) {
-        QString line;
+        Row line;
+        line.columnStarts.reserve(size_t(m_columns));
         for (int column = 0; column < m_columns; ++column) {
             VTermScreenCell cell;
             vterm_screen_get_cell(m_screen, VTermPos { row, column }, &cell);
+            line.columnStarts.push_back(int(line.text.size()));
             if (cell.chars[0] == 0) {
-                line += QLatin1Char(' ');
+                line.text += QLatin1Char(' ');
                 continue;
             }
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-                line += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cell.chars[i]), 1);
-            column += cell.width > 1 ? cell.width - 1 : 0;
+                line.text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cell.chars[i]), 1);
+            // The columns a wide character covers begin where it does.
+            for (int covered = 1; covered < cell.width && column + 1 < m_columns; ++covered) {
+                ++column;
+                line.columnStarts.push_back(line.columnStarts.back());
+            }
         }
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        lines << line;
+        while (line.text.endsWith(QLatin1Char(' ')))
+            line.text.chop(1);
+        rows.push_back(std::move(line));
     }
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    while (!rows.empty() && rows.back().text.isEmpty())
+        rows.pop_back();
+    return rows;
+}
+
+QString TerminalEmulatorWidget::screenText() const
+{
+    QStringList lines;
+    for (const Row &row : screenRows())
+        lines << row.text;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <vector>
+
 struct VTerm;
 struct VTermScreen;
 
@@ -42,6 +44,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // One row of the screen as text: the row's characters, trailing blanks
+    // trimmed, and where each column's cell begins in them (a wide
+    // character spans two columns, a cell may hold a letter and its marks).
+    struct Row
+    {
+        QString text;
+        std::vector<int> columnStarts;
+    };
+    // The screen's rows, trailing empty rows dropped.
+    std::vector<Row> screenRows() const;
     static void onOutput(const char *bytes, size_t length, void *self);
     QSize cellSize() const;
     // Tells a screen reader what the last output changed on screen.

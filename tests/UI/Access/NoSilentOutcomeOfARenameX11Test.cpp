@@ -1,6 +1,7 @@
 #include "Core/RecordFile.h"
 #include "Model/LibraryModel.h"
 #include "Support/AccessibleEventListener.h"
+#include "Support/AnnouncementsOut.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
@@ -40,6 +41,9 @@ TEST_F(NoSilentOutcomeOfARenameX11Test, AButtonRenamedUnderTheKeysIsHeardByItsNe
         screen = app.browser->detail()->currentScreen();
         return screen && screen->isVisible() && screen->isActiveWindow();
     }));
+    // Opening it announced nothing still waiting: a press's new name would
+    // be heard after it, joined, not at the start of what is said.
+    ASSERT_TRUE(announcementsOut());
 
     AccessibleEventListener listener;
     ASSERT_TRUE(listener.start(

@@ -4,6 +4,7 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "Support/AccessibleEventListener.h"
+#include "Support/AnnouncementsOut.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
@@ -254,6 +255,9 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
     const Outcome &c = GetParam();
     QWidget *window = c.prepare(*this);
     ASSERT_FALSE(HasFailure());
+    // What setting the scene announced is out before the keys: one still
+    // waiting would be heard joined with the outcome.
+    ASSERT_TRUE(announcementsOut());
     QWidget *focusBefore = QApplication::focusWidget();
     ASSERT_NE(focusBefore, nullptr);
 

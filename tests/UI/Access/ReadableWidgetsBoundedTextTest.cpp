@@ -186,4 +186,61 @@ TEST(ReadableWidgetsBoundedTextGenerated, TextsMadeOfHardPiecesAreAnsweredWholeA
     EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join('\n').toStdString();
 }
 
+// Places in characters, as a reader counts them, and in UTF-16, as Qt
+// does: the same place both ways, for every place of texts made at random
+// from pieces of one and two units (and past both ends).
+TEST(ReadableWidgetsBoundedTextGenerated, CharactersAndUnitsNameTheSamePlaces)
+{
+    const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80");
+    const QString name = QStringLiteral("Deploy ") + rocket + rocket + QStringLiteral(" helper");
+    EXPECT_EQ(BoundedText::characters(name, int(name.size())), 16);
+    EXPECT_EQ(BoundedText::characters(name, 9), 8);
+    EXPECT_EQ(BoundedText::units(name, 8), 9);
+    EXPECT_EQ(BoundedText::units(name, 16), 18);
+    EXPECT_EQ(BoundedText::units(name, 18), 20);
+    EXPECT_EQ(BoundedText::characters(name, 20), 18);
+    const QStringList parts { QStringLiteral("a"), QStringLiteral(" "), rocket,
+        QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"), QString::fromUtf8("e\xCC\x81"),
+        QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"), QStringLiteral("\n") };
+    QRandomGenerator random(75);
+    QStringList faults;
+    for (int round = 0; round < 500 && faults.size() < 20; ++round) {
+        QString text;
+        const int count = int(random.bounded(9));
+        for (int i = 0; i < count; ++i)
+            text += parts.at(int(random.bounded(int(parts.size()))));
+        const int characters = int(text.toUcs4().size());
+        if (BoundedText::characters(text, int(text.size())) != characters)
+            faults << QStringLiteral("[%1]: not %2 characters").arg(text).arg(characters);
+        for (int at = 0; at <= characters + 2; ++at) {
+            const int units = BoundedText::units(text, at);
+            if (BoundedText::characters(text, units) != at
+                || (at <= characters && QString(text.left(units)).toUcs4().size() != at))
+                faults << QStringLiteral("[%1]: character %2 is not unit %3").arg(text).arg(at).arg(units);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join('\n').toStdString();
+}
+
+// Lines as the editor lays them out: a line also begins where the layout
+// wraps a paragraph, and the pieces either side of it are lines too.
+TEST(ReadableWidgetsBoundedText, AWrappedParagraphIsLinesWhereItWraps)
+{
+    const QString text = QStringLiteral("aaa bbb ccc\nddd");
+    const std::vector<int> wraps { 4, 8 };
+    const auto line = [&](int offset, Side side) {
+        const Span found = BoundedText::span(text, offset, QAccessible::LineBoundary, side, wraps);
+        return text.mid(found.start, found.end - found.start).toStdString();
+    };
+    EXPECT_EQ(line(5, Side::At), "bbb ");
+    EXPECT_EQ(line(5, Side::Before), "aaa ");
+    EXPECT_EQ(line(5, Side::After), "ccc\n");
+    EXPECT_EQ(line(9, Side::After), "ddd");
+    EXPECT_EQ(line(12, Side::Before), "ccc\n");
+    // A paragraph is still a paragraph.
+    const Span paragraph = BoundedText::span(text, 5, QAccessible::ParagraphBoundary, Side::At, wraps);
+    EXPECT_EQ(paragraph.start, 0);
+    EXPECT_EQ(paragraph.end, 12);
+}
+
 } // namespace

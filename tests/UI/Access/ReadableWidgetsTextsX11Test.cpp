@@ -12,6 +12,7 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+#include <random>
 
 // What a screen reader gets when it reads a text piece by piece (character,
 // word, sentence, line) from any field: every question answered at once,
@@ -50,7 +53,51 @@ const Sample samples[] = {
     { "surrogate pairs and marks",
         "smile \xF0\x9F\x99\x82 clef \xF0\x9D\x84\x9E e\xCC\x81t\xC3\xA9 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" },
     { "lines and sentences", "First line. Second sentence!\n\nThird line, after a blank one\nlast" },
+    { "emoji, a family, flags and wide letters",
+        "Deploy \xF0\x9F\x9A\x80\xF0\x9F\x9A\x80 helper "
+        "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xF0\x9F\x87\xAC\xF0\x9F\x87\xA7 "
+        "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \xF0\x9D\x94\x98 end" },
 };
+
+// Texts made from pieces that count differently in characters, UTF-16
+// units and graphemes (emoji with skin tones, families joined by ZWJ,
+// flags, letters outside the BMP, marks, CJK, right-to-left words), in an
+// order no one picked: each seed gives new neighbours to the same pieces.
+QStringList generatedTexts(unsigned seed, int count)
+{
+    const QStringList pools[] = {
+        { QStringLiteral("deploy"), QStringLiteral("helper"), QStringLiteral("Skill"), QStringLiteral("x") },
+        { QString::fromUtf8("\xF0\x9F\x9A\x80"), QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"),
+            QString::fromUtf8("\xF0\x9D\x94\x98"), QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"),
+            QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") },
+        { QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("n\xCC\x83\xCC\x83") },
+        { QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4") },
+        { QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7") },
+        { QStringLiteral("."), QStringLiteral("!"), QString::fromUtf8("\xE2\x80\xA6") },
+    };
+    std::mt19937 random(seed);
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
+        QStringList parts;
+        const int pieces = 2 + int(random() % 5);
+        for (int piece = 0; piece < pieces; ++piece) {
+            const QStringList &pool = pools[random() % std::size(pools)];
+            parts << pool.at(int(random() % pool.size()));
+        }
+        parts << QStringLiteral("end");
+        texts << parts.join(QLatin1Char(' '));
+    }
+    return texts;
+}
+
+// A paragraph long enough to wrap in any editor of the window.
+QString longParagraph()
+{
+    QString text;
+    for (int i = 0; text.size() < 420; ++i)
+        text += QStringLiteral("Review note %1 says the helper \U0001F680 should wait. ").arg(i);
+    return text.trimmed() + QStringLiteral("\nA short last line.");
+}
 
 class ReadableWidgetsTextsX11Test : public ActiveShellTest
 {
@@ -103,8 +150,13 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
     openNewSkill();
     QStringList faults;
     QStringList filled;
-    for (const Sample &sample : samples) {
-        const QString text = QString::fromUtf8(sample.utf8);
+    QList<QPair<QString, QString>> texts;
+    for (const Sample &sample : samples)
+        texts.append({ QString::fromLatin1(sample.label), QString::fromUtf8(sample.utf8) });
+    for (const QString &text : generatedTexts(75, 2))
+        texts.append({ QStringLiteral("generated [") + text + QStringLiteral("]"), text });
+    texts.append({ QStringLiteral("a wrapped paragraph"), longParagraph() });
+    for (const auto &[label, text] : texts) {
         filled.clear();
         for (QLineEdit *field : app.window->findChildren<QLineEdit *>()) {
             if (field->isVisible() && !field->isReadOnly()
@@ -126,12 +178,157 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
             }
         }
         TextWalk walk;
-        faults << walkFaults(QString::fromLatin1(sample.label), &walk);
+        faults << walkFaults(label, &walk);
         // Something was asked: the fields filled are on the bus.
-        EXPECT_GE(walk.asked.size(), 2) << sample.label << "\n" << walk.asked.join('\n').toStdString();
+        EXPECT_GE(walk.asked.size(), 2) << label.toStdString() << "\n" << walk.asked.join('\n').toStdString();
+        // A field's line, read run by run as Orca reads it, is all of it.
+        if (!text.contains(QLatin1Char('\n'))) {
+            EXPECT_EQ(walk.linesRead.value(QStringLiteral("text:Name")).toStdString(), text.toStdString())
+                << label.toStdString();
+        }
     }
     EXPECT_GE(filled.size(), 2) << filled.join('\n').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// A name with emoji in it, as the red team's Orca read it ("Deploy 🚀🚀
+// help."): offsets count characters, as AT-SPI does, so the line read at the
+// caret is the whole name, and a letter typed after it is told where it is.
+TEST_F(ReadableWidgetsTextsX11Test, ANameWithEmojiIsReadWholeAndItsEditsToldInCharacters)
+{
+    openNewSkill();
+    QLineEdit *name = nullptr;
+    for (QLineEdit *field : app.window->findChildren<QLineEdit *>()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+        if (field->isVisible() && iface && iface->text(QAccessible::Name) == QStringLiteral("Name"))
+            name = field;
+    }
+    ASSERT_NE(name, nullptr);
+    const QString text = QString::fromUtf8("Deploy \xF0\x9F\x9A\x80\xF0\x9F\x9A\x80 helper");
+    name->setText(text);
+    TextWalk walk;
+    const QStringList faults = walkFaults(QStringLiteral("emoji name"), &walk);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_EQ(walk.linesRead.value(QStringLiteral("text:Name")).toStdString(), text.toStdString());
+
+    name->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }, 10000));
+    name->end(false);
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(),
+        { QStringLiteral("object:text-changed:insert"), QStringLiteral("object:text-caret-moved") }));
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
+    ASSERT_TRUE(typeText(QStringLiteral("s")));
+    ASSERT_TRUE(waitUntil([&] { return name->text().endsWith(QStringLiteral("helpers")); }, 10000));
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.name == QStringLiteral("Name"))
+            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1);
+    }
+    // 16 characters (18 UTF-16 units) before the new one, 17 after it.
+    EXPECT_TRUE(heard.contains(QStringLiteral("object:text-changed:insert 16"))) << heard.join('\n').toStdString();
+    EXPECT_EQ(heard.filter(QStringLiteral("caret")).value(heard.filter(QStringLiteral("caret")).size() - 1)
+                  .toStdString(),
+        "object:text-caret-moved 17")
+        << heard.join('\n').toStdString();
+}
+
+// A paragraph that wraps is read a screen line at a time, as the editor
+// shows it (Orca read all 340 characters again on every Down): in a plain
+// and a rich text editor, narrow enough to wrap it.
+TEST_F(ReadableWidgetsTextsX11Test, AWrappedParagraphIsReadLineByLineAsShown)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Wrapped texts"));
+    auto *plain = new QPlainTextEdit(&window);
+    plain->setAccessibleName(QStringLiteral("Plain notes"));
+    auto *rich = new QTextEdit(&window);
+    rich->setAccessibleName(QStringLiteral("Rich notes"));
+    plain->setGeometry(0, 0, 260, 300);
+    rich->setGeometry(270, 0, 260, 300);
+    window.resize(540, 310);
+    const QString text = longParagraph();
+    plain->setPlainText(text);
+    rich->setPlainText(text);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && plain->isVisible(); }, 10000));
+    for (QWidget *editor : { static_cast<QWidget *>(plain), static_cast<QWidget *>(rich) }) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(editor);
+        ASSERT_NE(iface, nullptr);
+        QAccessibleTextInterface *read = iface->textInterface();
+        ASSERT_NE(read, nullptr);
+        // The caret in the first paragraph's second screen line.
+        read->setCursorPosition(0);
+        int start = -1;
+        int end = -1;
+        const QString first = read->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+        EXPECT_EQ(start, 0);
+        EXPECT_GT(end, 10);
+        EXPECT_LT(end, 100) << "the first line is the whole paragraph: " << first.toStdString();
+        const QString second = read->textAfterOffset(0, QAccessible::LineBoundary, &start, &end);
+        EXPECT_FALSE(second.isEmpty());
+        EXPECT_TRUE(text.contains(first + second)) << (first + "|" + second).toStdString();
+    }
+    TextWalk walk;
+    const QStringList faults = walkFaults(QStringLiteral("wrapped"), &walk);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_TRUE(walk.asked.filter(QStringLiteral("notes")).size() >= 2) << walk.asked.join('\n').toStdString();
+    const QString plainLine = walk.linesRead.value(QStringLiteral("text:Plain notes"));
+    EXPECT_FALSE(plainLine.isEmpty());
+    EXPECT_LT(plainLine.size(), 100) << plainLine.toStdString();
+}
+
+// The terminal's caret on a line of wide characters: the cursor on the
+// space after seven double-width letters (column 14) is at character 7.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalsCaretStandsWhereItsCursorIsAmongWideLetters)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("start.command"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("printf '\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 end"
+               " \xF0\x9F\x9A\x80 e\xCC\x81 ok\\r\\033[14C'\n");
+    // clock: the tool runs until the terminal ends it
+    file.write("sleep 60\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(
+        script, QStringLiteral("Claude Interview"), QStringLiteral("Wide letters"));
+    TerminalEmulatorWidget *terminal = window->controller()->terminalView();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(terminal);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->textInterface(), nullptr);
+    QAccessibleTextInterface *read = iface->textInterface();
+    // The printed line's first character, counted in characters.
+    const auto lineStart = [&] {
+        const QString screen = terminal->screenText();
+        const qsizetype at = screen.indexOf(QString::fromUtf8("\xE6\xBC\xA2"));
+        return at < 0 ? -100 : int(screen.left(at).toUcs4().size());
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] { return terminal->screenText().contains(QStringLiteral(" ok")) && read->cursorPosition() == lineStart() + 7; },
+        20000))
+        << terminal->screenText().toStdString() << " caret " << read->cursorPosition() << " line at "
+        << lineStart();
+    const int line = lineStart();
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(read->textAtOffset(-2, QAccessible::CharBoundary, &start, &end).toStdString(), " ");
+    EXPECT_TRUE(read->textAtOffset(line + 8, QAccessible::WordBoundary, &start, &end).startsWith(QStringLiteral("end ")));
+    EXPECT_EQ(start, line + 8);
+    // Where the cell of each character is: the space after seven wide ones
+    // starts at column 14, and the cell under it holds it.
+    const QRect cell = read->characterRect(line + 7);
+    const QRect wide = read->characterRect(line + 6);
+    EXPECT_EQ(wide.width(), 2 * cell.width());
+    EXPECT_EQ(wide.right() + 1, cell.left());
+    EXPECT_EQ(read->offsetAtPoint(cell.center()), line + 7);
+    TextWalk walk;
+    const QStringList faults = walkFaults(QStringLiteral("wide terminal"), &walk);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    window->close();
 }
 
 // The terminal's screen, which Tandrel itself exposes as text, showing the

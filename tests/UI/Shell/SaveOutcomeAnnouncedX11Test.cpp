@@ -1,5 +1,6 @@
 #include "Library/PromptStore.h"
 #include "Support/AccessibleEventListener.h"
+#include "Support/AnnouncementsOut.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PointerClick.h"
@@ -63,6 +64,16 @@ TEST_F(SaveOutcomeAnnouncedX11Test, SavedThenAFailureWhileTheFocusStaysInTheText
     home->list()->newPromptButton()->click();
     PromptEditorView *editor = home->editor();
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && !editor->slug().isEmpty(); }));
+    // The new prompt is told first ("Created Untitled Prompt"): the save
+    // comes after it is out, or the two are heard joined as one.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return announced(
+                listener, [](const QString &name) { return name.startsWith(QStringLiteral("Created ")); });
+        },
+        10000))
+        << listener.describe().toStdString();
+    ASSERT_TRUE(announcementsOut());
 
     // Into the prompt's text with a click, as a person does, and a line typed.
     QWidget *body = editor->bodyEditor();
