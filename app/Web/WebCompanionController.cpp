@@ -91,10 +91,15 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
     SharedGlContext::ensure();
     m_confirmationRetry.setInterval(maskConfirmationTimeoutMs);
     connect(&m_confirmationRetry, &QTimer::timeout, this, [this] {
-        if (m_unconfirmedCover && m_isPrivacyMasked)
-            askForConfirmation();
-        else
+        // Asked again, not anew: a page slower to answer than the retries
+        // come still lifts the cover with its answer to an earlier question
+        // (a new document raises the question the cover waits for).
+        if (m_unconfirmedCover && m_isPrivacyMasked) {
+            applyPrivacyMask();
+            ask(++m_maskToken);
+        } else {
             m_confirmationRetry.stop();
+        }
     });
     m_checkingTimeout.setSingleShot(true);
     m_checkingTimeout.setInterval(maskConfirmationTimeoutMs);
