@@ -91,10 +91,15 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
     SharedGlContext::ensure();
     m_confirmationRetry.setInterval(maskConfirmationTimeoutMs);
     connect(&m_confirmationRetry, &QTimer::timeout, this, [this] {
-        if (m_unconfirmedCover && m_isPrivacyMasked)
-            askForConfirmation();
-        else
+        // Asked again, not anew: a page slower to answer than the retries
+        // come still lifts the cover with its answer to an earlier question
+        // (a new document raises the question the cover waits for).
+        if (m_unconfirmedCover && m_isPrivacyMasked) {
+            applyPrivacyMask();
+            ask(++m_maskToken);
+        } else {
             m_confirmationRetry.stop();
+        }
     });
     m_checkingTimeout.setSingleShot(true);
     m_checkingTimeout.setInterval(maskConfirmationTimeoutMs);
@@ -178,12 +183,10 @@ void WebCompanionController::setupWebView()
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
-    connect(m_page, &WebCompanionPage::documentMade, this, [this](const QString &document, bool waited) {
+    connect(m_page, &WebCompanionPage::documentMade, this, [this] {
         // The new document has the page script: it is covered until it
-        // confirms. A word that came late (on the console) may be from a
-        // document the load under way replaces: it ends no wait.
-        if (waited && m_loadPending)
-            m_madeSinceLoad.insert(document);
+        // confirms. Made while a load is under way, it may be the load's or
+        // one the page it replaces made for itself: it ends no wait.
         // The document named before may be gone: none speaks for the view
         // until the engine names one again.
         m_currentDocument.clear();
@@ -265,7 +268,6 @@ void WebCompanionController::setupWebView()
         ++m_loadEpoch;
         m_currentDocument.clear();
         m_currentIsViewer = false;
-        m_madeSinceLoad.clear();
         setLoading(true);
         topLoadStarted();
     });
@@ -607,19 +609,12 @@ void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &doc
     // may be the one it replaced.
     if (document.isEmpty() || loadEpoch != m_loadEpoch || document == m_currentDocument)
         return;
-    if (m_loadPending) {
-        // Under way, only a document that said it was made since the load
-        // began is the load's; the one before answers until it goes.
-        if (!m_madeSinceLoad.contains(document)) {
-            if (!m_madeSinceLoad.isEmpty() && m_isPrivacyMasked)
-                QTimer::singleShot(20, this, [this, loadEpoch] {
-                    if (loadEpoch == m_loadEpoch && m_loadPending)
-                        checkUntilConfirmed();
-                });
-            return;
-        }
-        m_loadPending = false;
-    }
+    // Under way, no document speaks for what the load makes: one the page
+    // being replaced makes for itself meanwhile (from a `javascript:`
+    // address, say) tells it was made just as the load's own does, and the
+    // engine tells neither apart. The load's end asks again.
+    if (m_loadPending)
+        return;
     m_currentDocument = document;
     m_currentIsViewer = false;
     if (m_unnamedDocument == document) {
@@ -988,7 +983,6 @@ void WebCompanionController::navigationFinished(bool ok)
     ++m_loadEpoch;
     if (m_loadPending || m_currentDocument.isEmpty()) {
         m_loadPending = false;
-        m_madeSinceLoad.clear();
         checkUntilConfirmed();
     }
     // A load finished in a renderer that runs: what the view shows is a page again.

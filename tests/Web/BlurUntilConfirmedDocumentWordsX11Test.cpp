@@ -1,6 +1,7 @@
 #include "Support/Capture/MaskedMovie.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PageServer.h"
+#include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionController.h"
 #include "Web/WebCompanionPage.h"
 
@@ -14,6 +15,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 // Every word the page script says (a document made, a mask confirmed) names
@@ -26,14 +28,16 @@ namespace {
 
 using namespace tandrel::test;
 
-// Green whole, so any of its pixels on the screen shows; drawn twice, then
-// busy past the confirmation's timeout, then its title says it is free. It
-// cannot confirm its mask meanwhile.
+// Green whole, so any of its pixels on the screen shows; drawn once, then
+// busy past the confirmation's timeout, then its title says it is free. Its
+// mask takes three drawings to confirm, so it cannot confirm while busy; it
+// may confirm before (its question run a drawing ahead of this script), and
+// is then rightly shown: the grabs are judged against its own confirmation.
 const char kBusyGreen[] = R"(<html><head><title>green</title></head><body style="margin:0;background:#0c0">
 <input autocomplete=one-time-code value=OTP55190 style="position:absolute;left:10px;top:10px;width:300px;height:40px;font-size:30px">
 <script>
-  requestAnimationFrame(function () { requestAnimationFrame(function () { setTimeout(function () {
-    var t = Date.now(); while (Date.now() - t < 3000) {} document.title = 'free'; }, 0); }); });
+  requestAnimationFrame(function () { setTimeout(function () {
+    var t = Date.now(); while (Date.now() - t < 3000) {} document.title = 'free'; }, 0); });
 </script></body></html>)";
 
 const char kOldPage[] = R"(<html><head><title>old</title></head><body style="margin:0;background:#fff">
@@ -93,7 +97,8 @@ QString documentIdOf(QWebEnginePage *page)
 
 // The old document's words keep coming, late (its confirmation of the
 // newest question, and that it was made), while the new one is busy: no
-// screen grab shows the new page until it is free and has confirmed.
+// screen grab shows the new page before Tandrel has heard the new
+// document's own confirmation.
 TEST_P(BlurUntilConfirmedDocumentWordsX11Test, AGoneDocumentsLateWordsLiftNoCover)
 {
     const Leaving &leaving = GetParam();
@@ -122,6 +127,18 @@ TEST_P(BlurUntilConfirmedDocumentWordsX11Test, AGoneDocumentsLateWordsLiftNoCove
     const QString oldDocument = documentIdOf(page);
     ASSERT_EQ(oldDocument.size(), 24) << qPrintable(oldDocument);
 
+    // Heard after the controller (connected first) has taken it.
+    auto *bridge = controller.findChild<WebCompanionBridge *>();
+    ASSERT_TRUE(bridge);
+    bool newConfirmed = false;
+    QObject::connect(bridge, &WebCompanionBridge::messagePosted, page, [&](const QJsonValue &body) {
+        const QJsonObject message = body.toObject();
+        const QString document
+            = message.value(QStringLiteral("payload")).toObject().value(QStringLiteral("document")).toString();
+        if (message.value(QStringLiteral("kind")).toString() == QLatin1String("maskShown") && !document.isEmpty()
+            && document != oldDocument)
+            newConfirmed = true;
+    });
     const QString greenMarkup = QString::fromUtf8(
         QJsonDocument(QJsonArray { QString::fromUtf8(kBusyGreen) }).toJson(QJsonDocument::Compact))
                                     .chopped(1)
@@ -132,6 +149,7 @@ TEST_P(BlurUntilConfirmedDocumentWordsX11Test, AGoneDocumentsLateWordsLiftNoCove
         QWebEngineScript::MainWorld);
     int grabs = 0;
     int greenGrabs = 0;
+    int unconfirmedGrabs = 0;
     bool madeSaid = false;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -149,14 +167,19 @@ TEST_P(BlurUntilConfirmedDocumentWordsX11Test, AGoneDocumentsLateWordsLiftNoCove
                 { QStringLiteral("payload"),
                     QJsonObject {
                         { QStringLiteral("token"), 1e15 }, { QStringLiteral("document"), oldDocument } } } });
+            // Judged by what Tandrel had heard when the grab was taken.
+            const bool confirmedBefore = newConfirmed;
             ++grabs;
-            greenGrabs += greenOnScreen(capture) > 0 ? 1 : 0;
+            unconfirmedGrabs += confirmedBefore ? 0 : 1;
+            greenGrabs += !confirmedBefore && greenOnScreen(capture) > 0 ? 1 : 0;
             return false;
         },
         30000))
         << "the green page never says it is free";
     EXPECT_GT(grabs, 0);
-    EXPECT_EQ(greenGrabs, 0) << "of " << grabs << " grabs show the new page before it confirmed its mask";
+    EXPECT_EQ(greenGrabs, 0) << "of " << unconfirmedGrabs
+                             << " grabs taken before the new document confirmed its mask show it";
+    std::printf("%d of %d grabs before the new document confirmed\n", unconfirmedGrabs, grabs);
     // Free, it confirms its own mask and shows.
     EXPECT_TRUE(waitUntil([&] { return greenOnScreen(capture) > 0; }, 20000)) << "covered for good";
 }
