@@ -115,7 +115,7 @@ std::vector<ViewerCase> listedCases()
         { "XhtmlPage", "/pw.xhtml", "application/xhtml+xml",
             "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><input autocomplete=\"current-password\" "
             "value=\"OTP88231\" style=\"font:bold 60px monospace;width:600px;color:#000\"/></body></html>",
-            Expect::shown },
+            Expect::viewerCovered },
         // A viewer's document in a frame never confirms: the frame stays blurred whole.
         { "PlainTextInAFrame", "/framed.html", "text/html",
             "<!doctype html><body style=\"margin:0\"><iframe src=\"/pw.txt\" style=\"border:0;width:680px;"

@@ -1801,7 +1801,10 @@
     // one of the engine's viewers from the bytes: no mask of elements reaches
     // what it shows, so such a document never confirms and stays blurred (or
     // covered) whole while masked.
-    var drawnAsElements = ['text/html', 'application/xhtml+xml', 'image/svg+xml'];
+    // An XHTML document is drawn from its elements too, yet its field was
+    // seen drawn sharp for a moment after it confirmed: it is held as a
+    // viewer's until that is understood.
+    var drawnAsElements = ['text/html', 'image/svg+xml'];
     function drawnAsItsElements() {
         var type = '';
         try {
