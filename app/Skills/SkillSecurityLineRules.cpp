@@ -947,8 +947,8 @@ void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QLis
     if (const std::optional<ShellWords::Reading> reading = ShellWords::read(utf8Text, false))
         scan.runShellReading(*reading);
     if (acrossLines) {
-        if (const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(utf8Text, false))
-            scan.runShellReading(*reading);
+        for (const ShellWords::Reading &reading : ShellWords::readAcrossLines(utf8Text, false))
+            scan.runShellReading(reading);
     }
 }
 
@@ -963,9 +963,9 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     // A shell given the file (sh logo.gif) reads its words as ShellWords does.
     const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
     // Across lines only where the bytes read as text: a binary format's quotes pair at random.
-    const std::optional<ShellWords::Reading> across
-        = whole.ascii || utf8 ? ShellWords::readAcrossLines(bytes, false) : std::nullopt;
-    if (!whole.groups && !utf8 && !reading && !across)
+    const std::vector<ShellWords::Reading> across
+        = whole.ascii || utf8 ? ShellWords::readAcrossLines(bytes, false) : std::vector<ShellWords::Reading> {};
+    if (!whole.groups && !utf8 && !reading && across.empty())
         return;
     QList<LoweredFinding> lowered;
     FirstReadFence firstReadFence(bytes);
@@ -975,8 +975,8 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
         scan.run();
     if (reading)
         scan.runShellReading(*reading);
-    if (across)
-        scan.runShellReading(*across);
+    for (const ShellWords::Reading &one : across)
+        scan.runShellReading(one);
 }
 
 void scanText(
