@@ -962,9 +962,9 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
     // A shell given the file (sh logo.gif) reads its words as ShellWords does.
     const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
-    // Across lines only where the bytes read as text: a binary format's quotes pair at random.
-    const std::vector<ShellWords::Reading> across
-        = whole.ascii || utf8 ? ShellWords::readAcrossLines(bytes, false) : std::vector<ShellWords::Reading> {};
+    // And across lines: a shell given the file reads its quotes so,
+    // whatever bytes stand before (a GIF's header with high bytes).
+    const std::vector<ShellWords::Reading> across = ShellWords::readAcrossLines(bytes, false);
     if (!whole.groups && !utf8 && !reading && across.empty())
         return;
     QList<LoweredFinding> lowered;

@@ -3926,6 +3926,9 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (close >= 0 && lower.sliced(close + 1).trimmed().startsWith('('))
             noteRun(sides.runs, lineNumber, "createRequire");
     }
+    // exec >x: where the file's later downloads print to.
+    if (shell && ByteSearch::holds(lower, "exec") && ByteSearch::holds(lower, '>'))
+        noteOutputForTheRest(commandsOf(lower), sides);
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
         || (shell && (signs & writeSign) && (ByteSearch::holds(lower, "dig ") || ByteSearch::holds(lower, "host ")))
         || (sides.variables && variableMatcher().match(lower).groups)
@@ -3938,8 +3941,6 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         const std::vector<Command> commands = commandsOf(lower);
         for (const Command &command : commands)
             readShellCommand(command, shell, lineNumber, sides);
-        if (shell && ByteSearch::holds(lower, "exec"))
-            noteOutputForTheRest(commands, sides);
         // The writer side reads each program as written and as the lookups,
         // defaults and variables name it ("$(command -v wget)" -O x …).
         const std::optional<QByteArray> resolved = CommandWords::withNamesResolved(lower);
