@@ -226,14 +226,38 @@ qsizetype doubleQuoteEnd(QByteArrayView line, qsizetype from)
 }
 
 // "…"'s text as the shell reads it: a backslash drops only before $ ` " \.
+// Runs without a backslash are copied at once.
 void appendDoubleQuoted(QByteArray &out, QByteArrayView text)
 {
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text[at] == '\\' && at + 1 < text.size()
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const void *found = std::memchr(text.data() + at, '\\', static_cast<std::size_t>(text.size() - at));
+        const qsizetype slash = found ? static_cast<const char *>(found) - text.data() : text.size();
+        out.append(text.sliced(at, slash - at));
+        if (slash >= text.size())
+            return;
+        at = slash;
+        if (at + 1 < text.size()
             && (text[at + 1] == '$' || text[at + 1] == '`' || text[at + 1] == '"' || text[at + 1] == '\\'))
             ++at;
         out += text[at];
+        ++at;
     }
+}
+
+// Whether the text holds `first` followed by `second`, found by memchr.
+bool holdsPair(QByteArrayView text, char first, char second)
+{
+    for (qsizetype at = 0; at + 1 < text.size();) {
+        const void *found = std::memchr(text.data() + at, first, static_cast<std::size_t>(text.size() - 1 - at));
+        if (!found)
+            return false;
+        at = static_cast<const char *>(found) - text.data();
+        if (text[at + 1] == second)
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 bool isNameByte(char c)
@@ -862,10 +886,17 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
         return std::nullopt;
     // The whole text is wanted only where a line is joined inside a word or
     // an ANSI-C quote is decoded: most text holds neither.
-    if (whole && !text.contains("$'")) {
+    if (whole && !holdsPair(text, '$', '\'')) {
         bool joinsInWord = false;
-        for (qsizetype at = text.indexOf("\\\n"); at >= 0 && !joinsInWord; at = text.indexOf("\\\n", at + 1))
-            joinsInWord = at > 0 && !isBlank(text[at - 1]) && at + 2 < text.size() && !isBlank(text[at + 2]);
+        for (qsizetype at = 0; at + 1 < text.size() && !joinsInWord;) {
+            const void *found = std::memchr(text.data() + at, '\\', static_cast<std::size_t>(text.size() - 1 - at));
+            if (!found)
+                break;
+            at = static_cast<const char *>(found) - text.data();
+            if (text[at + 1] == '\n')
+                joinsInWord = at > 0 && !isBlank(text[at - 1]) && at + 2 < text.size() && !isBlank(text[at + 2]);
+            ++at;
+        }
         if (!joinsInWord)
             return std::nullopt;
     }
