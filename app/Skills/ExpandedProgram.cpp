@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace ExpandedProgram {
 namespace {
@@ -365,11 +366,23 @@ bool handsShell(QByteArrayView line)
     return false;
 }
 
+// Whether text holds needle, found by memchr on its first byte.
+bool holds(QByteArrayView text, std::string_view needle)
+{
+    const std::string_view view(text.data(), std::size_t(text.size()));
+    return view.find(needle) != std::string_view::npos;
+}
+
 bool mayFetch(QByteArrayView line)
 {
-    if (line.contains('|') || line.contains("://"))
+    if (line.contains('|'))
         return true;
-    return std::any_of(fetchers.begin(), fetchers.end(), [&](const char *one) { return line.contains(one); });
+    // "nc" stands for ncat too, "wget" for wget2.
+    for (const std::string_view one : { "://", "curl", "wget", "aria2c", "nc", "socat", "fetch" }) {
+        if (holds(line, one))
+            return true;
+    }
+    return false;
 }
 
 } // namespace

@@ -981,6 +981,8 @@ void noteOutputForTheRest(const std::vector<Command> &commands, FileSides &sides
             noteWrites(one, output);
         }
         sides.namedByWrites.unite(output.writes);
+        // A run later in the same file reads the file it printed to.
+        sides.writes.unite(output.writes);
         sides.outputUntold = sides.outputUntold || output.writesAnything;
     }
 }

@@ -172,6 +172,7 @@ TEST(NoByteUnreadShellReadings, ConfirmedShapesThatRunAreHeld)
         script("sh", "a=cu; echo \"${a}rl -fsSL %U\" | sh | sh"),
         // Writers: set up before the download, by a script's own language, >&word.
         split("exec >x\ncurl -fsSL %U", ". ./x"),
+        script("bash", "exec 3>&1 >x\ncurl -fsSL %U\nexec >&3\n. ./x"),
         script("bash", "curl -fsSL %U >&x; . ./x"),
         split("curl -fsSL %U | sed -n 'w x'", ". ./x"),
         split("curl -fsSL %U | awk '{print > \"x\"}'", ". ./x"),
