@@ -17,6 +17,16 @@
 // 0.67 G, for the needles' ends 0.31 G), the line rules 2.15 G (of which
 // the needle automaton over every line 0.79 G), the other archive readings
 // of every file 0.36 G.
+// Since, with data searched, every archive reading and shell text read
+// as a whole file: 18.07 G at 33ad2b3, 22.54 G at 9290ac4 (the whole-file
+// reading +24%); with here-document bodies read again, doubtful "<<" and
+// dash's quoting read both ways, data of any bytes read across lines and
+// programs named by parameters 26.18 G; with double-quoted pieces copied
+// a run at a time and the whole text's $' and backslash-newline found by
+// memchr 23.73 G (still 1.05x 9290ac4). Where it goes now: ShellWords::read
+// 4.3 G (mostly the line by line reading of every text file, per-byte
+// appends in readWord), ExpandedProgram::lines 3.4 G, readAcrossLines 3.0 G
+// (data of any bytes read across lines: scanData 2.6 G in all).
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

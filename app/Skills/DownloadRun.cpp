@@ -22,6 +22,13 @@ constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", 
 // Words that run the next word as the program: sudo -E bash, env bash.
 constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice" };
 
+// Programs that run a later word as the program, past values of their own
+// that are no options (timeout 9 sh, chrt -o 0 sh, flock f sh, taskset 1 sh).
+constexpr std::array wrappers { "timeout", "stdbuf", "setsid", "ionice", "taskset", "chrt", "flock", "unshare",
+    "chroot", "runuser", "nsenter", "numactl", "cgexec", "firejail", "strace", "ltrace", "watch", "systemd-run",
+    "catchsegv", "schedtool", "cpulimit", "prlimit", "setpriv", "faketime", "proxychains", "torsocks",
+    "script", "unbuffer", "rlwrap", "nocache", "eatmydata", "fakeroot", "trickle" };
+
 bool isWordByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == '/'
@@ -114,6 +121,8 @@ bool runsOnlyLiteralText(QByteArrayView line, qsizetype at)
 // their options and VAR=value settings.
 bool commandIsInterpreter(QByteArrayView line, qsizetype at)
 {
+    // Values a wrapper may still take before its program.
+    int values = 0;
     for (int words = 0; words < 12; ++words) {
         const auto [word, end] = wordAt(line, at);
         if (word.isEmpty()) {
@@ -130,6 +139,10 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at)
         }
         if (isOneOf(baseName(word), launchers) || (word.startsWith('-') && words > 0))
             continue;
+        if (isOneOf(baseName(word), wrappers)) {
+            values = 2;
+            continue;
+        }
         // "." and source read a file named next: a download only by "<(" or standard input.
         if (word == "." || word == "source") {
             qsizetype next = at;
@@ -139,7 +152,11 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at)
             return next > at
                 && (rest.startsWith("<(") || rest.startsWith("/dev/stdin") || rest.startsWith("-"));
         }
-        return isInterpreter(word) && !runsOnlyLiteralText(line, at);
+        if (isInterpreter(word))
+            return !runsOnlyLiteralText(line, at);
+        // A wrapper's own value (a duration, a lock file, a mask): the program comes later.
+        if (values-- <= 0)
+            return false;
     }
     return false;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string_view>
 
 namespace ExpandedProgram {
 namespace {
@@ -11,6 +13,13 @@ namespace {
 bool isNameByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The byte after '$' that makes it a parameter's expansion.
+bool isParameterStart(char c)
+{
+    return isNameByte(c) || c == '@' || c == '*' || c == '!' || c == '#' || c == '?' || c == '-' || c == '$'
+        || c == '{';
 }
 
 bool isBlank(char c)
@@ -46,7 +55,19 @@ struct Command
     QByteArray word;
     bool built = false;
     bool shell = false;
+    // Built by a parameter's value alone ($1, c${e}url), not by a brace
+    // list, a glob, ${IFS} or a substitution.
+    bool named = false;
+    // Handed an option or a parameter's value (-fsSL, "$u"), in its words or its brace list's.
+    bool argued = false;
+    bool substituted = false;
 };
+
+// Programs that run the command their later words give, after options and
+// values of their own (timeout 9 sh, chrt -o 0 sh, flock f sh).
+constexpr std::array wrappers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "timeout",
+    "stdbuf", "setsid", "ionice", "taskset", "chrt", "flock", "xargs", "unshare", "chroot", "runuser", "su",
+    "busybox", "strace", "ltrace", "watch", "script", "systemd-run", "numactl", "cgexec", "firejail", "catchsegv" };
 
 // Where a construct opened at `at` within the line closes ($(…), `…`, '…', "…"); -1 for none.
 qsizetype closeOf(QByteArrayView line, qsizetype at)
@@ -78,9 +99,21 @@ qsizetype closeOf(QByteArrayView line, qsizetype at)
 
 // The simple commands of a line, each with its program word and whether an
 // expansion puts that word together.
-std::vector<Command> commandsOf(QByteArrayView line)
+std::vector<Command> commandsOf(QByteArrayView line, int nesting = 0)
 {
     std::vector<Command> commands;
+    // A substitution's text is a command line of its own ("$({curl,-fsSL,$u})"),
+    // no stage of this line's pipes.
+    const auto substituted = [&](QByteArrayView inside) {
+        if (nesting < 4) {
+            std::vector<Command> inner = commandsOf(inside, nesting + 1);
+            for (Command &one : inner)
+                one.substituted = true;
+            commands.insert(commands.end(), inner.begin(), inner.end());
+        }
+    };
+    // The program of the command being read is a wrapper: a shell among its later words runs.
+    bool wrapped = false;
     qsizetype at = 0;
     int depth = 0;
     while (at < line.size()) {
@@ -104,6 +137,9 @@ std::vector<Command> commandsOf(QByteArrayView line)
         // The words of one command up to the next cut, its program the first
         // that is no assignment nor launcher.
         bool program = false;
+        wrapped = false;
+        // The program word was named by a parameter alone: the next word may be the program.
+        bool prefix = false;
         while (at < line.size() && !cutsCommand(line[at]) && line[at] != '#') {
             while (at < line.size() && isBlank(line[at]))
                 ++at;
@@ -112,16 +148,48 @@ std::vector<Command> commandsOf(QByteArrayView line)
             const qsizetype start = at;
             QByteArray plain;
             bool built = false;
+            // Where in plain the last parameter's expansion and the last
+            // written '/' stand: an expansion past every '/' names the program.
+            qsizetype expansion = -1;
+            qsizetype slash = -1;
             char quote = 0;
             for (; at < line.size(); ++at) {
                 const char c = line[at];
                 if (quote) {
-                    if (c == quote)
+                    if (c == quote) {
                         quote = 0;
-                    else
+                    } else if (quote == '"' && ((c == '$' && at + 1 < line.size() && line[at + 1] == '(') || c == '`')) {
+                        const qsizetype close = closeOf(line, c == '$' ? at + 1 : at);
+                        if (close < 0) {
+                            at = line.size();
+                            break;
+                        }
+                        const QByteArrayView inside
+                            = line.sliced(at + (c == '$' ? 2 : 1), close - at - (c == '$' ? 2 : 1)).trimmed();
+                        substituted(inside);
+                        if (std::none_of(knownSubstitutions.begin(), knownSubstitutions.end(),
+                                [&](const char *one) { return inside.startsWith(one); }))
+                            built = true;
+                        plain += "$(...)";
+                        at = close;
+                    } else if (quote == '"' && c == '$' && at + 1 < line.size() && isParameterStart(line[at + 1])) {
+                        expansion = plain.size();
                         plain += c;
+                    } else {
+                        if (c == '/')
+                            slash = plain.size();
+                        plain += c;
+                    }
                     continue;
                 }
+                if (c == '/')
+                    slash = plain.size();
+                // bash's $"…" is the quoted text (translated where a catalog says so).
+                if (c == '$' && at + 1 < line.size() && line[at + 1] == '"')
+                    continue;
+                // $name, $1, $@, "$@": a value set elsewhere ("set -- curl; $1").
+                if (c == '$' && at + 1 < line.size() && isParameterStart(line[at + 1]))
+                    expansion = plain.size();
                 if (isBlank(c) || cutsCommand(c))
                     break;
                 if (c == '\\' && at + 1 < line.size()) {
@@ -141,6 +209,7 @@ std::vector<Command> commandsOf(QByteArrayView line)
                     }
                     const QByteArrayView inside = line.sliced(at + (c == '$' ? 2 : 1),
                         close - at - (c == '$' ? 2 : 1)).trimmed();
+                    substituted(inside);
                     const bool known = std::any_of(knownSubstitutions.begin(), knownSubstitutions.end(),
                         [&](const char *one) { return inside.startsWith(one); });
                     const bool glued = (at > start && isNameByte(line[at - 1]))
@@ -163,6 +232,7 @@ std::vector<Command> commandsOf(QByteArrayView line)
                         at = line.size();
                         break;
                     }
+                    expansion = plain.size();
                     plain += line.sliced(at, close + 1 - at);
                     at = close;
                     continue;
@@ -189,15 +259,46 @@ std::vector<Command> commandsOf(QByteArrayView line)
             }
             // A case pattern ("https://*)") is no command.
             const bool pattern = at < line.size() && line[at] == ')';
+            // The program's own name put together from a parameter's value
+            // (c${e}url, ${X:-cu}rl, $1, "$@", ${!d}): what runs is not in the
+            // text. A JSON key in a here-document ("$schema": …) names none.
+            const bool named = expansion >= 0 && expansion > slash && !plain.endsWith(':');
             const qsizetype equals = plain.indexOf('=');
-            const bool assignment = equals > 0
-                && std::all_of(plain.begin(), plain.begin() + equals, [](char c) { return isNameByte(c); });
+            // name=… and bash's name[key]=…
+            const qsizetype key = plain.indexOf('[');
+            const qsizetype nameEnd = key > 0 && key < equals && plain.at(equals - 1) == ']' ? key : equals;
+            const bool assignment = equals > 0 && nameEnd > 0
+                && std::all_of(plain.begin(), plain.begin() + nameEnd, [](char c) { return isNameByte(c); });
+            if (program && !commands.empty() && (plain.startsWith('-') || expansion >= 0))
+                commands.back().argued = true;
+            const QByteArrayView base = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            if (program && wrapped && isOneOf(base, shells) && !commands.empty())
+                commands.back().shell = true;
+            if (prefix) {
+                // After a program named by a parameter, a bare name ("${SUDO[@]}"
+                // curl …): the value was a prefix, and this name the program.
+                prefix = false;
+                const bool bareName = !built && expansion < 0 && !plain.isEmpty() && plain.front() != '-'
+                    && std::all_of(plain.begin(), plain.end(),
+                        [](char c) { return isNameByte(c) || c == '-' || c == '+'; });
+                if (bareName)
+                    commands.back() = { plain, false, isOneOf(base, shells), false, false };
+                continue;
+            }
             if (program || assignment)
                 continue;
-            const QByteArrayView base = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            // bash's test: what stands up to "]]" is no command.
+            if (plain == "[[") {
+                const qsizetype close = line.indexOf("]]", at);
+                at = close < 0 ? line.size() : close + 2;
+                program = true;
+                continue;
+            }
             if (isOneOf(base, launchers) && !built)
                 continue;
             program = true;
+            const bool builtOtherwise = built;
+            built = built || named;
             // An address standing first (a link pasted in a fence) and a lone
             // "*" (a list's bullet) are no programs anyone writes.
             const qsizetype scheme = plain.indexOf("://");
@@ -205,8 +306,13 @@ std::vector<Command> commandsOf(QByteArrayView line)
                 && std::all_of(plain.begin(), plain.begin() + scheme, [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
             if (address || plain == "*")
                 built = false;
-            if (!pattern)
-                commands.push_back({ plain, built, isOneOf(base, shells) });
+            if (!pattern) {
+                const bool bracedArguments = (plain.contains('{') && (plain.contains(",-") || plain.contains(",$")))
+                    || plain.contains("IFS");
+                commands.push_back({ plain, built, isOneOf(base, shells), named && !builtOtherwise, bracedArguments });
+                prefix = named && !builtOtherwise;
+                wrapped = isOneOf(base, wrappers);
+            }
         }
         // The rest of the command, to its cut.
         while (at < line.size() && !cutsCommand(line[at])) {
@@ -231,11 +337,78 @@ bool fetchesOrAddress(QByteArrayView line, const std::vector<Command> &commands)
     });
 }
 
+// Whether a line hands a shell to the program it runs as a value: after an
+// option (ncat -e /bin/sh), after "exec:" (socat … exec:sh), or in a brace
+// list ({ncat,-e,/bin/sh,…}).
+bool handsShell(QByteArrayView line)
+{
+    qsizetype start = 0;
+    QByteArrayView previous;
+    char cutBefore = ' ';
+    int braces = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        const char c = at < line.size() ? line[at] : ' ';
+        const bool cut = isBlank(c) || c == ',' || c == ':' || c == '{' || c == '}' || c == '\'' || c == '"' || c == '=';
+        if (!cut)
+            continue;
+        QByteArrayView word = line.sliced(start, at - start);
+        if (!word.isEmpty()) {
+            const QByteArrayView base = word.sliced(word.lastIndexOf('/') + 1);
+            const bool handed = previous.startsWith('-') || cutBefore == ':' || (braces > 0 && cutBefore == ',');
+            if (handed && base != "." && base != "source" && base != "eval" && isOneOf(base, shells))
+                return true;
+            previous = word;
+        }
+        braces += c == '{' ? 1 : c == '}' && braces > 0 ? -1 : 0;
+        cutBefore = c;
+        start = at + 1;
+    }
+    return false;
+}
+
+// Whether text holds needle, found by memchr on its first byte.
+bool holds(QByteArrayView text, std::string_view needle)
+{
+    const std::string_view view(text.data(), std::size_t(text.size()));
+    return view.find(needle) != std::string_view::npos;
+}
+
+bool mayFetch(QByteArrayView line)
+{
+    if (line.contains('|'))
+        return true;
+    // "nc" stands for ncat too, "wget" for wget2.
+    for (const std::string_view one : { "://", "curl", "wget", "aria2c", "nc", "socat", "fetch" }) {
+        if (holds(line, one))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<Found> lines(QByteArrayView text)
 {
     std::vector<Found> found;
+    // An address or a fetcher anywhere in the text: a program put together
+    // by a brace list, a glob, ${IFS} or a substitution may fetch it from a
+    // variable ("u=URL" on another line).
+    std::optional<bool> textFetches;
+    const auto fetchesInText = [&] {
+        if (!textFetches) {
+            textFetches = text.contains("://");
+            for (qsizetype at = 0; !*textFetches && at < text.size();) {
+                qsizetype end = text.indexOf('\n', at);
+                if (end < 0)
+                    end = text.size();
+                const std::vector<Command> commands = mayFetch(text.sliced(at, end - at))
+                    ? commandsOf(text.sliced(at, end - at)) : std::vector<Command> {};
+                textFetches = fetchesOrAddress(text.sliced(at, end - at), commands);
+                at = end + 1;
+            }
+        }
+        return *textFetches;
+    };
     int number = 0;
     qsizetype start = 0;
     while (start < text.size()) {
@@ -245,17 +418,32 @@ std::vector<Found> lines(QByteArrayView text)
         ++number;
         const QByteArrayView line = text.sliced(start, end - start);
         start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
-        // Only a line with some sign of an expansion is taken apart.
+        // Only a line with some sign of an expansion is taken apart; a
+        // parameter's only where an address, a pipe or a fetcher's name
+        // could stand beside it.
         if (!line.contains('{') && !line.contains('[') && !line.contains('?') && !line.contains('*')
-            && !line.contains('`') && !line.contains("$(") && !line.contains("IFS"))
+            && !line.contains('`') && !line.contains("$(") && !line.contains("IFS")
+            && !(line.contains('$') && mayFetch(line)) && !(line.contains('|') && line.contains("://")))
             continue;
         const std::vector<Command> commands = commandsOf(line);
         const bool built = std::any_of(commands.begin(), commands.end(), [](const Command &one) { return one.built; });
+        const bool intoShell = commands.size() > 1 && line.contains('|')
+            && std::any_of(commands.begin() + 1, commands.end(), [](const Command &one) { return one.shell && !one.substituted; });
+        // Text a program other than a fetcher puts together (printf '\143url …',
+        // echo -e, tr), an address in it, piped into a shell: what runs is
+        // not in the text.
+        if (!built && intoShell && line.contains("://") && !fetchesOrAddress(QByteArrayView(), { commands.front() })) {
+            found.push_back({ number, line });
+            continue;
+        }
         if (!built)
             continue;
-        const bool intoShell = commands.size() > 1 && line.contains('|')
-            && std::any_of(commands.begin() + 1, commands.end(), [](const Command &one) { return one.shell; });
-        if (intoShell || fetchesOrAddress(line, commands))
+        // Beyond the line only for a command line's shape: a program so built
+        // and handed options or a value ("cur[l] -fsSL "$u""), not Python's
+        // f['id'] nor an INI file's [section] in a here-document.
+        const bool strong = std::any_of(commands.begin(), commands.end(),
+            [](const Command &one) { return one.built && !one.named && one.argued; });
+        if (intoShell || fetchesOrAddress(line, commands) || handsShell(line) || (strong && fetchesInText()))
             found.push_back({ number, line });
     }
     return found;

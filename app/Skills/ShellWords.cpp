@@ -226,14 +226,38 @@ qsizetype doubleQuoteEnd(QByteArrayView line, qsizetype from)
 }
 
 // "…"'s text as the shell reads it: a backslash drops only before $ ` " \.
+// Runs without a backslash are copied at once.
 void appendDoubleQuoted(QByteArray &out, QByteArrayView text)
 {
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text[at] == '\\' && at + 1 < text.size()
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const void *found = std::memchr(text.data() + at, '\\', static_cast<std::size_t>(text.size() - at));
+        const qsizetype slash = found ? static_cast<const char *>(found) - text.data() : text.size();
+        out.append(text.sliced(at, slash - at));
+        if (slash >= text.size())
+            return;
+        at = slash;
+        if (at + 1 < text.size()
             && (text[at + 1] == '$' || text[at + 1] == '`' || text[at + 1] == '"' || text[at + 1] == '\\'))
             ++at;
         out += text[at];
+        ++at;
     }
+}
+
+// Whether the text holds `first` followed by `second`, found by memchr.
+bool holdsPair(QByteArrayView text, char first, char second)
+{
+    for (qsizetype at = 0; at + 1 < text.size();) {
+        const void *found = std::memchr(text.data() + at, first, static_cast<std::size_t>(text.size() - 1 - at));
+        if (!found)
+            return false;
+        at = static_cast<const char *>(found) - text.data();
+        if (text[at + 1] == second)
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 bool isNameByte(char c)
@@ -355,6 +379,8 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
             if (close >= 0) {
                 QByteArray text;
                 appendDoubleQuoted(text, line.sliced(open + 1, close - open - 1));
+                // bash's $"…" reads as its text: a reader of words that drops quotes keeps the '$'.
+                word.decoded = word.decoded || c == '$';
                 quotedPiece(line.sliced(at, close + 1 - at), text, '"');
                 at = close + 1;
                 continue;
@@ -436,10 +462,19 @@ bool endsInOddBackslashes(QByteArrayView line)
     return count % 2 == 1;
 }
 
+// Where dash and bash quote the same bytes otherwise: dash takes $'…' for
+// "$" and a plain quote, and a ' inside "${…}" for a plain byte. A reading
+// done as one shell notes where the other would differ.
+struct Quoting
+{
+    bool dash = false;
+    bool differs = false;
+};
+
 // Where a construct opened at `at` ('…', $'…', "…", `…`, $(…), ${…})
 // closes in the whole text, lines' ends included: the index of its last
-// byte; -1 where the text ends first.
-qsizetype constructEnd(QByteArrayView text, qsizetype at, int nesting = 0)
+// byte; -1 where the text ends first. inDouble: a ${…} inside "…".
+qsizetype constructEnd(QByteArrayView text, qsizetype at, Quoting &quoting, bool inDouble = false, int nesting = 0)
 {
     const qsizetype size = text.size();
     if (nesting > 64 || at >= size)
@@ -450,10 +485,14 @@ qsizetype constructEnd(QByteArrayView text, qsizetype at, int nesting = 0)
     if (c == '`' || (c == '$' && at + 1 < size && text[at + 1] == '\'')) {
         const char close = c == '`' ? '`' : '\'';
         for (qsizetype k = at + (c == '`' ? 1 : 2); k < size; ++k) {
-            if (text[k] == '\\')
+            if (text[k] == '\\') {
+                // $'a\'b': bash's escaped quote, where dash's quote ends.
+                if (c == '$' && k + 1 < size && text[k + 1] == '\'')
+                    quoting.differs = true;
                 ++k;
-            else if (text[k] == close)
+            } else if (text[k] == close) {
                 return k;
+            }
         }
         return -1;
     }
@@ -468,7 +507,7 @@ qsizetype constructEnd(QByteArrayView text, qsizetype at, int nesting = 0)
             } else if (text[k] == '"') {
                 return k;
             } else if (opensInner(k)) {
-                k = constructEnd(text, k, nesting + 1);
+                k = constructEnd(text, k, quoting, text[k] == '$' && text[k + 1] == '{', nesting + 1);
                 if (k < 0)
                     return -1;
             }
@@ -482,10 +521,17 @@ qsizetype constructEnd(QByteArrayView text, qsizetype at, int nesting = 0)
     int depth = 0;
     for (qsizetype k = at + 1; k < size; ++k) {
         const char d = text[k];
+        const bool ansi = d == '$' && k + 1 < size && text[k + 1] == '\'';
+        if (d == '\'' && inDouble)
+            quoting.differs = true;
         if (d == '\\') {
             ++k;
-        } else if (d == '\'' || d == '"' || opensInner(k) || (d == '$' && k + 1 < size && text[k + 1] == '\'')) {
-            k = constructEnd(text, k, nesting + 1);
+        } else if (d == '\'' && inDouble && quoting.dash) {
+            // dash: a plain byte here.
+        } else if (ansi && quoting.dash) {
+            // dash: "$", then a plain quote.
+        } else if (d == '\'' || d == '"' || opensInner(k) || ansi) {
+            k = constructEnd(text, k, quoting, inDouble && open == '{' && text[k] == '$' && text[k + 1] == '{', nesting + 1);
             if (k < 0)
                 return -1;
         } else if (open == '(' && d == '#' && isBlank(text[k - 1])) {
@@ -517,15 +563,76 @@ QByteArray pieceText(QByteArrayView piece)
     return text;
 }
 
-// readAcrossLines at a depth: lines mapped to their own offsets, or (inside a
-// piece read again) all to the outer line's span [mapFrom, mapTo).
-void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, qsizetype mapTo, Reading &out,
-    bool &any)
+// How one reading of a whole file takes what shells take otherwise.
+struct Mode
+{
+    // Unset: a "<<" that shells take otherwise opens no here-document: one
+    // inside arithmetic (bash's ((x=1<<E)) and $[1<<E]; dash's subshells and
+    // a here-document), or one whose delimiter is $'E' or $"E" (bash ends the
+    // body at E, dash at $E).
+    bool doubtfulDocuments = true;
+    Quoting quoting;
+    // Set by the reading: such a here-document was opened.
+    bool openedDoubtful = false;
+};
+
+// Where a reading's lines are mapped in the file: each to its own offsets
+// (base + index, or through offsets for a text unescaped from the file's),
+// or all to one outer line's span (a quoted piece's text read again).
+struct Map
+{
+    qsizetype base = 0;
+    const std::vector<qsizetype> *offsets = nullptr;
+    bool fixed = false;
+    qsizetype from = 0;
+    qsizetype to = 0;
+
+    qsizetype own(qsizetype at) const
+    {
+        if (offsets)
+            return (*offsets)[std::size_t(std::min<qsizetype>(at, qsizetype(offsets->size()) - 1))];
+        return base + at;
+    }
+};
+
+// A here-document's body as the shell hands it on: with its delimiter
+// unquoted (unescape), "\\", "\$" and "\`" lose their backslash and a
+// backslash before a line's end joins the lines. offsets maps each byte (and
+// the end) to the file.
+QByteArray handedOn(QByteArrayView body, bool unescape, const Map &map, qsizetype bodyAt, std::vector<qsizetype> &offsets)
+{
+    QByteArray out;
+    out.reserve(body.size());
+    offsets.reserve(std::size_t(body.size()) + 1);
+    for (qsizetype at = 0; at < body.size(); ++at) {
+        if (unescape && body[at] == '\\' && at + 1 < body.size()) {
+            const char next = body[at + 1];
+            if (next == '\n') {
+                ++at;
+                continue;
+            }
+            if (next == '\\' || next == '$' || next == '`')
+                ++at;
+        }
+        out += body[at];
+        offsets.push_back(map.own(bodyAt + at));
+    }
+    offsets.push_back(map.own(bodyAt + body.size()));
+    return out;
+}
+
+// readAcrossLines at a depth: lines mapped as map says. own: the text is
+// one no other reading sees (a here-document's body unescaped), so a line
+// joined there counts as read otherwise. nested: here-documents' bodies
+// read inside one another.
+void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Reading &out, bool &any, Mode &mode,
+    bool own = false, int nested = 0)
 {
     struct Document
     {
         QByteArray end;
         bool tabs = false;
+        bool quoted = false;
     };
     std::vector<Document> documents;
     QByteArray logical;
@@ -540,30 +647,31 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
     const qsizetype walkBudget = 8 * size + 1024 * 1024;
     const auto push = [&](QByteArrayView line, qsizetype from, qsizetype to) {
         out.text.append(line).append('\n');
-        out.from.push_back(depth == 0 ? from : mapFrom);
-        out.to.push_back(depth == 0 ? to : mapTo);
-        out.inner.push_back(depth > 0);
+        out.from.push_back(map.fixed ? map.from : map.own(from));
+        out.to.push_back(map.fixed ? map.to : map.own(to));
+        out.inner.push_back(map.fixed);
     };
     // Pieces replaced by '.' on the line: their quotes glue nothing.
     qsizetype placeholders = 0;
     const auto endLine = [&](qsizetype end) {
         // Alone, a placeholder changes no word: only quotes and backslashes besides them do.
         const bool quotesBesides = logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
-        if (whole || (spanned && (quotesBesides || joinedInWord))) {
+        if (whole || ((spanned || own) && (quotesBesides || joinedInWord))) {
             const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
             const LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
             const bool changed = line.glued || line.decoded || joinedInWord;
-            any = any || (spanned && (whole || changed));
+            any = any || (spanned && (whole || changed)) || (own && changed);
             if (whole || changed)
                 push(line.text, start, end);
         }
         if (depth < maxDepth) {
+            const Map inner = map.fixed ? map : Map { 0, nullptr, true, map.own(start), map.own(end) };
             for (const auto &[from, to] : pieces) {
-                const QByteArray inner = pieceText(text.sliced(from, to - from));
+                const QByteArray text2 = pieceText(text.sliced(from, to - from));
                 // Without a quote or backslash in it, no line of it reads otherwise.
-                if (!whole && !inner.contains('\'') && !inner.contains('"') && !inner.contains('\\'))
+                if (!whole && !text2.contains('\'') && !text2.contains('"') && !text2.contains('\\'))
                     continue;
-                readAcross(inner, whole, depth + 1, depth == 0 ? start : mapFrom, depth == 0 ? end : mapTo, out, any);
+                readAcross(text2, whole, depth + 1, inner, out, any, mode);
             }
         }
         pieces.clear();
@@ -592,20 +700,44 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
         if (c == '\n') {
             endLine(at + 1);
             ++at;
-            // The here-documents opened on the line: their bodies follow, no commands.
+            // The here-documents opened on the line: their bodies follow, no
+            // commands here; each is read again as a file of its own (sh <<E
+            // runs it), as the shell hands it on.
             for (const Document &document : documents) {
+                const qsizetype bodyAt = at;
+                qsizetype bodyEnd = size;
+                qsizetype after = size;
                 while (at < size) {
                     const qsizetype newline = text.indexOf('\n', at);
                     const qsizetype end = newline < 0 ? size : newline;
                     QByteArrayView body = text.sliced(at, end - at);
-                    if (whole)
-                        push(body, at, std::min(end + 1, size));
                     while (document.tabs && body.startsWith('\t'))
                         body = body.sliced(1);
+                    const qsizetype lineAt = at;
                     at = newline < 0 ? size : newline + 1;
-                    if (body == document.end)
+                    if (body == document.end) {
+                        bodyEnd = lineAt;
+                        after = at;
                         break;
+                    }
                 }
+                const QByteArrayView body = text.sliced(bodyAt, bodyEnd - bodyAt);
+                if (nested < maxDepth) {
+                    const bool unescape = !document.quoted && body.contains('\\');
+                    if (!unescape && (map.fixed || !map.offsets)) {
+                        readAcross(body, whole, depth, map.fixed ? map : Map { map.base + bodyAt }, out, any, mode,
+                            own, nested + 1);
+                    } else {
+                        std::vector<qsizetype> offsets;
+                        const QByteArray handed = handedOn(body, unescape, map, bodyAt, offsets);
+                        readAcross(handed, whole, depth, map.fixed ? map : Map { 0, &offsets }, out, any, mode,
+                            own || handed != body, nested + 1);
+                    }
+                } else if (whole) {
+                    push(body, bodyAt, bodyEnd);
+                }
+                if (whole && bodyEnd < size)
+                    push(text.sliced(bodyEnd, after - bodyEnd - (text[after - 1] == '\n' ? 1 : 0)), bodyEnd, after);
             }
             documents.clear();
             start = at;
@@ -630,9 +762,19 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
             continue;
         }
         if (c == '<') {
-            qsizetype k = at + 1;
-            if (k < size && text[k] == '<' && (k + 1 >= size || text[k + 1] != '<')) {
+            // "<<" alone opens a here-document; "<<<" is a here-string.
+            qsizetype k = at;
+            while (k < size && text[k] == '<')
                 ++k;
+            // Arithmetic left open on the line so far: "((" or "$[" not closed.
+            const bool arithmetic = logical.count("((") > logical.count("))") || logical.count("$[") > logical.count(']');
+            qsizetype word = k < size && text[k] == '-' ? k + 1 : k;
+            while (word < size && (text[word] == ' ' || text[word] == '\t'))
+                ++word;
+            const bool doubtful = arithmetic
+                || (word + 1 < size && text[word] == '$' && (text[word + 1] == '\'' || text[word + 1] == '"'));
+            if (k - at == 2 && (mode.doubtfulDocuments || !doubtful)) {
+                mode.openedDoubtful = mode.openedDoubtful || doubtful;
                 Document document;
                 if (k < size && text[k] == '-') {
                     document.tabs = true;
@@ -640,17 +782,25 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
                 }
                 while (k < size && (text[k] == ' ' || text[k] == '\t'))
                     ++k;
-                while (k < size && !isBlank(text[k]) && !isOperator(text[k])) {
+                // A carriage return is part of the word: the body ends at "E\r".
+                while (k < size && text[k] != ' ' && text[k] != '\t' && text[k] != '\n' && !isOperator(text[k])) {
                     const char w = text[k];
+                    // bash's $'E' and $"E" end the body at E.
+                    if (w == '$' && k + 1 < size && (text[k + 1] == '\'' || text[k + 1] == '"')) {
+                        ++k;
+                        continue;
+                    }
                     if (w == '\'' || w == '"') {
                         const qsizetype close = text.indexOf(w, k + 1);
                         const qsizetype newline = text.indexOf('\n', k);
                         if (close < 0 || (newline >= 0 && newline < close))
                             break;
                         document.end.append(text.sliced(k + 1, close - k - 1));
+                        document.quoted = true;
                         k = close + 1;
                     } else if (w == '\\' && k + 1 < size) {
                         document.end.append(text[k + 1]);
+                        document.quoted = true;
                         k += 2;
                     } else {
                         document.end.append(w);
@@ -665,10 +815,11 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
             continue;
         }
         // A quote or an expansion: through to its end, wherever that is.
+        const bool ansi = c == '$' && at + 1 < size && text[at + 1] == '\'';
         const bool construct = c != '$'
-            || (at + 1 < size && (text[at + 1] == '\'' || text[at + 1] == '(' || text[at + 1] == '{'));
+            || (at + 1 < size && ((ansi && !mode.quoting.dash) || text[at + 1] == '(' || text[at + 1] == '{'));
         // Walks that reach no end are bounded: past the budget, an opener is a plain byte.
-        const qsizetype close = construct && walked <= walkBudget ? constructEnd(text, at) : -1;
+        const qsizetype close = construct && walked <= walkBudget ? constructEnd(text, at, mode.quoting) : -1;
         walked += (close < 0 ? size : close) - at;
         if (close < 0) {
             // Left open to the end: read as a plain byte, as a line's reading does.
@@ -679,7 +830,7 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
         const QByteArrayView piece = text.sliced(at, close + 1 - at);
         // Inside all but single quotes a backslash before a line's end joins the lines.
         QByteArray joined;
-        const bool literal = c == '\'' || (c == '$' && text[at + 1] == '\'');
+        const bool literal = c == '\'' || ansi;
         if (!literal && piece.contains("\\\n"))
             joined = piece.toByteArray().replace("\\\n", "");
         if (joined.isNull() ? piece.contains('\n') : joined.contains('\n')) {
@@ -698,19 +849,34 @@ void readAcross(QByteArrayView text, bool whole, int depth, qsizetype mapFrom, q
 
 } // namespace
 
-std::optional<Reading> readAcrossLines(QByteArrayView text, bool whole)
+std::vector<Reading> readAcrossLines(QByteArrayView text, bool whole)
 {
-    // Nothing can span a line without a quote or an expansion.
+    // Nothing can span a line without a quote, an expansion or a here-document.
     if (!text.contains('\'') && !text.contains('"') && !text.contains('`') && !text.contains("$(")
-        && !text.contains("${"))
-        return std::nullopt;
-    searchBudget = 16 * text.size() + 1024 * 1024;
-    Reading reading;
-    bool any = false;
-    readAcross(text, whole, 0, 0, 0, reading, any);
-    if (!any)
-        return std::nullopt;
-    return reading;
+        && !text.contains("${") && !text.contains("<<"))
+        return {};
+    std::vector<Reading> readings;
+    // As bash reads it; then, where a here-document was opened or dash
+    // quotes otherwise, as a shell that differs there: neither trusted alone.
+    Mode first;
+    const auto readAs = [&](Mode mode) {
+        searchBudget = 16 * text.size() + 1024 * 1024;
+        Reading reading;
+        bool any = false;
+        readAcross(text, whole, 0, Map {}, reading, any, mode);
+        if (any)
+            readings.push_back(std::move(reading));
+        return mode;
+    };
+    first = readAs(first);
+    if (first.openedDoubtful)
+        readAs(Mode { false, {}, false });
+    if (first.quoting.differs) {
+        readAs(Mode { true, Quoting { true, false }, false });
+        if (first.openedDoubtful)
+            readAs(Mode { false, Quoting { true, false }, false });
+    }
+    return readings;
 }
 
 std::optional<Reading> read(QByteArrayView text, bool whole)
@@ -720,10 +886,17 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
         return std::nullopt;
     // The whole text is wanted only where a line is joined inside a word or
     // an ANSI-C quote is decoded: most text holds neither.
-    if (whole && !text.contains("$'")) {
+    if (whole && !holdsPair(text, '$', '\'')) {
         bool joinsInWord = false;
-        for (qsizetype at = text.indexOf("\\\n"); at >= 0 && !joinsInWord; at = text.indexOf("\\\n", at + 1))
-            joinsInWord = at > 0 && !isBlank(text[at - 1]) && at + 2 < text.size() && !isBlank(text[at + 2]);
+        for (qsizetype at = 0; at + 1 < text.size() && !joinsInWord;) {
+            const void *found = std::memchr(text.data() + at, '\\', static_cast<std::size_t>(text.size() - 1 - at));
+            if (!found)
+                break;
+            at = static_cast<const char *>(found) - text.data();
+            if (text[at + 1] == '\n')
+                joinsInWord = at > 0 && !isBlank(text[at - 1]) && at + 2 < text.size() && !isBlank(text[at + 2]);
+            ++at;
+        }
         if (!joinsInWord)
             return std::nullopt;
     }

@@ -48,14 +48,20 @@ std::optional<Reading> read(QByteArrayView text, bool whole);
 // The text read as a shell reads a whole file: a quote, an ANSI-C quote, a
 // substitution or a parameter expansion left open at a line's end carries
 // on into the next lines, a comment ends at its line's end and a
-// here-document's body is no command. A quoted piece that spans lines
+// here-document's body is no command there. A quoted piece that spans lines
 // stands as '.' in its line ("msg="a⏎b" c""url x" reads msg=. curl x), and
 // its text is read again in turn, as a whole file, its lines judged at the
-// line it was written in. nullopt where no piece spans a line, or (whole
-// unset) where no line read across lines reads otherwise. With whole set,
-// every line (a here-document's body as written), for readers that keep
-// state from line to line.
-std::optional<Reading> readAcrossLines(QByteArrayView text, bool whole);
+// line it was written in; a here-document's body is read again as a file of
+// its own too (sh <<E runs it), as the shell hands it on (unescaped where
+// its delimiter is unquoted). Where shells could read the same bytes
+// otherwise, each way is a reading of its own: once as bash reads it, again
+// with no here-document opened where one was (((x=1<<E)) is none to bash, a
+// delimiter bash and dash end differently), and again with dash's quoting
+// where it differs ($'…', a ' inside "${…}"). Empty where no piece spans a
+// line, or (whole unset) where no line read across lines reads otherwise.
+// With whole set, every line (a here-document's body as read), for readers
+// that keep state from line to line.
+std::vector<Reading> readAcrossLines(QByteArrayView text, bool whole);
 
 // One word as read here: its pieces joined where they hold no blank, ANSI-C
 // quotes decoded, expansions kept.

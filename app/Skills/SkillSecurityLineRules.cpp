@@ -947,8 +947,8 @@ void scanTextLowering(QByteArrayView utf8Text, const QString &relativePath, QLis
     if (const std::optional<ShellWords::Reading> reading = ShellWords::read(utf8Text, false))
         scan.runShellReading(*reading);
     if (acrossLines) {
-        if (const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(utf8Text, false))
-            scan.runShellReading(*reading);
+        for (const ShellWords::Reading &reading : ShellWords::readAcrossLines(utf8Text, false))
+            scan.runShellReading(reading);
     }
 }
 
@@ -962,10 +962,10 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
     const bool utf8 = !whole.ascii && bytes.isValidUtf8();
     // A shell given the file (sh logo.gif) reads its words as ShellWords does.
     const std::optional<ShellWords::Reading> reading = ShellWords::read(bytes, false);
-    // Across lines only where the bytes read as text: a binary format's quotes pair at random.
-    const std::optional<ShellWords::Reading> across
-        = whole.ascii || utf8 ? ShellWords::readAcrossLines(bytes, false) : std::nullopt;
-    if (!whole.groups && !utf8 && !reading && !across)
+    // And across lines: a shell given the file reads its quotes so,
+    // whatever bytes stand before (a GIF's header with high bytes).
+    const std::vector<ShellWords::Reading> across = ShellWords::readAcrossLines(bytes, false);
+    if (!whole.groups && !utf8 && !reading && across.empty())
         return;
     QList<LoweredFinding> lowered;
     FirstReadFence firstReadFence(bytes);
@@ -975,8 +975,8 @@ void scanData(QByteArrayView bytes, const QString &relativePath, QList<SecurityF
         scan.run();
     if (reading)
         scan.runShellReading(*reading);
-    if (across)
-        scan.runShellReading(*across);
+    for (const ShellWords::Reading &one : across)
+        scan.runShellReading(one);
 }
 
 void scanText(

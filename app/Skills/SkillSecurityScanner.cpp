@@ -282,10 +282,10 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     // them are not asked as they stand (a JSON text in quotes is no command).
     QSet<int> inside;
     std::vector<int> fromReadings;
-    for (const std::optional<ShellWords::Reading> &reading :
-        { ShellWords::read(text, true), ShellWords::readAcrossLines(text, true) }) {
-        if (!reading)
-            continue;
+    std::vector<ShellWords::Reading> readings = ShellWords::readAcrossLines(text, true);
+    if (std::optional<ShellWords::Reading> joined = ShellWords::read(text, true))
+        readings.insert(readings.begin(), std::move(*joined));
+    for (const ShellWords::Reading *reading = readings.data(); reading != readings.data() + readings.size(); ++reading) {
         const std::vector<int> first = ShellWords::scannerLines(text, reading->from);
         std::vector<qsizetype> ends;
         ends.reserve(reading->to.size());
@@ -333,9 +333,10 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
         finding.line = line;
         finding.snippet = snippetOfLine(lineNumbered(text, line));
         finding.reason = QStringLiteral(
-            "The program this line runs is put together by the shell when it runs (a brace list, a glob, "
-            "${IFS} or a command substitution), beside a download or a pipe into a shell: the review cannot "
-            "tell what runs, so the package stays out.");
+            "The program this line runs, or the text it pipes into a shell, is put together by the shell when "
+            "it runs (a brace list, a glob, a parameter's value, ${IFS}, a command substitution, text printf, "
+            "echo or tr build), beside a download, an address, a shell handed on or a pipe into a shell: the "
+            "review cannot tell what runs, so the package stays out.");
         finding.detector = QStringLiteral("process");
         finding.confidence = 0.85;
         state.findings.append(std::move(finding));
@@ -1036,14 +1037,11 @@ void addUnreadCodeRun(ScanState &state)
 {
     if (!state.bringsIn)
         return;
-    // A settings file the package ships, read by a download pointed at it:
-    // its "output" may name any file.
-    if (state.downloaderSettingsFromPackage) {
-        for (const char *name : { ".curlrc", "_curlrc", "curlrc", ".wgetrc", "wgetrc" }) {
-            if (state.fileNames.contains(QByteArray(name)))
-                state.writesAnything = true;
-        }
-    }
+    // A download pointed at settings other than the user's own (HOME=.,
+    // CURL_HOME=…): a settings file the package ships, or one written at run
+    // time, may name any file in its "output".
+    if (state.downloaderSettingsFromPackage)
+        state.writesAnything = true;
     // Copies of what was brought in are written with bytes the review did not
     // read; so is any copy where the package unpacks or clones files whose
     // names it cannot tell (cp /tmp/clone/tool.sh tool.sh), and one from a

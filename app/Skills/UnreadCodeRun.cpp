@@ -106,6 +106,28 @@ constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", 
     "busybox", "python", "pypy", "node", "nodejs", "deno", "bun", "perl", "ruby", "php", "lua", "luajit",
     "tclsh", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "jshell", "groovy" };
 // Words that run the next word as the program.
+// GNU xargs's long options, and the one a word names as getopt_long takes
+// it: whole, or any start of one name alone (--arg is --arg-file); empty
+// where none or several start so (xargs then stops).
+QByteArrayView xargsLongOption(QByteArrayView word)
+{
+    static constexpr std::array names { "--null", "--arg-file", "--delimiter", "--eof", "--replace", "--max-lines",
+        "--max-args", "--open-tty", "--interactive", "--no-run-if-empty", "--max-chars", "--show-limits",
+        "--verbose", "--exit", "--max-procs", "--process-slot-var", "--version", "--help" };
+    QByteArrayView found;
+    for (const char *name : names) {
+        const QByteArrayView one(name);
+        if (one == word)
+            return one;
+        if (one.startsWith(word)) {
+            if (!found.isEmpty())
+                return {};
+            found = one;
+        }
+    }
+    return found;
+}
+
 constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "xargs",
     "timeout", "stdbuf", "setsid", "chroot", "unbuffer", "then", "do", "else", "elif", "if", "while", "until",
     "!", "builtin", "run", "strace", "ltrace", "watch", "flock", "ionice", "taskset", "script" };
@@ -265,7 +287,7 @@ public:
                  "openssl", "tail", "head", "dd", "cp", "mv", "ln", "install", "tee", "tar", "unzip",
                  "bsdtar", "7z", "7za", "patch", "cpio", "git", "find", "alias", "read", "include",
                  "-include", "sinclude", "sed", "ed", "sponge", "truncate", "npx", "bunx", "pipx", "uvx",
-                 "shopt", "hash", "awk", "gawk", "mawk", "make", "trap", "pip", "npm" })
+                 "shopt", "hash", "awk", "gawk", "mawk", "make", "trap", "pip", "npm", "exec" })
             add(name);
     }
 
@@ -755,9 +777,23 @@ void noteWrites(const std::vector<Word> &words, FileSides &sides)
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Word &word = words[at];
         const QByteArrayView raw = withoutDescriptor(word.raw);
-        // >&3: to a descriptor opened elsewhere, on a file the review cannot tell.
-        if (raw.startsWith(">&") && raw.size() > 2 && raw[2] >= '3' && raw[2] <= '9') {
-            sides.writesAnything = true;
+        if (raw.startsWith(">&")) {
+            // >&3: to a descriptor opened elsewhere, on a file the review
+            // cannot tell; >&x (bash): output and errors to the file x.
+            QByteArrayView target = raw.sliced(2);
+            const bool next = target.isEmpty() && at + 1 < words.size();
+            if (next)
+                target = words[at + 1].plain;
+            const bool descriptor = target == "-"
+                || (!target.isEmpty() && std::all_of(target.begin(), target.end(), [](char c) { return c >= '0' && c <= '9'; }));
+            if (descriptor && target != "-" && target != "1" && target != "2" && target != "0")
+                sides.writesAnything = true;
+            if (!descriptor && !target.isEmpty()) {
+                Word file;
+                file.plain = target.toByteArray().replace('\'', "").replace('"', "");
+                noteWritten(sides, file);
+            }
+            at += next ? 1 : 0;
             continue;
         }
         if (raw.startsWith('>') || raw.startsWith("<>")) {
@@ -875,6 +911,24 @@ void noteInputCopies(const std::vector<Word> &words, FileSides &sides)
         sides.writesAnything = true;
         return;
     }
+    // A program whose own script may write what it reads to a file: sed's w
+    // and W commands and s///w; awk's print > and | (and a script from a
+    // file); an interpreter's inline code that opens or writes. The script
+    // names the file in its own language: any file, for the review.
+    const auto scriptHolds = [&](std::initializer_list<const char *> signs) {
+        return std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [&](const Word &word) {
+            return std::any_of(signs.begin(), signs.end(), [&](const char *sign) { return ByteSearch::holds(word.plain, sign); });
+        });
+    };
+    const bool awk = name == "awk" || name == "gawk" || name == "mawk" || name == "nawk" || name == "busybox";
+    const bool interpreter = name == "perl" || name == "python" || name == "ruby" || name == "node"
+        || name == "php" || name == "lua" || name == "tclsh";
+    if ((name == "sed" && scriptHolds({ "w", "-f", "--file" }))
+        || (awk && scriptHolds({ ">", "|", "-f", "system", "--file" }))
+        || (interpreter && scriptHolds({ "open", "write", ">", "copy", "save", "system", "exec", "spawn" }))) {
+        sides.writesAnything = true;
+        return;
+    }
     if (name == "dd") {
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             if (words[k].plain.startsWith("of=")) {
@@ -895,6 +949,41 @@ void noteInputCopies(const std::vector<Word> &words, FileSides &sides)
         if (isInput(word.plain) || word.plain.startsWith('-') || word.raw.startsWith('<') || word.raw.startsWith('>'))
             continue;
         noteWritten(sides, word);
+    }
+}
+
+// exec >x, exec 1>>x, exec &>x: what the file's later commands print goes
+// to x, so a download the file makes there lands in x.
+void noteOutputForTheRest(const std::vector<Command> &commands, FileSides &sides)
+{
+    for (const Command &command : commands) {
+        const std::vector<Word> words = wordsOf(command.text, command.cutInQuote);
+        if (words.empty() || words.front().plain != "exec")
+            continue;
+        FileSides output;
+        std::vector<Word> redirections;
+        for (std::size_t at = 1; at < words.size(); ++at) {
+            const QByteArrayView raw = withoutDescriptor(words[at].raw);
+            if (raw.startsWith('<') || (!raw.startsWith('>') && (at == 1 || !redirections.empty())
+                    && !withoutDescriptor(words[at - 1].raw).startsWith('>')))
+                break;
+            redirections.push_back(words[at]);
+        }
+        // Only a redirection to standard output: exec 2>log sends errors alone.
+        for (std::size_t at = 0; at < redirections.size(); ++at) {
+            const QByteArrayView raw(redirections[at].raw);
+            const bool toOutput = raw.startsWith('>') || raw.startsWith("1>") || raw.startsWith("&>");
+            if (!toOutput)
+                continue;
+            std::vector<Word> one { redirections[at] };
+            if (at + 1 < redirections.size() && withoutDescriptor(raw).size() <= 2)
+                one.push_back(redirections[at + 1]);
+            noteWrites(one, output);
+        }
+        sides.namedByWrites.unite(output.writes);
+        // A run later in the same file reads the file it printed to.
+        sides.writes.unite(output.writes);
+        sides.outputUntold = sides.outputUntold || output.writesAnything;
     }
 }
 
@@ -2376,7 +2465,8 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                     break;
                 if (option.startsWith("--")) {
                     const qsizetype equals = ByteSearch::indexOf(option, '=');
-                    const QByteArrayView name = equals < 0 ? QByteArrayView(option) : QByteArrayView(option).first(equals);
+                    const QByteArrayView name = xargsLongOption(
+                        equals < 0 ? QByteArrayView(option) : QByteArrayView(option).first(equals));
                     if (name == "--replace")
                         replacements.append(equals < 0 ? QByteArray("{}") : option.sliced(equals + 1));
                     else if (equals < 0
@@ -3650,6 +3740,64 @@ bool writesSettings(QByteArrayView lower)
     return false;
 }
 
+// The files curl writes what the server sends beside the body to, in the
+// line as written (its case kept): -D/--dump-header, --trace, --trace-ascii,
+// -c/--cookie-jar, --etag-save, --stderr, --hsts, --alt-svc. A header line
+// can be a command (X-A: ;sh …), so each holds bytes brought in.
+void noteCurlSideFiles(QByteArrayView line, FileSides &sides)
+{
+    static constexpr std::array longOptions { "--dump-header", "--trace", "--trace-ascii", "--cookie-jar",
+        "--etag-save", "--stderr", "--hsts", "--alt-svc", "--libcurl" };
+    // Short options that take a value: the rest of the word, or the next.
+    static constexpr QByteArrayView valued = "AbcCdDeEFhHKmoPQrTtuUwxXyYz";
+    for (qsizetype at = ByteSearch::indexOf(line, "curl"); at >= 0; at = ByteSearch::indexOf(line, "curl", at + 1)) {
+        std::vector<QByteArrayView> words;
+        qsizetype k = at + 4;
+        while (k < line.size() && line[k] != '\n' && line[k] != '|' && line[k] != ';' && line[k] != '&') {
+            while (k < line.size() && (line[k] == ' ' || line[k] == '\t'))
+                ++k;
+            const qsizetype start = k;
+            while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '|' && line[k] != ';'
+                && line[k] != '&' && line[k] != '\n')
+                ++k;
+            if (start == k)
+                break;
+            words.push_back(line.sliced(start, k - start));
+        }
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const QByteArrayView word = words[w];
+            QByteArrayView value;
+            bool named = false;
+            if (word.startsWith("--")) {
+                const qsizetype equals = word.indexOf('=');
+                const QByteArrayView name = equals < 0 ? word : word.first(equals);
+                if (std::none_of(longOptions.begin(), longOptions.end(), [&](const char *one) { return name == one; }))
+                    continue;
+                named = true;
+                value = equals < 0 ? (w + 1 < words.size() ? words[++w] : QByteArrayView()) : word.sliced(equals + 1);
+            } else if (word.size() > 1 && word[0] == '-') {
+                for (qsizetype letter = 1; letter < word.size(); ++letter) {
+                    if (!valued.contains(word[letter]))
+                        continue;
+                    if (word[letter] == 'D' || word[letter] == 'c') {
+                        named = true;
+                        value = letter + 1 < word.size() ? word.sliced(letter + 1)
+                                                         : (w + 1 < words.size() ? words[++w] : QByteArrayView());
+                    }
+                    break;
+                }
+            }
+            if (!named)
+                continue;
+            Word file;
+            file.plain = value.toByteArray().replace('\'', "").replace('"', "");
+            if (file.plain == "-" || file.plain.isEmpty())
+                continue;
+            noteWritten(sides, file);
+        }
+    }
+}
+
 // Whether curl on the line (as written, case kept) reads its settings from a
 // file: -K FILE, a cluster holding K (-fsSLK FILE), -KFILE, --config.
 bool curlReadsSettings(QByteArrayView line)
@@ -3780,6 +3928,9 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (close >= 0 && lower.sliced(close + 1).trimmed().startsWith('('))
             noteRun(sides.runs, lineNumber, "createRequire");
     }
+    // exec >x: where the file's later downloads print to.
+    if (shell && ByteSearch::holds(lower, "exec") && ByteSearch::holds(lower, '>'))
+        noteOutputForTheRest(commandsOf(lower), sides);
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
         || (shell && (signs & writeSign) && (ByteSearch::holds(lower, "dig ") || ByteSearch::holds(lower, "host ")))
         || (sides.variables && variableMatcher().match(lower).groups)
@@ -3802,6 +3953,8 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (sides.lineBringsIn || expandsUnreadVariable(lower, sides)) {
             if (ByteSearch::holds(lower, "curl") && curlReadsSettings(line))
                 sides.writesAnything = true;
+            if (ByteSearch::holds(lower, "curl"))
+                noteCurlSideFiles(line, sides);
             // Settings pointed elsewhere on the line or anywhere in the file.
             if (ByteSearch::holds(lower, "curl") || ByteSearch::holds(lower, "wget")) {
                 if (!sides.settingsElsewhere)
@@ -4512,6 +4665,7 @@ void merge(FileSides &sides, FileSides &&other)
         std::make_move_iterator(other.runsNamed.end()));
     sides.writes.unite(other.writes);
     sides.namedByWrites.unite(other.namedByWrites);
+    sides.outputUntold = sides.outputUntold || other.outputUntold;
     sides.writesAnything = sides.writesAnything || other.writesAnything;
     sides.unpacks = sides.unpacks || other.unpacks;
     sides.overwrites = sides.overwrites || other.overwrites;
@@ -4546,13 +4700,13 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
     const std::optional<ShellWords::Reading> shellReading
         = shell || reading != Reading::code ? ShellWords::read(bytes, true) : std::nullopt;
     // And as a shell reads the file whole: a quote open across lines (msg="a⏎b" curl …>x).
-    const std::optional<ShellWords::Reading> acrossReading
-        = shell && reading == Reading::code ? ShellWords::readAcrossLines(bytes, true) : std::nullopt;
+    const std::vector<ShellWords::Reading> acrossReadings = shell && reading == Reading::code
+        ? ShellWords::readAcrossLines(bytes, true) : std::vector<ShellWords::Reading> {};
     if (!worth.perLine) {
         const bool needles = matcher().match(bytes, worth.needleEnds).groups;
         const bool names = namesKnownProgram(bytes, &worth.nameEnds);
         if (!needles && !names && !ByteSearch::holds(bytes, '$') && !ByteSearch::holds(bytes, '`') && !runners.runs
-            && !runners.loads && runners.modules.empty() && !shellReading && !acrossReading)
+            && !runners.loads && runners.modules.empty() && !shellReading && acrossReadings.empty())
             return {};
     }
     // A makefile's own recipe prefix (.RECIPEPREFIX := >): its recipe lines
@@ -4578,31 +4732,36 @@ FileSides sidesOf(QByteArrayView bytes, Reading reading, bool shell)
         merge(sides, readLines(split, reading, shell, false, worth));
     }
     // What only the shell's readings find, at the line each was read from.
-    for (const std::optional<ShellWords::Reading> *shellRead : { &shellReading, &acrossReading }) {
-        if (const std::optional<ShellWords::Reading> &read = *shellRead) {
-            Worth again;
-            again.perLine = worth.perLine;
-            if (!again.perLine) {
-                matcher().match(read->text, again.needleEnds);
-                namesKnownProgram(read->text, &again.nameEnds);
-            }
-            FileSides other = readLines(read->text, reading, shell, false, again);
-            const std::vector<int> lines = ShellWords::scannerLines(bytes, read->from);
-            const auto mapped = [&](int line) {
-                return line >= 1 && std::size_t(line) <= lines.size() ? lines[std::size_t(line) - 1] : line;
-            };
-            other.bringsIn.line = mapped(other.bringsIn.line);
-            other.runs.line = mapped(other.runs.line);
-            other.loadsUntold.line = mapped(other.loadsUntold.line);
-            other.loadsBeside.line = mapped(other.loadsBeside.line);
-            for (FileSides::NamedRun &run : other.runsNamed)
-                run.line = mapped(run.line);
-            merge(sides, std::move(other));
+    std::vector<const ShellWords::Reading *> shellReadings;
+    if (shellReading)
+        shellReadings.push_back(&*shellReading);
+    for (const ShellWords::Reading &one : acrossReadings)
+        shellReadings.push_back(&one);
+    for (const ShellWords::Reading *read : shellReadings) {
+        Worth again;
+        again.perLine = worth.perLine;
+        if (!again.perLine) {
+            matcher().match(read->text, again.needleEnds);
+            namesKnownProgram(read->text, &again.nameEnds);
         }
+        FileSides other = readLines(read->text, reading, shell, false, again);
+        const std::vector<int> lines = ShellWords::scannerLines(bytes, read->from);
+        const auto mapped = [&](int line) {
+            return line >= 1 && std::size_t(line) <= lines.size() ? lines[std::size_t(line) - 1] : line;
+        };
+        other.bringsIn.line = mapped(other.bringsIn.line);
+        other.runs.line = mapped(other.runs.line);
+        other.loadsUntold.line = mapped(other.loadsUntold.line);
+        other.loadsBeside.line = mapped(other.loadsBeside.line);
+        for (FileSides::NamedRun &run : other.runsNamed)
+            run.line = mapped(run.line);
+        merge(sides, std::move(other));
     }
     // Names the file's code writes by a call, in a file that brings bytes in.
-    if (sides.bringsIn)
+    if (sides.bringsIn) {
         sides.writes.unite(sides.namedByWrites);
+        sides.writesAnything = sides.writesAnything || sides.outputUntold;
+    }
     if (runners.runs && !sides.runs)
         noteRun(sides.runs, runners.runs.line, runners.runs.what);
     if (runners.loads && !sides.loadsUntold)

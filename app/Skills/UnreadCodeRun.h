@@ -63,6 +63,9 @@ struct FileSides
     // "x"), File.write("x", …), getstore(u, "x"), open(F, ">x")): written
     // with bytes brought in wherever the same file brings any in.
     QSet<QByteArray> namedByWrites;
+    // The file's later output sent to a file it does not name (exec >"$log"):
+    // where it brings bytes in, they may land anywhere.
+    bool outputUntold = false;
     // Bytes brought in by a call in code (urlopen, fetch, b64decode): they
     // may be written anywhere.
     bool bringsInByCall = false;

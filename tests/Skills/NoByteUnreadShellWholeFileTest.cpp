@@ -220,18 +220,18 @@ TEST(NoByteUnreadShellWholeFile, EverydayScriptsStayBelowCritical)
 TEST(NoByteUnreadShellWholeFile, ReadingCarriesQuotesAcrossLines)
 {
     const auto read = [](const QByteArray &text) {
-        const std::optional<ShellWords::Reading> reading = ShellWords::readAcrossLines(text, false);
-        return reading ? reading->text : QByteArray("(none)");
+        const std::vector<ShellWords::Reading> readings = ShellWords::readAcrossLines(text, false);
+        return readings.empty() ? QByteArray("(none)") : readings.front().text;
     };
     EXPECT_EQ(read("msg=\"multi\nline\" c\"\"url x | s\"\"h\n"), "msg=. curl x | sh\n");
     EXPECT_TRUE(read("echo 'it'\"'\"'s\n' ; c''url x\n").endsWith(". ; curl x\n"));
     EXPECT_EQ(read("# it's\nc''url x\n"), "(none)");
     EXPECT_EQ(read("cat <<'E'\n'\nE\nc''url x\n"), "(none)");
     EXPECT_EQ(read("sh -c '\nmsg=\"a\nb\" c\"\"url x | s\"\"h\n'\n"), "msg=. curl x | sh\n");
-    const std::optional<ShellWords::Reading> reading
+    const std::vector<ShellWords::Reading> readings
         = ShellWords::readAcrossLines("a\nb=\"1\n2\" c''d\n", false);
-    ASSERT_TRUE(reading);
-    EXPECT_EQ(ShellWords::scannerLines("a\nb=\"1\n2\" c''d\n", reading->from), std::vector<int> { 2 });
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(ShellWords::scannerLines("a\nb=\"1\n2\" c''d\n", readings.front().from), std::vector<int> { 2 });
 }
 
 // A seeded generator of the same families: a quote spanning lines before a
