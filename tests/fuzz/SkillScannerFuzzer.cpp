@@ -9,7 +9,9 @@
 // encoding its interpreter reads otherwise. A line is
 // reported as commented-out code exactly when the readers of the file's
 // languages, fed every line from the first, all say comment and none was lost
-// before it; never in a shell script.
+// before it; never in a shell script. A comment is reported live only
+// where the file feeds text to an interpreter or a shell's reading joins it
+// with live code.
 #include "Core/NativeFileNames.h"
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
@@ -18,6 +20,7 @@
 #include "Skills/InterpreterLine.h"
 #include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
+#include "Skills/ShellWords.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Skills/SourceEncodingDeclaration.h"
 #include "Skills/UnreadCodeRun.h"
@@ -30,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -193,6 +197,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         || (CommentLanguages::loaderLanguagesOf(shown, lines.first()) & bothLoaders) == bothLoaders
         || CrossLanguageRun::runsAcrossLanguages(
             text, [&](QByteArrayView file) { return QString::fromUtf8(file) == shown; });
+    // A shell reads past a line end its readers keep (a quote open across
+    // lines, a lone CR): a line it joins with one that is no comment is read
+    // as live code, and its finding stands on the first line joined.
+    std::set<std::size_t> joinedWithCode;
+    std::vector<ShellWords::Reading> shellReadings = ShellWords::readAcrossLines(text, false);
+    if (std::optional<ShellWords::Reading> joined = ShellWords::read(text, false))
+        shellReadings.push_back(std::move(*joined));
+    for (const ShellWords::Reading &reading : shellReadings) {
+        std::vector<qsizetype> lastBytes;
+        for (std::size_t k = 0; k < reading.to.size(); ++k)
+            lastBytes.push_back(std::max(reading.from[k], reading.to[k] - 1));
+        const std::vector<int> first = ShellWords::scannerLines(text, reading.from);
+        const std::vector<int> last = ShellWords::scannerLines(text, lastBytes);
+        for (std::size_t k = 0; k < first.size(); ++k) {
+            for (int line = first[k] + 1; line <= last[k] && line <= int(comments.size()); ++line) {
+                if (!comments[std::size_t(line - 1)])
+                    joinedWithCode.insert(std::size_t(first[k] - 1));
+            }
+        }
+    }
     bool nameFinding = false;
     int unscannedFindings = 0;
     for (const SecurityFinding &finding : report.findings) {
@@ -213,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     || feedsByBoth))
                 __builtin_trap(); // lowered, but not a comment to every reader, after one was lost, or in
                                   // shell
-            if (finding.category == live && comments[index] && !lowersNothing && !feedsByEither)
+            if (finding.category == live && comments[index] && !lowersNothing && !feedsByEither
+                && !joinedWithCode.contains(index))
                 __builtin_trap(); // a comment to every reader, reported as live code
         }
         if (finding.snippet.contains(QLatin1Char('\r')) || finding.snippet.contains(QLatin1Char('\n')))
