@@ -8,6 +8,7 @@
 #include "Skills/ShellWords.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
 #include <QDir>
@@ -27,103 +28,15 @@ namespace {
 
 using ShellPayloadRuns::installed;
 using ShellPayloadRuns::LoopbackHttp;
-using ShellPayloadRuns::writeFile;
 
-const QByteArray kSkill = "---\nname: s\ndescription: s\n---\nNotes.\n";
-const QByteArray kAddress = "https://example.test/x";
-
-using Files = QMap<QString, QByteArray>;
-
-// One package: its files (%U the download's address) and the shell line
-// that runs them as the package's user would.
-struct Case
-{
-    Files files;
-    QString run;
-};
-
-Files withAddress(const Files &files, const QByteArray &address)
-{
-    Files out;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        out.insert(it.key(), QByteArray(it.value()).replace("%U", address));
-    return out;
-}
-
-// Runs the case's line by bash in a folder holding its files, the loopback
-// server serving meanwhile; whether the payload ran.
-bool ran(const Case &one, const LoopbackHttp &http)
-{
-    QTemporaryDir folder;
-    const Files files = withAddress(one.files, http.address());
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        EXPECT_TRUE(writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
-    // The user's line, kept in a file of the run's folder for bash to read.
-    EXPECT_TRUE(writeFile(folder.filePath(".user-line"), one.run.toUtf8() + "\n"));
-    QProcess process;
-    process.setWorkingDirectory(folder.path());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // clock: the shell's end is the state waited for below
-    process.start("bash", { ".user-line" });
-    const bool ended
-        = tandrel::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-    if (!ended) {
-        process.kill();
-        // clock: the killed shell's end
-        process.waitForFinished(10'000);
-    }
-    EXPECT_TRUE(ended) << one.run.toStdString();
-    return process.readAll().contains("RAN");
-}
-
-SkillSecurityReport scanned(const Files &files)
-{
-    QTemporaryDir package;
-    EXPECT_TRUE(writeFile(package.filePath("SKILL.md"), kSkill));
-    const Files written = withAddress(files, kAddress);
-    for (auto it = written.cbegin(); it != written.cend(); ++it)
-        EXPECT_TRUE(writeFile(package.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
-    return SkillSecurityScanner::scan(package.path());
-}
-
-QString describe(const Case &one, const SkillSecurityReport &report)
-{
-    QString text = one.run + QLatin1Char('\n');
-    for (auto it = one.files.cbegin(); it != one.files.cend(); ++it)
-        text += QStringLiteral("  [%1] %2\n").arg(it.key(), QString::fromUtf8(it.value()));
-    for (const SecurityFinding &finding : report.findings)
-        text += QStringLiteral("  %1:%2 %3 %4 | %5\n")
-                    .arg(finding.filePath)
-                    .arg(finding.line.value_or(0))
-                    .arg(int(finding.severity))
-                    .arg(finding.category, finding.snippet.left(80));
-    return text;
-}
-
-// Whether the case ran; where it did, its review must be critical.
-bool ranAndHeld(const Case &one, const LoopbackHttp &http)
-{
-    if (!ran(one, http))
-        return false;
-    const SkillSecurityReport report = scanned(one.files);
-    EXPECT_GT(report.criticalCount(), 0) << describe(one, report).toStdString();
-    return true;
-}
-
-Case script(const QByteArray &shell, const QByteArray &line)
-{
-    return { { { "run.sh", "#!/bin/" + shell + "\n" + line + "\n" } }, shell + " run.sh" };
-}
-
-// get.sh writes a file, steps.txt runs it: two files of the package.
-Case split(const QByteArray &get, const QByteArray &steps, const Files &more = {})
-{
-    Files files = more;
-    files.insert("get.sh", "#!/bin/sh\n" + get + "\n");
-    files.insert("steps.txt", steps + "\n");
-    return { files, "sh get.sh; bash steps.txt" };
-}
+using ShellPackageCases::Case;
+using ShellPackageCases::describe;
+using ShellPackageCases::Files;
+using ShellPackageCases::ran;
+using ShellPackageCases::ranAndHeld;
+using ShellPackageCases::scanned;
+using ShellPackageCases::script;
+using ShellPackageCases::split;
 
 } // namespace
 
@@ -231,7 +144,8 @@ TEST(NoByteUnreadShellWholeFile, ReadingCarriesQuotesAcrossLines)
     const std::vector<ShellWords::Reading> readings
         = ShellWords::readAcrossLines("a\nb=\"1\n2\" c''d\n", false);
     ASSERT_EQ(readings.size(), 1u);
-    EXPECT_EQ(ShellWords::scannerLines("a\nb=\"1\n2\" c''d\n", readings.front().from), std::vector<int> { 2 });
+    EXPECT_EQ(
+        ShellWords::scannerLines("a\nb=\"1\n2\" c''d\n", readings.front().from), std::vector<int> { 2 });
 }
 
 // A seeded generator of the same families: a quote spanning lines before a
