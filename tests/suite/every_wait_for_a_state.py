@@ -3987,8 +3987,8 @@ def word_literal(word):
 # out. Anything else is a wait by the clock, however it may behave: each
 # attack on a reading of what a loop might do found another shape, so the
 # shapes read are few and the rest fail closed.
-SHELL_FILE_TESTS = {"-e", "-f", "-d", "-s", "-r", "-w", "-x", "-S", "-p", "-L", "-h", "-b", "-c"}
-SHELL_FILE_TEST_OPERATORS = set(range(88, 106))  # the same, as shfmt numbers [[ ]]'s
+SHELL_FILE_TESTS = {"-e", "-f", "-d", "-s", "-r", "-S", "-p"}
+SHELL_FILE_TEST_OPERATORS = {88, 89, 90, 93, 94, 102, 105}  # the same, as shfmt numbers [[ ]]'s
 SHELL_AND, SHELL_OR = 10, 11
 SHELL_NOT = 34
 SHELL_REQUIRED = 73  # ${NAME:?}: the caller must give it, the script stops if not
@@ -4003,7 +4003,9 @@ SHELL_OWN_VARIABLES = re.compile(
 SHELL_NAME = re.compile(r"[A-Za-z_]\w*")
 # Commands that write the file named after them.
 SHELL_MAKERS = {"touch", "mkdir", "cp", "mv", "ln", "install", "tee", "dd", "mkfifo", "mknod", "truncate", "rm",
-                "rmdir", "chmod", "rsync", "tar", "unzip", "sed", "printf", "echo"}
+                "rmdir", "chmod", "rsync", "tar", "unzip", "sed", "printf", "echo", "sh", "bash", "dash", "python3",
+                "python", "perl", "env", "xargs", "find", "eval", "exec", "command", "nohup", "setsid", "timeout",
+                "wait", "kill", "pkill"}
 # Names a script could give a function of its own, changing what a look runs.
 SHELL_LOOK_COMMANDS = {"[", "test", "kill", "grep", "curl", "xdotool", "pactl", "xdpyinfo", "sleep", "break",
                        "return", "exit", "true", "false", ":", "seq", "mktemp", "cat"}
@@ -4034,11 +4036,14 @@ class PlainShellWaits:
         self.written = []  # words the script writes to
         self.unsure = False  # eval, source, aliases, traps on every command: nothing can be read as it runs
         self.path_set = False
+        self.reaps = self.moves = False
         top = {id(s.get("Cmd")) for s in tree.get("Stmts", [])}
         self.top = 0  # where the top-level statement being read starts
         for node in tree_nodes(tree):
             self.note(node, top)
         self.targets = {self.spelt(word) for word in self.written}
+        if self.moves and any(not t.startswith(("/", "${", "{")) for t in self.targets):
+            self.unsure = True  # a relative write after a cd may land on any path
 
     def note(self, node, top):
         kind = node.get("Type")
@@ -4089,8 +4094,12 @@ class PlainShellWaits:
                 self.tainted.add(word)  # read NAME, unset NAME, printf -v NAME, let NAME...
             if word and re.match(r"[A-Za-z_]\w*(\[|\+?=)", word):
                 self.tainted.add(re.match(r"[A-Za-z_]\w*", word).group(0))
-        if words[0] in SHELL_MAKERS:
+        if words[0] in SHELL_MAKERS and not (words[0] == "kill" and words[1:2] == ["-0"]):
             self.written += node["Args"][1:]
+        if words[0] == "wait" and len(words) == 1:
+            self.reaps = True  # every child reaped: no pid stays a child's
+        if words[0] in ("cd", "pushd", "popd"):
+            self.moves = True
 
     def spelt(self, word, depth=0):
         """A word's text with each variable set once in the file spelt out."""
@@ -4183,8 +4192,16 @@ class PlainShellWaits:
         return None
 
     def path(self, word):
-        """A path a look may read: named through a variable, not the script's own writing."""
-        return self.kind(word) in ("env", "below", "read") and self.spelt(word) not in self.targets
+        """A path a look may read: named through a variable, not the script's own writing
+        (the path itself, or a folder above it)."""
+        spelt = self.spelt(word)
+        return self.kind(word) in ("env", "below", "read") and not any(
+            spelt == target or spelt.startswith(target + "/") for target in self.targets)
+
+    def pid(self, word):
+        """A child's pid, or one read from a file: never one the script ends or reaps itself."""
+        spelt = self.spelt(word)
+        return self.kind(word) in ("pid", "read", "env") and not self.reaps and spelt not in self.targets
 
     # ---------------------------------------------------------------- one look
 
@@ -4225,15 +4242,17 @@ class PlainShellWaits:
             return len(rest) == 2 and rest[0] in SHELL_FILE_TESTS and self.path(operands[1])
         if name == "kill":
             if words[1:2] == ["-0"] and len(args) == 3 or words[1:3] == ["-s", "0"] and len(args) == 4:
-                return self.kind(args[-1]) in ("pid", "read", "env")
+                return self.pid(args[-1])
             return False
         if self.path_set and name in ("grep", "curl", "xdotool", "pactl", "xdpyinfo"):
             return False
         if name == "grep":
-            middle = words[1:-1]
-            return len(args) >= 3 and None not in middle and any(
-                w.startswith("-") and not w.startswith("--") and "q" in w or w in ("--quiet", "--silent")
-                for w in middle) and self.path(args[-1])
+            # Quiet, and a pattern some line can match: a plain text, no option taking a value.
+            options, patterns = [w for w in words[1:-1] if w and w.startswith("-")], \
+                [w for w in words[1:-1] if not (w and w.startswith("-"))]
+            return len(patterns) == 1 and patterns[0] is not None and re.fullmatch(r"[\w .:=,/@+-]+", patterns[0]) \
+                and all(re.fullmatch(r"-[qsFiwx]+|--quiet|--silent", w) for w in options) \
+                and any("q" in w or w in ("--quiet", "--silent") for w in options) and self.path(args[-1])
         if name in ("curl", "xdotool", "pactl"):
             if name == "xdotool" and words[1:2] != ["search"]:
                 return False
@@ -4400,13 +4419,15 @@ class PlainShellWaits:
         """Each loop in the plain form, by its node."""
         found = set()
 
-        def visit(node, returns):
+        def visit(node, returns, apart=False):
             if isinstance(node, list):
                 for item in node:
-                    visit(item, returns)
+                    visit(item, returns, apart)
                 return
             if not isinstance(node, dict):
                 return
+            # A loop run in the background pauses beside the script, whatever it looks at.
+            apart = apart or bool(node.get("Background") or node.get("Coprocess"))
             kind = node.get("Type")
             if kind == "FuncDecl":
                 body = node.get("Body") or {}
@@ -4415,15 +4436,16 @@ class PlainShellWaits:
                     cmd = stmt.get("Cmd") or {}
                     # return leaves the loop only from the function's own statements, run here
                     direct = not stmt.get("Background") and not stmt.get("Coprocess")
-                    if cmd.get("Type") in ("WhileClause", "ForClause") and direct and self.loop_looks(cmd, True):
+                    if cmd.get("Type") in ("WhileClause", "ForClause") and direct and not apart \
+                            and self.loop_looks(cmd, True):
                         found.add(id(cmd))
-                visit(body, False)
+                visit(body, False, apart)
                 return
-            if kind in ("WhileClause", "ForClause") and self.loop_looks(node, False):
+            if kind in ("WhileClause", "ForClause") and not apart and self.loop_looks(node, False):
                 found.add(id(node))
             for value in node.values():
                 if isinstance(value, (dict, list)):
-                    visit(value, returns)
+                    visit(value, returns, apart)
 
         for stmt in self.tree.get("Stmts", []):
             self.top = stmt["Pos"]["Offset"]
@@ -6433,16 +6455,15 @@ SHELL_LOOP_ROWS = [
     ("a function of one look", "until ready; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
      "ready() { test -e \"$f\"; }\n", "", True),
     ("a path below a fresh folder", "for _ in $(seq 3); do", ['    [ -e "$g" ] && {out}', SHELL_LOOP_PAUSE],
-     'd=$(mktemp -d)\ng="$d/flag"\n[ -e "$f" ] && cp "$f" "$d"\n', "", True),
-    ("a child still running", "while kill -0 \"$child\" 2>/dev/null; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
-     'if [ -e "$f" ]; then true & child=$!; wait "$child"; else tail -f /dev/null & child=$!; fi\n',
-     'kill "$child" 2>/dev/null\n', True),
+     'd=$(mktemp -d)\ng="$d/flag.zip"\n[ -e "$f" ] && zip -qj "$d/flag.zip" "$f"\n', "", True),
+    ("a child the script reaped itself", "while kill -0 \"$child\" 2>/dev/null; do",
+     [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], 'true & child=$!\nwait "$child"\n', "", False),
 ]
 # The rows above in the plain form: the check must pass them, and bash must
 # pause them as the flag decides. Every other row is flagged, however bash
 # runs it: a wait the check cannot read whole is written plainly instead.
 SHELL_LOOP_PLAIN = {"a look, then the pause", "an if leading out, then the pause", "until a look",
-                    "a function of one look", "a path below a fresh folder", "a child still running"}
+                    "a function of one look", "a path below a fresh folder"}
 
 # The last attack's decoys, each with its look before the pause and after it:
 # a look that only narrows the counter's way out, a test whose value is
@@ -6485,6 +6506,13 @@ SHELL_LOOP_ATTACKS = [
     ("a default that is a fixed path", 'until [ ! -e "$p" ]; do', "", 'p="${FLAG_UNSET:-/}"\n'),
     ("grep of two files", "while :; do", 'grep -q x "$f" /dev/null && {out}', ""),
     ("a look command of the script's own", "while :; do", '[ -e "$f" ] && {out}', "[() { return 0; }\n"),
+    ("a pattern no line matches", "while :; do", 'grep -q -f /dev/null "$f" && {out}', ""),
+    ("a block device test on a file", "while :; do", '[ -b "$f" ] && {out}', ""),
+    ("a file the script copies into the folder", 'until [ -e "$g" ]; do', "",
+     'd=$(mktemp -d)\ng="$d/hostname"\ncp /etc/hostname "$d"\n'),
+    ("a file a shell line writes", 'until [ -e "$g" ]; do', "",
+     'd=$(mktemp -d)\ng="$d/ready"\nsh -c \': > "$1"\' _ "$d/ready"\n'),
+    ("a relative write after cd", 'until [ -e "$g" ]; do', "", 'd=$(mktemp -d)\ng="$d/ready"\ncd "$d" && : > ready\n'),
 ]
 
 
