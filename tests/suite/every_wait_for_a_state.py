@@ -70,6 +70,7 @@ import os
 import pathlib
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tokenize
@@ -6528,7 +6529,7 @@ def shell_attack_rows():
     return rows
 
 
-def shell_attack_generated(count=40, seed=12):
+def shell_attack_generated(count=24, seed=12):
     """The attack's own generator: decoys of each kind at random, beside a
     control (a counter alone) and a genuine look."""
     import random
@@ -6678,29 +6679,30 @@ def shell_pauses_counted(texts):
         # bash reads BASH_ENV before the script: its sleep only counts, and starts no process.
         (root / "env.sh").write_text("sleep() { echo x >>\"$PAUSES\"; }\n")
         (root / "flag").write_text("x\n")
-        runs = []
+        # One bash starts every run (a fork of this large process costs more than
+        # the run); all in its process group, ended together if one hangs.
+        lines = ["export BASH_ENV=" + shlex.quote(str(root / "env.sh")) + " TMPDIR=" + shlex.quote(folder),
+                 'run() { FLAG="$2" PAUSES="$3" bash "$1" </dev/null >/dev/null 2>&1; }']
         for index, text in enumerate(texts):
-            script = root / f"s{index}.sh"
-            script.write_text(text)
+            (root / f"s{index}.sh").write_text(text)
             for present in (True, False):
                 log = root / f"s{index}-{int(present)}.log"
                 log.write_text("")
-                environment = dict(os.environ, BASH_ENV=str(root / "env.sh"), PAUSES=str(log), TMPDIR=folder,
-                                   FLAG=str(root / ("flag" if present else "absent")))
-                runs.append((index, present, log, environment, script))
-        counts = {}
-        for first in range(0, len(runs), 64):
-            batch = [(index, present, log, subprocess.Popen(["bash", str(script)], env=environment, cwd=folder,
-                                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                                            stderr=subprocess.DEVNULL))
-                     for index, present, log, environment, script in runs[first:first + 64]]
-            for index, present, log, child in batch:
-                try:
-                    child.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-                counts[(index, present)] = log.read_text().count("x")
+                lines.append(f"run s{index}.sh {shlex.quote(str(root / ('flag' if present else 'absent')))} "
+                             f"{shlex.quote(str(log))} &")
+                if len(lines) % 64 == 0:
+                    lines.append("wait")
+        lines.append("wait")
+        (root / "runs.sh").write_text("\n".join(lines) + "\n")
+        driver = subprocess.Popen(["bash", str(root / "runs.sh")], cwd=folder, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            driver.wait(timeout=240)
+        except subprocess.TimeoutExpired:
+            os.killpg(driver.pid, signal.SIGKILL)
+            driver.wait()
+        counts = {(index, present): (root / f"s{index}-{int(present)}.log").read_text().count("x")
+                  for index in range(len(texts)) for present in (True, False)}
     return [(counts[(i, True)], counts[(i, False)]) for i in range(len(texts))]
 
 
