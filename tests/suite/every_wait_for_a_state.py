@@ -70,6 +70,7 @@ import os
 import pathlib
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tokenize
@@ -3981,821 +3982,478 @@ def word_literal(word):
     return text
 
 
-# Commands whose status the loop decides alone, given what their words read:
-# they look at nothing outside it.
-SHELL_CONSTANT_COMMANDS = {":", "true", "false", "echo", "printf", "let", "shift", "set", "local", "declare",
-                           "typeset", "export", "unset", "readonly", "seq", "expr", "sleep", "date", "break",
-                           "continue", "return", "exit", "[", "test", "shopt", "alias", "unalias", "hash", "type",
-                           "umask", "cd", "pwd", "trap", "caller", "getopts"}
-# ...of which these end with status 0 whatever their words.
-SHELL_STATUS_ZERO = {":", "true", "echo", "printf", "shift", "set", "local", "declare", "typeset", "export",
-                     "unset", "readonly", "seq", "sleep", "date", "shopt", "alias", "trap"}
-SHELL_PASS_THROUGH = {"command", "builtin", "env", "nice", "nohup", "exec", "time", "stdbuf", "setsid", "ionice"}
-# A test's operators on a file (shfmt's numbers: -e -f -d -c -b -p -S -L -k -g -u -G -O -N -r -w -x -s; -nt -ot -ef).
-SHELL_FILE_OPERATORS = set(range(88, 106)) | {113, 114, 115}
-SHELL_FILE_OPTIONS = {"-b", "-c", "-d", "-e", "-f", "-g", "-h", "-k", "-p", "-r", "-s", "-u", "-w", "-x",
-                      "-G", "-L", "-N", "-O", "-S", "-nt", "-ot", "-ef"}
-SHELL_ARITHMETIC_ASSIGNMENTS = {74, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53}
-SHELL_AND, SHELL_OR, SHELL_PIPE, SHELL_PIPE_ALL = 10, 11, 12, 13
-SHELL_READ_REDIRECTIONS = {56, 57}  # < and <>
-# Paths no loop of a test changes, once normalised: the root, the system's
-# own, the current and parent folders, this process (/proc/self, $$) and
-# init, the script itself ($0).
-SHELL_FIXED_PATH = re.compile(r"/|\.|\.\.|/dev(?:/(?:null|zero|full|u?random|tty|stdin|stdout|stderr))?|"
-                              r"/proc(?:/(?:<self>|1)(?:/(?!fd(?:/|$)|fdinfo(?:/|$)).*)?)?|/tmp|/var|/root|/home|"
-                              r"/(?:usr|bin|sbin|lib\w*|etc|opt|boot|sys|srv|run)(?:/.*)?")
-NONE, CONSTANT, LOOKS = 0, 1, 2
+# A shell loop that pauses by the clock passes only in a plain form the
+# check reads whole: its way out is taken because of one look at a state the
+# loop does not set, and a pause follows that look before any counted way
+# out. Anything else is a wait by the clock, however it may behave: each
+# attack on a reading of what a loop might do found another shape, so the
+# shapes read are few and the rest fail closed.
+SHELL_FILE_TESTS = {"-e", "-f", "-d", "-s", "-r", "-S", "-p"}
+SHELL_FILE_TEST_OPERATORS = {88, 89, 90, 93, 94, 102, 105}  # the same, as shfmt numbers [[ ]]'s
+SHELL_AND, SHELL_OR = 10, 11
+SHELL_NOT = 34
+SHELL_REQUIRED = 73  # ${NAME:?}: the caller must give it, the script stops if not
+SHELL_WRITES = {54, 55, 57, 60, 64, 65}  # > >> <> >| &> &>>
+SHELL_DISCARDS = {54, 55, 64, 65}
+SHELL_DUPLICATE = 59  # 2>&1
+# Variables bash itself sets or the session fixes: never the state waited for.
+SHELL_OWN_VARIABLES = re.compile(
+    r"BASH\w*|PWD|OLDPWD|HOME|SHELL|SHLVL|PPID|UID|EUID|GROUPS|HOSTNAME|HOSTTYPE|MACHTYPE|OSTYPE|PATH|TMPDIR|"
+    r"USER|LOGNAME|RANDOM|SRANDOM|SECONDS|EPOCH\w*|LINENO|FUNCNAME|IFS|PS\d|OPT\w+|COLUMNS|LINES|REPLY|"
+    r"PIPESTATUS|DIRSTACK|HIST\w*|MAIL\w*|CDPATH|TERM|LANG|LC_\w+|COMP\w*|READLINE\w*|SHELLOPTS|_")
+SHELL_NAME = re.compile(r"[A-Za-z_]\w*")
+# Commands that write the file named after them.
+SHELL_MAKERS = {"touch", "mkdir", "cp", "mv", "ln", "install", "tee", "dd", "mkfifo", "mknod", "truncate", "rm",
+                "rmdir", "chmod", "rsync", "tar", "unzip", "sed", "printf", "echo", "sh", "bash", "dash", "python3",
+                "python", "perl", "env", "xargs", "find", "eval", "exec", "command", "nohup", "setsid", "timeout",
+                "wait", "kill", "pkill"}
+# Names a script could give a function of its own, changing what a look runs.
+SHELL_LOOK_COMMANDS = {"[", "test", "kill", "grep", "curl", "xdotool", "pactl", "xdpyinfo", "sleep", "break",
+                       "return", "exit", "true", "false", ":", "seq", "mktemp", "cat"}
+SHELL_PLAIN_WAIT = ("write the wait plainly: the look first, then the pause, e.g. "
+                    "`until [ -e \"$dir/ready\" ]; do sleep 0.1; done` or `[ -s \"$file\" ] && break; sleep 0.1` "
+                    "(a look is a file test, `kill -0 \"$pid\"`, `grep -q ... \"$file\"`, `curl`/`xdotool search`/"
+                    "`pactl` on such a variable, or a function of one such look), the path in a variable set "
+                    "from `mktemp` or `${VAR:?}` and never in the loop")
 
 
-class ShellState:
-    """What bash knows at a point of a loop: which variables hold something
-    read outside it, and whether the last status ($?) was."""
-
-    def __init__(self, outside=(), status=False):
-        self.outside, self.status, self.touched = set(outside), status, False
-        self.pipeline = False  # any status of the last pipeline (PIPESTATUS) read outside
-        self.constant_input = False  # the command's input is a text the script fixed
-
-    def copy(self):
-        other = ShellState(self.outside, self.status)
-        other.touched, other.pipeline, other.constant_input = self.touched, self.pipeline, self.constant_input
-        return other
-
-    def merge(self, other):
-        self.outside |= other.outside
-        self.status = self.status or other.status
-        self.touched = self.touched or other.touched
-        self.pipeline = self.pipeline or other.pipeline
+def shell_plain(node):
+    """A node without positions: two spellings bash reads alike compare equal."""
+    if isinstance(node, dict):
+        return {k: shell_plain(v) for k, v in node.items() if not isinstance(v, dict) or "Offset" not in v}
+    if isinstance(node, list):
+        return [shell_plain(v) for v in node]
+    return node
 
 
-class ShellContext:
-    """Where code runs: the functions in force, the positional parameters
-    (None when unknown), whether inside a function, the functions being run,
-    and the literal values variables hold here (None when not one)."""
-
-    def __init__(self, functions, positional=None, in_function=False, running=(), values=None):
-        self.functions, self.positional, self.in_function, self.running = functions, positional, in_function, running
-        self.values = {} if values is None else values
-
-
-class ShellFrame:
-    """The construct a way out is measured against: a loop `depth` loops
-    out, a function (return), a subshell (exit); `reaches` false inside
-    code that cannot leave it (a subshell, a pipeline's part, a function
-    called, for break and return)."""
-
-    def __init__(self, kind, depth=0, reaches=True, loop_returns=False):
-        self.kind, self.depth, self.reaches, self.loop_returns = kind, depth, reaches, loop_returns
-
-    def deeper(self):
-        return ShellFrame(self.kind, self.depth + 1, self.reaches, self.loop_returns)
-
-    def cut(self):
-        return ShellFrame(self.kind, self.depth, False, self.loop_returns)
-
-
-class ShellLoops:
-    """The loops of one script, each judged as bash runs it: looking at a
-    state when its condition, or a way out that leaves it, reads something
-    the loop does not itself set."""
+class PlainShellWaits:
+    """The loops of one script that wait for a state in the plain form."""
 
     def __init__(self, tree):
         self.tree = tree
-        self.verdicts = {}  # a loop (by its node) -> [looks in each context it runs in]
-        self.walked = set()
-        self.done = set()
-        self.literals = {}  # variable -> its literal values in the file, None when one is not
-        self.trapped = set()  # variables a trap's action sets: a signal is outside
-        self.constant_names = set()  # aliases and hash -p names: a name that may run anything
-        self.pipefail = False
+        self.sets = {}  # variable -> the words assigned to it; None when set some other way
+        self.tainted = set()  # variables set where the check cannot follow
+        self.functions = {}  # name -> [(definition, whether at the file's top)]
+        self.written = []  # words the script writes to
+        self.unsure = False  # eval, source, aliases, traps on every command: nothing can be read as it runs
+        self.path_set = False
+        self.reaps = self.moves = False
+        top = {id(s.get("Cmd")) for s in tree.get("Stmts", [])}
+        self.top = 0  # where the top-level statement being read starts
         for node in tree_nodes(tree):
-            self.note(node)
+            self.note(node, top)
+        self.targets = {self.spelt(word) for word in self.written}
+        if self.moves and any(not t.startswith(("/", "${", "{")) for t in self.targets):
+            self.unsure = True  # a relative write after a cd may land on any path
 
-    # ---------------------------------------------------------------- the file's facts
-
-    def note(self, node):
-        kind = node.get("Type")
-        for assign in node.get("Assigns", []) + (node.get("Args", []) if kind == "DeclClause" else []):
-            name = (assign.get("Name") or {}).get("Value")
-            if not name:
-                continue
-            value = word_literal(assign.get("Value")) if assign.get("Value") else ("" if not assign.get("Array") else None)
-            known = self.literals.setdefault(name, set())
-            if value is None or known is None:
-                self.literals[name] = None
-            else:
-                known.add(value)
-        if kind == "ForClause" and node["Loop"].get("Type") == "WordIter":
-            name = node["Loop"]["Name"]["Value"]
-            values = [word_literal(w) for w in node["Loop"].get("Items", [])]
-            if None in values or not node["Loop"].get("Items") or self.literals.get(name, set()) is None:
-                self.literals[name] = None
-            else:
-                self.literals.setdefault(name, set()).update(values)
-        if kind != "CallExpr" or not node.get("Args"):
-            return
-        words = [word_literal(w) for w in node["Args"]]
-        if words[0] in ("read", "mapfile", "readarray", "getopts", "printf"):
-            for word in words[1:]:
-                if word and re.fullmatch(r"[A-Za-z_]\w*", word):
-                    self.literals[word] = None
-        if words[0] == "trap" and len(words) > 1:
-            action = words[2] if words[1] == "--" and len(words) > 2 else words[1]
-            inner = shell_tree(action) if action else None
-            for sub in tree_nodes(inner) if inner else []:
-                for assign in sub.get("Assigns", []):
-                    self.trapped.add(assign["Name"]["Value"])
-                if sub.get("Type") == "ArithmCmd":
-                    self.trapped.update(p.get("Value") for p in tree_nodes(sub) if p.get("Type") == "Lit")
-        if words[0] == "alias":
-            self.constant_names.update(w.split("=", 1)[0] for w in words[1:] if w and "=" in w)
-        if words[0] == "hash" and "-p" in words[1:-1]:
-            self.constant_names.add(words[-1])
-        if words[0] == "set" and any(w and "pipefail" in w for w in words):
-            self.pipefail = True
-
-    # ---------------------------------------------------------------- running the file in order
-
-    def run_file(self):
-        functions = {}
-        self.run(self.tree.get("Stmts", []), ShellContext(functions), conditional=False)
-        # A function never called where the walk saw it: read with what is in force at the end.
-        for node in tree_nodes(self.tree):
-            if node.get("Type") == "FuncDecl" and id(node) not in self.walked:
-                self.run([node["Body"]], ShellContext(functions, None, True), conditional=False)
-        return self
-
-    def run(self, node, context, conditional):
-        """Walk code in the order bash runs it: definitions take effect where
-        they stand, each call runs its function's body with its words, each
-        loop is judged where it runs."""
-        if isinstance(node, list):
-            for item in node:
-                self.run(item, context, conditional)
-            return
-        if not isinstance(node, dict):
-            return
+    def note(self, node, top):
         kind = node.get("Type")
         if kind == "FuncDecl":
             name = node["Name"]["Value"]
-            if conditional:
-                context.functions[name] = context.functions.get(name, ()) + (node,)
-            else:
-                context.functions[name] = (node,)
-            return
-        if kind in ("WhileClause", "ForClause"):
-            self.verdicts.setdefault(id(node), []).append(self.judge(node, context))
-        inner = conditional or kind in ("IfClause", "BinaryCmd", "CaseClause", "WhileClause", "ForClause")
-        if kind == "CallExpr" and node.get("Args") and word_literal(node["Args"][0]) == "shift":
-            # The words a later "$@" names: known only while shifted unconditionally by a count.
-            count = word_literal(node["Args"][1]) if len(node["Args"]) > 1 else "1"
-            given = context.positional
-            context.positional = given[int(count):] if given is not None and not conditional and count \
-                and count.isdigit() else None
-        for key, value in node.items():
-            if isinstance(value, (dict, list)):
-                self.run(value, context, inner)
-        self.values_set(node, context, conditional)
-        if kind == "CallExpr" and node.get("Args"):
-            name = word_literal(node["Args"][0])
-            words = [word_literal(w) for w in node["Args"][1:]]
-            if name == "eval" and None not in words and len(context.running) < 6:
-                # Code eval is given as literal text runs here, definitions and all.
-                inner = shell_tree(" ".join(words))
-                if inner is not None:
-                    self.run(inner.get("Stmts", []), context, conditional)
-            for definition in context.functions.get(name, ()) if name not in self.constant_names else ():
-                offset = id(definition)
-                if offset in context.running:
-                    continue
-                key = (offset, tuple(sorted((n, tuple(id(d) for d in ds))
-                                            for n, ds in context.functions.items())),
-                       json.dumps(node["Args"][1:], sort_keys=True))
-                self.walked.add(offset)
-                if key in self.done or len(self.done) > 2000:
-                    continue
-                self.done.add(key)
-                # The body runs straight through once called: what it defines and sets holds in order.
-                self.run([definition["Body"]], ShellContext(context.functions, node["Args"][1:], True,
-                                                            context.running + (offset,), context.values), False)
-
-    def values_set(self, node, context, conditional):
-        """The literal a variable holds from here on, as bash runs the file: a
-        path spelt through a variable is judged at the value in force."""
-        kind = node.get("Type")
-        given = []
-        for assign in node.get("Assigns", []) + (node.get("Args", []) if kind == "DeclClause" else []):
+            self.functions.setdefault(name, []).append((node, id(node) in top))
+        assigns = node.get("Assigns", []) + (node.get("Args", []) if kind == "DeclClause" else [])
+        for assign in assigns:
             name = (assign.get("Name") or {}).get("Value")
-            if name:
-                value = self.candidates(assign["Value"], ShellState(), context) if assign.get("Value") else (
-                    [""] if not assign.get("Array") else None)
-                given.append((name, value))
-        if kind == "CallExpr" and node.get("Args") and word_literal(node["Args"][0]) in (
-                "read", "mapfile", "readarray", "getopts", "printf"):
-            given += [(w, None) for w in map(word_literal, node["Args"][1:]) if w and re.fullmatch(r"[A-Za-z_]\w*", w)]
-        if kind == "ForClause" and node["Loop"].get("Type") == "WordIter":
-            given.append((node["Loop"]["Name"]["Value"], None))
-        for name, value in given:
-            held = context.values.get(name)
-            if value is None:
-                context.values[name] = None
-            elif conditional:
-                context.values[name] = held | set(value) if name in context.values and held is not None else None
-            else:
-                context.values[name] = set(value)
-
-    # ---------------------------------------------------------------- one loop
-
-    def judge(self, loop, context):
-        if "loops that only count" in RULES_OFF:
-            return True
-        frame = ShellFrame("loop", 0, True, context.in_function)
-        # Definitions met while judging stay in the judgement.
-        # A variable the loop sets holds no one literal across its turns.
-        values = dict(context.values)
-        scratch = ShellContext({}, values=values)
-        for node in tree_nodes(loop):
-            self.values_set(node, scratch, True)
-        for name in set(values) - set(context.values) | {n for n in values if values[n] != context.values.get(n)}:
-            values[name] = None
-        context = ShellContext(dict(context.functions), context.positional, context.in_function, context.running,
-                               values)
-        entry = ShellState()
-        state, verdict = entry.copy(), False
-        for _ in range(6):
-            start = state.copy()
-            looks, leaves, end = self.loop_pass(loop, start, context, frame)
-            verdict = looks or leaves == LOOKS
-            widened = entry.copy()
-            widened.merge(end)
-            if widened.outside == state.outside and widened.status == state.status:
-                break
-            state = widened
-        return verdict
-
-    def loop_pass(self, loop, state, context, frame):
-        """One turn of a loop: (its condition reads outside, its ways out, the state after)."""
-        inner = frame
-        head = loop.get("Loop") if loop["Type"] == "ForClause" else None
-        if head is not None and head.get("Type") == "WordIter":
-            # The words are read once, before the first pause: the loop counts them.
-            looks = False
-            name = head["Name"]["Value"]
-            if any(self.word_reads(w, state, context) for w in head.get("Items", [])):
-                state.outside.add(name)
-            else:
-                state.outside.discard(name)
-            leaves, _ = self.stmts(loop.get("Do", []), state, context, inner)
-            return looks, leaves, state
-        if head is not None:  # for ((init; cond; post))
-            for part in ("Init", "Cond", "Post"):
-                if head.get(part):
-                    self.arithmetic(head[part], state, context)
-            leaves, _ = self.stmts(loop.get("Do", []), state, context, inner)
-            looks = bool(head.get("Cond")) and self.arithmetic(head["Cond"], state, context)
-            return looks, leaves, state
-        leaves_before, looks = self.stmts(loop.get("Cond", []), state, context, inner)
-        leaves, _ = self.stmts(loop.get("Do", []), state, context, inner)
-        # The condition again, after a turn: what the body set is read now.
-        again_leaves, again = self.stmts(loop.get("Cond", []), state, context, inner)
-        return looks or again, max(leaves_before, leaves, again_leaves), state
-
-    # ---------------------------------------------------------------- statements
-
-    def stmts(self, items, state, context, frame):
-        """Run statements in order: (how they may leave the frame, whether the last status reads outside)."""
-        leaves, status = NONE, state.status
-        for item in items:
-            piped = self.a_pipeline(item)
-            way, status = self.stmt(item, state, context, frame)
-            leaves = max(leaves, way)
-            if not piped:
-                state.pipeline = status
-            state.status = status
-        return leaves, status
-
-    @staticmethod
-    def a_pipeline(item):
-        cmd = item.get("Cmd") or {}
-        return cmd.get("Type") == "BinaryCmd" and cmd.get("Op") in (SHELL_PIPE, SHELL_PIPE_ALL)
-
-    @staticmethod
-    def constant_status(item):
-        """0 or 1 for a statement that always ends so (true, :, false, negated), else None."""
-        cmd = (item or {}).get("Cmd") or {}
-        words = [word_literal(w) for w in cmd.get("Args", [])] if cmd.get("Type") == "CallExpr" else []
-        if not words or cmd.get("Assigns") or item.get("Redirs"):
-            return None
-        value = {":": 0, "true": 0, "false": 1}.get(words[0])
-        return None if value is None else value ^ bool(item.get("Negated"))
-
-    def stmt(self, item, state, context, frame):
-        redirected, fixed_input = False, False
-        for redirect in item.get("Redirs", []):
-            if redirect.get("Op") in SHELL_READ_REDIRECTIONS:
-                if self.fixed_path(redirect.get("Word"), state, context):
-                    fixed_input = True
-                else:
-                    redirected = True
-            elif redirect.get("Op") == 63:
-                if self.word_reads(redirect.get("Word"), state, context):
-                    redirected = True
-                else:
-                    fixed_input = True
-            elif redirect.get("Op") in (61, 62):
-                if self.word_reads(redirect.get("Hdoc"), state, context):
-                    redirected = True
-                else:
-                    fixed_input = True
-        cmd = item.get("Cmd")
-        if cmd is None:
-            return NONE, redirected
-        if fixed_input and not redirected:
-            # A read of a text the script fixed reads nothing outside.
-            state.constant_input = True
-        if item.get("Background") or item.get("Coprocess"):
-            # Run apart: its ways out leave nothing here, its assignments stay there.
-            self.command(cmd, state.copy(), context, frame.cut())
-            return NONE, False
-        leaves, status = self.command(cmd, state, context, frame)
-        state.constant_input = False
-        return leaves, status or redirected
-
-    def command(self, cmd, state, context, frame):
-        kind = cmd.get("Type")
-        if kind == "CallExpr":
-            return self.call(cmd, state, context, frame)
-        if kind == "Block":
-            return self.stmts(cmd.get("Stmts", []), state, context, frame)
-        if kind == "Subshell":
-            return NONE, self.apart(cmd.get("Stmts", []), state, context, frame)
-        if kind == "TimeClause":
-            return self.stmt(cmd["Stmt"], state, context, frame) if cmd.get("Stmt") else (NONE, False)
-        if kind == "CoprocClause":
-            self.stmt(cmd["Stmt"], state.copy(), context, frame.cut())
-            return NONE, False
-        if kind == "BinaryCmd":
-            op = cmd.get("Op")
-            if op in (SHELL_PIPE, SHELL_PIPE_ALL):
-                # Each part of a pipeline runs in a subshell of its own.
-                before = state.touched
-                state.touched = False
-                left = self.apart([cmd["X"]], state, context, frame)
-                fed = state.touched or left
-                state.touched = before
-                state.constant_input = not fed
-                right = self.apart([cmd["Y"]], state, context, frame)
-                state.constant_input = False
-                state.pipeline = state.pipeline or left or right if self.a_pipeline(cmd["X"]) else left or right
-                return NONE, right or (left and self.pipefail)
-            first, guard = self.stmt(cmd["X"], state, context, frame)
-            state.status = guard
-            after = state.copy()
-            second, status = self.stmt(cmd["Y"], after, context, frame)
-            state.merge(after)
-            if second != NONE and guard:
-                second = LOOKS
-            # `x || true` always ends 0, `x && false` never does: x decides nothing.
-            fixed = self.constant_status(cmd["Y"])
-            if fixed is not None and fixed == (0 if op == SHELL_OR else 1):
-                return max(first, second), False
-            return max(first, second), guard or status
-        if kind == "IfClause":
-            return self.branches(cmd, state, context, frame)
-        if kind == "CaseClause":
-            guard = self.word_reads(cmd.get("Word"), state, context)
-            leaves, status, merged = NONE, guard, state.copy()
-            for item in cmd.get("Items", []):
-                guard = any(self.word_reads(p, state, context) for p in item.get("Patterns", [])) or guard
-                branch = state.copy()
-                way, inner = self.stmts(item.get("Stmts", []), branch, context, frame)
-                leaves = max(leaves, LOOKS if way != NONE and guard else way)
-                status = status or inner
-                merged.merge(branch)
-            state.outside, state.touched = merged.outside, merged.touched
-            return leaves, status
-        if kind in ("WhileClause", "ForClause"):
-            return self.nested_loop(cmd, state, context, frame)
-        if kind == "ArithmCmd":
-            return NONE, self.arithmetic(cmd.get("X"), state, context)
-        if kind == "LetClause":
-            reads = False
-            for expression in cmd.get("Exprs", []):
-                reads = self.arithmetic(expression, state, context) or reads
-            return NONE, reads
-        if kind == "TestClause":
-            return NONE, self.test_reads(cmd.get("X"), state, context)
-        if kind == "DeclClause":
-            for assign in cmd.get("Args", []):
-                self.assign(assign, state, context)
-            return NONE, False
-        if kind == "FuncDecl":
-            name = cmd["Name"]["Value"]
-            context.functions = dict(context.functions)
-            context.functions[name] = (cmd,)
-            return NONE, False
-        # Anything else (a test declaration, an unknown node) reads what its words read.
-        return NONE, any(self.word_reads(w, state, context) for w in tree_nodes(cmd) if "Parts" in w)
-
-    def apart(self, items, state, context, frame):
-        """Statements run in a subshell: the status they end with reads
-        outside when its last command's does, or an exit reached by a look."""
-        inner = state.copy()
-        leaves, status = self.stmts(items, inner, context, ShellFrame("subshell"))
-        state.touched = state.touched or inner.touched
-        return status or leaves == LOOKS
-
-    def branches(self, cmd, state, context, frame):
-        leaves, guard = self.stmts(cmd.get("Cond", []), state, context, frame)
-        # Which branch ran decides the status only where their ends differ.
-        ends = {self.constant_status(cmd["Then"][-1]) if cmd.get("Then") else 0}
-        other = cmd.get("Else") or {}
-        if other and not other.get("Cond"):
-            ends.add(self.constant_status(other["Then"][-1]) if other.get("Then") else 0)
-        elif other:
-            ends.add(None)
-        else:
-            ends.add(0)
-        status = guard and ends != {0} and ends != {1}
-        then = state.copy()
-        way, inner = self.stmts(cmd.get("Then", []), then, context, frame)
-        leaves = max(leaves, LOOKS if way != NONE and guard else way)
-        status = status or inner
-        rest = state.copy()
-        if cmd.get("Else"):
-            other = cmd["Else"]
-            if other.get("Cond"):
-                way, inner = self.branches(other, rest, context, frame)
-            else:
-                way, inner = self.stmts(other.get("Then", []), rest, context, frame)
-            leaves = max(leaves, LOOKS if way != NONE and guard else way)
-            status = status or inner
-        then.merge(rest)
-        state.outside, state.touched = then.outside, then.touched
-        return leaves, status
-
-    def nested_loop(self, cmd, state, context, frame):
-        """A loop inside the one judged: its ways out leave the outer loop
-        only as `break N` deep enough (return and exit do anyway), and only
-        when it runs at all."""
-        inner = frame.deeper() if frame.kind == "loop" else frame
-        leaves, guard = NONE, False
-        for _ in range(3):
-            before = set(state.outside)
-            looks, way, _ = self.loop_pass(cmd, state, context, inner)
-            guard = guard or looks
-            leaves = max(leaves, way)
-            if state.outside == before:
-                break
-        head = cmd.get("Loop") if cmd["Type"] == "ForClause" else None
-        if head is not None and head.get("Type") == "WordIter":
-            guard = guard or any(self.word_reads(w, state, context) for w in head.get("Items", []))
-        return (LOOKS if leaves != NONE and guard else leaves), state.status
-
-    # ---------------------------------------------------------------- simple commands
-
-    def assign(self, assign, state, context):
-        name = (assign.get("Name") or {}).get("Value")
-        reads = False
-        if assign.get("Value"):
-            reads = self.word_reads(assign["Value"], state, context)
-        for element in (assign.get("Array") or {}).get("Elems", []):
-            reads = self.word_reads(element.get("Value"), state, context) or reads
-        if assign.get("Index"):
-            reads = self.arithmetic(assign["Index"], state, context) or reads
-        if name:
-            if reads or (assign.get("Append") and name in state.outside):
-                state.outside.add(name)
-            else:
-                state.outside.discard(name)
-        return reads
-
-    def call(self, cmd, state, context, frame):
-        status = False
-        for assign in cmd.get("Assigns", []):
-            substituted = any(p.get("Type") == "CmdSubst" for p in tree_nodes(assign.get("Value") or {}))
-            if self.assign(assign, state, context) and substituted:
-                status = True
-        args = cmd.get("Args", [])
-        if not args:
-            return NONE, status
-        return self.words_run(args, state, context, frame)
-
-    def words_run(self, args, state, context, frame, depth=0):
-        reads = [self.word_reads(w, state, context) for w in args]
-        state.touched = state.touched or any(reads)
-        words = [word_literal(w) for w in args]
-        index = 0
-        while index < len(words) and words[index] is not None and words[index].rsplit("/", 1)[-1] in SHELL_PASS_THROUGH:
-            index += 1
-            while index < len(words) and words[index] is not None and (
-                    words[index].startswith("-") or "=" in words[index] or re.fullmatch(r"-?\d+", words[index])):
-                index += 1
-        if index >= len(args):
-            return NONE, False
-        args, words, reads = args[index:], words[index:], reads[index:]
-        program = words[0]
-        if program is None:
-            return self.run_a_named_program(args, reads, state, context, frame, depth)
-        name = program.rsplit("/", 1)[-1]
-        if name in self.constant_names:
-            return NONE, False
-        if "/" not in program and name in context.functions:
-            return self.function_call(name, args, state, context, frame)
-        if name in ("break", "continue"):
-            levels = words[1] if len(words) > 1 else "1"
-            if name == "break" and frame.kind == "loop" and frame.reaches and levels and levels.isdigit() \
-                    and int(levels) > frame.depth:
-                return CONSTANT, False
-            return NONE, False
-        if name in ("return", "exit"):
-            status = reads[1] if len(args) > 1 else state.status
-            leaves = frame.reaches and (name == "exit" or frame.kind == "function"
-                                        or (frame.kind == "loop" and frame.loop_returns))
-            if leaves:
-                # Against a function or a subshell, the status it leaves with is its status.
-                return (LOOKS if status and frame.kind in ("function", "subshell") else CONSTANT), status
-            return NONE, status
-        if name == "eval":
-            text = " ".join(words[1:]) if None not in words[1:] else None
-            inner = shell_tree(text) if text is not None and depth < 4 else None
-            if inner is None:
-                return NONE, any(reads[1:])
-            return self.stmts(inner.get("Stmts", []), state, context, frame)
-        if name == "kill":
-            return NONE, not self.only_this_process(args[1:], words[1:], state, context)
-        if name in ("read", "mapfile", "readarray"):
-            constant = state.constant_input
-            for word in words[1:]:
-                if word and re.fullmatch(r"[A-Za-z_]\w*", word):
-                    if constant:
-                        state.outside.discard(word)
-                    else:
-                        state.outside.add(word)
-            return NONE, not constant
-        if name == "printf" and len(words) > 2 and words[1] == "-v" and words[2]:
-            if any(reads[3:]):
-                state.outside.add(words[2])
-            else:
-                state.outside.discard(words[2])
-            return NONE, False
-        if name in ("[", "test"):
-            return NONE, self.test_words_read(args[1:], words[1:], reads[1:], state, context)
-        if name in ("let", "expr"):
-            return NONE, any(reads[1:])
-        if name in SHELL_STATUS_ZERO:
-            return NONE, False
-        if name in SHELL_CONSTANT_COMMANDS:
-            return NONE, any(reads[1:])
-        return NONE, True
-
-    def run_a_named_program(self, args, reads, state, context, frame, depth):
-        """A command named by an expansion: the positional words a call
-        gave, a variable's literal values in the file; else what it reads."""
-        parts = args[0].get("Parts", [])
-        inner = parts[0] if len(parts) == 1 else {}
-        if inner.get("Type") == "DblQuoted" and len(inner.get("Parts", [])) == 1:
-            inner = inner["Parts"][0]
-        if inner.get("Type") == "ParamExp" and not inner.get("Exp") and not inner.get("Repl") \
-                and not inner.get("Excl") and not inner.get("Length"):
-            name = inner["Param"]["Value"]
-            if name in ("@", "*") or name.isdigit():
-                given = context.positional
-                if given is None or depth > 3:
-                    return NONE, True
-                start = 0 if name in ("@", "*") else int(name) - 1
-                if start >= len(given):
-                    return NONE, False
-                return self.words_run(given[start:] + args[1:], state, context, frame, depth + 1)
-            values = self.literals.get(name)
-            if name not in state.outside and name not in self.trapped and values:
-                status, leaves = False, NONE
-                for value in sorted(values):
-                    words = shell_tree(value) if value.strip() else None
-                    if words is None or not words.get("Stmts"):
-                        continue
-                    way, one = self.stmts(words["Stmts"], state.copy(), context, frame)
-                    status, leaves = status or one, max(leaves, way)
-                return leaves, status
-        return NONE, True
-
-    def function_call(self, name, args, state, context, frame):
-        """A function of the script, read at each definition in force here:
-        its status reads outside only when it does under every one. A break
-        or return in it leaves only it; an exit leaves all."""
-        statuses, leaves = [], NONE
-        for definition in context.functions[name]:
-            offset = id(definition)
-            if offset in context.running or len(context.running) > 6:
-                statuses.append(False)
+            if not name:
                 continue
-            inner = ShellContext(context.functions, args[1:], True, context.running + (offset,), context.values)
-            body = state.copy()
-            way, status = self.stmts([definition["Body"]], body, inner, ShellFrame("function"))
-            # Its exits leave the loop too: read again against the loop, where only an exit reaches.
-            exits, _ = self.stmts([definition["Body"]], state.copy(), inner, ShellFrame("exits only", 0, frame.reaches))
-            leaves = max(leaves, exits)
-            statuses.append(status or way == LOOKS)
-            state.merge(ShellState(body.outside))
-        return leaves, all(statuses) if statuses else False
-
-    # ---------------------------------------------------------------- words
-
-    def word_reads(self, word, state, context):
-        """Whether a word's value can change with the world outside the loop."""
-        if not isinstance(word, dict):
-            return False
-        reads = False
-        for part in word.get("Parts", []) if "Parts" in word else [word]:
-            reads = self.part_reads(part, state, context) or reads
-        return reads
-
-    def part_reads(self, part, state, context):
-        kind = part.get("Type")
-        if kind in ("Lit", "SglQuoted", None):
-            return False
-        if kind == "DblQuoted":
-            return self.word_reads(part, state, context)
-        if kind == "ParamExp":
-            name = part["Param"]["Value"]
-            reads = name in state.outside or name in self.trapped or (name == "?" and state.status) \
-                or (name == "PIPESTATUS" and state.pipeline)
-            for key in ("Exp", "Repl"):
-                for inner in (part.get(key) or {}).values():
-                    if isinstance(inner, dict):
-                        reads = self.word_reads(inner, state, context) or reads
-            for inner in [part.get("Index")] + list((part.get("Slice") or {}).values()):
-                if isinstance(inner, dict):
-                    reads = self.arithmetic(inner, state, context) or reads
-            return reads
-        if kind in ("CmdSubst", "ProcSubst"):
-            # Its output reads outside when any command in it does.
-            inner = state.copy()
-            inner.touched = False
-            _, status = self.stmts_touching(part.get("Stmts", []), inner, context)
-            state.status = status
-            return inner.touched
-        if kind == "ArithmExp":
-            return self.arithmetic(part.get("X"), state, context)
-        return any(self.word_reads(w, state, context) for w in tree_nodes(part) if w is not part and "Parts" in w)
-
-    def stmts_touching(self, items, state, context):
-        status = False
-        for item in items:
-            _, status = self.stmt(item, state, context, ShellFrame("subshell"))
-            state.touched = state.touched or status
-            state.status = status
-        return NONE, status
-
-    def arithmetic(self, expression, state, context):
-        """Whether an arithmetic expression reads outside; its assignments set their names."""
-        if not isinstance(expression, dict):
-            return False
-        kind = expression.get("Type")
-        if kind == "Word":
-            parts = expression.get("Parts", [])
-            if len(parts) == 1 and parts[0].get("Type") == "Lit" and re.fullmatch(r"[A-Za-z_]\w*", parts[0]["Value"]):
-                name = parts[0]["Value"]
-                return name in state.outside or name in self.trapped
-            return self.word_reads(expression, state, context)
-        if kind == "BinaryArithm":
-            right = self.arithmetic(expression.get("Y"), state, context)
-            target = expression.get("X") or {}
-            if expression.get("Op") in SHELL_ARITHMETIC_ASSIGNMENTS:
-                name = word_literal(target) if target.get("Type") == "Word" else None
-                compound = expression.get("Op") != 74
+            if name == "PATH":
+                self.path_set = True
+            variant = (node.get("Variant") or {}).get("Value") if kind == "DeclClause" else None
+            if assign.get("Append") or assign.get("Array") or assign.get("Index") or (
+                    assign.get("Value") is None and variant not in ("export", "readonly")):
+                self.tainted.add(name)
+            elif assign.get("Value") is not None:
+                self.sets.setdefault(name, []).append(assign["Value"])
+        if kind == "DeclClause" and any((word_literal(a.get("Value")) or "-").startswith("-")
+                                        for a in node.get("Args", []) if a.get("Naked") and not a.get("Name")):
+            self.unsure = True  # a nameref, a function exported: names the check cannot follow
+        if kind == "ForClause" and node["Loop"].get("Type") == "WordIter":
+            self.tainted.add(node["Loop"]["Name"]["Value"])
+        if kind in ("BinaryArithm", "UnaryArithm"):
+            for word in (node.get("X"),):
+                name = word_literal(word) if isinstance(word, dict) and word.get("Type") == "Word" else None
                 if name:
-                    if right or (compound and name in state.outside):
-                        state.outside.add(name)
-                    else:
-                        state.outside.discard(name)
-                    return right or (compound and name in state.outside)
-            left = self.arithmetic(target, state, context)
-            return left or right
-        if kind in ("UnaryArithm", "ParenArithm"):
-            return self.arithmetic(expression.get("X"), state, context)
-        return False
+                    self.tainted.add(name)  # any name an expression names may be the one it sets
+        if kind == "ParamExp" and (node.get("Exp") or {}).get("Op") not in (None, SHELL_REQUIRED, 70, 71, 72):
+            self.tainted.add(node["Param"]["Value"])  # ${v=x}, ${v:=x} and the like
+        if kind in ("Lit", "SglQuoted"):
+            # Code in a string (a trap's, a shell's -c) may set any name it spells.
+            for match in re.finditer(r"(?<![\w$])([A-Za-z_]\w*)\+?=", node.get("Value", "")):
+                self.tainted.add(match.group(1))
+        for redirect in node.get("Redirs", []):
+            if redirect.get("Op") in SHELL_WRITES and redirect.get("Word"):
+                self.written.append(redirect["Word"])
+        if kind != "CallExpr" or not node.get("Args"):
+            return
+        words = [word_literal(w) for w in node["Args"]]
+        if words[0] in ("eval", "source", ".", "alias", "enable", "hash", "declare", "typeset") or (
+                words[0] == "shopt" and "expand_aliases" in words) or (
+                words[0] == "trap" and any(w in ("DEBUG", "ERR", "RETURN") for w in words)):
+            self.unsure = True
+        for word in words[1:]:
+            if word and SHELL_NAME.fullmatch(word):
+                self.tainted.add(word)  # read NAME, unset NAME, printf -v NAME, let NAME...
+            if word and re.match(r"[A-Za-z_]\w*(\[|\+?=)", word):
+                self.tainted.add(re.match(r"[A-Za-z_]\w*", word).group(0))
+        if words[0] in SHELL_MAKERS and not (words[0] == "kill" and words[1:2] == ["-0"]):
+            self.written += node["Args"][1:]
+        if words[0] == "wait" and len(words) == 1:
+            self.reaps = True  # every child reaped: no pid stays a child's
+        if words[0] in ("cd", "pushd", "popd"):
+            self.moves = True
 
-    def test_reads(self, expression, state, context):
-        """A [[ ]] test: a file operator on a path that can change, or a word that reads outside."""
-        if not isinstance(expression, dict):
-            return False
-        kind = expression.get("Type")
-        if kind == "UnaryTest":
-            if expression.get("Op") in SHELL_FILE_OPERATORS:
-                return not self.fixed_path(expression.get("X"), state, context) or \
-                    self.word_reads(expression.get("X"), state, context)
-            return self.test_reads(expression.get("X"), state, context)
-        if kind == "BinaryTest":
-            if expression.get("Op") in SHELL_FILE_OPERATORS:
-                return not (self.fixed_path(expression.get("X"), state, context)
-                            and self.fixed_path(expression.get("Y"), state, context))
-            return self.test_reads(expression.get("X"), state, context) | \
-                self.test_reads(expression.get("Y"), state, context)
-        if kind == "ParenTest":
-            return self.test_reads(expression.get("X"), state, context)
-        return self.word_reads(expression, state, context)
+    def spelt(self, word, depth=0):
+        """A word's text with each variable set once in the file spelt out."""
+        text = ""
+        for part in word.get("Parts", []) if isinstance(word, dict) else []:
+            kind = part.get("Type")
+            if kind in ("Lit", "SglQuoted"):
+                text += part.get("Value", "")
+            elif kind == "DblQuoted":
+                text += self.spelt(part, depth)
+            elif kind == "ParamExp":
+                name = part["Param"]["Value"]
+                values = self.sets.get(name) or []
+                text += self.spelt(values[0], depth + 1) if len(values) == 1 and depth < 6 else "${" + name + "}"
+            else:
+                text += json.dumps(shell_plain(part), sort_keys=True)
+        return re.sub(r"/+", "/", text).rstrip("/")
 
-    def test_words_read(self, args, words, reads, state, context):
-        """A [ ] or test command: each file operator's operand, and every word's value."""
-        looks = any(reads)
-        for index, word in enumerate(words[:-1]):
-            if word in SHELL_FILE_OPTIONS:
-                if word in ("-nt", "-ot", "-ef"):
-                    looks = looks or not (self.fixed_path(args[index - 1], state, context)
-                                          and self.fixed_path(args[index + 1], state, context))
-                elif not self.fixed_path(args[index + 1], state, context):
-                    looks = True
-        return looks
+    # ---------------------------------------------------------------- what a word names
 
-    # ---------------------------------------------------------------- paths and processes
-
-    def candidates(self, word, state, context, depth=0):
-        """Every text a word can stand for, as far as the file tells; None when unknown."""
-        if not isinstance(word, dict) or depth > 3:
-            return None
-        texts = [""]
-        for part in word.get("Parts", []):
+    def kind(self, word, seen=()):
+        """What a word holds: "env" (given by the caller, required), "made"
+        (a fresh temporary, the path as made), "below" (a path below one),
+        "pid" (a child's), "read" (a file's content); None when it may be
+        fixed, set in the loop, or the check cannot tell."""
+        parts = []
+        for part in word.get("Parts", []) if isinstance(word, dict) else []:
+            parts += part.get("Parts", []) if part.get("Type") == "DblQuoted" else [part]
+        held, prefix, suffix = None, "", ""
+        for part in parts:
             kind = part.get("Type")
             if kind in ("Lit", "SglQuoted"):
                 value = part.get("Value", "")
-                if kind == "Lit" and value.startswith("~") and part is word["Parts"][0]:
-                    if not re.fullmatch(r"~/*", value):
-                        return None
-                    value = "<home>"
-                options = [value]
-            elif kind == "DblQuoted":
-                options = self.candidates(part, state, context, depth + 1)
-            elif kind == "ParamExp" and not part.get("Exp") and not part.get("Repl") and not part.get("Excl") \
-                    and not part.get("Length") and not part.get("Index") and not part.get("Slice"):
-                name = part["Param"]["Value"]
-                if name in ("$", "BASHPID"):
-                    options = ["<self>"]
-                elif name in ("0", "BASH_SOURCE"):
-                    options = ["<script>"]
-                elif name == "HOME" and name not in state.outside and name not in self.literals \
-                        and name not in context.values:
-                    options = ["<home>"]
-                elif name in state.outside or name in self.trapped:
+                if re.search(r"(^|/)\.\.?(/|$)|[*?\[\\~]", value):
                     return None
-                elif name in context.values:
-                    if not context.values[name]:
-                        return None
-                    options = sorted(context.values[name])
-                elif not self.literals.get(name):
-                    return None
+                if held is None:
+                    prefix += value
                 else:
-                    options = sorted(self.literals[name])
-            elif kind == "CmdSubst" and len(part.get("Stmts", [])) == 1:
-                inner = part["Stmts"][0].get("Cmd") or {}
-                args = inner.get("Args", []) if inner.get("Type") == "CallExpr" else []
-                if not args or word_literal(args[0]) != "echo":
-                    return None
-                echoed = [self.candidates(a, state, context, depth + 1) for a in args[1:]]
-                if any(p is None or len(p) != 1 for p in echoed):
-                    return None
-                options = [" ".join(p[0] for p in echoed)]
+                    suffix += value
+                continue
+            if held is not None:
+                return None  # two expansions: read no further
+            if kind == "ParamExp":
+                held = self.held(part, seen, len(parts) == 1)
+            elif kind == "CmdSubst":
+                held = self.substituted(part, seen)
             else:
                 return None
-            if options is None:
+            if held is None:
                 return None
-            texts = [t + o for t in texts for o in options][:16]
-        return texts
+        if held in ("made", "below"):
+            if prefix:
+                return None
+            return "below" if re.search(r"/[^/]*[^/.][^/]*", suffix) else held
+        if held == "pid":
+            return None if prefix or suffix else held
+        return held
 
-    def fixed_path(self, word, state, context):
-        """A path no loop of a test changes, however it is spelt."""
-        texts = self.candidates(word, state, context)
-        if texts is None:
+    def held(self, part, seen, whole):
+        if part.get("Excl") or part.get("Length") or part.get("Index") or part.get("Slice") or part.get("Repl") \
+                or part.get("Names"):
+            return None
+        name = part["Param"]["Value"]
+        exp = (part.get("Exp") or {}).get("Op")
+        if name == "!" and whole and not exp:
+            return "pid"
+        if not SHELL_NAME.fullmatch(name) or SHELL_OWN_VARIABLES.fullmatch(name) or name in self.tainted \
+                or name in seen or self.unsure:
+            return None
+        values = self.sets.get(name)
+        if not values:
+            return "env" if exp == SHELL_REQUIRED else None
+        if exp not in (None, SHELL_REQUIRED):
+            return None
+        kinds = {self.kind(value, seen + (name,)) for value in values}
+        return kinds.pop() if len(kinds) == 1 and None not in kinds else None
+
+    def substituted(self, part, seen):
+        statements = part.get("Stmts", [])
+        if len(statements) != 1 or statements[0].get("Redirs") or statements[0].get("Negated"):
+            return None
+        cmd = statements[0].get("Cmd") or {}
+        if cmd.get("Type") != "CallExpr" or cmd.get("Assigns") or self.path_set:
+            return None
+        words = [word_literal(w) for w in cmd.get("Args", [])]
+        if words and words[0] == "mktemp" and None not in words and "-u" not in words and "--dry-run" not in words:
+            return "made"
+        if len(words) == 2 and words[0] == "cat" and self.kind(cmd["Args"][1], seen) in ("below", "env"):
+            return "read"
+        return None
+
+    def path(self, word):
+        """A path a look may read: named through a variable, not the script's own writing
+        (the path itself, or a folder above it)."""
+        spelt = self.spelt(word)
+        return self.kind(word) in ("env", "below", "read") and not any(
+            spelt == target or spelt.startswith(target + "/") for target in self.targets)
+
+    def pid(self, word):
+        """A child's pid, or one read from a file: never one the script ends or reaps itself."""
+        spelt = self.spelt(word)
+        return self.kind(word) in ("pid", "read", "env") and not self.reaps and spelt not in self.targets
+
+    # ---------------------------------------------------------------- one look
+
+    def look(self, stmt, functions=True):
+        """One statement whose status is a look at a state outside the loop."""
+        if self.unsure or not isinstance(stmt, dict) or stmt.get("Background") or stmt.get("Coprocess"):
             return False
-        for text in texts:
-            if text in ("", "<script>") or re.fullmatch(r"<home>/*", text):
-                continue
-            path = os.path.normpath(text.replace("/proc/self", "/proc/<self>").replace("/proc/thread-self", "/proc/<self>"))
-            path = re.sub(r"^/+", "/", path)
-            if not SHELL_FIXED_PATH.fullmatch(path):
+        for redirect in stmt.get("Redirs", []):
+            target = word_literal(redirect.get("Word"))
+            if not (redirect.get("Op") in SHELL_DISCARDS and target == "/dev/null"
+                    or redirect.get("Op") == SHELL_DUPLICATE and target in ("1", "2")):
+                return False
+        cmd = stmt.get("Cmd") or {}
+        if cmd.get("Type") == "TestClause":
+            test = cmd.get("X") or {}
+            if test.get("Type") == "UnaryTest" and test.get("Op") == SHELL_NOT:
+                test = test.get("X") or {}
+            return test.get("Type") == "UnaryTest" and test.get("Op") in SHELL_FILE_TEST_OPERATORS \
+                and self.path(test.get("X"))
+        if cmd.get("Type") != "CallExpr" or cmd.get("Assigns") or not cmd.get("Args"):
+            return False
+        args = cmd["Args"]
+        if any(n.get("Type") in ("CmdSubst", "ProcSubst", "ArithmExp", "ExtGlob", "BraceExp")
+               for n in tree_nodes(args)):
+            return False
+        words = [word_literal(w) for w in args]
+        name = words[0]
+        if name in self.functions and name in SHELL_LOOK_COMMANDS:
+            return False
+        if name in ("[", "test"):
+            rest, operands = words[1:], args[1:]
+            if name == "[":
+                if rest[-1:] != ["]"]:
+                    return False
+                rest, operands = rest[:-1], operands[:-1]
+            if rest[:1] == ["!"]:
+                rest, operands = rest[1:], operands[1:]
+            return len(rest) == 2 and rest[0] in SHELL_FILE_TESTS and self.path(operands[1])
+        if name == "kill":
+            if words[1:2] == ["-0"] and len(args) == 3 or words[1:3] == ["-s", "0"] and len(args) == 4:
+                return self.pid(args[-1])
+            return False
+        if self.path_set and name in ("grep", "curl", "xdotool", "pactl", "xdpyinfo"):
+            return False
+        if name == "grep":
+            # Quiet, and a pattern some line can match: a plain text, no option taking a value.
+            options, patterns = [w for w in words[1:-1] if w and w.startswith("-")], \
+                [w for w in words[1:-1] if not (w and w.startswith("-"))]
+            return len(patterns) == 1 and patterns[0] is not None and re.fullmatch(r"[\w .:=,/@+-]+", patterns[0]) \
+                and all(re.fullmatch(r"-[qsFiwx]+|--quiet|--silent", w) for w in options) \
+                and any("q" in w or w in ("--quiet", "--silent") for w in options) and self.path(args[-1])
+        if name in ("curl", "xdotool", "pactl"):
+            if name == "xdotool" and words[1:2] != ["search"]:
+                return False
+            if name == "curl" and any(w and (w.startswith(("-K", "--config", "-o", "--output", "-T"))) for w in words):
+                return False
+            live = [self.kind(a) for a, w in zip(args, words) if w is None]
+            return None not in live and (bool(live) or name == "pactl")
+        if name == "xdpyinfo":
+            return None not in words
+        if functions and name in self.functions and len(args) == 1:
+            definitions = self.functions[name]
+            if len(definitions) != 1 or not definitions[0][1] or name in self.tainted \
+                    or definitions[0][0]["Pos"]["Offset"] >= self.top:
+                return False
+            body = (definitions[0][0].get("Body") or {})
+            block = body.get("Cmd") or {}
+            if body.get("Redirs") or block.get("Type") != "Block" or len(block.get("Stmts", [])) != 1:
+                return False
+            return self.look(block["Stmts"][0], functions=False)
+        return False
+
+    # ---------------------------------------------------------------- the loop's statements
+
+    @staticmethod
+    def words(stmt):
+        cmd = (stmt or {}).get("Cmd") or {}
+        if cmd.get("Type") != "CallExpr" or cmd.get("Assigns") or stmt.get("Redirs") or stmt.get("Negated") \
+                or stmt.get("Background"):
+            return None
+        words = [word_literal(w) for w in cmd.get("Args", [])]
+        return None if None in words or not words else words
+
+    def pause(self, stmt):
+        words = self.words(stmt)
+        return words is not None and len(words) == 2 and words[0] == "sleep" and "sleep" not in self.functions
+
+    def out(self, stmt, returns):
+        words = self.words(stmt)
+        if words is None or words[0] in self.functions:
+            return False
+        if words[0] == "break":
+            return words[1:] in ([], ["1"])
+        if words[0] == "exit" or words[0] == "return" and returns:
+            return len(words) <= 2 and all(w.isdigit() for w in words[1:])
+        return False
+
+    @staticmethod
+    def counted(node, counters):
+        """Only counters and numbers read, nothing else run."""
+        for part in tree_nodes(node):
+            kind = part.get("Type")
+            if kind == "Lit" and not (part.get("Value", "").isdigit() or part.get("Value") in counters):
+                return False
+            if kind == "ParamExp" and (part["Param"]["Value"] not in counters or part.get("Exp") or part.get("Repl")
+                                       or part.get("Index") or part.get("Slice")):
+                return False
+            if kind in ("CmdSubst", "ProcSubst", "ExtGlob", "BraceExp", "SglQuoted"):
                 return False
         return True
 
-    def only_this_process(self, args, words, state, context):
-        """kill's process ids all this shell (or its group): it is alive while it asks."""
-        index, pids = 0, []
-        while index < len(words):
-            word = words[index]
-            if word in ("-s", "-n", "--signal"):
-                index += 2
-                continue
-            if word == "--" or index == 0 and word is not None and word.startswith("-"):
-                index += 1  # the signal (-0, -TERM), or the end of the options
-                continue
-            pids.append(args[index])
-            index += 1
-        if not pids:
-            return True
-        for pid in pids:
-            texts = self.candidates(pid, state, context)
-            if texts is None or any(t.strip() not in ("<self>", "0") for t in texts):
+    def step(self, stmt):
+        """A counter's step: (its name) for i=$((i+1)) or ((i++)), else None."""
+        if not isinstance(stmt, dict) or stmt.get("Redirs") or stmt.get("Negated") or stmt.get("Background"):
+            return None
+        cmd = stmt.get("Cmd") or {}
+        if cmd.get("Type") == "CallExpr" and not cmd.get("Args") and len(cmd.get("Assigns", [])) == 1:
+            assign = cmd["Assigns"][0]
+            name = (assign.get("Name") or {}).get("Value")
+            value = assign.get("Value") or {}
+            if name and [p.get("Type") for p in value.get("Parts", [])] == ["ArithmExp"] \
+                    and not assign.get("Append") and self.counted(value, {name}):
+                return name
+        if cmd.get("Type") == "ArithmCmd":
+            names = {p["Value"] for p in tree_nodes(cmd) if p.get("Type") == "Lit" and SHELL_NAME.fullmatch(p["Value"])}
+            if len(names) == 1 and self.counted(cmd, names):
+                return names.pop()
+        return None
+
+    def counter_out(self, stmt, counters, returns):
+        cmd = (stmt or {}).get("Cmd") or {}
+        if cmd.get("Type") != "BinaryCmd" or cmd.get("Op") != SHELL_AND or stmt.get("Redirs") or not counters:
+            return False
+        test = cmd.get("X") or {}
+        inner = test.get("Cmd") or {}
+        if test.get("Redirs") or test.get("Background") or inner.get("Type") not in ("CallExpr", "TestClause",
+                                                                                      "ArithmCmd"):
+            return False
+        if inner.get("Type") == "CallExpr":
+            words = [word_literal(w) for w in inner.get("Args", [])]
+            if inner.get("Assigns") or not words or words[0] not in ("[", "test") or (
+                    words[0] == "[" and words[-1] != "]"):
                 return False
-        return True
+            operands = [a for a, w in zip(inner["Args"][1:], words[1:]) if w not in (
+                "-eq", "-ne", "-lt", "-le", "-gt", "-ge", "]")]
+            if not all(self.counted(a, counters) for a in operands):
+                return False
+        elif not self.counted(inner, counters):
+            return False
+        return self.out(cmd.get("Y"), returns)
+
+    def look_out(self, stmt, returns):
+        if not isinstance(stmt, dict) or stmt.get("Redirs") or stmt.get("Negated") or stmt.get("Background"):
+            return False
+        cmd = stmt.get("Cmd") or {}
+        if cmd.get("Type") == "BinaryCmd" and cmd.get("Op") in (SHELL_AND, SHELL_OR):
+            return self.look(cmd.get("X")) and self.out(cmd.get("Y"), returns)
+        if cmd.get("Type") == "IfClause" and not cmd.get("Else") and len(cmd.get("Cond", [])) == 1 \
+                and len(cmd.get("Then", [])) == 1:
+            return self.look(cmd["Cond"][0]) and self.out(cmd["Then"][0], returns)
+        return False
+
+    def body(self, statements, returns, looked):
+        """The statements of a turn: pauses, counters' steps, one look's way
+        out, counted ways out. True when a pause follows the look (in the
+        head when `looked`) before any counted way out can be taken."""
+        counters = {self.step(s) for s in statements} - {None}
+        waiting = looked  # the look made; a pause must follow it before a counted way out
+        paused = False
+        for stmt in statements:
+            if self.pause(stmt):
+                paused = paused or waiting
+                continue
+            if self.step(stmt):
+                continue
+            if self.look_out(stmt, returns):
+                if paused or looked or waiting:
+                    return False  # the form reads one look per turn
+                waiting = True
+                continue
+            if self.counter_out(stmt, counters, returns):
+                if not paused:
+                    return False
+                continue
+            return False
+        return paused
+
+    def loop_looks(self, loop, returns):
+        if loop.get("Type") == "ForClause":
+            head = loop.get("Loop") or {}
+            if head.get("Type") != "WordIter" or not head.get("Items") or head["Name"]["Value"] in self.functions:
+                return False
+            for item in head["Items"]:
+                text = word_literal(item)
+                if text is None:
+                    parts = item.get("Parts", [])
+                    inner = parts[0].get("Stmts", []) if len(parts) == 1 and parts[0].get("Type") == "CmdSubst" else []
+                    words = self.words(inner[0]) if len(inner) == 1 else None
+                    if not (words and words[0] == "seq" and "seq" not in self.functions and 2 <= len(words) <= 3
+                            and all(w.isdigit() for w in words[1:]) and int(words[-1]) >= int(words[1] if len(words) == 3 else 1)):
+                        return False
+                elif re.search(r"[*?\[]", text) or text == "":
+                    return False
+            return self.body(loop.get("Do", []), returns, looked=False)
+        condition = loop.get("Cond", [])
+        if len(condition) != 1:
+            return False
+        words = self.words(condition[0])
+        until = loop.get("Until", False)
+        if words in ([":"], ["true"]) and not until or words == ["false"] and until:
+            return words[0] not in self.functions and self.body(loop.get("Do", []), returns, looked=False)
+        return self.look(condition[0]) and self.body(loop.get("Do", []), returns, looked=True)
+
+    def looking(self):
+        """Each loop in the plain form, by its node."""
+        found = set()
+
+        def visit(node, returns, apart=False):
+            if isinstance(node, list):
+                for item in node:
+                    visit(item, returns, apart)
+                return
+            if not isinstance(node, dict):
+                return
+            # A loop run in the background pauses beside the script, whatever it looks at.
+            apart = apart or bool(node.get("Background") or node.get("Coprocess"))
+            kind = node.get("Type")
+            if kind == "FuncDecl":
+                body = node.get("Body") or {}
+                block = body.get("Cmd") or {}
+                for stmt in block.get("Stmts", []) if block.get("Type") == "Block" else []:
+                    cmd = stmt.get("Cmd") or {}
+                    # return leaves the loop only from the function's own statements, run here
+                    direct = not stmt.get("Background") and not stmt.get("Coprocess")
+                    if cmd.get("Type") in ("WhileClause", "ForClause") and direct and not apart \
+                            and self.loop_looks(cmd, True):
+                        found.add(id(cmd))
+                visit(body, False, apart)
+                return
+            if kind in ("WhileClause", "ForClause") and not apart and self.loop_looks(node, False):
+                found.add(id(node))
+            for value in node.values():
+                if isinstance(value, (dict, list)):
+                    visit(value, returns, apart)
+
+        for stmt in self.tree.get("Stmts", []):
+            self.top = stmt["Pos"]["Offset"]
+            visit(stmt, False)
+        if "loops that only count" in RULES_OFF:
+            found |= {id(n) for n in tree_nodes(self.tree) if n.get("Type") in ("WhileClause", "ForClause")}
+        return found
 
 
 def shell_loops_looking(text):
@@ -4804,8 +4462,7 @@ def shell_loops_looking(text):
     tree = shell_tree(text)
     if tree is None:
         return set()
-    loops = ShellLoops(tree).run_file()
-    looking = {key for key, verdicts in loops.verdicts.items() if all(verdicts)}
+    looking = PlainShellWaits(tree).looking()
     spans = []  # (first line, last line, inside a looking loop) of each command
 
     def visit(node, inside):
@@ -5252,7 +4909,8 @@ def check_tree(root):
             names = pausing_names_for(relative, text, kind, pausing)
             if folder == "bench":
                 names = {n for n in names if not any(n == t for t, _ in BENCH_TIMING_HELPERS)}
-            found = merged(found, [(line, "a call of " + name + ", whose body pauses by the clock")
+            found = merged(found, [(line, "a call of " + name + ", whose body pauses by the clock"
+                                    + ("; " + SHELL_PLAIN_WAIT + ";" if kind == "shell" else ""))
                                    for line, name, reasoned in helper_calls(text, kind, names)
                                    if not reasoned])
             for number, name in found:
@@ -6045,8 +5703,8 @@ R9_TREE_LOOKALIKES = [
     {"bench/w.bench.sh": "wait_for() {\n  local tries=\"$1\"\n  shift\n  # clock: between looks\n"
                          "  for _ in $(seq \"$tries\"); do \"$@\" && return 0; sleep 0.1; done\n  return 1\n}\n"
                          "wait_for 50 test -s f\n"},
-    {"bench/u.bench.sh": "ready() {\n  until [ -s \"$1\" ]; do\n    sleep 0.1 # clock: between looks, bounded\n"
-                         "  done\n}\nready f\n"},
+    {"bench/u.bench.sh": "file=\"$(mktemp -d)/f\"\nready() {\n  until [ -s \"$file\" ]; do\n"
+                         "    sleep 0.1 # clock: between looks, bounded\n  done\n}\nready\n"},
     {"bench/r.bench.sh": "settle() {\n  sleep 2 # clock: the flush measured\n}\n"
                          "settle # clock: the flush is what is measured here\n"},
     {"bench/l.bench.sh": "look() {\n  python3 - <<'PY'\nimport time\nfor _ in range(50):\n    if ready():\n"
@@ -6298,17 +5956,24 @@ R10_SHELL = [
      "bash <<EOF\n$(declare -f pause)\n pause\nEOF\n"),
 ]
 R10_SHELL_LOOKALIKES = [
-    # Loops whose way out reads a file, a process, a command's output or a read.
-    "pause() {\n  until [ -s \"$1\" ]; do\n    sleep 0.1 # clock: between looks\n  done\n}\npause f\n",
-    "pause() {\n  while kill -0 \"$1\" 2>/dev/null; do\n    sleep 0.1 # clock: between looks\n  done\n}\npause 1\n",
-    "pause() {\n  while [ \"$s\" != ready ]; do\n    s=$(cat f)\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
-    "pause() {\n  for i in $(seq 50); do\n    if grep -q x f; then break; fi\n    sleep 0.1 # clock: between looks\n"
+    # Loops in the plain form: the way out one look at a file, a process, a
+    # window, a server, first; then the pause.
+    "file=\"$(mktemp -d)/f\"\npause() {\n  until [ -s \"$file\" ]; do\n    sleep 0.1 # clock: between looks\n  done\n}\n"
+    "pause\n",
+    "xterm &\nchild=$!\npause() {\n  while kill -0 \"$child\" 2>/dev/null; do\n"
+    "    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "state=\"${STATE_FILE:?}\"\npause() {\n  until grep -qs ready \"$state\"; do\n    sleep 0.1 # clock: between looks\n"
     "  done\n}\npause\n",
-    "pause() {\n  while :; do\n    pgrep -x xclock >/dev/null\n    [ $? -eq 0 ] && break\n    sleep 0.1 # clock: between looks\n"
-    "  done\n}\npause\n",
-    "pause() {\n  while read -r line; do\n    sleep 0.1 # clock: between lines\n  done < f\n}\npause\n",
-    "ready() {\n  [ -s f ]\n}\npause() {\n  until ready; do\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
-    "pause() {\n  while :; do\n    ! pgrep -x xclock >/dev/null || break\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "log=\"$(mktemp -d)/log\"\npause() {\n  for i in $(seq 50); do\n    if grep -q x \"$log\"; then break; fi\n"
+    "    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "xterm &\nchild=$!\npause() {\n  while :; do\n    xdotool search --pid \"$child\" >/dev/null && break\n"
+    "    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "pause() {\n  until pactl info >/dev/null 2>&1; do\n    sleep 0.1 # clock: between looks at the server\n  done\n}\n"
+    "pause\n",
+    "file=\"$(mktemp -d)/f\"\nready() {\n  [ -s \"$file\" ]\n}\npause() {\n  until ready; do\n"
+    "    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
+    "dir=\"$(mktemp -d)\"\npid=\"$(cat \"$dir/pid\")\"\npause() {\n  while :; do\n"
+    "    ! kill -0 \"$pid\" 2>/dev/null || break\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
     # A quoted here-document runs nothing; a call with its own reason.
     R10_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
     R10_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
@@ -6737,7 +6402,7 @@ def tree_self_test():
 # and every generated variant is run by bash with the flag file present and
 # absent, its pauses counted: the helper must be flagged exactly when the
 # count does not change with the flag.
-SHELL_LOOP_HEAD = "#!/bin/bash\nf=\"${FLAG:-/nonexistent}\"\n"
+SHELL_LOOP_HEAD = "#!/bin/bash\nf=\"${FLAG:?}\"\n"
 SHELL_LOOP_PAUSE = "    sleep 0.2 # clock: between two looks at the state"
 SHELL_LOOP_COUNT = "    i=$((i+1)); [ $i -ge 3 ] && {out}"
 SHELL_LOOP_ROWS = [
@@ -6782,7 +6447,136 @@ SHELL_LOOP_ROWS = [
     ("the script itself", "while test -f \"$0\"; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", False),
     ("this process by $$", "while [ -d /proc/$$ ]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", False),
     ("a file under /tmp", "until [ -e \"/tmp/../$f\" ]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", True),
+    # The plain form: one look, then the pause, then the counter.
+    ("a look, then the pause", "while :; do", ['    [ -e "$f" ] && {out}', SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
+     "", "", True),
+    ("an if leading out, then the pause", "while :; do", ['    if grep -qs x "$f"; then {out}; fi', SHELL_LOOP_PAUSE,
+                                                         SHELL_LOOP_COUNT], "", "", True),
+    ("until a look", "until [[ -s $f ]]; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], "", "", True),
+    ("a function of one look", "until ready; do", [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT],
+     "ready() { test -e \"$f\"; }\n", "", True),
+    ("a path below a fresh folder", "for _ in $(seq 3); do", ['    [ -e "$g" ] && {out}', SHELL_LOOP_PAUSE],
+     'd=$(mktemp -d)\ng="$d/flag.zip"\n[ -e "$f" ] && zip -qj "$d/flag.zip" "$f"\n', "", True),
+    ("a child the script reaped itself", "while kill -0 \"$child\" 2>/dev/null; do",
+     [SHELL_LOOP_PAUSE, SHELL_LOOP_COUNT], 'true & child=$!\nwait "$child"\n', "", False),
 ]
+# The rows above in the plain form: the check must pass them, and bash must
+# pause them as the flag decides. Every other row is flagged, however bash
+# runs it: a wait the check cannot read whole is written plainly instead.
+SHELL_LOOP_PLAIN = {"a look, then the pause", "an if leading out, then the pause", "until a look",
+                    "a function of one look", "a path below a fresh folder"}
+
+# The last attack's decoys, each with its look before the pause and after it:
+# a look that only narrows the counter's way out, a test whose value is
+# fixed, both branches alike, a path the loop sets, bash's own fixed paths,
+# init alive, a file the script writes itself, definitions that do not reach
+# the caller or are unset, input the script fixed, the clock read as a
+# file, a real look through /proc/self/cwd (flagged: not the plain form).
+SHELL_LOOP_ATTACKS = [
+    # (kind, loop head, its way out or "", definitions before)
+    ("a look narrowing the counter", "while :; do", '[ -e "$f" ] && [ $i -ge 2 ] && {out}', ""),
+    ("a test fixed by -a", "while :; do", '[ -e "$f" -a 1 = 0 ] && {out}', ""),
+    ("a test fixed by -o", 'while [ -e "$f" -o x ]; do', "", ""),
+    ("a test fixed by ||", "while [[ -e $f || x ]]; do", "", ""),
+    ("both branches alike", "while :; do",
+     'if [ -e "$f" ]; then [ $i -ge 2 ] && {out}; else [ $i -ge 2 ] && {out}; fi', ""),
+    ("case *)", "while :; do", 'case $([ -e "$f" ] && echo y) in *) [ $i -ge 2 ] && {out};; esac', ""),
+    ("a path the loop sets", "while :; do", 'p=/; [ -e "$p" ] || {out}', ""),
+    ("a path the loop reads in", "while :; do", 'read p <<< /; [ -e "$p" ] || {out}', ""),
+    ("a path set before, fixed", "until [ ! -e \"$p\" ]; do", "", "p=/\n"),
+    ("$PWD", 'while [ -d "$PWD" ]; do', "", ""),
+    ("$BASH", 'while [ -x "$BASH" ]; do', "", ""),
+    ("BASH_SOURCE", 'while [ -e "${BASH_SOURCE[0]}" ]; do', "", ""),
+    ("/dev/fd/1", "while [ -e /dev/fd/1 ]; do", "", ""),
+    ("/proc/ by printf", 'while [ -e "/proc/$(printf %s $$)" ]; do', "", ""),
+    ("init alive", "while kill -0 1; do", "", ""),
+    ("a pid fixed in a variable", 'while kill -0 "$p" 2>/dev/null; do', "", "p=$$\n"),
+    ("a file the loop writes", "while :; do", 'echo $i > "c.$$"; read n < "c.$$"; [ "$n" -ge 2 ] && {out}', ""),
+    ("a file the script writes", 'until [ -e "$g" ]; do', "", 'd=$(mktemp -d)\ng="$d/ready"\n: > "$d"/ready\n'),
+    ("a definition in a subshell", "until ready 2>/dev/null; do", "", 'ready() { false; }\n( ready() { [ -e "$f" ]; } )\n'),
+    ("a definition in $(...)", "until ready 2>/dev/null; do", "", 'ready() { false; }\nx=$(ready() { [ -e "$f" ]; })\n'),
+    ("a definition unset", "until ready 2>/dev/null; do", "", 'ready() { [ -e "$f" ]; }\nunset -f ready\n'),
+    ("a definition unset plainly", "until ready 2>/dev/null; do", "", 'ready() { [ -e "$f" ]; }\nunset ready\n'),
+    ("a definition in a pipeline", "until ready 2>/dev/null; do", "",
+     'ready() { false; }\nready() { [ -e "$f" ]; } | cat\n'),
+    ("input the script fixed", "printf 'a\\nb\\nc\\nd\\n' | while read -r l; do", "", ""),
+    ("input counted", "seq 5 | while read -r l; do", "", ""),
+    ("the clock read as a file", "while :; do", 'read up _ < /proc/uptime; [ "${up%.*}" -ge 0 ] && {out}', ""),
+    ("a real look through /proc/self/cwd", 'until [ -e "/proc/self/cwd/${f##*/}" ]; do', "", 'cd "${f%/*}" || exit\n'),
+    ("a variable the caller may leave empty", 'until [ -e "$FLAG_UNSET" ]; do', "", ""),
+    ("a default that is a fixed path", 'until [ ! -e "$p" ]; do', "", 'p="${FLAG_UNSET:-/}"\n'),
+    ("grep of two files", "while :; do", 'grep -q x "$f" /dev/null && {out}', ""),
+    ("a look command of the script's own", "while :; do", '[ -e "$f" ] && {out}', "[() { return 0; }\n"),
+    ("a pattern no line matches", "while :; do", 'grep -q -f /dev/null "$f" && {out}', ""),
+    ("a block device test on a file", "while :; do", '[ -b "$f" ] && {out}', ""),
+    ("a file the script copies into the folder", 'until [ -e "$g" ]; do', "",
+     'd=$(mktemp -d)\ng="$d/hostname"\ncp /etc/hostname "$d"\n'),
+    ("a file a shell line writes", 'until [ -e "$g" ]; do', "",
+     'd=$(mktemp -d)\ng="$d/ready"\nsh -c \': > "$1"\' _ "$d/ready"\n'),
+    ("a relative write after cd", 'until [ -e "$g" ]; do', "", 'd=$(mktemp -d)\ng="$d/ready"\ncd "$d" && : > ready\n'),
+]
+
+
+def shell_attack_rows():
+    rows = []
+    for index, (kind, head, way, before) in enumerate(SHELL_LOOP_ATTACKS):
+        for order in ("look first", "pause first") if way else ("",):
+            lines = ["    " + way, SHELL_LOOP_PAUSE] if order == "look first" else [SHELL_LOOP_PAUSE, "    " + way]
+            for out in ("break", "return")[index % 2:][:1] if order == "pause first" else ("break", "return"):
+                rows.append((f"attack: {kind} {order}", shell_loop_text(head, (lines if way else [SHELL_LOOP_PAUSE])
+                                                                         + [SHELL_LOOP_COUNT], before, "", out),
+                             None, False))
+    return rows
+
+
+def shell_attack_generated(count=24, seed=12):
+    """The attack's own generator: decoys of each kind at random, beside a
+    control (a counter alone) and a genuine look."""
+    import random
+
+    chance = random.Random(seed)
+    look = lambda: chance.choice(['[ -e "$f" ]', 'test -f "$f"', '[[ -e $f ]]', '[ -r "$f" ]'])
+    counted = lambda: chance.choice(["[ $i -ge 2 ]", "(( i >= 2 ))", 'test "$i" -gt 1'])
+    fixed = lambda: chance.choice(['"$PWD"', '"$BASH"', '"${BASH_SOURCE[0]}"', "/dev/fd/1", '"/proc/$(printf %s $$)"',
+                                   '"${0%/*}"'])
+    kinds = {
+        "conjunction": lambda: ("while :; do", f"{look()} && {counted()} && {{out}}", ""),
+        "const-test": lambda: ("while :; do", chance.choice(['[ -e "$f" -a 1 = 0 ] && {out}', "[[ -e $f && -z x ]] && {out}",
+                                                             f"until {look()} || true; do break; done"]), ""),
+        "both-branches": lambda: ("while :; do", chance.choice(
+            [f"if {look()}; then {counted()} && {{out}}; else {counted()} && {{out}}; fi",
+             f"case $({look()} && echo y) in *) {counted()} && {{out}};; esac"]), ""),
+        "path-set-in-loop": lambda: ("while :; do", chance.choice(['p=/; [ -e "$p" ] || {out}',
+                                                                   'read p <<< /tmp; [ -d "$p" ] || {out}',
+                                                                   'for p in /; do :; done; [ -e "$p" ] || {out}']), ""),
+        "env-fixed-path": lambda: (f"while [ -e {fixed()} ]; do", "", ""),
+        "kill-init": lambda: (chance.choice(["while kill -0 1; do", "while kill -0 1 2>/dev/null; do",
+                                             "until ! kill -s 0 1; do"]), "", ""),
+        "self-written": lambda: ("while :; do", chance.choice(['echo $i > "c.$$"; read n < "c.$$"; [ "$n" -ge 2 ] && {out}',
+                                                               '[ $i -ge 2 ] && : > "d.$$"; [ -e "d.$$" ] && {out}']), ""),
+        "def-scope": lambda: ("until ready 2>/dev/null; do", "", chance.choice(
+            ['ready() { false; }\n( ready() { [ -e "$f" ]; } )\n', 'ready() { false; }\nx=$(ready() { [ -e "$f" ]; })\n',
+             'ready() { [ -e "$f" ]; }\nunset -f ready\n', 'ready() { [ -e "$f" ]; }\nunset ready\n',
+             'ready() { false; }\nready() { [ -e "$f" ]; } | cat\n'])),
+        "const-input": lambda: (chance.choice(["printf 'a\\nb\\nc\\nd\\n' | while read -r l; do",
+                                               "seq 5 | while read -r l; do"]), "", ""),
+        "control": lambda: ("while :; do", "", ""),
+        "genuine": lambda: ("while :; do", f"{look()} && {{out}}", ""),
+    }
+    cases = []
+    for index in range(count):
+        kind = chance.choice(sorted(kinds))
+        head, way, before = kinds[kind]()
+        first = chance.random() < 0.5
+        lines = [SHELL_LOOP_PAUSE] if not way else (["    " + way, SHELL_LOOP_PAUSE] if first
+                                                    else [SHELL_LOOP_PAUSE, "    " + way])
+        name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(index)
+        call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true"])
+        text = shell_loop_text(head, lines + [SHELL_LOOP_COUNT], before, "", chance.choice(["break", "return"]),
+                               name, call)
+        decides = {"control": False, "genuine": True}.get(kind)
+        cases.append((f"attack generated {index} ({kind})", text, decides, kind == "genuine" and first))
+    return cases
 
 
 def shell_loop_text(head, body, before, after, out, name="pause", call="{n}"):
@@ -6831,6 +6625,8 @@ def shell_loop_generated(count=48, seed=78):
         way, decides = chance.choice(ways)
         out = chance.choice(["break", "return"])
         look = chance.choice(looks)
+        # The plain form: one look of the short list leading straight out.
+        plain = ways.index((way, decides)) < 3 and looks.index(look) < 4
         lines = [line.format(look=look, out=out, fixed=chance.choice(fixed)) for line in way]
         before = after = ""
         if lines == ["    leave"]:
@@ -6841,6 +6637,7 @@ def shell_loop_generated(count=48, seed=78):
         if chance.random() < 0.25:
             # The look in the head instead, or a function read where it is in force.
             shape = chance.randrange(8)
+            plain = shape == 0 and looks.index(look) < 4
             if shape == 0:
                 head, lines, decides = "until " + look + "; do", [], True
             elif shape == 1:
@@ -6860,11 +6657,15 @@ def shell_loop_generated(count=48, seed=78):
                 head, lines, decides = "d=" + chance.choice(fixed) + '; until [ -e "$d" ]; do', [], False
             else:
                 head, lines, decides = 'd=/tmp; d="$f"; until [ -e "$d" ]; do', [], True
-        body = lines + [SHELL_LOOP_PAUSE] if chance.random() < 0.5 else [SHELL_LOOP_PAUSE] + lines
+        if chance.random() < 0.5:
+            body = lines + [SHELL_LOOP_PAUSE]
+        else:
+            # A pause before the look: the look and the counter may fall in the same turn.
+            body, plain = [SHELL_LOOP_PAUSE] + lines, plain and not lines
         name = chance.choice(["pause", "settle", "hold_on", "linger"]) + str(len(cases))
         call = chance.choice(["{n}", "if {n}; then :; fi", "{n} || true", "x=$({n})", "$'{n}'", "p=1; \"{n}\""])
         cases.append((f"generated {len(cases)}", shell_loop_text(head, body + [SHELL_LOOP_COUNT], before, after, out,
-                                                                   name, call), decides))
+                                                                   name, call), decides, plain))
     return cases
 
 
@@ -6878,50 +6679,57 @@ def shell_pauses_counted(texts):
         # bash reads BASH_ENV before the script: its sleep only counts, and starts no process.
         (root / "env.sh").write_text("sleep() { echo x >>\"$PAUSES\"; }\n")
         (root / "flag").write_text("x\n")
-        runs = []
+        # One bash starts every run (a fork of this large process costs more than
+        # the run); all in its process group, ended together if one hangs.
+        lines = ["export BASH_ENV=" + shlex.quote(str(root / "env.sh")) + " TMPDIR=" + shlex.quote(folder),
+                 'run() { FLAG="$2" PAUSES="$3" bash "$1" </dev/null >/dev/null 2>&1; }']
         for index, text in enumerate(texts):
-            script = root / f"s{index}.sh"
-            script.write_text(text)
+            (root / f"s{index}.sh").write_text(text)
             for present in (True, False):
                 log = root / f"s{index}-{int(present)}.log"
                 log.write_text("")
-                environment = dict(os.environ, BASH_ENV=str(root / "env.sh"), PAUSES=str(log),
-                                   FLAG=str(root / ("flag" if present else "absent")))
-                runs.append((index, present, log, environment, script))
-        counts = {}
-        for first in range(0, len(runs), 64):
-            batch = [(index, present, log, subprocess.Popen(["bash", str(script)], env=environment, cwd=folder,
-                                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                                            stderr=subprocess.DEVNULL))
-                     for index, present, log, environment, script in runs[first:first + 64]]
-            for index, present, log, child in batch:
-                try:
-                    child.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-                counts[(index, present)] = log.read_text().count("x")
+                lines.append(f"run s{index}.sh {shlex.quote(str(root / ('flag' if present else 'absent')))} "
+                             f"{shlex.quote(str(log))} &")
+                if len(lines) % 64 == 0:
+                    lines.append("wait")
+        lines.append("wait")
+        (root / "runs.sh").write_text("\n".join(lines) + "\n")
+        driver = subprocess.Popen(["bash", str(root / "runs.sh")], cwd=folder, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            driver.wait(timeout=240)
+        except subprocess.TimeoutExpired:
+            os.killpg(driver.pid, signal.SIGKILL)
+            driver.wait()
+        counts = {(index, present): (root / f"s{index}-{int(present)}.log").read_text().count("x")
+                  for index in range(len(texts)) for present in (True, False)}
     return [(counts[(i, True)], counts[(i, False)]) for i in range(len(texts))]
 
 
 def shell_loop_failures():
     failures = []
-    rows = [(kind, shell_loop_text(head, body, before, after, out), decides)
+    rows = [(kind, shell_loop_text(head, body, before, after, out), decides, kind in SHELL_LOOP_PLAIN)
             for kind, head, body, before, after, decides in SHELL_LOOP_ROWS for out in ("break", "return")]
-    rows += shell_loop_generated()
-    shell_trees_ahead([text for _, text, _ in rows])
-    counted = shell_pauses_counted([text for _, text, _ in rows])
+    rows += shell_loop_generated() + shell_attack_rows() + shell_attack_generated()
+    shell_trees_ahead([text for _, text, _, _ in rows])
+    counted = shell_pauses_counted([text for _, text, _, _ in rows])
     kinds = {}
-    for (kind, text, decides), (present, absent) in zip(rows, counted):
+    for (kind, text, decides, plain), (present, absent) in zip(rows, counted):
         follows = present != absent
         if decides is not None and follows != decides:
             failures.append(f"{kind}: bash paused {present} times with the flag and {absent} without, "
                             f"which the row did not mean: {text!r}")
             continue
         kinds[follows] = kinds.get(follows, 0) + 1
-        if shell_loop_flagged(text) == follows:
+        flagged = shell_loop_flagged(text)
+        if not follows and not flagged:
             failures.append(f"{kind}: bash paused {present} times with the flag and {absent} without, and the "
-                            f"check {'flagged' if follows else 'did not flag'} it: {text!r}")
+                            f"check passed it: {text!r}")
+        elif plain and not follows:
+            failures.append(f"{kind}: a plain form bash paused {present} times either way: {text!r}")
+        elif flagged == plain:
+            failures.append(f"{kind}: {'a plain form flagged' if plain else 'not the plain form, and passed'}: "
+                            f"{text!r}")
     if len(kinds) < 2:
         failures.append(f"the rows and variants did not run both ways under bash: {kinds}")
     # A script shfmt cannot parse is a finding of its own, naming the file.
