@@ -183,10 +183,12 @@ void WebCompanionController::setupWebView()
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
-    connect(m_page, &WebCompanionPage::documentMade, this, [this] {
+    connect(m_page, &WebCompanionPage::documentMade, this, [this](const QString &document, bool waited) {
         // The new document has the page script: it is covered until it
-        // confirms. Made while a load is under way, it may be the load's or
-        // one the page it replaces made for itself: it ends no wait.
+        // confirms. A word that came late (on the console) may be from a
+        // document the load under way replaces: it ends no wait.
+        if (waited && m_loadPending)
+            m_madeSinceLoad.insert(document);
         // The document named before may be gone: none speaks for the view
         // until the engine names one again.
         m_currentDocument.clear();
@@ -268,6 +270,7 @@ void WebCompanionController::setupWebView()
         ++m_loadEpoch;
         m_currentDocument.clear();
         m_currentIsViewer = false;
+        m_madeSinceLoad.clear();
         setLoading(true);
         topLoadStarted();
     });
@@ -609,12 +612,19 @@ void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &doc
     // may be the one it replaced.
     if (document.isEmpty() || loadEpoch != m_loadEpoch || document == m_currentDocument)
         return;
-    // Under way, no document speaks for what the load makes: one the page
-    // being replaced makes for itself meanwhile (from a `javascript:`
-    // address, say) tells it was made just as the load's own does, and the
-    // engine tells neither apart. The load's end asks again.
-    if (m_loadPending)
-        return;
+    if (m_loadPending) {
+        // Under way, only a document that said it was made since the load
+        // began is the load's; the one before answers until it goes.
+        if (!m_madeSinceLoad.contains(document)) {
+            if (!m_madeSinceLoad.isEmpty() && m_isPrivacyMasked)
+                QTimer::singleShot(20, this, [this, loadEpoch] {
+                    if (loadEpoch == m_loadEpoch && m_loadPending)
+                        checkUntilConfirmed();
+                });
+            return;
+        }
+        m_loadPending = false;
+    }
     m_currentDocument = document;
     m_currentIsViewer = false;
     if (m_unnamedDocument == document) {
@@ -983,6 +993,7 @@ void WebCompanionController::navigationFinished(bool ok)
     ++m_loadEpoch;
     if (m_loadPending || m_currentDocument.isEmpty()) {
         m_loadPending = false;
+        m_madeSinceLoad.clear();
         checkUntilConfirmed();
     }
     // A load finished in a renderer that runs: what the view shows is a page again.

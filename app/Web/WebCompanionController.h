@@ -246,9 +246,9 @@ private:
     quint64 m_coverGeneration = 0;
     quint64 m_checkingConfirmed = 0;
     QTimer m_checkingTimeout;
-    // From a top-level load's start until the load ended: no confirmation
-    // lifts a cover, since it may come from the document the load replaces
-    // or from one that document made for itself.
+    // From a top-level load's start until its document said it was made, or
+    // the load ended: no confirmation lifts a cover, since it may come from
+    // the document the load replaces.
     bool m_loadPending = false;
     // The top document the engine has now, as its page script names itself:
     // learned from the engine's answer to a question, never from a word. A
@@ -257,6 +257,10 @@ private:
     // The current document said it is drawn by a viewer of the engine's.
     bool m_currentIsViewer = false;
     quint64 m_loadEpoch = 0;
+    // The documents that said, while their page waited for the answer, that
+    // they were made since the load under way began: only one of them can
+    // be named while it is under way.
+    QSet<QString> m_madeSinceLoad;
     // The last confirmation from a document not named (yet).
     QString m_unnamedDocument;
     double m_unnamedToken = -1;
