@@ -63,8 +63,8 @@ public:
             || m_contextState != PA_CONTEXT_READY)
             return;
         pa_threaded_mainloop_lock(m_loop);
-        const pa_sample_spec spec { PA_SAMPLE_S16LE, 16000, 1 };
-        m_stream = pa_stream_new(m_context, name.constData(), &spec, nullptr);
+        const pa_sample_spec format { PA_SAMPLE_S16LE, 16000, 1 };
+        m_stream = pa_stream_new(m_context, name.constData(), &format, nullptr);
         pa_stream_set_state_callback(
             m_stream,
             [](pa_stream *stream, void *self) { static_cast<Recording *>(self)->m_streamState = pa_stream_get_state(stream); },
