@@ -76,8 +76,59 @@ void PrintTo(const Reader &reader, std::ostream *out)
     *out << reader.label;
 }
 
+// A menu of the bar and the letter that opens it.
+struct LetteredMenu
+{
+    QMenu *menu;
+    QString letter;
+    QString name;
+};
+
+QList<LetteredMenu> letteredMenus(QMenuBar *bar)
+{
+    QList<LetteredMenu> menus;
+    for (QAction *entry : bar->actions()) {
+        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
+        if (entry->menu() && mark >= 0 && mark + 1 < entry->text().size())
+            menus.append({ entry->menu(), entry->text().at(mark + 1).toLower(),
+                QString(entry->text()).remove(QLatin1Char('&')) });
+    }
+    return menus;
+}
+
+QString focusClassName()
+{
+    return QString::fromLatin1(
+        QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
 class FocusComesBackFromTheMenuBarX11Test : public ActiveShellTest, public ::testing::WithParamInterface<Reader>
 {
+protected:
+    // Focus events, heard as the reader under test hears them (taking every key first, or not at all).
+    bool listenForFocus(AccessibleEventListener &focusEvents)
+    {
+        const QStringList heard { QStringLiteral("object:state-changed:focused") };
+        return GetParam().keyLagMs > 0
+            ? focusEvents.startTakingKeys(QCoreApplication::applicationPid(), heard, GetParam().keyLagMs)
+            : focusEvents.start(QCoreApplication::applicationPid(), heard);
+    }
+
+    // Notes every control of the window heard taking the focus since the last catch-up:
+    // while a menu is open only the menu's own parts may be.
+    void noteWindowFocusHeard(AccessibleEventListener &focusEvents, const QString &where, QStringList &wrong)
+    {
+        if (!focusEvents.heardUpToNow(app.window) && !focusEvents.heardUpToNow(app.window)) {
+            wrong << where + QStringLiteral(": events never caught up");
+            return;
+        }
+        for (const AccessibleEvent &event : focusEvents.events()) {
+            if (event.detail1 == 1 && event.role != QStringLiteral("menu item")
+                && event.role != QStringLiteral("menu") && event.role != QStringLiteral("menu bar"))
+                wrong << where + QStringLiteral(": heard ") + event.role + QStringLiteral(" '") + event.name
+                        + QLatin1Char('\'');
+        }
+    }
 };
 
 TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKeys)
@@ -85,20 +136,11 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKe
     QMenuBar *bar = app.window->menuBar();
     ASSERT_NE(bar, nullptr);
     AccessibleEventListener focusEvents;
-    const QStringList heard { QStringLiteral("object:state-changed:focused") };
-    ASSERT_TRUE(GetParam().keyLagMs > 0
-            ? focusEvents.startTakingKeys(QCoreApplication::applicationPid(), heard, GetParam().keyLagMs)
-            : focusEvents.start(QCoreApplication::applicationPid(), heard));
+    ASSERT_TRUE(listenForFocus(focusEvents));
     ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
     QStringList wrong;
     int opened = 0;
-    for (QAction *entry : bar->actions()) {
-        QMenu *menu = entry->menu();
-        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
-        if (!menu || mark < 0 || mark + 1 >= entry->text().size())
-            continue;
-        const QString letter = entry->text().at(mark + 1).toLower();
-        const QString name = QString(entry->text()).remove(QLatin1Char('&'));
+    for (const auto &[menu, letter, name] : letteredMenus(bar)) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const QString where = name + QStringLiteral(" (Alt+") + letter + QStringLiteral(", try %1)").arg(attempt + 1);
             ASSERT_TRUE(waitUntil([&] { return app.window->isActiveWindow() && !QApplication::activePopupWidget(); },
@@ -123,13 +165,7 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKe
                     wrong << where + QStringLiteral(": Down did not move to its second item");
             }
             // Nothing of the window was heard while the menu was open.
-            ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
-            for (const AccessibleEvent &event : focusEvents.events()) {
-                if (event.detail1 == 1 && event.role != QStringLiteral("menu item")
-                    && event.role != QStringLiteral("menu") && event.role != QStringLiteral("menu bar"))
-                    wrong << where + QStringLiteral(": heard ") + event.role + QStringLiteral(" '") + event.name
-                            + QLatin1Char('\'');
-            }
+            noteWindowFocusHeard(focusEvents, where, wrong);
             for (int close = 0; close < 3 && QApplication::activePopupWidget(); ++close) {
                 QPointer<QWidget> popup = QApplication::activePopupWidget();
                 ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
@@ -141,10 +177,7 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltAndALetterOpenAMenuThatKeepsTheKe
             }
             // Back where they were before Alt.
             if (!waitUntil([&] { return !bar->hasFocus() && QApplication::focusWidget() == before; }, 10000))
-                wrong << where + QStringLiteral(": Escape left the keys on ")
-                        + QString::fromLatin1(QApplication::focusWidget()
-                                ? QApplication::focusWidget()->metaObject()->className()
-                                : "nothing");
+                wrong << where + QStringLiteral(": Escape left the keys on ") + focusClassName();
         }
     }
     EXPECT_GE(opened, 6) << "the walk opened at least two menus three times each";
@@ -161,17 +194,9 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltTappedThenALetterOpensItsMenu)
     QMenuBar *bar = app.window->menuBar();
     ASSERT_NE(bar, nullptr);
     AccessibleEventListener focusEvents;
-    const QStringList heard { QStringLiteral("object:state-changed:focused") };
-    ASSERT_TRUE(GetParam().keyLagMs > 0
-            ? focusEvents.startTakingKeys(QCoreApplication::applicationPid(), heard, GetParam().keyLagMs)
-            : focusEvents.start(QCoreApplication::applicationPid(), heard));
+    ASSERT_TRUE(listenForFocus(focusEvents));
     QStringList wrong;
-    QList<std::pair<QMenu *, QString>> menus;
-    for (QAction *entry : bar->actions()) {
-        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
-        if (entry->menu() && mark >= 0 && mark + 1 < entry->text().size())
-            menus.append({ entry->menu(), entry->text().at(mark + 1).toLower() });
-    }
+    const QList<LetteredMenu> menus = letteredMenus(bar);
     ASSERT_GE(menus.size(), 2);
     const auto closeAll = [&] {
         for (int close = 0; close < 4 && (QApplication::activePopupWidget() || bar->hasFocus()); ++close) {
@@ -196,20 +221,8 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltTappedThenALetterOpensItsMenu)
         }
         return true;
     };
-    const auto heardOnlyMenus = [&](const QString &where) {
-        if (!focusEvents.heardUpToNow(app.window) && !focusEvents.heardUpToNow(app.window)) {
-            wrong << where + QStringLiteral(": events never caught up");
-            return;
-        }
-        for (const AccessibleEvent &event : focusEvents.events()) {
-            if (event.detail1 == 1 && event.role != QStringLiteral("menu item")
-                && event.role != QStringLiteral("menu") && event.role != QStringLiteral("menu bar"))
-                wrong << where + QStringLiteral(": heard ") + event.role + QStringLiteral(" '") + event.name
-                        + QLatin1Char('\'');
-        }
-    };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        for (const auto &[menu, letter] : menus) {
+        for (const auto &[menu, letter, name] : menus) {
             const QString where = QStringLiteral("Alt, then ") + letter + QStringLiteral(" (try %1)").arg(attempt + 1);
             ASSERT_TRUE(waitUntil([&] { return app.window->isActiveWindow() && !QApplication::activePopupWidget(); },
                 10000));
@@ -233,21 +246,21 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, AltTappedThenALetterOpensItsMenu)
                 wrong << where + QStringLiteral(": the menu bar let the keys go before the letter");
             ASSERT_TRUE(pressKeys({ letter }));
             opensOnItsFirstItem(menu, where);
-            heardOnlyMenus(where);
+            noteWindowFocusHeard(focusEvents, where, wrong);
             ASSERT_TRUE(closeAll()) << where.toStdString();
         }
     }
     // Alt and one menu's letter, then Alt and the next one's while the first is open.
     for (qsizetype at = 0; at + 1 < menus.size(); ++at) {
-        const QString where = QStringLiteral("Alt+") + menus[at].second + QStringLiteral(", then Alt+")
-            + menus[at + 1].second;
+        const QString where = QStringLiteral("Alt+") + menus[at].letter + QStringLiteral(", then Alt+")
+            + menus[at + 1].letter;
         ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
-        ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + menus[at].second }));
-        if (opensOnItsFirstItem(menus[at].first, where)) {
-            ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + menus[at + 1].second }));
-            opensOnItsFirstItem(menus[at + 1].first, where);
+        ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + menus[at].letter }));
+        if (opensOnItsFirstItem(menus[at].menu, where)) {
+            ASSERT_TRUE(pressKeys({ QStringLiteral("alt+") + menus[at + 1].letter }));
+            opensOnItsFirstItem(menus[at + 1].menu, where);
         }
-        heardOnlyMenus(where);
+        noteWindowFocusHeard(focusEvents, where, wrong);
         ASSERT_TRUE(closeAll()) << where.toStdString();
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
@@ -263,20 +276,12 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, KeysPressedJustBeforeAltAndALetterLe
     QMenuBar *bar = app.window->menuBar();
     ASSERT_NE(bar, nullptr);
     AccessibleEventListener focusEvents;
-    const QStringList heard { QStringLiteral("object:state-changed:focused") };
-    ASSERT_TRUE(GetParam().keyLagMs > 0
-            ? focusEvents.startTakingKeys(QCoreApplication::applicationPid(), heard, GetParam().keyLagMs)
-            : focusEvents.start(QCoreApplication::applicationPid(), heard));
+    ASSERT_TRUE(listenForFocus(focusEvents));
     QStringList wrong;
     int opened = 0;
     const QList<QStringList> before { { QStringLiteral("Escape") }, { QStringLiteral("alt") },
         { QStringLiteral("Escape"), QStringLiteral("Escape") } };
-    for (QAction *entry : bar->actions()) {
-        QMenu *menu = entry->menu();
-        const qsizetype mark = entry->text().indexOf(QLatin1Char('&'));
-        if (!menu || mark < 0 || mark + 1 >= entry->text().size())
-            continue;
-        const QString letter = entry->text().at(mark + 1).toLower();
+    for (const auto &[menu, letter, name] : letteredMenus(bar)) {
         const QList<QAction *> items = usable(menu);
         ASSERT_GE(items.size(), 1);
         for (const QStringList &keys : before) {
@@ -301,24 +306,14 @@ TEST_P(FocusComesBackFromTheMenuBarX11Test, KeysPressedJustBeforeAltAndALetterLe
                 if (!menu->isVisible() || QApplication::activePopupWidget() != menu)
                     wrong << where + QStringLiteral(": the menu closed under the keys");
             }
-            if (!focusEvents.heardUpToNow(app.window) && !focusEvents.heardUpToNow(app.window))
-                wrong << where + QStringLiteral(": events never caught up");
-            for (const AccessibleEvent &event : focusEvents.events()) {
-                if (event.detail1 == 1 && event.role != QStringLiteral("menu item")
-                    && event.role != QStringLiteral("menu") && event.role != QStringLiteral("menu bar"))
-                    wrong << where + QStringLiteral(": heard ") + event.role + QStringLiteral(" '") + event.name
-                            + QLatin1Char('\'');
-            }
+            noteWindowFocusHeard(focusEvents, where, wrong);
             for (int close = 0; close < 4 && (QApplication::activePopupWidget() || bar->hasFocus()); ++close) {
                 QPointer<QWidget> popup = QApplication::activePopupWidget();
                 ASSERT_TRUE(pressKeys({ QStringLiteral("Escape") }));
                 ASSERT_TRUE(waitUntil([&] { return !popup || !popup->isVisible(); }, 10000));
             }
             if (!waitUntil([&] { return !bar->hasFocus() && QApplication::focusWidget() == focusBefore; }, 10000))
-                wrong << where + QStringLiteral(": Escape left the keys on ")
-                        + QString::fromLatin1(QApplication::focusWidget()
-                                ? QApplication::focusWidget()->metaObject()->className()
-                                : "nothing");
+                wrong << where + QStringLiteral(": Escape left the keys on ") + focusClassName();
         }
     }
     EXPECT_GE(opened, 6) << "the walk opened at least two menus three times each";
