@@ -26,9 +26,6 @@ struct TextWalk
     QStringList faults;
     // "<role>:<name> (<characters>)" of each text element asked.
     QStringList asked;
-    // "<role>:<name>" of each asked only whether it answers: QScintilla's
-    // code editor, whose interface is QScintilla's own.
-    QStringList setAside;
     // Each element's ("<role>:<name>", the first of that name) line at the
     // caret as Orca reads it run by run (line feeds written "\n").
     QMap<QString, QString> linesRead;
