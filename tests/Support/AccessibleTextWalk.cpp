@@ -74,8 +74,10 @@ const Boundary boundaries[] = {
 class TextQuestions
 {
 public:
-    TextQuestions(AtspiText *text, std::string path, const char *progress, bool singleLine, bool multiLine)
-        : m_text(text)
+    TextQuestions(AtspiAccessible *node, AtspiText *text, std::string path, const char *progress, bool singleLine,
+        bool multiLine)
+        : m_node(node)
+        , m_text(text)
         , m_path(std::move(path))
         , m_progress(progress)
         , m_singleLine(singleLine)
@@ -377,8 +379,17 @@ private:
                 g_free(rect);
             }
         }
+        // Only a character shown is under a point (a long line scrolls).
+        QRect shown;
+        if (AtspiComponent *component = atspi_accessible_get_component_iface(m_node)) {
+            if (AtspiRect *area = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                shown = QRect(area->x, area->y, area->width, area->height);
+                g_free(area);
+            }
+            g_object_unref(component);
+        }
         for (const auto &[offset, place] : places) {
-            if (place.width() <= 1 || place.height() <= 0 || !graphemeBoundary(offset)
+            if (!shown.contains(place) || place.width() <= 1 || place.height() <= 0 || !graphemeBoundary(offset)
                 || !graphemeBoundary(offset + 1) || at(offset).isSpace() || at(offset).category() == QChar::Other_Format)
                 continue;
             const std::string question = "getOffsetAtPoint(centre of " + std::to_string(offset) + ")";
@@ -423,6 +434,7 @@ private:
         return true;
     }
 
+    AtspiAccessible *m_node;
     AtspiText *m_text;
     std::string m_path;
     const char *m_progress;
@@ -466,7 +478,7 @@ int textWalkMain(int argc, char **argv)
                 if (depth > 0 && !showing)
                     return std::nullopt;
                 if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
-                    TextQuestions questions(text, here, progress, singleLine, multiLine);
+                    TextQuestions questions(node, text, here, progress, singleLine, multiLine);
                     stuck = !questions.ask();
                     if (!stuck)
                         std::printf("read\t%s:%s\t%s\n", oneLine(role).c_str(), oneLine(name).c_str(),

@@ -165,7 +165,9 @@ QRect LineEditText::unitCharacterRect(int start, int end) const
     const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const QFontMetrics metrics(field()->font());
     const int caretAt = field()->cursorPosition();
-    const int x = caret.x() + metrics.horizontalAdvance(all.left(start))
+    // The field tells its caret 5 pixels left of where it draws it (a wide
+    // rectangle around the line); the characters start at the line.
+    const int x = caret.x() + 5 + metrics.horizontalAdvance(all.left(start))
         - metrics.horizontalAdvance(all.left(caretAt));
     const int width = metrics.horizontalAdvance(all.mid(start, end - start));
     if (width <= 0)
@@ -176,7 +178,18 @@ QRect LineEditText::unitCharacterRect(int start, int end) const
 
 int LineEditText::unitOffsetAtPoint(const QPoint &point) const
 {
-    return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    const QString all = unitText();
+    const int near = field()->cursorPositionAt(field()->mapFromGlobal(point));
+    // The caret place nearest the point is on either side of the character
+    // drawn there: the one whose place holds the point.
+    for (int start = std::max(0, near - 2); start <= near + 1 && start < all.size(); ++start) {
+        if (all.at(start).isLowSurrogate())
+            continue;
+        const int end = start + (all.at(start).isHighSurrogate() && start + 1 < all.size() ? 2 : 1);
+        if (unitCharacterRect(start, end).contains(point))
+            return start;
+    }
+    return near;
 }
 
 void LineEditText::unitScrollTo(int startIndex, int endIndex)
