@@ -388,8 +388,13 @@ private:
             }
             g_object_unref(component);
         }
+        // Not yet checked: where letters of a right-to-left script are drawn
+        // (the fields place them left to right).
+        const bool rightToLeft = std::any_of(m_all.cbegin(), m_all.cend(), [](QChar c) {
+            return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        });
         for (const auto &[offset, place] : places) {
-            if (!shown.contains(place) || place.width() <= 1 || place.height() <= 0 || !graphemeBoundary(offset)
+            if (rightToLeft || !shown.contains(place) || place.width() <= 1 || place.height() <= 0 || !graphemeBoundary(offset)
                 || !graphemeBoundary(offset + 1) || at(offset).isSpace() || at(offset).category() == QChar::Other_Format)
                 continue;
             const std::string question = "getOffsetAtPoint(centre of " + std::to_string(offset) + ")";

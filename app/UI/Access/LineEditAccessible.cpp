@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTextLayout>
 #include <QValidator>
 
 #include <algorithm>
@@ -160,19 +161,38 @@ void LineEditText::setUnitCursor(int position)
 QRect LineEditText::unitCharacterRect(int start, int end) const
 {
     const QString all = unitText();
+    // Laid out as the field lays out what it shows: control characters and
+    // line breaks drawn as spaces, in the field's direction, so a right-to-left
+    // word or a pasted line feed is placed where it is drawn.
+    QString shown = all;
+    for (QChar &c : shown) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
+            c = QLatin1Char(' ');
+    }
+    QTextLayout layout(shown, field()->font());
+    QTextOption option;
+    option.setTextDirection(field()->layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
     // Measured from the caret, whose place the field tells (it knows how far
-    // a long text is scrolled).
+    // a long text is scrolled). It tells it 5 pixels left of where it draws
+    // it (a wide rectangle around the line).
     const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const QFontMetrics metrics(field()->font());
-    const int caretAt = field()->cursorPosition();
-    // The field tells its caret 5 pixels left of where it draws it (a wide
-    // rectangle around the line); the characters start at the line.
-    const int x = caret.x() + 5 + metrics.horizontalAdvance(all.left(start))
-        - metrics.horizontalAdvance(all.left(caretAt));
-    const int width = metrics.horizontalAdvance(all.mid(start, end - start));
+    const qreal origin = caret.x() + 5 - line.cursorToX(field()->cursorPosition());
+    const qreal from = line.cursorToX(start);
+    const qreal to = line.cursorToX(end);
+    const int left = qRound(origin + std::min(from, to));
+    const int width = qRound(origin + std::max(from, to)) - left;
     if (width <= 0)
         return {};
-    const QRect cell(x, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
+    const QFontMetrics metrics(field()->font());
+    const QRect cell(left, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
     return QRect(field()->mapToGlobal(cell.topLeft()), cell.size());
 }
 

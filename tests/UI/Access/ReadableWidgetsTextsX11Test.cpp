@@ -160,6 +160,13 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
     texts.append({ QStringLiteral("a wrapped paragraph"), longParagraph() });
     for (const auto &[label, text] : texts) {
         filled.clear();
+        // The file text first: the skill's fields follow its front matter.
+        for (QsciScintilla *editor : app.window->findChildren<QsciScintilla *>()) {
+            if (editor->isVisible() && !editor->isReadOnly()) {
+                editor->setText(text);
+                filled << QStringLiteral("code ") + editor->accessibleName();
+            }
+        }
         for (QLineEdit *field : app.window->findChildren<QLineEdit *>()) {
             if (field->isVisible() && !field->isReadOnly()
                 && field->objectName() != QLatin1String("qt_spinbox_lineedit")) {
@@ -177,12 +184,6 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
             if (editor->isVisible() && !editor->isReadOnly()) {
                 editor->setPlainText(text);
                 filled << QStringLiteral("rich text ") + editor->accessibleName();
-            }
-        }
-        for (QsciScintilla *editor : app.window->findChildren<QsciScintilla *>()) {
-            if (editor->isVisible() && !editor->isReadOnly()) {
-                editor->setText(text);
-                filled << QStringLiteral("code ") + editor->accessibleName();
             }
         }
         TextWalk walk;
