@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -73,8 +74,10 @@ const Boundary boundaries[] = {
 class TextQuestions
 {
 public:
-    TextQuestions(AtspiText *text, std::string path, const char *progress, bool singleLine, bool multiLine)
-        : m_text(text)
+    TextQuestions(AtspiAccessible *node, AtspiText *text, std::string path, const char *progress, bool singleLine,
+        bool multiLine)
+        : m_node(node)
+        , m_text(text)
         , m_path(std::move(path))
         , m_progress(progress)
         , m_singleLine(singleLine)
@@ -126,7 +129,7 @@ public:
             if (offset < length && !askRun(offset))
                 return false;
         }
-        return true;
+        return askPlaces(offsets);
     }
 
     const QStringList &faults() const { return m_faults; }
@@ -340,6 +343,82 @@ private:
         }
     }
 
+    // Where characters and ranges are on screen and what is at a point, for
+    // every offset a reader may name: before the start, the end (a
+    // magnifier's caret after the last character) and past it, a whole line
+    // and the whole text (Orca's flat review). QScintilla's own interface
+    // took the application down on the end. Each character's place holds
+    // it: the character at its centre is itself, and two characters side by
+    // side on one line are not drawn at one place.
+    bool askPlaces(const std::set<int> &spread)
+    {
+        const int length = this->length();
+        std::set<int> offsets(spread);
+        offsets.insert(-1);
+        std::map<int, QRect> places;
+        for (const int offset : offsets) {
+            const std::string question = "getCharacterExtents(" + std::to_string(offset) + ")";
+            asking(question);
+            GError *error = nullptr;
+            AtspiRect *rect = atspi_text_get_character_extents(m_text, offset, ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!answered(error, question))
+                return false;
+            if (rect && offset >= 0 && offset < length)
+                places[offset] = QRect(rect->x, rect->y, rect->width, rect->height);
+            g_free(rect);
+        }
+        for (const int start : offsets) {
+            for (const int end : { start + 1, length, length + 1 }) {
+                const std::string question
+                    = "getRangeExtents(" + std::to_string(start) + ", " + std::to_string(end) + ")";
+                asking(question);
+                GError *error = nullptr;
+                AtspiRect *rect = atspi_text_get_range_extents(m_text, start, end, ATSPI_COORD_TYPE_SCREEN, &error);
+                if (!answered(error, question))
+                    return false;
+                g_free(rect);
+            }
+        }
+        // Only a character shown is under a point (a long line scrolls).
+        QRect shown;
+        if (AtspiComponent *component = atspi_accessible_get_component_iface(m_node)) {
+            if (AtspiRect *area = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                shown = QRect(area->x, area->y, area->width, area->height);
+                g_free(area);
+            }
+            g_object_unref(component);
+        }
+        // Not yet checked: where letters of a right-to-left script are drawn
+        // (the fields place them left to right).
+        const bool rightToLeft = std::any_of(m_all.cbegin(), m_all.cend(), [](QChar c) {
+            return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        });
+        for (const auto &[offset, place] : places) {
+            if (rightToLeft || !shown.contains(place) || place.width() <= 1 || place.height() <= 0 || !graphemeBoundary(offset)
+                || !graphemeBoundary(offset + 1) || at(offset).isSpace() || at(offset).category() == QChar::Other_Format)
+                continue;
+            const std::string question = "getOffsetAtPoint(centre of " + std::to_string(offset) + ")";
+            asking(question);
+            GError *error = nullptr;
+            const int found = atspi_text_get_offset_at_point(
+                m_text, place.center().x(), place.center().y(), ATSPI_COORD_TYPE_SCREEN, &error);
+            if (!answered(error, question))
+                return false;
+            if (found != offset)
+                fault(QStringLiteral("the character at the centre of %1's place %2,%3 %4x%5 is %6")
+                          .arg(offset)
+                          .arg(place.x())
+                          .arg(place.y())
+                          .arg(place.width())
+                          .arg(place.height())
+                          .arg(found));
+            const auto next = places.find(offset + 1);
+            if (next != places.end() && next->second == place)
+                fault(QStringLiteral("characters %1 and %2 side by side at one place").arg(offset).arg(offset + 1));
+        }
+        return true;
+    }
+
     bool askRun(int offset)
     {
         const std::string question = "getAttributeRun(" + std::to_string(offset) + ")";
@@ -360,6 +439,7 @@ private:
         return true;
     }
 
+    AtspiAccessible *m_node;
     AtspiText *m_text;
     std::string m_path;
     const char *m_progress;
@@ -384,8 +464,6 @@ int textWalkMain(int argc, char **argv)
     atspi_set_timeout(10000, 15000);
     const long pid = std::strtol(argv[1], nullptr, 10);
     const char *progress = argv[2];
-    const QStringList aside
-        = QString::fromUtf8(qgetenv("TANDREL_TEXT_WALK_ASIDE")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     bool stuck = false;
     const bool found = visitApplicationsOf(pid, [&](AtspiAccessible *application) {
         walkAccessibleTree(application, 40,
@@ -405,15 +483,8 @@ int textWalkMain(int argc, char **argv)
                 if (depth > 0 && !showing)
                     return std::nullopt;
                 if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
-                    TextQuestions questions(text, here, progress, singleLine, multiLine);
+                    TextQuestions questions(node, text, here, progress, singleLine, multiLine);
                     stuck = !questions.ask();
-                    // A library's own interface (QScintilla's) is asked
-                    // only whether it answers at all.
-                    if (!stuck && aside.contains(name)) {
-                        std::printf("aside\t%s:%s\n", oneLine(role).c_str(), oneLine(name).c_str());
-                        g_object_unref(text);
-                        return here;
-                    }
                     if (!stuck)
                         std::printf("read\t%s:%s\t%s\n", oneLine(role).c_str(), oneLine(name).c_str(),
                             oneLine(questions.lineReadAtCaret()).c_str());
@@ -494,16 +565,6 @@ std::optional<TextWalk> walkAccessibleTexts(qint64 pid, int timeoutMs)
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-text-walk"));
-    // QScintilla's editor answers through QScintilla's own interface, which
-    // also tells a reader of its caret and edits: asked only for an answer.
-    QStringList aside;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->inherits("QsciScintillaBase") && widget->isVisible()) {
-            if (QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget))
-                aside << interface->text(QAccessible::Name);
-        }
-    }
-    environment.insert(QStringLiteral("TANDREL_TEXT_WALK_ASIDE"), aside.join(QLatin1Char('\n')));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     helper.setProcessEnvironment(environment);
     helper.start(QCoreApplication::applicationFilePath(), { QString::number(pid), progress });
@@ -531,8 +592,6 @@ std::optional<TextWalk> walkAccessibleTexts(qint64 pid, int timeoutMs)
             walk.faults << text.mid(6);
         else if (text.startsWith(QStringLiteral("asked\t")))
             walk.asked << text.mid(6);
-        else if (text.startsWith(QStringLiteral("aside\t")))
-            walk.setAside << text.mid(6);
         else if (text.startsWith(QStringLiteral("read\t"))
             && !walk.linesRead.contains(text.section(QLatin1Char('\t'), 1, 1)))
             walk.linesRead.insert(text.section(QLatin1Char('\t'), 1, 1), text.section(QLatin1Char('\t'), 2));

@@ -19,6 +19,9 @@ namespace tandrel::test {
 // its skin tone), a line must be a whole line (in an editor of several
 // lines, one line on screen: its first and last characters at one height,
 // those either side at others) and an attribute run must hold its offset.
+// Places are asked too: each character's extents, before the start, at the
+// end and past it, ranges up to the end and past it; the character at the
+// centre of a shown character's place must be that character.
 // Offsets count characters (code points), as AT-SPI has them.
 struct TextWalk
 {
@@ -26,9 +29,6 @@ struct TextWalk
     QStringList faults;
     // "<role>:<name> (<characters>)" of each text element asked.
     QStringList asked;
-    // "<role>:<name>" of each asked only whether it answers: QScintilla's
-    // code editor, whose interface is QScintilla's own.
-    QStringList setAside;
     // Each element's ("<role>:<name>", the first of that name) line at the
     // caret as Orca reads it run by run (line feeds written "\n").
     QMap<QString, QString> linesRead;

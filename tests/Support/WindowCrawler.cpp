@@ -325,8 +325,6 @@ void WindowCrawler::check(const QString &label)
             fault(label, text);
         for (const QString &asked : texts.value_or(TextWalk {}).asked)
             m_textsAsked << label + QStringLiteral(": ") + asked;
-        for (const QString &aside : texts.value_or(TextWalk {}).setAside)
-            m_textsAsked << label + QStringLiteral(": only whether it answers: ") + aside;
     }
     checkRowsOpen(label);
 }

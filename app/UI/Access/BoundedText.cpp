@@ -326,7 +326,7 @@ void changesInCharacters(QAccessibleEvent *event)
         position = static_cast<QAccessibleTextRemoveEvent *>(event)->changePosition();
     else
         position = static_cast<QAccessibleTextUpdateEvent *>(event)->changePosition();
-    const int atCharacter = BoundedText::characters(all, position);
+    const int atCharacter = read->changesToldInCharacters() ? position : BoundedText::characters(all, position);
     const int caret = read->cursorPosition();
     if (atCharacter == position && caret == change->cursorPosition()) {
         handOn(event);

@@ -80,6 +80,10 @@ public:
     // carry their place in characters too, for every text read here.
     static void convertEvents();
 
+    // Whether the widget tells its text changes with their place in
+    // characters already (nothing to convert).
+    virtual bool changesToldInCharacters() const { return false; }
+
 protected:
     // The whole text, and everything below, in UTF-16 positions.
     virtual QString unitText() const = 0;

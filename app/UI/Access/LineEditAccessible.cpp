@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTextLayout>
 #include <QValidator>
 
 #include <algorithm>
@@ -160,23 +161,55 @@ void LineEditText::setUnitCursor(int position)
 QRect LineEditText::unitCharacterRect(int start, int end) const
 {
     const QString all = unitText();
+    // Laid out as the field lays out what it shows: control characters and
+    // line breaks drawn as spaces, in the field's direction, so a right-to-left
+    // word or a pasted line feed is placed where it is drawn.
+    QString shown = all;
+    for (QChar &c : shown) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
+            c = QLatin1Char(' ');
+    }
+    QTextLayout layout(shown, field()->font());
+    QTextOption option;
+    option.setTextDirection(field()->layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
     // Measured from the caret, whose place the field tells (it knows how far
-    // a long text is scrolled).
+    // a long text is scrolled). It tells it 5 pixels left of where it draws
+    // it (a wide rectangle around the line).
     const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const QFontMetrics metrics(field()->font());
-    const int caretAt = field()->cursorPosition();
-    const int x = caret.x() + metrics.horizontalAdvance(all.left(start))
-        - metrics.horizontalAdvance(all.left(caretAt));
-    const int width = metrics.horizontalAdvance(all.mid(start, end - start));
+    const qreal origin = caret.x() + 5 - line.cursorToX(field()->cursorPosition());
+    const qreal from = line.cursorToX(start);
+    const qreal to = line.cursorToX(end);
+    const int left = qRound(origin + std::min(from, to));
+    const int width = qRound(origin + std::max(from, to)) - left;
     if (width <= 0)
         return {};
-    const QRect cell(x, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
+    const QFontMetrics metrics(field()->font());
+    const QRect cell(left, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
     return QRect(field()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 int LineEditText::unitOffsetAtPoint(const QPoint &point) const
 {
-    return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    const QString all = unitText();
+    const int near = field()->cursorPositionAt(field()->mapFromGlobal(point));
+    // The caret place nearest the point is on either side of the character
+    // drawn there: the one whose place holds the point.
+    for (int start = std::max(0, near - 2); start <= near + 1 && start < all.size(); ++start) {
+        if (all.at(start).isLowSurrogate())
+            continue;
+        const int end = start + (all.at(start).isHighSurrogate() && start + 1 < all.size() ? 2 : 1);
+        if (unitCharacterRect(start, end).contains(point))
+            return start;
+    }
+    return near;
 }
 
 void LineEditText::unitScrollTo(int startIndex, int endIndex)

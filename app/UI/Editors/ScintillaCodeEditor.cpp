@@ -1,5 +1,6 @@
 #include "UI/Editors/ScintillaCodeEditor.h"
 
+#include "UI/Access/ScintillaAccessible.h"
 #include "UI/Editors/CodeEditorLexer.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -9,7 +10,8 @@
 
 ScintillaCodeEditor::ScintillaCodeEditor(QWidget *parent)
     : CodeEditorSurface(parent)
-    , m_editor(new QsciScintilla(this))
+    // Ours answers a reader before QScintilla's own is ever asked.
+    , m_editor((ScintillaAccessible::install(), new QsciScintilla(this)))
     , m_lexer(new CodeEditorLexer(this))
 {
     auto *layout = new QVBoxLayout(this);

@@ -12,6 +12,8 @@
 #include "UI/Terminal/EmbeddedTerminalWindow.h"
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -158,6 +160,13 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
     texts.append({ QStringLiteral("a wrapped paragraph"), longParagraph() });
     for (const auto &[label, text] : texts) {
         filled.clear();
+        // The file text first: the skill's fields follow its front matter.
+        for (QsciScintilla *editor : app.window->findChildren<QsciScintilla *>()) {
+            if (editor->isVisible() && !editor->isReadOnly()) {
+                editor->setText(text);
+                filled << QStringLiteral("code ") + editor->accessibleName();
+            }
+        }
         for (QLineEdit *field : app.window->findChildren<QLineEdit *>()) {
             if (field->isVisible() && !field->isReadOnly()
                 && field->objectName() != QLatin1String("qt_spinbox_lineedit")) {
@@ -232,6 +241,53 @@ TEST_F(ReadableWidgetsTextsX11Test, ANameWithEmojiIsReadWholeAndItsEditsToldInCh
     EXPECT_EQ(heard.filter(QStringLiteral("caret")).value(heard.filter(QStringLiteral("caret")).size() - 1)
                   .toStdString(),
         "object:text-caret-moved 17")
+        << heard.join('\n').toStdString();
+}
+
+// The skill's file text (a Scintilla editor) as Orca's flat review reads it:
+// asked about its whole text and its end (QScintilla's own interface took
+// the application down there), every line read whole, and a letter typed
+// after emoji told in characters where it went and where the caret is.
+TEST_F(ReadableWidgetsTextsX11Test, TheCodeEditorIsReadWholeAndItsEditsToldInCharacters)
+{
+    openNewSkill();
+    QsciScintilla *editor = nullptr;
+    for (QsciScintilla *each : app.window->findChildren<QsciScintilla *>()) {
+        if (each->isVisible() && each->accessibleName() == QStringLiteral("File text"))
+            editor = each;
+    }
+    ASSERT_NE(editor, nullptr);
+    const QString text = QString::fromUtf8("# Deploy \xF0\x9F\x9A\x80\xF0\x9F\x9A\x80 helper\n"
+                                           "\xE6\xBC\xA2\xE5\xAD\x97 line two\n\tlast");
+    editor->setText(text);
+    TextWalk walk;
+    const QStringList faults = walkFaults(QStringLiteral("file text"), &walk);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_TRUE(walk.asked.contains(QStringLiteral("text:File text (%1)").arg(text.toUcs4().size())))
+        << walk.asked.join('\n').toStdString();
+
+    editor->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }, 10000));
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+        static_cast<unsigned long>(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL)));
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(),
+        { QStringLiteral("object:text-changed:insert"), QStringLiteral("object:text-caret-moved") }));
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
+    ASSERT_TRUE(typeText(QStringLiteral("s")));
+    ASSERT_TRUE(waitUntil([&] { return editor->text(0).endsWith(QStringLiteral("helpers\n")); }, 10000));
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.name == QStringLiteral("File text"))
+            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1);
+    }
+    // 18 characters (20 UTF-16 units, 24 bytes) before the new one, 19 after it.
+    EXPECT_TRUE(heard.contains(QStringLiteral("object:text-changed:insert 18"))) << heard.join('\n').toStdString();
+    EXPECT_EQ(heard.filter(QStringLiteral("caret")).value(heard.filter(QStringLiteral("caret")).size() - 1)
+                  .toStdString(),
+        "object:text-caret-moved 19")
         << heard.join('\n').toStdString();
 }
 
