@@ -1,6 +1,8 @@
 #include "Platform/SoundStreamWatch.h"
 
+#include <pulse/error.h>
 #include <pulse/mainloop.h>
+#include <pulse/stream.h>
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
 
@@ -9,6 +11,7 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <unistd.h>
 #include <utility>
@@ -35,6 +38,105 @@ QByteArray SoundStreamWatch::qtStreamPrefix()
 {
     // Qt Multimedia names each PulseAudio stream it opens after the process and the stream's object.
     return QByteArrayLiteral("QtmPulseStream-") + ownProcessId() + '-';
+}
+
+SoundStreamWatch::ClientSource SoundStreamWatch::clientSource(int timeoutMs)
+{
+    struct Probe
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        pa_context_state_t context = PA_CONTEXT_UNCONNECTED;
+        pa_stream_state_t stream = PA_STREAM_UNCONNECTED;
+    } probe;
+    ClientSource result;
+    pa_threaded_mainloop *loop = pa_threaded_mainloop_new();
+    if (!loop)
+        return result;
+    if (pa_threaded_mainloop_start(loop) < 0) {
+        pa_threaded_mainloop_free(loop);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    pa_threaded_mainloop_lock(loop);
+    pa_context *context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Tandrel source probe");
+    pa_stream *stream = nullptr;
+    if (context) {
+        pa_context_set_state_callback(
+            context,
+            [](pa_context *context, void *data) {
+                auto *probe = static_cast<Probe *>(data);
+                {
+                    std::lock_guard<std::mutex> hold(probe->lock);
+                    probe->context = pa_context_get_state(context);
+                }
+                probe->changed.notify_all();
+            },
+            &probe);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            probe.context = PA_CONTEXT_FAILED;
+    }
+    pa_threaded_mainloop_unlock(loop);
+    bool ready = false;
+    if (context) {
+        std::unique_lock<std::mutex> hold(probe.lock);
+        ready = probe.changed.wait_until(hold, deadline,
+                    [&] { return probe.context == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(probe.context); })
+            && probe.context == PA_CONTEXT_READY;
+    }
+    if (ready) {
+        pa_threaded_mainloop_lock(loop);
+        const pa_sample_spec format { PA_SAMPLE_S16LE, 8000, 1 };
+        stream = pa_stream_new(context, "Tandrel source probe", &format, nullptr);
+        if (stream) {
+            pa_stream_set_state_callback(
+                stream,
+                [](pa_stream *stream, void *data) {
+                    auto *probe = static_cast<Probe *>(data);
+                    {
+                        std::lock_guard<std::mutex> hold(probe->lock);
+                        probe->stream = pa_stream_get_state(stream);
+                    }
+                    probe->changed.notify_all();
+                },
+                &probe);
+            // No source named: libpulse picks it as for the movie's sound.
+            if (pa_stream_connect_record(stream, nullptr, nullptr, PA_STREAM_START_CORKED) < 0)
+                result.why = QStringLiteral("the sound server refused a recording: %1")
+                                 .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        }
+        pa_threaded_mainloop_unlock(loop);
+        if (stream && result.why.isEmpty()) {
+            std::unique_lock<std::mutex> hold(probe.lock);
+            probe.changed.wait_until(hold, deadline,
+                [&] { return probe.stream == PA_STREAM_READY || !PA_STREAM_IS_GOOD(probe.stream); });
+        }
+        pa_threaded_mainloop_lock(loop);
+        if (stream && probe.stream == PA_STREAM_READY) {
+            if (const char *name = pa_stream_get_device_name(stream))
+                result.name = name;
+        } else if (stream && result.why.isEmpty() && !PA_STREAM_IS_GOOD(probe.stream)) {
+            result.why = QStringLiteral("the source the sound settings choose could not be opened: %1")
+                             .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        } else if (result.why.isEmpty()) {
+            result.why = QStringLiteral("the sound server did not say in time where a recording would open");
+        }
+        pa_threaded_mainloop_unlock(loop);
+    }
+    // The loop's thread ends first: no callback runs while the probe goes.
+    pa_threaded_mainloop_stop(loop);
+    if (stream) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    if (context) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_threaded_mainloop_free(loop);
+    return result;
 }
 
 SoundStreamWatch::SoundStreamWatch(Stream stream, Ended ended)

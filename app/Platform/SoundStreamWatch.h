@@ -59,6 +59,19 @@ public:
 
     // The name Qt gives the recording streams of this process.
     static QByteArray qtStreamPrefix();
+    // Where libpulse opens a recording of this process that names no source
+    // (PULSE_SOURCE, a client.conf's default-source, else the server's
+    // default), as the movie's sound does. Qt names the server's default
+    // itself, so the narration asks here to open where the movie does.
+    // Learnt by opening one such recording, corked, and asking where it went:
+    // every rule libpulse follows is followed. `name` empty and `why` said
+    // when none could be opened; both empty when no server answers in time.
+    struct ClientSource
+    {
+        QByteArray name;
+        QString why;
+    };
+    static ClientSource clientSource(int timeoutMs);
     // Whether the stream and what feeds its source have been found, so that
     // any change from now on is told.
     bool following() const { return m_following.load(); }
