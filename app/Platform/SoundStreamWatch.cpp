@@ -275,6 +275,7 @@ void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, in
         source.ownerModule = info->owner_module;
         source.muted = info->mute != 0;
         source.volume = pa_cvolume_max(&info->volume);
+        source.suspended = info->state == PA_SOURCE_SUSPENDED;
         source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
         source.monitorOfSink = info->monitor_of_sink;
         if (source.monitor)
@@ -299,6 +300,7 @@ void SoundStreamWatch::sinkListed(pa_context *, const pa_sink_info *info, int la
         sink.name = info->name ? QByteArray(info->name) : QByteArray();
         sink.muted = info->mute != 0;
         sink.volume = pa_cvolume_max(&info->volume);
+        sink.suspended = info->state == PA_SINK_SUSPENDED;
         watch->m_sinks.push_back(std::move(sink));
         return;
     }
@@ -343,6 +345,11 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
             lowered << QStringLiteral("%1 at %2%").arg(what).arg(percent);
         return gain;
     };
+    // A suspended source or sink hands on nothing, whatever its volume.
+    auto suspendedIs = [&](const QString &what, bool suspended) {
+        if (suspended && chain.suspended.isEmpty())
+            chain.suspended = QStringLiteral("%1 was suspended").arg(what);
+    };
     struct Heard
     {
         QString told;
@@ -363,6 +370,7 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
         if (at.muted)
             chain.exact += "!muted";
         const double own = gainOf(name, at.muted, at.volume);
+        suspendedIs(name, at.suspended);
         // A monitor hears what is played into its sink, after the sink's own
         // volume and mute: that is its own sound, not a feed.
         if (at.monitor) {
@@ -372,8 +380,9 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
                 chain.torn = true;
                 return {};
             }
-            const double played = gainOf(QStringLiteral("%1, whose sound %2 hears").arg(QString::fromUtf8(sink->name), name),
-                sink->muted, sink->volume);
+            const QString player = QStringLiteral("%1, whose sound %2 hears").arg(QString::fromUtf8(sink->name), name);
+            const double played = gainOf(player, sink->muted, sink->volume);
+            suspendedIs(player, sink->suspended);
             return { describeSource(at.name, at.monitorOf), own + played };
         }
         // A filter hears through streams of its own: those of the module that
@@ -527,8 +536,10 @@ void SoundStreamWatch::judge()
         return;
     }
     // Volumes are not part of the chain's shape: any change of one is
-    // weighed here, and only silence ends the recording.
-    if (chain.exact == m_chain.exact && chain.silenced.isEmpty())
+    // weighed here, and only silence ends the recording. A suspension is
+    // judged from here on only: a source opened suspended is woken by the
+    // recording itself, and may be listed so a moment after.
+    if (chain.exact == m_chain.exact && chain.silenced.isEmpty() && chain.suspended.isEmpty())
         return;
     if (!chain.unfollowable.isEmpty()) {
         end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
@@ -536,6 +547,10 @@ void SoundStreamWatch::judge()
     }
     if (!chain.silenced.isEmpty()) {
         end(chain.silencedSince + QStringLiteral(", so it would record only silence"));
+        return;
+    }
+    if (!chain.suspended.isEmpty()) {
+        end(chain.suspended + QStringLiteral(", so it would record nothing"));
         return;
     }
     end(QStringLiteral("what %1 hears changed: it was %2, and is now %3")

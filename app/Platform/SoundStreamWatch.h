@@ -30,7 +30,8 @@
 // server gone, or not to be found (what cannot be followed counts as ended).
 // Silence counts the same: a mute, or a volume at (or effectively at) zero,
 // on the stream, any source or stream along the chain, or the sink whose
-// monitor it hears; and volumes that together leave no sound at all.
+// monitor it hears; volumes that together leave no sound at all; and a
+// source or sink along it suspended once followed.
 //
 // `ended` runs on the watch's own thread, the server connection's lock held:
 // it must only hand the news on. Nothing is said after the watch is destroyed,
@@ -105,6 +106,8 @@ public:
         QByteArray linkGroup;
         bool muted = false;
         pa_volume_t volume = PA_VOLUME_NORM;
+        // Suspended (`pactl suspend-source`): it hands its streams nothing.
+        bool suspended = false;
     };
     // A sink whose monitor may be on the chain: its volume reaches the monitor.
     struct ListedSink
@@ -113,6 +116,7 @@ public:
         QByteArray name;
         bool muted = false;
         pa_volume_t volume = PA_VOLUME_NORM;
+        bool suspended = false;
     };
     // A gain (dB) below which even a full-scale sound is under one step of a
     // 16-bit sample: what comes through is digital silence.
@@ -131,6 +135,8 @@ public:
         // sound comes through. Said as it is ("X is muted") and as news ("X was muted").
         QString silenced;
         QString silencedSince;
+        // A source or sink along it suspended, for the person ("X was suspended"); empty when none is.
+        QString suspended;
         // The loudest way through the chain, in dB; -inf when nothing comes through.
         double gainDb = 0;
         // A source or stream named that the lists do not hold (they were read a moment apart).

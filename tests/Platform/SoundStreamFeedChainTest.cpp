@@ -456,7 +456,7 @@ struct Quieting
 {
     QString filter; // remap, remapremap, virtual
     QString at; // recording, mic, feed, middle, master, sink
-    QString how; // mute, zero, nearzero, together; lowered, none (controls: recording goes on)
+    QString how; // mute, zero, nearzero, together, suspend; lowered, none (controls: recording goes on)
     std::string text() const { return (filter + '/' + at + '/' + how).toStdString(); }
     bool silences() const { return how != QLatin1String("lowered") && how != QLatin1String("none"); }
 };
@@ -470,15 +470,20 @@ Quieting drawQuieting(std::mt19937 &random, bool pipewire, QStringList &hows)
     auto pick = [&](const QStringList &from) { return from.at(int(random() % uint32_t(from.size()))); };
     if (hows.isEmpty()) {
         hows = QStringList { "zero", "nearzero", "together", "lowered", "mute", "none" };
+        // pipewire-pulse takes a suspend but goes on delivering while a stream records.
+        if (!pipewire)
+            hows << QStringLiteral("suspend");
         std::shuffle(hows.begin(), hows.end(), random);
     }
     Quieting drawn;
     drawn.filter = pick(filters);
-    QStringList ats { "recording", "mic", "feed", "master", "sink" };
+    drawn.how = hows.takeFirst();
+    // Only sources and sinks are suspended (a monitor with its sink).
+    QStringList ats = drawn.how == QLatin1String("suspend") ? QStringList { "mic", "sink" }
+                                                            : QStringList { "recording", "mic", "feed", "master", "sink" };
     if (drawn.filter == QLatin1String("remapremap"))
         ats << QStringLiteral("middle");
     drawn.at = pick(ats);
-    drawn.how = hows.takeFirst();
     // module-virtual-source's own stream has no volume of its own to set.
     if (drawn.filter == QLatin1String("virtual") && drawn.at == QLatin1String("feed")
         && drawn.how != QLatin1String("none"))
@@ -545,11 +550,14 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     const QString recordingName = QString::fromUtf8(name);
     // Undone at the end: a server that keeps volumes by a stream's program
     // (WirePlumber) would hand this one's to the next run's recording.
+    QStringList suspended;
     struct Undo
     {
         std::function<void()> undo;
         ~Undo() { undo(); }
     } undo { [&] {
+        if (!suspended.isEmpty())
+            server.pactl({ suspended.at(0), suspended.at(1), QStringLiteral("0") }, nullptr);
         for (const QString &at : { drawn.at, QStringLiteral("mic"), QStringLiteral("sink") }) {
             quieten(server, at, recordingName, feedOf, QStringLiteral("0"), true);
             quieten(server, at, recordingName, feedOf, QStringLiteral("100%"), false);
@@ -563,10 +571,18 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
         // 2% is -102 dB: a full-scale tone comes through as less than one step.
         ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("2%"), false));
     } else if (drawn.how == QLatin1String("together")) {
-        // 6% is -73 dB, sound on its own; two of them along the chain leave none.
-        const QString other = drawn.at == QLatin1String("mic") ? QStringLiteral("sink") : QStringLiteral("mic");
+        // 6% is -73 dB, sound on its own; two of them along the chain leave
+        // none. The sink's is its own (a virtual source shares its master's).
+        const QString other = drawn.at == QLatin1String("sink") ? QStringLiteral("mic") : QStringLiteral("sink");
         ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("6%"), false));
         ASSERT_TRUE(quieten(server, other, recordingName, feedOf, QStringLiteral("6%"), false));
+    } else if (drawn.how == QLatin1String("suspend")) {
+        const QString what = drawn.at == QLatin1String("sink") ? QStringLiteral("suspend-sink") : QStringLiteral("suspend-source");
+        const QString which = drawn.at == QLatin1String("sink") ? QStringLiteral("chain_hw")
+            : drawn.at == QLatin1String("mic")                  ? QStringLiteral("chain_mic")
+                                                                : QStringLiteral("chain_mid");
+        ASSERT_TRUE(server.pactl({ what, which, QStringLiteral("1") }, nullptr));
+        suspended = { what, which };
     } else if (drawn.how == QLatin1String("lowered")) {
         // 60% is -13 dB: quieter, still sound.
         ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("60%"), false));
@@ -584,7 +600,9 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
         return;
     }
     EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
-    EXPECT_TRUE(told.text().contains(QStringLiteral("so it would record only silence"))) << told.text().toStdString();
+    EXPECT_TRUE(told.text().contains(drawn.how == QLatin1String("suspend") ? QStringLiteral("was suspended, so it would record nothing")
+                                                                          : QStringLiteral("so it would record only silence")))
+        << told.text().toStdString();
     EXPECT_TRUE(waitUntil([&] { return quietFor(300); }, 5000)) << "the fault left sound in the recording";
     std::cout << "  " << drawn.text() << ": " << told.text().toStdString() << "\n";
 }
@@ -630,7 +648,7 @@ TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPulse
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
         audio.environment(), false };
-    runQuietSeeds(server, 6);
+    runQuietSeeds(server, 7);
 }
 
 TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPipeWire)
