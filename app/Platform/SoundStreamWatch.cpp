@@ -380,7 +380,7 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
                 chain.torn = true;
                 return {};
             }
-            const QString player = QStringLiteral("%1, whose sound %2 hears").arg(QString::fromUtf8(sink->name), name);
+            const QString player = QStringLiteral("%1 (whose sound %2 hears)").arg(QString::fromUtf8(sink->name), name);
             const double played = gainOf(player, sink->muted, sink->volume);
             suspendedIs(player, sink->suspended);
             return { describeSource(at.name, at.monitorOf), own + played };
