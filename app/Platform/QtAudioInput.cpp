@@ -42,13 +42,34 @@ bool QtAudioInput::hasInput()
 std::unique_ptr<AudioInput> QtAudioInput::start(
     AudioFileWriter &writer, const QString &path, std::function<void(const QString &)> stoppedBy)
 {
-    QAudioDevice device = QMediaDevices::defaultAudioInput();
-    // A server without a default source may still offer inputs.
-    if (device.isNull() && !QMediaDevices::audioInputs().isEmpty())
-        device = QMediaDevices::audioInputs().constFirst();
-    if (device.isNull())
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (inputs.isEmpty())
         throw DomainError(
             kDomain, QtVoiceRecorder::kNoMicrophone, QStringLiteral("No microphone is connected"));
+    // The narration records where the movie's sound does: where libpulse opens
+    // a recording that names no source (PULSE_SOURCE, client.conf), which Qt,
+    // naming the server's default itself, would not follow.
+    const SoundStreamWatch::ClientSource chosen = SoundStreamWatch::clientSource(5000);
+    if (!chosen.why.isEmpty())
+        throw DomainError(kDomain, QtVoiceRecorder::kMicrophoneDidNotStart,
+            QStringLiteral("Microphone did not start: ") + chosen.why);
+    QAudioDevice device;
+    if (!chosen.name.isEmpty()) {
+        for (const QAudioDevice &input : inputs)
+            if (input.id() == chosen.name)
+                device = input;
+        if (device.isNull())
+            throw DomainError(kDomain, QtVoiceRecorder::kMicrophoneDidNotStart,
+                QStringLiteral("Microphone did not start: the sound settings choose %1, which is not a "
+                               "microphone the narration can open")
+                    .arg(QString::fromUtf8(chosen.name)));
+    } else {
+        // No server said where: Qt's own choice, as before.
+        device = QMediaDevices::defaultAudioInput();
+        // A server without a default source may still offer inputs.
+        if (device.isNull())
+            device = inputs.constFirst();
+    }
     QAudioFormat format = device.preferredFormat();
     // An 8-bit input is the one layout the file cannot hold: ask the sound
     // server for 16-bit samples of the same rate and channels instead.

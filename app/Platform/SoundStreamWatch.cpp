@@ -1,12 +1,18 @@
 #include "Platform/SoundStreamWatch.h"
 
+#include <pulse/error.h>
 #include <pulse/mainloop.h>
+#include <pulse/stream.h>
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
 
 #include <QStringList>
 
+#include <pulse/volume.h>
+
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <unistd.h>
 #include <utility>
 
@@ -32,6 +38,105 @@ QByteArray SoundStreamWatch::qtStreamPrefix()
 {
     // Qt Multimedia names each PulseAudio stream it opens after the process and the stream's object.
     return QByteArrayLiteral("QtmPulseStream-") + ownProcessId() + '-';
+}
+
+SoundStreamWatch::ClientSource SoundStreamWatch::clientSource(int timeoutMs)
+{
+    struct Probe
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        pa_context_state_t context = PA_CONTEXT_UNCONNECTED;
+        pa_stream_state_t stream = PA_STREAM_UNCONNECTED;
+    } probe;
+    ClientSource result;
+    pa_threaded_mainloop *loop = pa_threaded_mainloop_new();
+    if (!loop)
+        return result;
+    if (pa_threaded_mainloop_start(loop) < 0) {
+        pa_threaded_mainloop_free(loop);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    pa_threaded_mainloop_lock(loop);
+    pa_context *context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Tandrel source probe");
+    pa_stream *stream = nullptr;
+    if (context) {
+        pa_context_set_state_callback(
+            context,
+            [](pa_context *context, void *data) {
+                auto *probe = static_cast<Probe *>(data);
+                {
+                    std::lock_guard<std::mutex> hold(probe->lock);
+                    probe->context = pa_context_get_state(context);
+                }
+                probe->changed.notify_all();
+            },
+            &probe);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            probe.context = PA_CONTEXT_FAILED;
+    }
+    pa_threaded_mainloop_unlock(loop);
+    bool ready = false;
+    if (context) {
+        std::unique_lock<std::mutex> hold(probe.lock);
+        ready = probe.changed.wait_until(hold, deadline,
+                    [&] { return probe.context == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(probe.context); })
+            && probe.context == PA_CONTEXT_READY;
+    }
+    if (ready) {
+        pa_threaded_mainloop_lock(loop);
+        const pa_sample_spec format { PA_SAMPLE_S16LE, 8000, 1 };
+        stream = pa_stream_new(context, "Tandrel source probe", &format, nullptr);
+        if (stream) {
+            pa_stream_set_state_callback(
+                stream,
+                [](pa_stream *stream, void *data) {
+                    auto *probe = static_cast<Probe *>(data);
+                    {
+                        std::lock_guard<std::mutex> hold(probe->lock);
+                        probe->stream = pa_stream_get_state(stream);
+                    }
+                    probe->changed.notify_all();
+                },
+                &probe);
+            // No source named: libpulse picks it as for the movie's sound.
+            if (pa_stream_connect_record(stream, nullptr, nullptr, PA_STREAM_START_CORKED) < 0)
+                result.why = QStringLiteral("the sound server refused a recording: %1")
+                                 .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        }
+        pa_threaded_mainloop_unlock(loop);
+        if (stream && result.why.isEmpty()) {
+            std::unique_lock<std::mutex> hold(probe.lock);
+            probe.changed.wait_until(hold, deadline,
+                [&] { return probe.stream == PA_STREAM_READY || !PA_STREAM_IS_GOOD(probe.stream); });
+        }
+        pa_threaded_mainloop_lock(loop);
+        if (stream && probe.stream == PA_STREAM_READY) {
+            if (const char *name = pa_stream_get_device_name(stream))
+                result.name = name;
+        } else if (stream && result.why.isEmpty() && !PA_STREAM_IS_GOOD(probe.stream)) {
+            result.why = QStringLiteral("the source the sound settings choose could not be opened: %1")
+                             .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        } else if (result.why.isEmpty()) {
+            result.why = QStringLiteral("the sound server did not say in time where a recording would open");
+        }
+        pa_threaded_mainloop_unlock(loop);
+    }
+    // The loop's thread ends first: no callback runs while the probe goes.
+    pa_threaded_mainloop_stop(loop);
+    if (stream) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    if (context) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_threaded_mainloop_free(loop);
+    return result;
 }
 
 SoundStreamWatch::SoundStreamWatch(Stream stream, Ended ended)
@@ -80,7 +185,8 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         if (pa_operation *subscribing = pa_context_subscribe(context,
-                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SOURCE),
+                pa_subscription_mask_t(
+                    PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK),
                 [](pa_context *, int, void *self) { static_cast<SoundStreamWatch *>(self)->markSubscribed(); },
                 watch))
             pa_operation_unref(subscribing);
@@ -99,10 +205,11 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
 
 void SoundStreamWatch::eventArrived(pa_context *, pa_subscription_event_type_t event, uint32_t, void *self)
 {
-    // Any stream's or source's coming, going, move or change: the lists say
-    // whether it touched this stream or what feeds it.
+    // Any stream's, source's or sink's coming, going, move or change (a
+    // volume too): the lists say whether it touched this stream or what feeds it.
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT || facility == PA_SUBSCRIPTION_EVENT_SOURCE)
+    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT || facility == PA_SUBSCRIPTION_EVENT_SOURCE
+        || facility == PA_SUBSCRIPTION_EVENT_SINK)
         static_cast<SoundStreamWatch *>(self)->look();
 }
 
@@ -116,6 +223,7 @@ void SoundStreamWatch::look()
     }
     m_outputs.clear();
     m_sources.clear();
+    m_sinks.clear();
     m_listFailed = false;
     // Asked together: the server answers in order, and any change between the
     // two answers brings news of its own, so a look follows.
@@ -125,6 +233,10 @@ void SoundStreamWatch::look()
         ++m_listsPending;
     }
     if (pa_operation *asking = pa_context_get_source_info_list(m_context, &SoundStreamWatch::sourceListed, this)) {
+        pa_operation_unref(asking);
+        ++m_listsPending;
+    }
+    if (pa_operation *asking = pa_context_get_sink_info_list(m_context, &SoundStreamWatch::sinkListed, this)) {
         pa_operation_unref(asking);
         ++m_listsPending;
     }
@@ -145,6 +257,8 @@ void SoundStreamWatch::outputListed(pa_context *, const pa_source_output_info *i
         output.source = info->source;
         output.ownerModule = info->owner_module;
         output.muted = info->mute != 0;
+        if (info->has_volume)
+            output.volume = pa_cvolume_max(&info->volume);
         watch->m_outputs.push_back(std::move(output));
         return;
     }
@@ -160,7 +274,10 @@ void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, in
         source.name = info->name ? QByteArray(info->name) : QByteArray();
         source.ownerModule = info->owner_module;
         source.muted = info->mute != 0;
+        source.volume = pa_cvolume_max(&info->volume);
+        source.suspended = info->state == PA_SOURCE_SUSPENDED;
         source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        source.monitorOfSink = info->monitor_of_sink;
         if (source.monitor)
             source.monitorOf
                 = info->monitor_of_sink_name ? QByteArray(info->monitor_of_sink_name) : QByteArrayLiteral("a sink");
@@ -169,6 +286,22 @@ void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, in
             source.linkGroup = pa_proplist_gets(info->proplist, "node.link-group");
         }
         watch->m_sources.push_back(std::move(source));
+        return;
+    }
+    watch->listDone(last < 0);
+}
+
+void SoundStreamWatch::sinkListed(pa_context *, const pa_sink_info *info, int last, void *self)
+{
+    auto *watch = static_cast<SoundStreamWatch *>(self);
+    if (last == 0 && info) {
+        ListedSink sink;
+        sink.index = info->index;
+        sink.name = info->name ? QByteArray(info->name) : QByteArray();
+        sink.muted = info->mute != 0;
+        sink.volume = pa_cvolume_max(&info->volume);
+        sink.suspended = info->state == PA_SINK_SUSPENDED;
+        watch->m_sinks.push_back(std::move(sink));
         return;
     }
     watch->listDone(last < 0);
@@ -188,12 +321,42 @@ void SoundStreamWatch::listDone(bool failed)
 }
 
 SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOutput,
-    const std::vector<ListedOutput> &outputs, const std::vector<ListedSource> &sources)
+    const std::vector<ListedOutput> &outputs, const std::vector<ListedSource> &sources,
+    const std::vector<ListedSink> &sinks)
 {
     Chain chain;
     std::vector<uint32_t> path;
+    QStringList lowered;
+    // One gain along the chain: a mute, or a volume no sound comes through,
+    // silences all after it; a lowered one only counts toward the whole.
+    auto gainOf = [&](const QString &what, bool muted, pa_volume_t volume) -> double {
+        const double gain = muted ? -std::numeric_limits<double>::infinity() : pa_sw_volume_to_dB(volume);
+        const int percent = qRound(double(volume) * 100.0 / PA_VOLUME_NORM);
+        if (chain.silenced.isEmpty()) {
+            if (muted) {
+                chain.silenced = QStringLiteral("%1 is muted").arg(what);
+                chain.silencedSince = QStringLiteral("%1 was muted").arg(what);
+            } else if (gain < silentBelowDb) {
+                chain.silenced = QStringLiteral("%1 is turned down to %2%").arg(what).arg(percent);
+                chain.silencedSince = QStringLiteral("%1 was turned down to %2%").arg(what).arg(percent);
+            }
+        }
+        if (!muted && volume < PA_VOLUME_NORM)
+            lowered << QStringLiteral("%1 at %2%").arg(what).arg(percent);
+        return gain;
+    };
+    // A suspended source or sink hands on nothing, whatever its volume.
+    auto suspendedIs = [&](const QString &what, bool suspended) {
+        if (suspended && chain.suspended.isEmpty())
+            chain.suspended = QStringLiteral("%1 was suspended").arg(what);
+    };
+    struct Heard
+    {
+        QString told;
+        double gainDb = 0;
+    };
     // What `index` hears, for the person; its exact form goes to chain.exact.
-    std::function<QString(uint32_t)> walk = [&](uint32_t index) -> QString {
+    std::function<Heard(uint32_t)> walk = [&](uint32_t index) -> Heard {
         const auto listed = std::find_if(
             sources.begin(), sources.end(), [&](const ListedSource &each) { return each.index == index; });
         if (listed == sources.end()) {
@@ -201,16 +364,27 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
             return {};
         }
         const ListedSource &at = *listed;
+        const QString name = QString::fromUtf8(at.name);
         chain.exact += at.name + '#' + QByteArray::number(index);
         // A muted source records silence however it is fed.
-        if (at.muted) {
+        if (at.muted)
             chain.exact += "!muted";
-            if (chain.muted.isEmpty())
-                chain.muted = QString::fromUtf8(at.name);
+        const double own = gainOf(name, at.muted, at.volume);
+        suspendedIs(name, at.suspended);
+        // A monitor hears what is played into its sink, after the sink's own
+        // volume and mute: that is its own sound, not a feed.
+        if (at.monitor) {
+            const auto sink = std::find_if(
+                sinks.begin(), sinks.end(), [&](const ListedSink &each) { return each.index == at.monitorOfSink; });
+            if (sink == sinks.end()) {
+                chain.torn = true;
+                return {};
+            }
+            const QString player = QStringLiteral("%1 (whose sound %2 hears)").arg(QString::fromUtf8(sink->name), name);
+            const double played = gainOf(player, sink->muted, sink->volume);
+            suspendedIs(player, sink->suspended);
+            return { describeSource(at.name, at.monitorOf), own + played };
         }
-        // A monitor hears what is played into its sink: that is its own sound, not a feed.
-        if (at.monitor)
-            return describeSource(at.name, at.monitorOf);
         // A filter hears through streams of its own: those of the module that
         // made it, or (PipeWire) of its link group.
         std::vector<const ListedOutput *> feeds;
@@ -222,42 +396,70 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
             if (sameModule || sameGroup)
                 feeds.push_back(&output);
         }
-        const QString name = QString::fromUtf8(at.name);
         if (feeds.empty()) {
             if (at.filter && chain.unfollowable.isEmpty())
                 chain.unfollowable
                     = QStringLiteral("%1 is a filter whose input the sound server does not list").arg(name);
-            return name;
+            return { name, own };
         }
         if (std::find(path.begin(), path.end(), index) != path.end() || path.size() >= 16) {
             if (chain.unfollowable.isEmpty())
                 chain.unfollowable = QStringLiteral("%1 is fed by itself through other sources").arg(name);
-            return name;
+            return { name, own };
         }
         path.push_back(index);
         QStringList heard;
+        // The loudest feed is what the filter hears at most.
+        double loudest = -std::numeric_limits<double>::infinity();
         chain.exact += "<(";
         for (const ListedOutput *feed : feeds) {
             chain.exact += 'o' + QByteArray::number(feed->index) + ':';
-            if (feed->muted) {
+            if (feed->muted)
                 chain.exact += "!muted";
-                if (chain.muted.isEmpty())
-                    chain.muted = QStringLiteral("the stream feeding %1").arg(name);
-            }
-            // A feeding stream on no source (being moved, or not linked) hears nothing.
+            const double fed = gainOf(QStringLiteral("the stream feeding %1").arg(name), feed->muted, feed->volume);
+            // A feeding stream on no source (being moved, or not linked) hears
+            // nothing: that is a change of the chain, told as one.
             if (feed->source == PA_INVALID_INDEX) {
                 chain.exact += '-';
                 heard << QStringLiteral("nothing");
+                loudest = std::max(loudest, fed);
             } else {
-                heard << walk(feed->source);
+                const Heard upstream = walk(feed->source);
+                heard << upstream.told;
+                loudest = std::max(loudest, fed + upstream.gainDb);
             }
             chain.exact += ';';
         }
         chain.exact += ')';
         path.pop_back();
-        return QStringLiteral("%1, fed by %2").arg(name, heard.join(QStringLiteral(" and ")));
+        // A filter that shares one volume with the source it hears (a virtual
+        // source, an echo canceller) lists that volume on both, and the server
+        // applies it once: counted once.
+        double applied = own;
+        if (feeds.size() == 1 && at.volume != PA_VOLUME_NORM) {
+            const auto master = std::find_if(sources.begin(), sources.end(),
+                [&](const ListedSource &each) { return each.index == feeds.front()->source; });
+            if (master != sources.end() && master->volume == at.volume)
+                applied = 0;
+        }
+        return { QStringLiteral("%1, fed by %2").arg(name, heard.join(QStringLiteral(" and "))), applied + loudest };
     };
-    chain.told = walk(source);
+    double gain = 0;
+    const auto self = std::find_if(
+        outputs.begin(), outputs.end(), [&](const ListedOutput &each) { return each.index == ownOutput; });
+    if (self != outputs.end()) {
+        if (self->muted)
+            chain.exact += "!own-muted";
+        gain = gainOf(QStringLiteral("its recording"), self->muted, self->volume);
+    }
+    const Heard heard = walk(source);
+    chain.told = heard.told;
+    chain.gainDb = gain + heard.gainDb;
+    if (chain.silenced.isEmpty() && chain.gainDb < silentBelowDb) {
+        const QString what = QStringLiteral("the volumes along it (%1)").arg(lowered.join(QStringLiteral(", ")));
+        chain.silenced = QStringLiteral("%1 together leave no sound").arg(what);
+        chain.silencedSince = QStringLiteral("%1 came to leave no sound").arg(what);
+    }
     return chain;
 }
 
@@ -290,11 +492,7 @@ void SoundStreamWatch::judge()
     // A stream being moved is on no source for a moment; its move's end is news of its own.
     if (own->source == PA_INVALID_INDEX)
         return;
-    Chain chain = follow(own->source, own->index, m_outputs, m_sources);
-    if (own->muted) {
-        chain.exact += "!own-muted";
-        chain.muted = QStringLiteral("its recording");
-    }
+    const Chain chain = follow(own->source, own->index, m_outputs, m_sources, m_sinks);
     if (chain.torn) {
         // The two lists were read a moment apart; read them again, a bounded number of times.
         if (++m_tornInARow > 20)
@@ -326,8 +524,8 @@ void SoundStreamWatch::judge()
             end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
             return;
         }
-        if (!chain.muted.isEmpty()) {
-            end(QStringLiteral("%1 is muted, so it would record only silence").arg(chain.muted));
+        if (!chain.silenced.isEmpty()) {
+            end(chain.silenced + QStringLiteral(", so it would record only silence"));
             return;
         }
         m_following = true;
@@ -337,14 +535,22 @@ void SoundStreamWatch::judge()
         end(QStringLiteral("its recording was moved from %1 to %2").arg(describeSource(m_sourceName, {}), now));
         return;
     }
-    if (chain.exact == m_chain.exact)
+    // Volumes are not part of the chain's shape: any change of one is
+    // weighed here, and only silence ends the recording. A suspension is
+    // judged from here on only: a source opened suspended is woken by the
+    // recording itself, and may be listed so a moment after.
+    if (chain.exact == m_chain.exact && chain.silenced.isEmpty() && chain.suspended.isEmpty())
         return;
     if (!chain.unfollowable.isEmpty()) {
         end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
         return;
     }
-    if (!chain.muted.isEmpty()) {
-        end(QStringLiteral("%1 was muted, so it would record only silence").arg(chain.muted));
+    if (!chain.silenced.isEmpty()) {
+        end(chain.silencedSince + QStringLiteral(", so it would record only silence"));
+        return;
+    }
+    if (!chain.suspended.isEmpty()) {
+        end(chain.suspended + QStringLiteral(", so it would record nothing"));
         return;
     }
     end(QStringLiteral("what %1 hears changed: it was %2, and is now %3")

@@ -28,6 +28,10 @@
 // hears what it started on: it, or a stream feeding its source (at any depth),
 // moved or gone, its source or one feeding it gone, ended by the server, the
 // server gone, or not to be found (what cannot be followed counts as ended).
+// Silence counts the same: a mute, or a volume at (or effectively at) zero,
+// on the stream, any source or stream along the chain, or the sink whose
+// monitor it hears; volumes that together leave no sound at all; and a
+// source or sink along it suspended once followed.
 //
 // `ended` runs on the watch's own thread, the server connection's lock held:
 // it must only hand the news on. Nothing is said after the watch is destroyed,
@@ -56,6 +60,19 @@ public:
 
     // The name Qt gives the recording streams of this process.
     static QByteArray qtStreamPrefix();
+    // Where libpulse opens a recording of this process that names no source
+    // (PULSE_SOURCE, a client.conf's default-source, else the server's
+    // default), as the movie's sound does. Qt names the server's default
+    // itself, so the narration asks here to open where the movie does.
+    // Learnt by opening one such recording, corked, and asking where it went:
+    // every rule libpulse follows is followed. `name` empty and `why` said
+    // when none could be opened; both empty when no server answers in time.
+    struct ClientSource
+    {
+        QByteArray name;
+        QString why;
+    };
+    static ClientSource clientSource(int timeoutMs);
     // Whether the stream and what feeds its source have been found, so that
     // any change from now on is told.
     bool following() const { return m_following.load(); }
@@ -74,6 +91,8 @@ public:
         uint32_t ownerModule = PA_INVALID_INDEX;
         QByteArray linkGroup;
         bool muted = false;
+        // The stream's volume (its loudest channel); a stream without one is at full.
+        pa_volume_t volume = PA_VOLUME_NORM;
     };
     struct ListedSource
     {
@@ -82,10 +101,26 @@ public:
         uint32_t ownerModule = PA_INVALID_INDEX;
         bool monitor = false;
         QByteArray monitorOf;
+        uint32_t monitorOfSink = PA_INVALID_INDEX;
         bool filter = false;
         QByteArray linkGroup;
         bool muted = false;
+        pa_volume_t volume = PA_VOLUME_NORM;
+        // Suspended (`pactl suspend-source`): it hands its streams nothing.
+        bool suspended = false;
     };
+    // A sink whose monitor may be on the chain: its volume reaches the monitor.
+    struct ListedSink
+    {
+        uint32_t index = PA_INVALID_INDEX;
+        QByteArray name;
+        bool muted = false;
+        pa_volume_t volume = PA_VOLUME_NORM;
+        bool suspended = false;
+    };
+    // A gain (dB) below which even a full-scale sound is under one step of a
+    // 16-bit sample: what comes through is digital silence.
+    static constexpr double silentBelowDb = -90.0;
     // What a source hears, followed through the streams that feed it.
     struct Chain
     {
@@ -95,19 +130,27 @@ public:
         QString told;
         // Empty when it could be followed to its end; else why not.
         QString unfollowable;
-        // What along the chain is muted, for the person; empty when nothing is.
-        QString muted;
+        // What along the chain silences it (a mute, a volume at zero, or
+        // volumes that together leave nothing), for the person; empty when
+        // sound comes through. Said as it is ("X is muted") and as news ("X was muted").
+        QString silenced;
+        QString silencedSince;
+        // A source or sink along it suspended, for the person ("X was suspended"); empty when none is.
+        QString suspended;
+        // The loudest way through the chain, in dB; -inf when nothing comes through.
+        double gainDb = 0;
         // A source or stream named that the lists do not hold (they were read a moment apart).
         bool torn = false;
     };
     static Chain follow(uint32_t source, uint32_t ownOutput, const std::vector<ListedOutput> &outputs,
-        const std::vector<ListedSource> &sources);
+        const std::vector<ListedSource> &sources, const std::vector<ListedSink> &sinks);
 
 private:
     static void stateChanged(pa_context *context, void *self);
     static void eventArrived(pa_context *context, pa_subscription_event_type_t event, uint32_t index, void *self);
     static void outputListed(pa_context *context, const pa_source_output_info *info, int last, void *self);
     static void sourceListed(pa_context *context, const pa_source_info *info, int last, void *self);
+    static void sinkListed(pa_context *context, const pa_sink_info *info, int last, void *self);
     void look();
     void listDone(bool failed);
     void judge();
@@ -124,6 +167,7 @@ private:
     int m_tornInARow = 0;
     std::vector<ListedOutput> m_outputs;
     std::vector<ListedSource> m_sources;
+    std::vector<ListedSink> m_sinks;
     // The source the stream records from and what fed it, once seen.
     bool m_seen = false;
     uint32_t m_source = PA_INVALID_INDEX;

@@ -98,6 +98,12 @@ const SoundFault kSoundFaults[] = {
                 && audio.pactl({ QStringLiteral("set-default-source"), QStringLiteral("other_mic") });
         } },
     { "SoundServerKilled", [](PulseAudioServer &audio, int) { return audio.crash(); } },
+    // Silence spelled as a volume: the movie's own stream turned down to zero.
+    { "ItsOwnStreamTurnedDownToZero",
+        [](PulseAudioServer &audio, int stream) {
+            return audio.pactl(
+                { QStringLiteral("set-source-output-volume"), QString::number(stream), QStringLiteral("0") });
+        } },
 };
 
 class MovieSoundStaysOnItsSourceX11Test : public ::testing::Test

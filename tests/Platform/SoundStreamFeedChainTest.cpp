@@ -15,6 +15,7 @@
 #include <pulse/error.h>
 #include <pulse/stream.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -346,22 +347,24 @@ void runSeeds(Server &server, int runsPerSeed)
     }
 }
 
-// A tone on the speakers (test_sink) for the test's length.
+// A tone on the speakers (test_sink, or another sink) for the test's length.
 class Tone
 {
 public:
-    explicit Tone(const QProcessEnvironment &environment)
+    explicit Tone(const QProcessEnvironment &environment, const QString &sink = QStringLiteral("test_sink"),
+        int seconds = 120)
     {
         const QString file = m_dir.filePath(QStringLiteral("tone.wav"));
         QProcess sox;
         // clock: sox's end is the state waited for
-        sox.start(QStringLiteral("sox"), { "-n", "-r", "48000", "-c", "2", file, "synth", "120", "sine", "440", "vol", "0.5" });
+        sox.start(QStringLiteral("sox"),
+            { "-n", "-r", "48000", "-c", "2", file, "synth", QString::number(seconds), "sine", "440", "vol", "0.5" });
         if (!sox.waitForFinished(60000) || sox.exitCode() != 0) {
             endProcess(sox);
             return;
         }
         m_player.setProcessEnvironment(environment);
-        m_player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), file });
+        m_player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), sink, file });
         m_playing = m_player.waitForStarted(10000);
     }
     ~Tone() { endProcess(m_player); }
@@ -441,6 +444,220 @@ TEST(SoundStreamFeedChainTest, AFilterWithNoFeedToFollowEndsAtOnce)
     auto watch = watchOn(name, "odd_filter", told);
     ASSERT_TRUE(waitUntil([&] { return told.has(); }, 10000));
     EXPECT_TRUE(told.text().contains(QStringLiteral("odd_filter is a filter whose input"))) << told.text().toStdString();
+}
+
+// Silence spelled as a volume: a mute, a volume at or near zero, or volumes
+// that together leave nothing, on any source, stream or sink along the chain
+// (the sink under a monitor and the recording itself included), is told as a
+// mute is; a volume lowered but not to silence is not. Each run plays a tone
+// into the chain's own sink, so that the silence (or the sound kept) is heard
+// in the recording itself, not only read from the server's lists.
+struct Quieting
+{
+    QString filter; // remap, remapremap, virtual
+    QString at; // recording, mic, feed, middle, master, sink
+    QString how; // mute, zero, nearzero, together, suspend; lowered, none (controls: recording goes on)
+    std::string text() const { return (filter + '/' + at + '/' + how).toStdString(); }
+    bool silences() const { return how != QLatin1String("lowered") && how != QLatin1String("none"); }
+};
+
+// Runs in turn take each way of quieting, in an order shuffled by the seed,
+// so that a few runs cover them all; the chain and where along it are drawn.
+Quieting drawQuieting(std::mt19937 &random, bool pipewire, QStringList &hows)
+{
+    const QStringList filters = pipewire ? QStringList { "remap", "remapremap" }
+                                         : QStringList { "remap", "remapremap", "virtual" };
+    auto pick = [&](const QStringList &from) { return from.at(int(random() % uint32_t(from.size()))); };
+    if (hows.isEmpty()) {
+        hows = QStringList { "zero", "nearzero", "together", "lowered", "mute", "none" };
+        // pipewire-pulse takes a suspend but goes on delivering while a stream records.
+        if (!pipewire)
+            hows << QStringLiteral("suspend");
+        std::shuffle(hows.begin(), hows.end(), random);
+    }
+    Quieting drawn;
+    drawn.filter = pick(filters);
+    drawn.how = hows.takeFirst();
+    // Only sources and sinks are suspended (a monitor with its sink).
+    QStringList ats = drawn.how == QLatin1String("suspend") ? QStringList { "mic", "sink" }
+                                                            : QStringList { "recording", "mic", "feed", "master", "sink" };
+    if (drawn.filter == QLatin1String("remapremap"))
+        ats << QStringLiteral("middle");
+    drawn.at = pick(ats);
+    // module-virtual-source's own stream has no volume of its own to set.
+    if (drawn.filter == QLatin1String("virtual") && drawn.at == QLatin1String("feed")
+        && drawn.how != QLatin1String("none"))
+        drawn.how = QStringLiteral("mute");
+    return drawn;
+}
+
+// Sets the volume (or mute) of one element of the chain as a person would with pactl.
+bool quieten(Server &server, const QString &at, const QString &recordingName, const QString &feedOf,
+    const QString &value, bool mute)
+{
+    const QString kind = mute ? QStringLiteral("mute") : QStringLiteral("volume");
+    if (at == QLatin1String("mic") || at == QLatin1String("middle") || at == QLatin1String("master")) {
+        const QString source = at == QLatin1String("mic") ? QStringLiteral("chain_mic")
+            : at == QLatin1String("middle")                ? QStringLiteral("chain_mid")
+                                                           : QStringLiteral("chain_hw.monitor");
+        return server.pactl({ "set-source-" + kind, source, value }, nullptr);
+    }
+    if (at == QLatin1String("sink"))
+        return server.pactl({ "set-sink-" + kind, QStringLiteral("chain_hw"), value }, nullptr);
+    if (at == QLatin1String("feed"))
+        return server.forStreamsOn(feedOf, "set-source-output-" + kind, value);
+    // The recording itself: found by its name among the streams on chain_mic.
+    QString listing;
+    server.pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listing);
+    QString index;
+    for (const QString &line : listing.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Source Output #")))
+            index = line.mid(15).trimmed();
+        else if (line.contains(QStringLiteral("media.name = \"") + recordingName + QLatin1Char('"')))
+            return server.pactl({ "set-source-output-" + kind, index, value }, nullptr);
+    }
+    return false;
+}
+
+void runQuieting(Server &server, const Quieting &drawn, int run)
+{
+    SCOPED_TRACE(drawn.text());
+    Loaded loaded { server, {} };
+    QString feedOf = QStringLiteral("chain_hw.monitor");
+    if (drawn.filter == QLatin1String("remap")) {
+        loaded.modules << server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mic" });
+    } else if (drawn.filter == QLatin1String("virtual")) {
+        loaded.modules << server.load({ "module-virtual-source", "master=chain_hw.monitor", "source_name=chain_mic" });
+    } else {
+        loaded.modules << server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mid" });
+        loaded.modules << server.load({ "module-remap-source", "master=chain_mid", "source_name=chain_mic" });
+        feedOf = QStringLiteral("chain_mid");
+    }
+    ASSERT_FALSE(loaded.modules.contains(QString())) << "a module did not load";
+    ASSERT_TRUE(waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
+
+    const QByteArray name = "quiet chain " + QByteArray::number(QCoreApplication::applicationPid()) + '.'
+        + QByteArray::number(run);
+    Recording recording(name, "chain_mic");
+    ASSERT_TRUE(recording.isOpen());
+    // The tone comes through the whole chain before anything is done.
+    ASSERT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 15000)) << "the tone never came through";
+    Told told;
+    auto watch = watchOn(name, "chain_mic", told);
+    ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
+    ASSERT_FALSE(told.has()) << "told before any fault: " << told.text().toStdString();
+
+    const QString recordingName = QString::fromUtf8(name);
+    // Undone at the end: a server that keeps volumes by a stream's program
+    // (WirePlumber) would hand this one's to the next run's recording.
+    QStringList suspended;
+    struct Undo
+    {
+        std::function<void()> undo;
+        ~Undo() { undo(); }
+    } undo { [&] {
+        if (!suspended.isEmpty())
+            server.pactl({ suspended.at(0), suspended.at(1), QStringLiteral("0") }, nullptr);
+        for (const QString &at : { drawn.at, QStringLiteral("mic"), QStringLiteral("sink") }) {
+            quieten(server, at, recordingName, feedOf, QStringLiteral("0"), true);
+            quieten(server, at, recordingName, feedOf, QStringLiteral("100%"), false);
+        }
+    } };
+    if (drawn.how == QLatin1String("mute")) {
+        ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("1"), true));
+    } else if (drawn.how == QLatin1String("zero")) {
+        ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("0"), false));
+    } else if (drawn.how == QLatin1String("nearzero")) {
+        // 2% is -102 dB: a full-scale tone comes through as less than one step.
+        ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("2%"), false));
+    } else if (drawn.how == QLatin1String("together")) {
+        // 6% is -73 dB, sound on its own; two of them along the chain leave
+        // none. The sink's is its own (a virtual source shares its master's).
+        const QString other = drawn.at == QLatin1String("sink") ? QStringLiteral("mic") : QStringLiteral("sink");
+        ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("6%"), false));
+        ASSERT_TRUE(quieten(server, other, recordingName, feedOf, QStringLiteral("6%"), false));
+    } else if (drawn.how == QLatin1String("suspend")) {
+        const QString what = drawn.at == QLatin1String("sink") ? QStringLiteral("suspend-sink") : QStringLiteral("suspend-source");
+        const QString which = drawn.at == QLatin1String("sink") ? QStringLiteral("chain_hw")
+            : drawn.at == QLatin1String("mic")                  ? QStringLiteral("chain_mic")
+                                                                : QStringLiteral("chain_mid");
+        ASSERT_TRUE(server.pactl({ what, which, QStringLiteral("1") }, nullptr));
+        suspended = { what, which };
+    } else if (drawn.how == QLatin1String("lowered")) {
+        // 60% is -13 dB: quieter, still sound.
+        ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("60%"), false));
+    }
+
+    // What the recording hears from now on says whether the fault is real.
+    auto quietFor = [&](int ms) {
+        recording.resetPeak();
+        return stillTrueAfter(ms, [&] { return recording.peak() <= 3; });
+    };
+    if (!drawn.silences()) {
+        EXPECT_TRUE(stillTrueAfter(800, [&] { return !told.has(); })) << told.text().toStdString();
+        recording.resetPeak();
+        EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the control silenced the tone";
+        return;
+    }
+    EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
+    EXPECT_TRUE(told.text().contains(drawn.how == QLatin1String("suspend") ? QStringLiteral("was suspended, so it would record nothing")
+                                                                          : QStringLiteral("so it would record only silence")))
+        << told.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return quietFor(300); }, 5000)) << "the fault left sound in the recording";
+    std::cout << "  " << drawn.text() << ": " << told.text().toStdString() << "\n";
+}
+
+// The seeds the suite runs; TANDREL_QUIET_CHAIN_SEED draws from another.
+void runQuietSeeds(Server &server, int runs)
+{
+    uint32_t seed = 5;
+    if (const QByteArray chosen = qgetenv("TANDREL_QUIET_CHAIN_SEED"); !chosen.isEmpty())
+        seed = chosen.toUInt();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    // The chain's own speakers, playing a tone throughout: their monitor is
+    // the master every chain hears.
+    Loaded speakers { server, { server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2" }) } };
+    ASSERT_FALSE(speakers.modules.contains(QString()));
+    Tone tone(server.environment, QStringLiteral("chain_hw"), 120);
+    ASSERT_TRUE(tone.playing());
+    // A listener asking for a short latency keeps the speakers' short (a null
+    // sink left alone renders in seconds-long blocks).
+    QProcess listener;
+    listener.setProcessEnvironment(server.environment);
+    listener.setStandardOutputFile(QProcess::nullDevice());
+    listener.start(QStringLiteral("parec"),
+        { QStringLiteral("-d"), QStringLiteral("chain_hw.monitor"), QStringLiteral("--latency-msec=20"), QStringLiteral("--raw") });
+    ASSERT_TRUE(listener.waitForStarted(10000));
+    struct EndListener
+    {
+        QProcess &process;
+        ~EndListener() { endProcess(process); }
+    } endListener { listener };
+    std::mt19937 random(seed);
+    QStringList hows;
+    for (int i = 0; i < runs; ++i) {
+        runQuieting(server, drawQuieting(random, server.pipewire, hows), i + 1);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPulseAudio)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), false };
+    runQuietSeeds(server, 7);
+}
+
+TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPipeWire)
+{
+    PipeWireServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), true };
+    runQuietSeeds(server, 4);
 }
 
 } // namespace
