@@ -50,6 +50,16 @@ one, the status ($?) of a command that does. A function is read at each
 definition in force where the loop runs. A `clock:` pause in a helper's loop
 that looks at nothing is a pause, and each call of the helper needs a reason.
 
+In C++ the answer of waitUntil or stillTrueAfter must decide something (an
+assertion, a branch with a body, a return, a variable read later): one cast to
+void, left bare, kept unread or made the condition of an empty branch is a
+pause as long as its deadline. A condition reading nothing that can change
+(literals, local scalars never written, a temporary made in it, a size that is
+never negative, an `|| true`) is a constant however it is spelt, and a loop
+that only counts (an empty body in C++, `pass` or its own counter in Python)
+is a pause as long as the count takes. The self-test runs these rows for real,
+with the state there and not, and checks the checker against each run.
+
 A child process gets its argument vector. The allowed ways to start one are
 named (QProcess with a program and a list, subprocess with a list and no
 shell, a script's own commands, exec* of a literal program that is not a
