@@ -7070,8 +7070,6 @@ def r9b_failures():
 # read later.
 R14_OFF = set()
 R14_HELPERS = re.compile(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?(waitUntil|stillTrueAfter)\s*\(")
-R14_DECIDERS = re.compile(r"(?:\b(?:if|while|for|switch|return|EXPECT_\w+|ASSERT_\w+|GTEST_\w+|QVERIFY\w*|QCOMPARE\w*|"
-                          r"QTRY_\w+|Q_ASSERT\w*|assert)|[?:]|&&|\|\||!)\s*$")
 R14_KEYWORDS = {"true", "false", "nullptr", "return", "static_cast", "const_cast", "bool", "int", "long", "unsigned",
                 "signed", "short", "char", "double", "float", "auto", "const", "constexpr", "sizeof", "and", "or",
                 "not", "qsizetype", "qint64", "qint32", "quint64", "quint32", "size_t", "std", "this"}
@@ -7194,7 +7192,6 @@ def r14_predicate_fixed(expression, constants):
     e = re.sub(r"\s+", " ", expression).strip()
     while re.fullmatch(r"\((.*)\)", e) and past_parentheses(e, 0) == len(e):
         e = e[1:-1].strip()
-    literal = r"(?:!\s*)*(?:true|false|\d+|nullptr)"
     if any(re.fullmatch(r"!*\s*(?:true|1|!\s*false)", p.strip()) for p in r14_top(e, "||")) and len(r14_top(e, "||")) > 1:
         return "a claim that always holds"
     if len(r14_top(e, "||")) == 1 and len(r14_top(e, "&&")) > 1 and any(
@@ -7218,7 +7215,7 @@ def r14_predicate_fixed(expression, constants):
 
 
 def r14_cpp(text):
-    code, comments, strings = split_cpp(text)
+    code, comments, _ = split_cpp(text)
     found = []
 
     def report(offset, name):
