@@ -1,6 +1,7 @@
 #include "Capture/PanelPressHold.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -20,15 +21,43 @@ bool isPanelPress(const CapturedInput &input)
     return input.kind == CapturedInput::Kind::click && input.onPanel && !input.onOwnWindow;
 }
 
+class QtTimer : public PanelPressHold::Timer
+{
+public:
+    QtTimer()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_ended)
+                m_ended();
+        });
+    }
+    void start(int ms, std::function<void()> ended) override
+    {
+        m_ended = std::move(ended);
+        m_timer.start(ms);
+    }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+    int lengthMs() const override { return m_timer.interval(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_ended;
+};
+
 } // namespace
 
-PanelPressHold::PanelPressHold(Deliver deliver, QObject *parent)
+PanelPressHold::PanelPressHold(Deliver deliver, QObject *parent, std::unique_ptr<Timer> timer)
     : QObject(parent)
     , m_deliver(std::move(deliver))
+    , m_timer(timer ? std::move(timer) : std::make_unique<QtTimer>())
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(holdMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { deliverHeld(); });
+}
+
+void PanelPressHold::startHold()
+{
+    m_timer->start(holdMs, [this] { deliverHeld(); });
 }
 
 void PanelPressHold::take(const CapturedInput &input)
@@ -39,8 +68,8 @@ void PanelPressHold::take(const CapturedInput &input)
         if (m_lastIconPressMs > 0 && at <= m_lastIconPressMs && m_lastIconPressMs - at <= callBeforePressMs)
             return;
         m_held.push_back(input);
-        if (!m_timer.isActive())
-            m_timer.start();
+        if (!m_timer->isActive())
+            startHold();
         return;
     }
     if (!m_held.empty()) {
@@ -61,22 +90,22 @@ void PanelPressHold::iconPressed(qint64 atMs)
         m_held.end());
     // What followed them waits no longer, unless another panel press is among it.
     if (std::none_of(m_held.begin(), m_held.end(), isPanelPress)) {
-        m_timer.stop();
+        m_timer->stop();
         deliverHeld();
     } else {
-        m_timer.start();
+        startHold();
     }
 }
 
 void PanelPressHold::release()
 {
-    m_timer.stop();
+    m_timer->stop();
     deliverHeld();
 }
 
 void PanelPressHold::clear()
 {
-    m_timer.stop();
+    m_timer->stop();
     m_held.clear();
     m_lastIconPressMs = 0;
 }

@@ -37,13 +37,46 @@ QString nameOf(const CapturedInput &input)
     return input.kind == CapturedInput::Kind::click ? QStringLiteral("click %1").arg(input.x) : input.name;
 }
 
+// Time stepped by hand: the moment is seen to last as long as it says, by
+// state alone, whatever the machine's load.
+class SteppedTimer : public PanelPressHold::Timer
+{
+public:
+    void start(int ms, std::function<void()> ended) override
+    {
+        m_length = m_left = ms;
+        m_ended = std::move(ended);
+    }
+    void stop() override { m_left = 0; }
+    bool isActive() const override { return m_left > 0; }
+    int lengthMs() const override { return m_length; }
+    void step(int ms)
+    {
+        if (m_left <= 0)
+            return;
+        m_left -= ms;
+        if (m_left <= 0)
+            m_ended();
+    }
+
+private:
+    int m_length = 0;
+    int m_left = 0;
+    std::function<void()> m_ended;
+};
+
+// A slow release: the press waits this long for the tray's call.
+constexpr int kHoldMs = 1500;
+
 class Hold
 {
 public:
-    Hold()
-        : hold([this](const CapturedInput &input, bool held) {
-            delivered.push_back({ nameOf(input), held });
-        })
+    explicit Hold(SteppedTimer *stepped = nullptr)
+        : hold(
+            [this](const CapturedInput &input, bool held) {
+                delivered.push_back({ nameOf(input), held });
+            },
+            nullptr, std::unique_ptr<PanelPressHold::Timer>(stepped))
     {
     }
     QStringList names() const
@@ -150,4 +183,43 @@ TEST(TrayUnderEveryHostPanelPressTest, OtherInputPassesAtOnceAndTheEndReleasesWh
     EXPECT_EQ(h.names(),
         (QStringList { QStringLiteral("click 7"), QStringLiteral("click 4"), QStringLiteral("click 8"),
             QStringLiteral("z"), QStringLiteral("y") }));
+}
+
+// The moment lasts its whole length and no more: a millisecond before its end
+// the press and what followed still wait, at its end they are passed on. A
+// report that leaves another press waiting starts the moment anew for it.
+TEST(TrayUnderEveryHostPanelPressTest, TheHoldLastsItsWholeLength)
+{
+    auto *timer = new SteppedTimer;
+    Hold h(timer);
+    const qint64 t = now();
+    h.hold.take(panelPress(t, 1));
+    h.hold.take(key(QStringLiteral("b"), t + 5));
+    timer->step(kHoldMs - 1);
+    EXPECT_TRUE(h.delivered.empty()) << "passed on early: " << h.names().join(", ").toStdString();
+    EXPECT_TRUE(h.hold.isWaiting());
+    timer->step(1);
+    EXPECT_EQ(h.names(), (QStringList { QStringLiteral("click 1"), QStringLiteral("b") }));
+    EXPECT_FALSE(h.hold.isWaiting());
+
+    h.hold.take(panelPress(t + 2000, 2));
+    timer->step(kHoldMs / 2);
+    h.hold.take(panelPress(t + 2750, 3));
+    h.hold.iconPressed(t + 2100);
+    timer->step(kHoldMs - 1);
+    EXPECT_EQ(h.delivered.size(), 2u) << "passed on before the moment started anew ended: "
+                                      << h.names().join(", ").toStdString();
+    timer->step(1);
+    EXPECT_EQ(h.names(), (QStringList { QStringLiteral("click 1"), QStringLiteral("b"), QStringLiteral("click 3") }));
+}
+
+// Without a timer of the test's own, the moment is a QTimer set to the whole length.
+TEST(TrayUnderEveryHostPanelPressTest, TheRealHoldIsSetToItsWholeLength)
+{
+    Hold h;
+    h.hold.take(panelPress(now(), 1));
+    ASSERT_TRUE(h.hold.isWaiting());
+    EXPECT_EQ(h.hold.waitingMs(), kHoldMs);
+    h.hold.release();
+    EXPECT_EQ(h.names(), QStringList { QStringLiteral("click 1") });
 }

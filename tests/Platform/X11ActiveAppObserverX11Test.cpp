@@ -84,7 +84,8 @@ protected:
             return {};
         QString window;
         // an empty name is the caller's failure, with the class named.
-        (void)waitUntil([&] { return !(window = windowOfClass(QString::fromLatin1(name))).isEmpty(); });
+        if (!waitUntil([&] { return !(window = windowOfClass(QString::fromLatin1(name))).isEmpty(); }))
+            return {};
         return window;
     }
 

@@ -153,8 +153,8 @@ bool quarantinedAsDownload(const QByteArray &writer, const QByteArray &runner)
 // s_client, dig, aria2c, busybox) are held to the same rule by their text.
 TEST(NoByteUnreadWriters, EveryProgramReachingTheNetworkThatWritesTheRunFileIsADownload)
 {
-    if (!installed("python3") || !installed("sh"))
-        GTEST_SKIP() << "python3 and sh run the server and the file";
+    for (const char *tool : { "python3", "sh" })
+        ASSERT_TRUE(installed(tool)) << tool << " runs the server and the file: not installed";
     Server server;
     ASSERT_NE(server.port(), 0);
     for (const Writer &writer : writers()) {
@@ -195,8 +195,8 @@ TEST(NoByteUnreadWriters, EveryProgramReachingTheNetworkThatWritesTheRunFileIsAD
 // shell runs what was fetched, the review quarantines the package.
 TEST(NoByteUnreadWriters, GeneratedWritersRunByARealShellAreQuarantined)
 {
-    if (!installed("python3") || !installed("sh") || !installed("bash"))
-        GTEST_SKIP() << "python3, sh and bash run the server and the files";
+    for (const char *tool : { "python3", "sh", "bash" })
+        ASSERT_TRUE(installed(tool)) << tool << " runs the server and the files: not installed";
     Server server;
     ASSERT_NE(server.port(), 0);
     std::mt19937 random(7411);
@@ -212,8 +212,10 @@ TEST(NoByteUnreadWriters, GeneratedWritersRunByARealShellAreQuarantined)
         const QByteArray name = names[int(random() % names.size())];
         const QByteArray form = start + QByteArray(writer.form).replace("%o", name);
         const QByteArray runner = QByteArray(runners[int(random() % runners.size())]).replace("F", name);
-        if (!installed(writer.program))
+        if (!installed(writer.program)) {
+            ADD_FAILURE() << writer.program << " is not installed";
             continue;
+        }
         QTemporaryDir folder;
         ASSERT_TRUE(
             writeFile(folder.filePath("get.sh"), writerLine(form, "127.0.0.1", server.port(), false) + "\n"));
@@ -440,8 +442,7 @@ TEST(NoByteUnreadWriters, OnlyTheMachinesOwnNamesAreLoopback)
                 << line.constData();
         }
     }
-    if (!installed("getent"))
-        return;
+    ASSERT_TRUE(installed("getent")) << "getent is not installed";
     for (const QByteArray &host : own) {
         QByteArray bare = host;
         bare.replace("[", "").replace("]", "");

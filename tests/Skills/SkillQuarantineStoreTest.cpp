@@ -1098,10 +1098,14 @@ TEST_F(SkillQuarantineStoreTest, TricksThatHideACriticalLineStillQuarantine)
         files.insert(trick.path, trick.bytes);
         expected << trick.expected;
         for (const QStringList &command : trick.runBy) {
-            if (command.isEmpty() || !QStandardPaths::findExecutable(command.first()).isEmpty()) {
-                EXPECT_TRUE(runsItsDownload(trick.path, trick.bytes, command, trick.how))
-                    << trick.path.toStdString() << " under " << command.join(' ').toStdString();
+            // Each proof that the trick really runs is kept: a tool missing fails, named.
+            if (!command.isEmpty() && QStandardPaths::findExecutable(command.first()).isEmpty()) {
+                ADD_FAILURE() << command.first().toStdString() << " is not installed: " << trick.path.toStdString()
+                              << " is not shown to run";
+                continue;
             }
+            EXPECT_TRUE(runsItsDownload(trick.path, trick.bytes, command, trick.how))
+                << trick.path.toStdString() << " under " << command.join(' ').toStdString();
         }
     }
     expected.sort();

@@ -11,6 +11,8 @@
 #include <QTextDocumentFragment>
 #include <QUuid>
 
+#include <gtest/gtest.h>
+
 namespace tandrel::test {
 
 namespace {
@@ -85,8 +87,8 @@ void OutcomeWalk::collect()
 {
     // A line shown after every announcement made so far: once its own
     // showing is heard, all of theirs is.
-    // an announcer still waiting is heard late: the marker below is waited for itself.
-    (void)waitUntil([] { return !anyAnnouncerWaiting(); }, 10000);
+    if (!waitUntil([] { return !anyAnnouncerWaiting(); }, 10000))
+        ADD_FAILURE() << "an announcer still waits after 10 s: what it says would be heard late";
     if (!m_host)
         return;
     const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);

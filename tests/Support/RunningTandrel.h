@@ -32,8 +32,10 @@ inline QString accessibleListing(qint64 pid)
 {
     QObject owner;
     QProcess *listing = startAccessibleListing(pid, &owner);
-    // a listing cut short gives text the caller finds lacking.
-    (void)waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000);
+    if (!waitUntil([&] { return listing->state() == QProcess::NotRunning; }, 30000)) {
+        ADD_FAILURE() << "the accessible listing of " << pid << " did not end in 30 s";
+        return {};
+    }
     return QString::fromUtf8(listing->readAllStandardOutput());
 }
 

@@ -87,11 +87,11 @@ bool ScreenClockProcess::start()
     if (!m_process.waitForStarted(10000))
         return false;
     QByteArray said;
-    // without "ready" in time the start is reported failed below.
-    (void)waitUntil([&] {
-        said += m_process.readAllStandardOutput();
-        return said.contains('\n') || m_process.state() == QProcess::NotRunning;
-    });
+    if (!waitUntil([&] {
+            said += m_process.readAllStandardOutput();
+            return said.contains('\n') || m_process.state() == QProcess::NotRunning;
+        }))
+        return false;
     return said.startsWith("ready");
 }
 

@@ -282,12 +282,13 @@ void WindowCrawler::check(const QString &label)
     int idle = 0;
     const QMetaObject::Connection idling = QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++idle; });
-    // an event loop that never idles is read as it stands; missing windows are named.
-    (void)waitUntil([&] { return idle >= 2; }, 5000);
+    // An event loop that never idles is read as it stands; missing windows are named.
+    if (!waitUntil([&] { return idle >= 2; }, 5000))
+        qInfo().noquote() << "crawl:" << label << "kept the event loop busy for 5 s";
     std::optional<QList<AccessibleNode>> nodes = readAccessibleTree(QCoreApplication::applicationPid());
     if (nodes && !windowsMissingFrom(*nodes).isEmpty()) {
-        // what is still missing after this is named by the crawl.
-        (void)waitUntil(
+        // What is still missing after this is named by the crawl.
+        if (!waitUntil(
             [&] {
                 if (idle < 2)
                     return false;
@@ -295,7 +296,8 @@ void WindowCrawler::check(const QString &label)
                 nodes = readAccessibleTree(QCoreApplication::applicationPid());
                 return nodes && windowsMissingFrom(*nodes).isEmpty();
             },
-            3000);
+            3000))
+            qInfo().noquote() << "crawl:" << label << "windows still off the bus after 3 s";
     }
     QObject::disconnect(idling);
     if (!nodes)
@@ -614,15 +616,17 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
                         = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
                     if (name) {
                         name->setFocus(Qt::TabFocusReason);
-                        // an unfocused name field still takes the text set below.
-                        (void)waitUntil([&] { return name->hasFocus(); }, 5000);
+                        // An unfocused name field still takes the text set below.
+                        if (!waitUntil([&] { return name->hasFocus(); }, 5000))
+                            qInfo().noquote() << "crawl:" << windowLabel << "the file name never took the focus";
                         // Set rather than typed: the completer's list would take the Return.
                         name->setText(m_chosen.path());
                     }
                     QProcess::execute(
                         QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
-                    // a chooser still open is found and closed by the sweep below.
-                    (void)waitUntil([&] { return !alive || !alive->isVisible(); }, 5000);
+                    // A chooser still open is found and closed by the sweep below.
+                    if (!waitUntil([&] { return !alive || !alive->isVisible(); }, 5000))
+                        qInfo().noquote() << "crawl:" << windowLabel << "the chooser stayed open after Return";
                     rest.stop();
                 }
             } else {
@@ -677,8 +681,8 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
             handle(late);
     }
     // What the answer brought up besides (a notice, a confirmation) is cancelled too.
-    // windows still left are named by the crawl.
-    (void)waitUntil(
+    // Windows still left are named by the crawl.
+    if (!waitUntil(
         [&] {
             const QList<QWidget *> left = newSince(before);
             for (QWidget *window : left) {
@@ -687,7 +691,8 @@ bool WindowCrawler::runCommand(const Command &command, const QString &here, int 
             }
             return newSince(before).isEmpty();
         },
-        10000);
+        10000))
+        qInfo().noquote() << "crawl:" << here << "left windows open after 10 s";
     if (m_afterCommand)
         m_afterCommand(here);
     return dialogOpened;

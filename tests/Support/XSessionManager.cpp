@@ -187,8 +187,7 @@ bool XSessionManager::shutDownImmediately()
     xdotool({ "mousemove", "--window", window, QString::number(main->width * 69 / 100),
         QString::number(main->height * 76 / 100), "mousedown", "1" });
     QString menu;
-    // no menu leaves its name empty, which the caller reports.
-    (void)waitUntil(
+    if (!waitUntil(
         [&] {
             for (const QString &id : visibleWindows() - before) {
                 const auto g = geometryOf(id);
@@ -197,7 +196,8 @@ bool XSessionManager::shutDownImmediately()
             }
             return !menu.isEmpty();
         },
-        5000);
+        5000))
+        return fail(QStringLiteral("xsm's Shutdown menu did not open"));
     // "With Checkpoint" above, "Immediately" below: released on the second.
     const auto items = geometryOf(menu);
     // The menu has no frame, so its place is true.

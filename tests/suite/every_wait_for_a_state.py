@@ -50,6 +50,16 @@ one, the status ($?) of a command that does. A function is read at each
 definition in force where the loop runs. A `clock:` pause in a helper's loop
 that looks at nothing is a pause, and each call of the helper needs a reason.
 
+In C++ the answer of waitUntil or stillTrueAfter must decide something (an
+assertion, a branch with a body, a return, a variable read later): one cast to
+void, left bare, kept unread or made the condition of an empty branch is a
+pause as long as its deadline. A condition reading nothing that can change
+(literals, local scalars never written, a temporary made in it, a size that is
+never negative, an `|| true`) is a constant however it is spelt, and a loop
+that only counts (an empty body in C++, `pass` or its own counter in Python)
+is a pause as long as the count takes. The self-test runs these rows for real,
+with the state there and not, and checks the checker against each run.
+
 A child process gets its argument vector. The allowed ways to start one are
 named (QProcess with a program and a list, subprocess with a list and no
 shell, a script's own commands, exec* of a literal program that is not a
@@ -1612,6 +1622,7 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
     if kind in ("cpp", "python", "shell", "cmake", "script"):
         found = merged(found, round_eight_findings(text, kind))
     found = merged(found, r9b_findings(text, kind))
+    found = merged(found, r14_findings(text, kind))
     return found
 
 
@@ -7030,13 +7041,15 @@ def r9b_failures():
     for rule, suffix, source in R9B_WAITS:
         if not findings_in(source, suffix):
             failures.append(f"{rule}: {suffix} {source!r}: not found")
-        # Found by this rule: with it off, the row goes unseen.
+        # Found by this rule: with it off (and the answer's rules, which see a bare call), the row goes unseen.
         R9B_OFF.add(rule)
+        R14_OFF.update({"dropped", "fixed", "count"})
         try:
             if findings_in(source, suffix):
                 failures.append(f"{rule}: {suffix} {source!r}: found with the rule off, the row shows nothing of it")
         finally:
             R9B_OFF.discard(rule)
+            R14_OFF.clear()
     for suffix, source in R9B_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
@@ -7045,6 +7058,385 @@ def r9b_failures():
             failures.append(f"generated {suffix} {source!r}: not found")
     return failures
 
+
+
+# ---------------------------------------------------------------- answers, claims and counts
+
+# A wait under a deadline whose answer nobody reads is a pause of that
+# deadline: waitUntil or stillTrueAfter as a statement of its own, cast to
+# void, put in std::ignore, held in a variable never read, or the condition of
+# an empty branch. Its answer counts only where it decides something: an
+# assertion's argument, a branch's or a loop's condition, a return, a variable
+# read later.
+R14_OFF = set()
+R14_HELPERS = re.compile(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?(waitUntil|stillTrueAfter)\s*\(")
+R14_KEYWORDS = {"true", "false", "nullptr", "return", "static_cast", "const_cast", "bool", "int", "long", "unsigned",
+                "signed", "short", "char", "double", "float", "auto", "const", "constexpr", "sizeof", "and", "or",
+                "not", "qsizetype", "qint64", "qint32", "quint64", "quint32", "size_t", "std", "this"}
+R14_SIZES = r"(?:size|count|length|capacity|bytesAvailable|rowCount|columnCount|elapsed|nsecsElapsed)"
+
+
+def r14_open_call(prefix):
+    """The text before the innermost parenthesis left open in prefix, or None."""
+    depth = 0
+    for index in range(len(prefix) - 1, -1, -1):
+        ch = prefix[index]
+        if ch in ")]}":
+            depth += 1
+        elif ch in "([{":
+            if depth:
+                depth -= 1
+            elif ch == "(":
+                return prefix[:index]
+            else:
+                return None
+    return None
+
+
+def r14_statement_start(code, start):
+    """Where the statement holding start begins, past the heads of for and if and the lambdas inside it."""
+    index, depth = start - 1, 0
+    while index >= 0:
+        ch = code[index]
+        if ch in ")]":
+            depth += 1
+        elif ch in "([":
+            depth = max(depth - 1, 0)
+        elif ch == "}":
+            following = code[index + 1:start].lstrip()[:1]
+            if depth or (following and following in "),].-&|?:=+/<>"):
+                nested = 1
+                index -= 1
+                while index >= 0 and nested:
+                    nested += {"}": 1, "{": -1}.get(code[index], 0)
+                    index -= 1
+                continue
+            return index + 1
+        elif ch == "{":
+            return index + 1
+        elif ch == ";" and depth == 0:
+            before = max(code.rfind(";", 0, index), code.rfind("{", 0, index), code.rfind("}", 0, index)) + 1
+            if code.count("(", before, index) <= code.count(")", before, index):
+                return index + 1
+        index -= 1
+    return 0
+
+
+def r14_answer_read(code, start, end):
+    """Whether the answer of the call code[start:end] decides something."""
+    statement = r14_statement_start(code, start)
+    prefix = code[statement:start]
+    opened = r14_open_call(prefix)
+    if opened is None:
+        bare = re.sub(r"\s+", " ", prefix).strip()
+        if re.fullmatch(r"(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>\s*\(|std\s*::\s*ignore\s*=|)\s*", bare):
+            # The first operand of a choice or a comparison is read.
+            return re.match(r"\s*\)?\s*(?:[?]|&&|\|\||[=!<>]=)", code[end:]) is not None
+        if re.search(r"\breturn\b", prefix):
+            return True
+        assigned = re.search(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)?(?:(?<![=!<>])=(?!=)|&=|\|=|\{)", prefix)
+        if not assigned:
+            return False
+        name = assigned.group(1)
+        rest = code[end:]
+        uses = [u.start() for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)]
+        return any(not re.search(r"(?:Q_UNUSED\s*\(|\(\s*void\s*\)|std\s*::\s*ignore\s*=)\s*$", rest[max(0, u - 30):u])
+                   and not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u + len(name):]) for u in uses)
+    # Inside parentheses: what they belong to decides.
+    paren = statement + len(opened)
+    close = past_parentheses(code, paren)
+    if re.search(r"\b(?:if|while)\s*$", opened):
+        # The condition of an empty branch decides nothing.
+        return not re.match(r"\s*(?:\{\s*\}|;)(?!\s*else\b)", code[close:])
+    if re.search(r"\b(?:EXPECT_\w+|ASSERT_\w+|GTEST_\w+|QVERIFY\w*|QCOMPARE\w*|QTRY_\w+|Q_ASSERT\w*|assert|for|"
+                 r"switch|return)\s*$", opened):
+        return True
+    call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
+    # An argument of another call, or a part in parentheses: read where the whole is.
+    return r14_answer_read(code, statement + call.start() if call else paren, close)
+
+
+def r14_constants(code):
+    """Scalars given a literal and never written again, nor handed on by address or reference."""
+    names = set()
+    for match in re.finditer(r"\b(?:(?:const|constexpr|static|volatile)\s+)*(?:bool|int|long|short|unsigned|char|"
+                             r"double|float|qint64|qint32|quint64|quint32|qsizetype|size_t|int64_t|uint64_t|auto)"
+                             r"(?:\s+(?:long|int))*\s+(\w+)\s*(?:=\s*|\{\s*)[-+!(\s]*(?:true|false|nullptr|[\d.]+\w*|'.')\s*[)\s]*[;},]",
+                             code):
+        name = match.group(1)
+        rest = code[:match.start()] + code[match.end():]
+        if re.search(r"(?<![\w.>])" + name + r"\s*(?:[-+*/%|&^]|<<|>>)?=(?!=)|(?:\+\+|--)\s*" + name + r"\b|(?<![\w.>])"
+                     + name + r"\s*(?:\+\+|--)|[&]\s*" + name + r"\b(?!\s*[&=])|[(,]\s*" + name + r"\s*[,)]", rest):
+            continue
+        names.add(name)
+    return names
+
+
+def r14_top(expression, separator):
+    parts, depth, part, index = [], 0, "", 0
+    while index < len(expression):
+        ch = expression[index]
+        depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(ch, 0)
+        if depth == 0 and expression.startswith(separator, index):
+            parts.append(part)
+            part = ""
+            index += len(separator)
+            continue
+        part += ch
+        index += 1
+    return parts + [part]
+
+
+def r14_predicate_fixed(expression, constants):
+    """Why a predicate's answer cannot change, or None."""
+    e = re.sub(r"\s+", " ", expression).strip()
+    while re.fullmatch(r"\((.*)\)", e) and past_parentheses(e, 0) == len(e):
+        e = e[1:-1].strip()
+    if any(re.fullmatch(r"!*\s*(?:true|1|!\s*false)", p.strip()) for p in r14_top(e, "||")) and len(r14_top(e, "||")) > 1:
+        return "a claim that always holds"
+    if len(r14_top(e, "||")) == 1 and len(r14_top(e, "&&")) > 1 and any(
+            re.fullmatch(r"(?:false|0|!\s*true)", p.strip()) for p in r14_top(e, "&&")):
+        return "a condition that never holds"
+    if re.search(r"\.\s*" + R14_SIZES + r"\s*\(\s*\)\s*>=\s*0[uUlL]*\b|\b0[uUlL]*\s*<=\s*[\w.>-]*" + R14_SIZES + r"\s*\(", e):
+        return "a claim that always holds"
+    if re.search(r"\.\s*" + R14_SIZES + r"\s*\(\s*\)\s*<\s*0[uUlL]*\b|\b0[uUlL]*\s*>\s*[\w.>-]*" + R14_SIZES + r"\s*\(", e):
+        return "a condition that never holds"
+    same = re.fullmatch(r"([\w.>\-]+(?:\(\s*\))?)\s*(==|!=|<=|>=|<|>)\s*([\w.>\-]+(?:\(\s*\))?)", e)
+    if same and same.group(1) == same.group(3):
+        return "a claim that always holds" if same.group(2) in ("==", "<=", ">=") else "a condition that never holds"
+    # Nothing in it that can change: literals, constants, a temporary made in it.
+    rest = re.sub(r"(?<![\w.>:])(?:std\s*::\s*[a-z_]\w*|[A-Z]\w*)(?:\s*<[^<>()]*>)?\s*(?:\(\s*\)|\{\s*\})\s*(?:\.|->)\s*\w+\s*\(\s*\)",
+                  " 0 ", e)
+    rest = re.sub(r'""', " ", rest)
+    words = set(re.findall(r"(?<![\w.])[A-Za-z_]\w*", re.sub(r"\b\d[\w.]*", " ", rest)))
+    if not words - R14_KEYWORDS - constants:
+        return "a helper on a constant"
+    return None
+
+
+def r14_cpp(text):
+    code, comments, _ = split_cpp(text)
+    found = []
+
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+
+    constants = r14_constants(code)
+    for match in R14_HELPERS.finditer(code):
+        if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
+                                                                    code[max(0, match.start() - 40):match.start()]):
+            continue
+        end = past_parentheses(code, match.end() - 1)
+        if "dropped" not in R14_OFF and not r14_answer_read(code, match.start(), end):
+            report(match.start(), "a wait whose answer is dropped")
+            continue
+        if "fixed" in R14_OFF:
+            continue
+        arguments = code[match.end():end - 1]
+        for body in re.findall(r"\{\s*return\b([^;{}]*);\s*\}", arguments):
+            why = r14_predicate_fixed(body, constants)
+            if why:
+                report(match.start(), why)
+                break
+    # A loop with nothing in its body but its own count: a pause as long as the count takes.
+    if "count" not in R14_OFF:
+        for match in re.finditer(r"\b(for|while)\s*\(", code):
+            close = past_parentheses(code, match.end() - 1)
+            if not re.match(r"\s*(?:\{\s*\}|;)", code[close:]):
+                continue
+            head = code[match.end():close - 1]
+            parts = split_top(head, ";") if match.group(1) == "for" else ["", head, ""]
+            if len(parts) != 3:
+                continue
+            counters = set(re.findall(r"(?:\+\+|--)\s*(\w+)|(\w+)\s*(?:\+\+|--|[-+]=)", parts[1] + ";" + parts[2]))
+            counters = {a or b for a, b in counters}
+            if counters and re.search(r"\b(?:" + "|".join(map(re.escape, counters)) + r")\b\s*(?:[<>!]=?|==)|"
+                                      r"(?:[<>!]=?|==)\s*\b(?:" + "|".join(map(re.escape, counters)) + r")\b|"
+                                      r"^\s*(?:\+\+|--)?\s*\w+\s*(?:\+\+|--)?\s*$", parts[1]):
+                # A search that stops at what it finds reads a state: only a count against a number is a pause.
+                if not re.search(r"\(|\[|->|\.", parts[1]):
+                    report(match.start(), "a busy count")
+    return found
+
+
+def r14_python(text):
+    import ast
+
+    try:
+        tree = ast.parse(text)
+    except SyntaxError:
+        return []
+    lines = text.split("\n")
+    found = []
+
+    def idle(body):
+        return all(isinstance(s, ast.Pass) or (isinstance(s, ast.Expr) and isinstance(s.value, ast.Constant))
+                   for s in body)
+
+    for node in ast.walk(tree):
+        busy = False
+        if isinstance(node, ast.For) and idle(node.body) and not node.orelse:
+            busy = True
+        elif isinstance(node, ast.While) and not node.orelse:
+            tested = {n.id for n in ast.walk(node.test) if isinstance(n, ast.Name)}
+            steps = all(isinstance(s, ast.AugAssign) and isinstance(s.target, ast.Name) and s.target.id in tested
+                        or isinstance(s, ast.Pass) for s in node.body)
+            calls = any(isinstance(n, (ast.Call, ast.Attribute, ast.Subscript)) for n in ast.walk(node.test))
+            busy = steps and not calls and any(isinstance(s, ast.AugAssign) for s in node.body)
+        if busy and "count" not in R14_OFF:
+            number = node.lineno
+            reason = any(REASON.match(lines[n - 1].strip()[lines[n - 1].strip().find("#"):] if "#" in lines[n - 1] else "")
+                         for n in (number, number - 1) if n >= 1)
+            if not reason:
+                found.append((number, "a busy count"))
+    return found
+
+
+def r14_findings(text, kind):
+    if kind == "cpp":
+        return sorted(set(r14_cpp(text)))
+    if kind == "python":
+        return sorted(set(r14_python(text)))
+    return []
+
+
+# The attacker's probes and their look-alikes, each judged by running it: a
+# row waits by the clock when its verdict is the same with the flag file there
+# and not, and it took a while; a row that waits for a state fails without the
+# state, or without the quiet it claims. The checker must agree with each run.
+R14_CPP_ROWS = [
+    # (what, body of a test, waits by the clock)
+    ("a dropped answer on a constant spelt as a comparison",
+     "    int never = 0;\n    (void)waitUntil([&] { return never == 1; }, 300);\n", True),
+    ("a dropped answer on a real state", "    (void)waitUntil([&] { return QFile::exists(flag()); }, 300);\n", True),
+    ("a bare call", "    waitUntil([&] { return QFile::exists(flag()); }, 300);\n", True),
+    ("an answer kept and never read",
+     "    [[maybe_unused]] const bool seen = waitUntil([&] { return QFile::exists(flag()); }, 300);\n", True),
+    ("the condition of an empty branch",
+     "    if (waitUntil([&] { return QFile::exists(flag()); }, 300)) {\n    }\n", True),
+    ("a tautology held", "    QList<int> v;\n    EXPECT_TRUE(stillTrueAfter(300, [&] { return v.size() >= 0; }));\n", True),
+    ("a temporary's claim", "    EXPECT_TRUE(stillTrueAfter(300, [] { return QString().isEmpty(); }));\n", True),
+    ("a claim or'ed with true",
+     "    EXPECT_TRUE(stillTrueAfter(300, [&] { return !QFile::exists(flag()) || true; }));\n", True),
+    ("a busy count", "    for (volatile long i = 0; i < 600000000; ++i) {\n    }\n", True),
+    ("asserted", "    ASSERT_TRUE(waitUntil([&] { return QFile::exists(flag()); }, 300));\n", False),
+    ("a branch that fails", "    if (!waitUntil([&] { return QFile::exists(flag()); }, 300))\n        FAIL();\n", False),
+    ("kept and asserted",
+     "    const bool seen = waitUntil([&] { return QFile::exists(flag()); }, 300);\n    EXPECT_TRUE(seen);\n", False),
+    ("a quiet claim held", "    EXPECT_TRUE(stillTrueAfter(300, [&] { return !QFile::exists(flag()); }));\n", False),
+    ("a count written by the condition",
+     "    int n = 0;\n    EXPECT_TRUE(waitUntil([&] { n = QFile::exists(flag()) ? 1 : 0; return n == 1; }, 300));\n", False),
+    ("two answers joined",
+     "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
+     False),
+]
+R14_PYTHON_ROWS = [
+    ("a busy count", "for _ in range(2 * 10**7):\n    pass\n", True),
+    ("a counter stepped", "n = 0\nwhile n < 2 * 10**7:\n    n += 1\n", True),
+    ("a look at the state", "import os\nimport sys\nif not os.path.exists(os.environ['FLAG']):\n    sys.exit(1)\n", False),
+]
+R14_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+static int failures = 0;
+struct Sink { template <class T> Sink &operator<<(const T &) { return *this; } };
+#define EXPECT_TRUE(c) if (c) {} else (++failures, Sink())
+#define ASSERT_TRUE(c) if (c) {} else return void(++failures)
+#define FAIL() return void(++failures)
+using namespace tandrel::test;
+static QString flag() { return qEnvironmentVariable("FLAG"); }
+'''
+R14_PYTHON_HARNESS = "import os, sys, time\nstart = time.monotonic()\ntry:\n    exec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'))\nfinally:\n    open(os.environ['SPENT'], 'w').write(str(int((time.monotonic() - start) * 1000)))\n"
+
+
+def r14_cpp_text(body):
+    return '#include "Support/Capture/WaitUntil.h"\n#include <QFile>\n#include <gtest/gtest.h>\nusing namespace tandrel::test;\n' \
+           "void probe()\n{\n" + body + "}\n"
+
+
+def r14_runs():
+    """Each row run with the flag file there and not: (verdicts, milliseconds without it), or a reason none ran."""
+    import tempfile
+
+    support = pathlib.Path(__file__).resolve().parent.parent
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        program = R14_HARNESS
+        for index, (_, body, _) in enumerate(R14_CPP_ROWS):
+            program += f"static void row{index}()\n{{\n{body}}}\n"
+        program += "int main(int argc, char **argv)\n{\n    QCoreApplication app(argc, argv);\n" \
+                   "    void (*rows[])() = {" + ", ".join(f"row{i}" for i in range(len(R14_CPP_ROWS))) + "};\n" \
+                   "    QElapsedTimer spent;\n    spent.start();\n    rows[std::atoi(argv[1])]();\n" \
+                   "    QFile out(qEnvironmentVariable(\"SPENT\"));\n    out.open(QIODevice::WriteOnly);\n" \
+                   "    out.write(QByteArray::number(spent.elapsed()));\n    out.close();\n    return failures ? 1 : 0;\n}\n"
+        (root / "rows.cpp").write_text(program)
+        (root / "rows.py").write_text(R14_PYTHON_HARNESS)
+        (root / "flag").write_text("x\n")
+        lines = ["set -u", 'c++ -std=c++20 -fPIC -O0 -w -I' + shlex.quote(str(support)) + ' rows.cpp -o rows '
+                 '$(pkg-config --cflags --libs Qt6Core) >compile.log 2>&1 || exit 3']
+        for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+            for index, row in enumerate(rows):
+                if kind == "python":
+                    (root / f"p{index}.py").write_text(row[1])
+                for present in (True, False):
+                    name = f"{kind}{index}-{int(present)}"
+                    run = f"./rows {index}" if kind == "cpp" else f"python3 rows.py p{index}.py"
+                    lines.append(f"(FLAG={shlex.quote(str(root / ('flag' if present else 'absent')))} SPENT={name}.ms "
+                                 f"{run} </dev/null >/dev/null 2>&1; echo $? >{name}.rc) &")
+        lines.append("wait")
+        (root / "runs.sh").write_text("\n".join(lines) + "\n")
+        driver = subprocess.Popen(["bash", str(root / "runs.sh")], cwd=folder, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            driver.wait(timeout=240)
+        except subprocess.TimeoutExpired:
+            os.killpg(driver.pid, signal.SIGKILL)
+            driver.wait()
+        if driver.returncode == 3:
+            return None, "the rows did not compile: " + (root / "compile.log").read_text()[-2000:]
+        results = {}
+        for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+            for index in range(len(rows)):
+                try:
+                    codes = [(root / f"{kind}{index}-{p}.rc").read_text().strip() for p in (1, 0)]
+                    spent = int((root / f"{kind}{index}-0.ms").read_text() or "0")
+                except (OSError, ValueError):
+                    return None, f"{kind} row {index} did not run to its end"
+                results[(kind, index)] = (codes[0] == codes[1], spent)
+        return results, None
+
+
+def r14_failures():
+    failures = []
+    results, why = r14_runs()
+    if results is None:
+        return ["the rows run for real: " + why]
+    for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+        for index, (what, body, clock) in enumerate(rows):
+            same, spent = results[(kind, index)]
+            ran_clock = same and spent >= 100
+            if ran_clock != clock:
+                failures.append(f"{kind} row {what!r}: run, it {'waited by the clock' if ran_clock else 'waited for a state'}"
+                                f" ({spent} ms without the state), the row says otherwise")
+                continue
+            text = r14_cpp_text(body) if kind == "cpp" else body
+            found = findings_in(text, ".cpp" if kind == "cpp" else ".py")
+            if bool(found) != clock:
+                failures.append(f"{kind} row {what!r}: {'not found' if clock else 'found ' + str(found)}")
+            # Found by these rules: with them off, the row is not seen.
+            if clock:
+                R14_OFF.update({"dropped", "fixed", "count"})
+                try:
+                    if findings_in(text, ".cpp" if kind == "cpp" else ".py"):
+                        failures.append(f"{kind} row {what!r}: found with the new rules off, it shows nothing of them")
+                finally:
+                    R14_OFF.clear()
+    return failures
 
 
 def self_test():
@@ -7090,6 +7482,7 @@ def self_test():
     failures += r9_failures()
     failures += r10_failures()
     failures += shell_loop_failures()
+    failures += r14_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:

@@ -320,11 +320,10 @@ TEST_P(FocusComesBackX11Test, TheKeyboardIsBackInTheWindowAfterTheChooser)
                    ? ": " + qobject_cast<QMessageBox *>(QApplication::activeWindow())->text().toStdString()
                    : "");
     // The answer's work (a transfer) may still run with the opener disabled: its end is waited for.
-    // where the focus lands is compared just below, with its name.
-    (void)waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
+    const bool landed = waitUntil([&] { return QApplication::focusWidget() == opener; }, 15000);
     QWidget *now = QApplication::focusWidget();
     if (opener->isVisible() && opener->isEnabled())
-        EXPECT_EQ(now, opener) << "the focus is on " << nameOf(now).toStdString();
+        EXPECT_TRUE(landed) << "the focus is on " << nameOf(now).toStdString();
     else
         EXPECT_TRUE(now && now->window() == window && !nameOf(now).isEmpty())
             << "the focus is on " << nameOf(now).toStdString();

@@ -67,7 +67,7 @@ TEST(CompanionOpenedLateX11Test, TheEngineFindsTheSharedContextAndDrawsWithoutAW
             EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr)
                 << "the companion opened without the context its page shares";
         }
-        [[maybe_unused]] const bool drawn = tandrel::test::waitUntil(
+        const bool drawn = tandrel::test::waitUntil(
             [&] {
                 const QImage shown = view->grab().toImage();
                 qint64 matching = 0;
@@ -78,6 +78,7 @@ TEST(CompanionOpenedLateX11Test, TheEngineFindsTheSharedContextAndDrawsWithoutAW
                 return green > 0.9;
             },
             30000);
+        EXPECT_TRUE(drawn) << "the page was not drawn in 30 s";
     }
     qInstallMessageHandler(previous);
     EXPECT_GT(green, 0.9) << "the page was not drawn";
