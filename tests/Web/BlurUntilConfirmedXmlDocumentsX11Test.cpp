@@ -4,7 +4,6 @@
 #include "Web/WebCompanionController.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -59,7 +58,8 @@ QByteArray markupOf(Markup markup)
                "setTimeout(function () { var i = document.createElementNS('http://www.w3.org/1999/xhtml', "
                "'input'); i.setAttribute('type', 'password'); i.setAttribute('value', 'OTP88231'); "
                "i.setAttribute('style', '"
-            + style + "'); document.getElementById('fo').appendChild(i); }, 1500);]]></script></svg>";
+            + style + "'); document.getElementById('fo').appendChild(i); "
+               "fetch('/inserted' + location.pathname); }, 1500);]]></script></svg>";
     case Markup::svgOnly:
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\"><title>svg</title>"
                "<rect x=\"0\" y=\"200\" width=\"40\" height=\"40\" fill=\"#888\"/></svg>";
@@ -174,6 +174,7 @@ TEST_F(BlurUntilConfirmedXmlDocumentsX11Test, AnXmlParsedDocumentWithXhtmlIsHeld
         ++caseNumber;
         const QString document = QStringLiteral("/doc%1").arg(caseNumber);
         server.add(document, { row.type, markupOf(row.markup), row.delayMs });
+        server.add(QStringLiteral("/inserted") + document, { "text/plain", "ok" });
         QString address = server.url(document).toString();
         if (row.framed) {
             const QString framing = QStringLiteral("/frame%1.html").arg(caseNumber);
@@ -211,14 +212,13 @@ TEST_F(BlurUntilConfirmedXmlDocumentsX11Test, AnXmlParsedDocumentWithXhtmlIsHeld
             << "never settled: checking " << controller.isChecking() << ", cover \""
             << coverText(controller).toStdString() << "\"";
         // Settled, it stays so for a while of grabs (past the late field's
-        // insertion, 1.5 s into the page).
-        QElapsedTimer settled;
-        settled.start();
+        // insertion, which the page tells the server of).
         const int settledAt = grabs;
         ASSERT_TRUE(waitUntil(
             [&] {
                 look();
-                return grabs >= settledAt + 15 && (row.markup != Markup::lateInsert || settled.elapsed() > 2500);
+                return grabs >= settledAt + 15
+                    && (row.markup != Markup::lateInsert || server.requested(QStringLiteral("/inserted") + document) > 0);
             },
             20000));
         EXPECT_EQ(leaks, 0) << leaks << " of " << uncovered << " uncovered grabs show the secret (" << mostInk
