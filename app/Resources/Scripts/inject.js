@@ -1807,8 +1807,10 @@
     // covered) whole while masked.
     var drawnAsElements = ['text/html', 'image/svg+xml'];
     // A document the XML parser made (whatever its type says) that holds
-    // XHTML elements was seen drawing its field sharp for a moment after it
-    // confirmed: it is held as a viewer's, for good once one is seen (one
+    // XHTML elements was seen on the screen with its field in clear after it
+    // confirmed, while the field's computed style was blurred and transparent
+    // (the engine had not drawn the style it had): the mask cannot vouch for
+    // its pixels, so it is held as a viewer's, for good once one is seen (one
     // taken out again leaves the document held).
     var xhtmlInXml = false;
     function parsedAsXml() {
