@@ -183,11 +183,12 @@ void WebCompanionController::setupWebView()
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
-    connect(m_page, &WebCompanionPage::documentMade, this, [this](const QString &document, bool waited) {
+    connect(m_page, &WebCompanionPage::documentMade, this,
+        [this](const QString &document, bool waited, const QString &address) {
         // The new document has the page script: it is covered until it
         // confirms. A word that came late (on the console) may be from a
         // document the load under way replaces: it ends no wait.
-        if (waited && m_loadPending)
+        if (waited && m_loadPending && madeByTheLoad(address))
             m_madeSinceLoad.insert(document);
         // The document named before may be gone: none speaks for the view
         // until the engine names one again.
@@ -271,6 +272,8 @@ void WebCompanionController::setupWebView()
         m_currentDocument.clear();
         m_currentIsViewer = false;
         m_madeSinceLoad.clear();
+        m_addressAtLoadStart = m_page->url().adjusted(QUrl::RemoveFragment);
+        m_requestAtLoadStart = m_page->requestedUrl().adjusted(QUrl::RemoveFragment);
         setLoading(true);
         topLoadStarted();
     });
@@ -631,6 +634,20 @@ void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &doc
         m_unnamedDocument.clear();
         maskConfirmed(m_unnamedToken, document);
     }
+}
+
+bool WebCompanionController::madeByTheLoad(const QString &address) const
+{
+    // The page a load replaces can make documents of its own meanwhile (a
+    // `javascript:` address): each says it was made just as the load's own
+    // does, but at the address the page had. The load's document stands at
+    // the address the engine has committed for that load, which then is no
+    // longer the one the load started from; a reload of the same address
+    // thus waits for the load's end.
+    const QUrl made = QUrl(address).adjusted(QUrl::RemoveFragment);
+    const QUrl committed = m_page->url().adjusted(QUrl::RemoveFragment);
+    return made.isValid() && !made.isEmpty() && made == committed && committed != m_addressAtLoadStart
+        && m_page->requestedUrl().adjusted(QUrl::RemoveFragment) == m_requestAtLoadStart;
 }
 
 void WebCompanionController::checkUntilConfirmed()

@@ -15,7 +15,7 @@ void WebCompanionPage::javaScriptConsoleMessage(
     emit consoleMessage(name, message, lineNumber, sourceID);
 }
 
-bool WebCompanionPage::hear(const QString &message, bool waited)
+bool WebCompanionPage::hear(const QString &message, bool waited, const QString &address)
 {
     // "<word><document>:<key>", the document's name as the page script
     // makes it: 24 hexadecimal digits.
@@ -37,7 +37,7 @@ bool WebCompanionPage::hear(const QString &message, bool waited)
     if (said(QLatin1String("tandrel-mask-taken:")))
         emit maskTakenAway();
     else if (said(QLatin1String("tandrel-document-made:")))
-        emit documentMade(document, waited);
+        emit documentMade(document, waited, address);
     else if (said(QLatin1String("tandrel-document-reopened:")))
         emit documentReopened(document);
     else if (said(QLatin1String("tandrel-popup-doubt:")))
@@ -50,7 +50,7 @@ bool WebCompanionPage::hear(const QString &message, bool waited)
 bool WebCompanionPage::javaScriptPrompt(
     const QUrl &securityOrigin, const QString &message, const QString &defaultValue, QString *result)
 {
-    if (hear(message, true)) {
+    if (hear(message, true, defaultValue)) {
         // The answer tells the page script its word was heard in time.
         if (result)
             *result = QStringLiteral("heard");

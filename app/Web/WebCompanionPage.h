@@ -28,8 +28,9 @@ signals:
     void maskTakenAway();
     // A top document was made while masked, before anything of it is parsed or drawn. `document`: the name it
     // gives itself; `waited`: said while the page waited for the answer, so
-    // heard before anything the document does after.
-    void documentMade(const QString &document, bool waited);
+    // heard before anything the document does after; `address`: the one the
+    // document says it has (empty when not waited).
+    void documentMade(const QString &document, bool waited, const QString &address);
     // The top document was replaced by document.open(): a new document, but
     // still the one the page made, not one a load under way commits.
     void documentReopened(const QString &document);
@@ -45,7 +46,7 @@ protected:
 private:
     // Whether the message is one of the page script's words (emitted if so);
     // `waited`: the page waits for the answer.
-    bool hear(const QString &message, bool waited);
+    bool hear(const QString &message, bool waited, const QString &address = QString());
 
     QString m_wordKey;
 };

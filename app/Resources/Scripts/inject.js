@@ -225,13 +225,14 @@
     // vouches for no popup, and says its words on the console, which no
     // page can refuse, so they still come, late.
     var wordsHeard = null;
-    function say(prefix) {
+    // `address`: what the document says its address is, beside the word.
+    function say(prefix, address) {
         if (!hasFrameKey)
             return;
         var word = prefix + documentId + ':' + frameKey;
         var answer = null;
         try {
-            answer = window.prompt(word);
+            answer = window.prompt(word, address || '');
         } catch (error) {
         }
         wordsHeard = answer === 'heard';
@@ -619,7 +620,8 @@
     }
     var topLayerHeld = new Set();
     function wholeNeeded() {
-        return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead || secretTextUnsure;
+        return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead || secretTextUnsure
+            || xhtmlInXml;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
@@ -1595,6 +1597,8 @@
             if (record.type === 'childList') {
                 Array.prototype.forEach.call(record.addedNodes, function (node) {
                     frameElements(node).forEach(function (frame) { unconfirm(frame); });
+                    if (!xhtmlInXml && parsedAsXml() && holdsXhtml(node))
+                        noteXhtmlInXml();
                 });
             } else if (record.type === 'attributes' && record.target.nodeType === 1) {
                 var target = record.target;
@@ -1801,17 +1805,63 @@
     // one of the engine's viewers from the bytes: no mask of elements reaches
     // what it shows, so such a document never confirms and stays blurred (or
     // covered) whole while masked.
-    // An XHTML document is drawn from its elements too, yet its field was
-    // seen drawn sharp for a moment after it confirmed: it is held as a
-    // viewer's until that is understood.
     var drawnAsElements = ['text/html', 'image/svg+xml'];
+    // A document the XML parser made (whatever its type says) that holds
+    // XHTML elements was seen on the screen with its field in clear after it
+    // confirmed, while the field's computed style was blurred and transparent
+    // (the engine had not drawn the style it had): the mask cannot vouch for
+    // its pixels, so it is held as a viewer's, for good once one is seen (one
+    // taken out again leaves the document held).
+    var xhtmlInXml = false;
+    function parsedAsXml() {
+        return !(document instanceof HTMLDocument);
+    }
+    function holdsXhtml(node) {
+        if (!node || node.nodeType !== 1 && node.nodeType !== 9 && node.nodeType !== 11)
+            return false;
+        if (node.nodeType === 1 && node.namespaceURI === xhtmlNamespace && node !== maskStyle)
+            return true;
+        var found = node.getElementsByTagNameNS ? node.getElementsByTagNameNS(xhtmlNamespace, '*')
+                                                : node.querySelectorAll('*');
+        for (var i = 0; i < found.length; ++i) {
+            if (found[i].namespaceURI === xhtmlNamespace && found[i] !== maskStyle)
+                return true;
+        }
+        return false;
+    }
+    // Said once when an XML document is first seen holding XHTML: a top
+    // document is covered and asked again (its answer now says "viewer"); a
+    // frame tells its parent, which blurs it whole again.
+    function noteXhtmlInXml() {
+        if (xhtmlInXml)
+            return;
+        xhtmlInXml = true;
+        if (!maskOn)
+            return;
+        holdWhole(false);
+        if (window === window.top) {
+            say(documentReopenedWord);
+        } else {
+            try {
+                window.parent.postMessage({ tandrelMaskGone: documentId }, '*');
+            } catch (error) {
+            }
+        }
+    }
     function drawnAsItsElements() {
         var type = '';
         try {
             type = String(document.contentType || '').toLowerCase();
         } catch (error) {
         }
-        return drawnAsElements.indexOf(type) >= 0;
+        if (drawnAsElements.indexOf(type) < 0)
+            return false;
+        // Plain text is an HTML document too: the type above decides for it.
+        if (!parsedAsXml())
+            return type === 'text/html';
+        if (!xhtmlInXml && holdsXhtml(document))
+            xhtmlInXml = true;
+        return !xhtmlInXml;
     }
     function setPrivacyMask(on) {
         var root = document.documentElement;
@@ -2064,7 +2114,11 @@
             var asked = documentId;
             if (!drawnAsItsElements())
                 return;
-            whenMaskDrawn(function () { post('maskShown', { token: token, document: asked }); });
+            whenMaskDrawn(function () {
+                // Parsed on meanwhile, it may no longer be drawn as its elements.
+                if (drawnAsItsElements() && documentId === asked)
+                    post('maskShown', { token: token, document: asked });
+            });
         },
         // Whether what this document shows is drawn from its own elements.
         drawnAsItsElements: function () { return drawnAsItsElements(); },
@@ -2103,7 +2157,7 @@
     };
 
     if (maskAtCreation && window === window.top)
-        say(documentMadeWord);
+        say(documentMadeWord, location.href);
     if (maskAtCreation)
         window.__tandrel_control.setPrivacyMask(true);
 
