@@ -164,7 +164,8 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at, int depth = 0, QByt
         const QByteArrayView name = baseName(word);
         if (OptionGrammar::isWrapper(name)) {
             const OptionGrammar::Walk walked = OptionGrammar::wrapper(name, plain, k + 1);
-            if (walked.untold)
+            // A value cut off by a quote (--split-string="sh") is read as the words after it.
+            if (walked.untold || (walked.commandLine && walked.commandLine->trimmed().isEmpty()))
                 return anyInterpreter(k + 1);
             if (walked.commandLine)
                 return depth < 4 && commandIsInterpreter(*walked.commandLine, 0, depth + 1);
