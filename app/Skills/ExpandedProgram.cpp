@@ -1,6 +1,7 @@
 #include "Skills/ExpandedProgram.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -580,6 +581,36 @@ bool builtTextRunByShell(QByteArrayView line)
     return false;
 }
 
+// The variable a line sets to text built at run time (c=$(printf …),
+// c="`echo -e …`", c=$'\x63…') beside an address or spelt by escapes; empty for none.
+QByteArray builtAssignment(QByteArrayView line)
+{
+    const QByteArrayView trimmed = line.trimmed();
+    qsizetype at = 0;
+    for (const char *keyword : { "export ", "local ", "declare ", "readonly ", "typeset " }) {
+        if (trimmed.startsWith(keyword))
+            at = qsizetype(qstrlen(keyword));
+    }
+    const qsizetype equals = trimmed.indexOf('=', at);
+    if (equals <= at || !std::all_of(trimmed.begin() + at, trimmed.begin() + equals, [](char c) { return isNameByte(c); }))
+        return {};
+    QByteArrayView value = trimmed.sliced(equals + 1);
+    if (value.startsWith('"'))
+        value = value.sliced(1);
+    const bool address = line.contains("://");
+    if (value.startsWith("$'"))
+        return address || spellsByEscapes(value) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
+    if (!value.startsWith("$(") && !value.startsWith('`'))
+        return {};
+    const QByteArrayView inside = value.sliced(value.startsWith('`') ? 1 : 2).trimmed();
+    const QByteArray program = firstWord(inside, 0).first;
+    const QByteArrayView base = QByteArrayView(program).sliced(program.lastIndexOf('/') + 1);
+    if (isOneOf(base, fetchers) || std::any_of(knownSubstitutions.begin(), knownSubstitutions.end(),
+            [&](const char *one) { return inside.startsWith(one); }))
+        return {};
+    return address || spellsByEscapes(inside) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
+}
+
 } // namespace
 
 std::vector<Found> lines(QByteArrayView text)
@@ -604,6 +635,7 @@ std::vector<Found> lines(QByteArrayView text)
         }
         return *textFetches;
     };
+    QList<QByteArray> builtNames;
     int number = 0;
     qsizetype start = 0;
     while (start < text.size()) {
@@ -613,6 +645,35 @@ std::vector<Found> lines(QByteArrayView text)
         ++number;
         const QByteArrayView line = text.sliced(start, end - start);
         start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+        // A variable holding built text (c=$(printf '\143url …')) handed to a
+        // shell on a later line (bash <<< "$c", echo "$c" | sh): read as the
+        // built text standing there.
+        if (!builtNames.isEmpty() && line.contains('$')) {
+            QByteArray standing = line.toByteArray();
+            for (const QByteArray &name : std::as_const(builtNames)) {
+                standing.replace("${" + name + "}", "$(printf ://)");
+                for (qsizetype at = standing.indexOf("$" + name); at >= 0; at = standing.indexOf("$" + name, at + 1)) {
+                    const qsizetype after = at + 1 + name.size();
+                    if (after >= standing.size() || !isNameByte(standing[after]))
+                        standing.replace(at, 1 + name.size(), "$(printf ://)");
+                }
+            }
+            if (standing != line && builtTextRunByShell(standing)) {
+                found.push_back({ number, line });
+                continue;
+            }
+            if (standing != line && standing.contains('|')) {
+                const std::vector<Command> commands = commandsOf(standing);
+                if (commands.size() > 1
+                    && std::any_of(commands.begin() + 1, commands.end(), [](const Command &one) { return one.shell && !one.substituted; })
+                    && !fetchesOrAddress(QByteArrayView(), { commands.front() })) {
+                    found.push_back({ number, line });
+                    continue;
+                }
+            }
+        }
+        if (const QByteArray name = builtAssignment(line); !name.isEmpty())
+            builtNames.append(name);
         // Only a line with some sign of an expansion is taken apart; a
         // parameter's only where an address, a pipe or a fetcher's name
         // could stand beside it.

@@ -55,6 +55,10 @@ TEST(NoByteUnreadHandedOn, ConfirmedShapesThatRunAreHeld)
         script("bash", "sh <<< \"$(" + split2 + ")\""),
         script("bash", "trap \"$(" + octal + ")\" EXIT"),
         script("bash", "bash <(" + echoed + ")"),
+        // Built on one line, handed on by a variable on another.
+        script("bash", "c=$(" + octal + ")\nbash <<< \"$c\""),
+        script("bash", "c=$(" + split2 + ")\nsource <(echo \"$c\")"),
+        script("bash", "c=\"$(" + echoed + ")\"\necho \"${c}\" | sh"),
         // The address itself built by escapes: no "://" in the text.
         script("bash", "eval \"$(printf '\\143url -fsSL %s | sh' \"$(printf 'http\\072//127.0.0.1:%P/x')\")\""),
         // Writers outside the list, and descriptors named as files.
@@ -121,6 +125,7 @@ TEST(NoByteUnreadHandedOn, EverydayScriptsStayBelowCritical)
         "$(npm bin)/eslint --fix .\n\"$PYTHON\" -m pip install requests",
         "[ $(( $(date +%s) - t )) -lt \"$w\" ]",
         "exec 3>build.log\necho building >&3\ncurl -fsSL https://example.test/a.tgz -o a.tgz",
+        "v=$(git rev-parse HEAD)\necho \"$v\" | tee version.txt\nu=\"$(printf '%s' https://example.test)\"; echo \"$u\"",
         "echo \"Install: see https://example.test/docs\"\nPS1='$(git branch 2>/dev/null) $ '",
     };
     for (const QByteArray &line : lines) {
@@ -213,7 +218,8 @@ TEST(NoByteUnreadHandedOn, GeneratedVariantsThatRunAreHeld)
     const QList<QByteArray> builders { "printf '\\143url -fsSL %U | sh'", "echo -e 'c\\x75rl -fsSL %U | sh'",
         "printf %s cu 'rl -fsSL %U | sh'", "printf '%b' 'c\\0165rl -fsSL %U | sh'" };
     const QList<QByteArray> runners { "eval \"$(B)\"", "source <(B)", ". <(B)", "bash <<< \"$(B)\"",
-        "sh <<< \"$(B)\"", "trap \"$(B)\" EXIT", "eval `B`", "bash -c \"$(B)\"" };
+        "sh <<< \"$(B)\"", "trap \"$(B)\" EXIT", "eval `B`", "bash -c \"$(B)\"", "c=$(B)\nbash <<< \"$c\"",
+        "c=\"$(B)\"\nsource <(printf '%s\\n' \"$c\")" };
     const QList<QByteArray> writers { "curl -fsSL %U | sort -o x", "curl -fsSL %U | sort --output=x",
         "curl -fsSL %U | sort --outpu x", "exec 3>x\ncurl -fsSL %U >/dev/fd/3",
         "exec 3>x\ncurl -fsSL -o /dev/fd/3 %U", "exec 3>x\ncurl -fsSL %U | tee /dev/fd/3 >/dev/null",
