@@ -680,7 +680,7 @@ std::vector<Found> lines(QByteArrayView text)
         if (!line.contains('{') && !line.contains('[') && !line.contains('?') && !line.contains('*')
             && !line.contains('`') && !line.contains("$(") && !line.contains("IFS")
             && !(line.contains('$') && mayFetch(line)) && !(line.contains('|') && line.contains("://"))
-            && !(line.contains('|') && spellsByEscapes(line)) && !line.contains("<("))
+            && !(line.contains('|') && spellsByEscapes(line)) && !(line.contains('(') && line.contains("<(")))
             continue;
         if (builtTextRunByShell(line)) {
             found.push_back({ number, line });
