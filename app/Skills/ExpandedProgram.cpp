@@ -672,8 +672,10 @@ std::vector<Found> lines(QByteArrayView text)
                 }
             }
         }
-        if (const QByteArray name = builtAssignment(line); !name.isEmpty())
-            builtNames.append(name);
+        if (line.contains('=') && (line.contains('$') || line.contains('`'))) {
+            if (const QByteArray name = builtAssignment(line); !name.isEmpty())
+                builtNames.append(name);
+        }
         // Only a line with some sign of an expansion is taken apart; a
         // parameter's only where an address, a pipe or a fetcher's name
         // could stand beside it.
