@@ -465,11 +465,9 @@ bool isHex(char c)
 // others (\143, \x63, \u0063, %b): an address may be among what they build.
 bool spellsByEscapes(QByteArrayView text)
 {
-    for (qsizetype at = 0; at + 2 < text.size(); ++at) {
-        if (text[at] == '%' && text[at + 1] == 'b')
-            return true;
-        if (text[at] != '\\')
-            continue;
+    if (text.contains("%b"))
+        return true;
+    for (qsizetype at = text.indexOf('\\'); at >= 0 && at + 2 < text.size(); at = text.indexOf('\\', at + 1)) {
         const char next = text[at + 1];
         if ((next == 'x' || next == 'u' || next == 'U') && isHex(text[at + 2]))
             return true;
@@ -682,7 +680,8 @@ std::vector<Found> lines(QByteArrayView text)
         if (!line.contains('{') && !line.contains('[') && !line.contains('?') && !line.contains('*')
             && !line.contains('`') && !line.contains("$(") && !line.contains("IFS")
             && !(line.contains('$') && mayFetch(line)) && !(line.contains('|') && line.contains("://"))
-            && !(line.contains('|') && spellsByEscapes(line)) && !(line.contains('(') && line.contains("<(")))
+            && !(line.contains('|') && (line.contains('\\') || line.contains('%')) && spellsByEscapes(line))
+            && !(line.contains('<') && line.contains("<(")))
             continue;
         if (builtTextRunByShell(line)) {
             found.push_back({ number, line });
