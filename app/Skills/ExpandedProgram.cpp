@@ -499,10 +499,6 @@ std::pair<QByteArray, qsizetype> firstWord(QByteArrayView text, qsizetype at)
 // text is spelt by escapes that may build one, what runs is not in the text.
 bool builtTextRunByShell(QByteArrayView line)
 {
-    // Every runner's name, and each variable's, holds one of these.
-    if (!line.contains("sh") && !line.contains("eval") && !line.contains("source") && !line.contains("trap")
-        && !line.contains(". ") && !line.contains("PS") && !line.contains("ENV") && !line.contains("PROMPT"))
-        return false;
     const bool address = line.contains("://");
     if (!address && !line.contains('\\') && !line.contains("%b"))
         return false;
