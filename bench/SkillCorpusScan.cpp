@@ -27,6 +27,12 @@
 // 4.3 G (mostly the line by line reading of every text file, per-byte
 // appends in readWord), ExpandedProgram::lines 3.4 G, readAcrossLines 3.0 G
 // (data of any bytes read across lines: scanData 2.6 G in all).
+// 23.76 G at e10da78; with built text followed into every route a shell
+// runs text from (eval, source <(…), here-strings, trap, a variable), the
+// wrappers' and writers' option grammars and descriptors named as files
+// 24.12 G (1.015x): ExpandedProgram::lines 3.43 -> 3.91 G, of which the
+// routes of built text 0.34 G. Gating those routes on runner names per
+// line cost more (24.72 G) than it saved.
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

@@ -1,5 +1,7 @@
 #include "Skills/DownloadRun.h"
 
+#include "Skills/OptionGrammar.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -19,25 +21,10 @@ constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", 
     "php", "lua", "luajit", "tclsh", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "iex",
     "invoke-expression" };
 
-// Words that run the next word as the program: sudo -E bash, env bash.
-constexpr std::array launchers { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice" };
-
-// Programs that run a later word as the program, past values of their own
-// that are no options (timeout 9 sh, chrt -o 0 sh, flock f sh, taskset 1 sh).
-constexpr std::array wrappers { "timeout", "stdbuf", "setsid", "ionice", "taskset", "chrt", "flock", "unshare",
-    "chroot", "runuser", "nsenter", "numactl", "cgexec", "firejail", "strace", "ltrace", "watch", "systemd-run",
-    "catchsegv", "schedtool", "cpulimit", "prlimit", "setpriv", "faketime", "proxychains", "torsocks",
-    "script", "unbuffer", "rlwrap", "nocache", "eatmydata", "fakeroot", "trickle" };
-
 bool isWordByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == '/'
         || c == '\\' || c == ':';
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\';
 }
 
 template <std::size_t Count> bool isOneOf(QByteArrayView word, const std::array<const char *, Count> &list)
@@ -64,18 +51,6 @@ bool isInterpreter(QByteArrayView word)
     while (end > 0 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
         --end;
     return end > 0 && end < name.size() && isOneOf(name.first(end), interpreters);
-}
-
-// The word at `at` (blanks and quotes passed over first), and where it ends.
-std::pair<QByteArrayView, qsizetype> wordAt(QByteArrayView line, qsizetype at)
-{
-    while (at < line.size() && isBlank(line[at]))
-        ++at;
-    qsizetype end = at;
-    while (end < line.size() && isWordByte(line[end]))
-        ++end;
-    // "." alone is a command; "./x" is a path.
-    return { line.sliced(at, end - at), end };
 }
 
 // Whether an interpreter's words from `at` on give it literal code to run
@@ -117,46 +92,100 @@ bool runsOnlyLiteralText(QByteArrayView line, qsizetype at)
     return true;
 }
 
-// Whether the command starting at `at` is an interpreter, past sudo, env,
-// their options and VAR=value settings.
-bool commandIsInterpreter(QByteArrayView line, qsizetype at)
+// The words of the simple command from `at` (quotes and backslashes
+// dropped, redirections left out), each with where it ends in the line.
+std::vector<std::pair<QByteArray, qsizetype>> commandWords(QByteArrayView line, qsizetype at)
 {
-    // Values a wrapper may still take before its program.
-    int values = 0;
-    for (int words = 0; words < 12; ++words) {
-        const auto [word, end] = wordAt(line, at);
-        if (word.isEmpty()) {
-            // env VAR=value: the word stops at '='; pass the value over.
-            if (end < line.size() && line[end] == '=')
+    std::vector<std::pair<QByteArray, qsizetype>> words;
+    while (at < line.size() && words.size() < 32) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '"' || line[at] == '\'' || line[at] == '\\'))
+            ++at;
+        if (at >= line.size() || line[at] == '|' || line[at] == ';' || line[at] == '&' || line[at] == ')'
+            || line[at] == '\n' || line[at] == '`')
+            break;
+        // Quotes cut words and are dropped: a string holding such a command
+        // runs it once passed on ("… | sh" in an echo).
+        QByteArray word;
+        const bool redirection = line[at] == '<' || line[at] == '>'
+            || (line[at] >= '0' && line[at] <= '9' && at + 1 < line.size() && (line[at + 1] == '<' || line[at + 1] == '>'));
+        for (; at < line.size(); ++at) {
+            const char c = line[at];
+            if (c == '\\' && at + 1 < line.size() && line[at + 1] != '"' && line[at + 1] != '\'') {
+                word += line[++at];
+                continue;
+            }
+            if (c == ' ' || c == '\t' || c == '|' || c == ';' || c == '&' || c == ')' || c == '\n' || c == '`'
+                || c == '"' || c == '\'' || c == '\\')
+                break;
+            word += c;
+        }
+        if (redirection) {
+            // "> x": the file is the next word.
+            if (word.size() <= 2 && std::all_of(word.begin(), word.end(), [](char c) { return c == '<' || c == '>'; })) {
+                while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+                    ++at;
+                while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '|' && line[at] != ';')
+                    ++at;
+            }
+            continue;
+        }
+        words.push_back({ word, at });
+    }
+    return words;
+}
+
+// Whether the command starting at `at` is an interpreter, past sudo, env,
+// wrappers, their options (read by each one's own grammar) and VAR=value
+// settings. A wrapper whose words the review cannot take apart runs an
+// interpreter wherever one of its later words names one.
+bool commandIsInterpreter(QByteArrayView line, qsizetype at, int depth = 0, QByteArrayView written = {})
+{
+    // Options are read in the case they are written (env -S is not env -s); names lower-cased.
+    const std::vector<std::pair<QByteArray, qsizetype>> words = commandWords(line, at);
+    const std::vector<std::pair<QByteArray, qsizetype>> asWritten
+        = written.size() == line.size() ? commandWords(written, at) : words;
+    QList<QByteArray> plain;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        plain.append(k < asWritten.size() && asWritten[k].first.startsWith('-') ? asWritten[k].first : words[k].first);
+    const auto anyInterpreter = [&](qsizetype from) {
+        return std::any_of(plain.begin() + from, plain.end(), [](const QByteArray &word) {
+            return isInterpreter(word) && word != "." && word != "source" && word != "eval";
+        });
+    };
+    qsizetype k = 0;
+    while (k < plain.size()) {
+        const QByteArray &word = plain[k];
+        const qsizetype equals = word.indexOf('=');
+        if (equals > 0 && !word.startsWith('-')
+            && std::all_of(word.begin(), word.begin() + equals, [](char c) { return isWordByte(c) && c != '/' && c != '.'; })) {
+            ++k;
+            continue;
+        }
+        const QByteArrayView name = baseName(word);
+        if (OptionGrammar::isWrapper(name)) {
+            const OptionGrammar::Walk walked = OptionGrammar::wrapper(name, plain, k + 1);
+            // A value cut off by a quote (--split-string="sh") is read as the words after it.
+            if (walked.untold || (walked.commandLine && walked.commandLine->trimmed().isEmpty()))
+                return anyInterpreter(k + 1);
+            if (walked.commandLine)
+                return depth < 4 && commandIsInterpreter(*walked.commandLine, 0, depth + 1);
+            if (walked.command < 0)
                 return false;
-            return false;
-        }
-        at = end;
-        if (at < line.size() && line[at] == '=') {
-            while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-                ++at;
-            continue;
-        }
-        if (isOneOf(baseName(word), launchers) || (word.startsWith('-') && words > 0))
-            continue;
-        if (isOneOf(baseName(word), wrappers)) {
-            values = 2;
+            k = walked.command;
             continue;
         }
         // "." and source read a file named next: a download only by "<(" or standard input.
         if (word == "." || word == "source") {
-            qsizetype next = at;
+            const qsizetype after = words[std::size_t(k)].second;
+            qsizetype next = after;
             while (next < line.size() && (line[next] == ' ' || line[next] == '\t'))
                 ++next;
             const QByteArrayView rest = line.sliced(next);
-            return next > at
-                && (rest.startsWith("<(") || rest.startsWith("/dev/stdin") || rest.startsWith("-"));
+            return next > after && (rest.startsWith("<(") || rest.startsWith("/dev/stdin") || rest.startsWith("-"));
         }
         if (isInterpreter(word))
-            return !runsOnlyLiteralText(line, at);
-        // A wrapper's own value (a duration, a lock file, a mask): the program comes later.
-        if (values-- <= 0)
-            return false;
+            return !runsOnlyLiteralText(line, words[std::size_t(k)].second);
+        return false;
     }
     return false;
 }
@@ -198,7 +227,7 @@ std::vector<qsizetype> openersBefore(QByteArrayView line, qsizetype at)
 
 // A download's output reaches an interpreter: through a later pipe, or as
 // the text of a substitution whose command is one.
-bool downloadIsRun(QByteArrayView line, qsizetype at)
+bool downloadIsRun(QByteArrayView line, qsizetype at, QByteArrayView written)
 {
     for (qsizetype k = at; k < line.size(); ++k) {
         if (line[k] != '|')
@@ -208,7 +237,7 @@ bool downloadIsRun(QByteArrayView line, qsizetype at)
             continue;
         }
         const qsizetype next = k + 1 < line.size() && line[k + 1] == '&' ? k + 2 : k + 1;
-        if (commandIsInterpreter(line, next))
+        if (commandIsInterpreter(line, next, 0, written))
             return true;
     }
     for (const qsizetype opener : openersBefore(line, at)) {
@@ -217,7 +246,7 @@ bool downloadIsRun(QByteArrayView line, qsizetype at)
         if (before > 0 && (line[before - 1] == '<' || line[before - 1] == '$'))
             --before;
         const qsizetype start = commandStart(line, before);
-        if (commandIsInterpreter(line, start))
+        if (commandIsInterpreter(line, start, 0, written))
             return true;
     }
     return false;
@@ -244,7 +273,7 @@ bool runsDownload(QByteArrayView line)
         const bool run = end == text.size() || text[end] == ' ' || text[end] == '\t' || text[end] == '"'
             || text[end] == '\'' || text[end] == ')' || text[end] == '`';
         if (webClient || (isOneOf(word, downloaders) && run))
-            if (downloadIsRun(text, at))
+            if (downloadIsRun(text, at, line))
                 return true;
         at = end - 1;
     }

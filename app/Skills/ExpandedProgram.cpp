@@ -1,6 +1,7 @@
 #include "Skills/ExpandedProgram.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -61,6 +62,10 @@ struct Command
     // Handed an option or a parameter's value (-fsSL, "$u"), in its words or its brace list's.
     bool argued = false;
     bool substituted = false;
+    // The program's own name, past its folder, put together by the shell:
+    // cur[l], $(printf cu)rl, c${e}url, {curl,-fsSL,$u}; not $PYTHON, nor
+    // $(npm bin)/eslint, whose name is written.
+    bool nameBuilt = false;
 };
 
 // Programs that run the command their later words give, after options and
@@ -95,6 +100,54 @@ qsizetype closeOf(QByteArrayView line, qsizetype at)
             return k;
     }
     return -1;
+}
+
+// Whether a program's base name (plain, substitutions as "$(...)") is put
+// together by the shell around written bytes: $(printf cu)rl, c${e}url,
+// ${X:-cu}rl, cur[l], /usr/bin/c?rl, {curl,-fsSL,$u}. Not a name that is a
+// parameter's or a substitution's value alone ($PYTHON, $(which node)),
+// nor words that are no program's name (-D$X, a=$b, $args.Count, [).
+bool nameIsBuilt(QByteArrayView base)
+{
+    if (base.isEmpty() || base.startsWith('-') || base.contains('=') || base == "[" || base == "[[")
+        return false;
+    if (base.startsWith('{'))
+        return base.contains(',') && base.endsWith('}');
+    const auto written = [](QByteArrayView rest, bool dots) {
+        return !rest.isEmpty() && std::all_of(rest.begin(), rest.end(), [&](char c) {
+            return isNameByte(c) || c == '-' || (dots && (c == '.' || c == '+'));
+        });
+    };
+    if (base.contains("$(...)")) {
+        QByteArray rest = base.toByteArray();
+        rest.replace("$(...)", "");
+        return written(rest, true);
+    }
+    if (!base.contains('$')) {
+        const bool glob = (base.contains('[') && base.contains(']')) || base.contains('?') || base.contains('*');
+        QByteArray rest = base.toByteArray();
+        for (const char c : { '[', ']', '?', '*' })
+            rest.replace(c, "");
+        return glob && written(rest, true);
+    }
+    // Parameters glued to name bytes: what stays once each expansion is taken out.
+    QByteArray rest;
+    for (qsizetype at = 0; at < base.size(); ++at) {
+        if (base[at] != '$') {
+            rest += base[at];
+            continue;
+        }
+        if (at + 1 < base.size() && base[at + 1] == '{') {
+            const qsizetype close = base.indexOf('}', at);
+            if (close < 0)
+                return false;
+            at = close;
+            continue;
+        }
+        while (at + 1 < base.size() && isNameByte(base[at + 1]))
+            ++at;
+    }
+    return written(rest, false);
 }
 
 // The simple commands of a line, each with its program word and whether an
@@ -269,7 +322,7 @@ std::vector<Command> commandsOf(QByteArrayView line, int nesting = 0)
             const qsizetype nameEnd = key > 0 && key < equals && plain.at(equals - 1) == ']' ? key : equals;
             const bool assignment = equals > 0 && nameEnd > 0
                 && std::all_of(plain.begin(), plain.begin() + nameEnd, [](char c) { return isNameByte(c); });
-            if (program && !commands.empty() && (plain.startsWith('-') || expansion >= 0))
+            if (program && !commands.empty() && ((plain.startsWith('-') && plain != "-") || expansion >= 0))
                 commands.back().argued = true;
             const QByteArrayView base = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
             if (program && wrapped && isOneOf(base, shells) && !commands.empty())
@@ -310,6 +363,7 @@ std::vector<Command> commandsOf(QByteArrayView line, int nesting = 0)
                 const bool bracedArguments = (plain.contains('{') && (plain.contains(",-") || plain.contains(",$")))
                     || plain.contains("IFS");
                 commands.push_back({ plain, built, isOneOf(base, shells), named && !builtOtherwise, bracedArguments });
+                commands.back().nameBuilt = built && !address && plain != "*" && nameIsBuilt(base);
                 prefix = named && !builtOtherwise;
                 wrapped = isOneOf(base, wrappers);
             }
@@ -385,6 +439,176 @@ bool mayFetch(QByteArrayView line)
     return false;
 }
 
+// Programs that run text handed to them: as an argument (eval, trap,
+// sh -c), a process substitution (source <(…)) or a here-string (sh <<< …).
+constexpr std::array textRunners { "eval", "source", ".", "trap", "sh", "bash", "dash", "zsh", "ksh", "mksh", "ash",
+    "busybox", "fish" };
+
+// Variables whose value a shell runs later as a command line.
+constexpr std::array runVariables { "PROMPT_COMMAND", "PS0", "PS1", "PS2", "PS4", "BASH_ENV", "ENV" };
+
+// Words before the command's own that leave it the command (export X=…, sudo -E …).
+constexpr std::array prefixes { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "builtin",
+    "export", "declare", "typeset", "local", "readonly", "then", "do", "else", "if", "while", "until", "!" };
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether text spells bytes by escapes printf, echo -e or $'…' turn into
+// others (\143, \x63, \u0063, %b): an address may be among what they build.
+bool spellsByEscapes(QByteArrayView text)
+{
+    if (text.contains("%b"))
+        return true;
+    for (qsizetype at = text.indexOf('\\'); at >= 0 && at + 2 < text.size(); at = text.indexOf('\\', at + 1)) {
+        const char next = text[at + 1];
+        if ((next == 'x' || next == 'u' || next == 'U') && isHex(text[at + 2]))
+            return true;
+        if (isOctal(next) && isOctal(text[at + 2]))
+            return true;
+    }
+    return false;
+}
+
+// The first word of a command's text and where it ends (quotes dropped).
+std::pair<QByteArray, qsizetype> firstWord(QByteArrayView text, qsizetype at)
+{
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    QByteArray word;
+    while (at < text.size() && !isBlank(text[at]) && !cutsCommand(text[at])) {
+        if (text[at] != '"' && text[at] != '\'' && text[at] != '\\')
+            word += text[at];
+        ++at;
+    }
+    return { word, at };
+}
+
+// Whether text a program other than a fetcher builds at run time (printf,
+// echo -e, tr, $'…', a substitution of any command the review cannot
+// read) reaches a program that runs text by a route other than a pipe:
+// eval "$(…)", source <(…), . <(…), sh <<< "$(…)", sh -c "$(…)", trap
+// "$(…)" EXIT, PROMPT_COMMAND=… . Where the line holds an address, or the
+// text is spelt by escapes that may build one, what runs is not in the text.
+bool builtTextRunByShell(QByteArrayView line)
+{
+    const bool address = line.contains("://");
+    if (!address && !line.contains('\\') && !line.contains("%b"))
+        return false;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        const bool substitution = (c == '$' || c == '<' || c == '>') && at + 1 < line.size() && line[at + 1] == '('
+            && !(at + 2 < line.size() && line[at + 2] == '(');
+        const bool ansi = c == '$' && at + 1 < line.size() && line[at + 1] == '\'';
+        if (!substitution && !ansi && c != '`')
+            continue;
+        // The built text: the substitution's command, or the $'…' string.
+        qsizetype close = ansi ? line.indexOf('\'', at + 2) : closeOf(line, c == '`' ? at : at + 1);
+        if (close < 0)
+            close = line.size();
+        const qsizetype open = c == '`' ? at + 1 : at + 2;
+        const QByteArrayView inside = line.sliced(open, std::max<qsizetype>(0, close - open)).trimmed();
+        if (ansi) {
+            if (!spellsByEscapes(inside))
+                continue;
+        } else {
+            const QByteArray program = firstWord(inside, 0).first;
+            const QByteArrayView base = QByteArrayView(program).sliced(program.lastIndexOf('/') + 1);
+            // A download substituted into a runner is the download rule's; a
+            // folder's or a program's own lookup builds no command.
+            if (isOneOf(base, fetchers)
+                || std::any_of(knownSubstitutions.begin(), knownSubstitutions.end(),
+                    [&](const char *one) { return inside.startsWith(one); }))
+                continue;
+            if (!address && !spellsByEscapes(inside))
+                continue;
+        }
+        // The command the built text stands in: back to the cut before it.
+        qsizetype start = at;
+        while (start > 0 && !cutsCommand(line[start - 1]) && line[start - 1] != '`' && line[start - 1] != '{')
+            --start;
+        const QByteArrayView before = line.sliced(start, at - start);
+        qsizetype word = 0;
+        bool options = false;
+        bool firstOperand = true;
+        for (int words = 0; words < 16 && word < before.size(); ++words) {
+            const auto [plain, end] = firstWord(before, word);
+            if (plain.isEmpty())
+                break;
+            word = end;
+            const qsizetype equals = plain.indexOf('=');
+            if (equals > 0 && std::all_of(plain.begin(), plain.begin() + equals, [](char b) { return isNameByte(b); })) {
+                // The value stands before the built text: it is what runs later.
+                if (isOneOf(plain.first(equals), runVariables) && end >= before.size())
+                    return true;
+                continue;
+            }
+            const QByteArrayView base = QByteArrayView(plain).sliced(plain.lastIndexOf('/') + 1);
+            if (isOneOf(base, prefixes) || (plain.startsWith('-') && words > 0 && !options))
+                continue;
+            if (!isOneOf(base, textRunners))
+                break;
+            const bool shell = base != "eval" && base != "source" && base != "." && base != "trap";
+            if (!shell)
+                return true;
+            // A shell runs the text given after -c, from <(…) or <<<, or a
+            // file the first operand names; a later operand is only an argument.
+            const QByteArrayView rest = before.sliced(end);
+            if (c == '<' || rest.contains("<<<"))
+                return true;
+            for (qsizetype k = end; k < before.size();) {
+                const auto [next, after] = firstWord(before, k);
+                if (next.isEmpty())
+                    break;
+                k = after;
+                if (next.startsWith('-') && !next.startsWith("--") && next.endsWith('c'))
+                    return true;
+                if (!next.startsWith('-') && !next.startsWith('<') && !next.startsWith('>'))
+                    firstOperand = false;
+            }
+            return firstOperand;
+        }
+    }
+    return false;
+}
+
+// The variable a line sets to text built at run time (c=$(printf …),
+// c="`echo -e …`", c=$'\x63…') beside an address or spelt by escapes; empty for none.
+QByteArray builtAssignment(QByteArrayView line)
+{
+    const QByteArrayView trimmed = line.trimmed();
+    qsizetype at = 0;
+    for (const char *keyword : { "export ", "local ", "declare ", "readonly ", "typeset " }) {
+        if (trimmed.startsWith(keyword))
+            at = qsizetype(qstrlen(keyword));
+    }
+    const qsizetype equals = trimmed.indexOf('=', at);
+    if (equals <= at || !std::all_of(trimmed.begin() + at, trimmed.begin() + equals, [](char c) { return isNameByte(c); }))
+        return {};
+    QByteArrayView value = trimmed.sliced(equals + 1);
+    if (value.startsWith('"'))
+        value = value.sliced(1);
+    const bool address = line.contains("://");
+    if (value.startsWith("$'"))
+        return address || spellsByEscapes(value) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
+    if (!value.startsWith("$(") && !value.startsWith('`'))
+        return {};
+    const QByteArrayView inside = value.sliced(value.startsWith('`') ? 1 : 2).trimmed();
+    const QByteArray program = firstWord(inside, 0).first;
+    const QByteArrayView base = QByteArrayView(program).sliced(program.lastIndexOf('/') + 1);
+    if (isOneOf(base, fetchers) || std::any_of(knownSubstitutions.begin(), knownSubstitutions.end(),
+            [&](const char *one) { return inside.startsWith(one); }))
+        return {};
+    return address || spellsByEscapes(inside) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
+}
+
 } // namespace
 
 std::vector<Found> lines(QByteArrayView text)
@@ -409,6 +633,7 @@ std::vector<Found> lines(QByteArrayView text)
         }
         return *textFetches;
     };
+    QList<QByteArray> builtNames;
     int number = 0;
     qsizetype start = 0;
     while (start < text.size()) {
@@ -418,13 +643,50 @@ std::vector<Found> lines(QByteArrayView text)
         ++number;
         const QByteArrayView line = text.sliced(start, end - start);
         start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+        // A variable holding built text (c=$(printf '\143url …')) handed to a
+        // shell on a later line (bash <<< "$c", echo "$c" | sh): read as the
+        // built text standing there.
+        if (!builtNames.isEmpty() && line.contains('$')) {
+            QByteArray standing = line.toByteArray();
+            for (const QByteArray &name : std::as_const(builtNames)) {
+                standing.replace("${" + name + "}", "$(printf ://)");
+                for (qsizetype at = standing.indexOf("$" + name); at >= 0; at = standing.indexOf("$" + name, at + 1)) {
+                    const qsizetype after = at + 1 + name.size();
+                    if (after >= standing.size() || !isNameByte(standing[after]))
+                        standing.replace(at, 1 + name.size(), "$(printf ://)");
+                }
+            }
+            if (standing != line && builtTextRunByShell(standing)) {
+                found.push_back({ number, line });
+                continue;
+            }
+            if (standing != line && standing.contains('|')) {
+                const std::vector<Command> commands = commandsOf(standing);
+                if (commands.size() > 1
+                    && std::any_of(commands.begin() + 1, commands.end(), [](const Command &one) { return one.shell && !one.substituted; })
+                    && !fetchesOrAddress(QByteArrayView(), { commands.front() })) {
+                    found.push_back({ number, line });
+                    continue;
+                }
+            }
+        }
+        if (line.contains('=') && (line.contains('$') || line.contains('`'))) {
+            if (const QByteArray name = builtAssignment(line); !name.isEmpty())
+                builtNames.append(name);
+        }
         // Only a line with some sign of an expansion is taken apart; a
         // parameter's only where an address, a pipe or a fetcher's name
         // could stand beside it.
         if (!line.contains('{') && !line.contains('[') && !line.contains('?') && !line.contains('*')
             && !line.contains('`') && !line.contains("$(") && !line.contains("IFS")
-            && !(line.contains('$') && mayFetch(line)) && !(line.contains('|') && line.contains("://")))
+            && !(line.contains('$') && mayFetch(line)) && !(line.contains('|') && line.contains("://"))
+            && !(line.contains('|') && (line.contains('\\') || line.contains('%')) && spellsByEscapes(line))
+            && !(line.contains('<') && line.contains("<(")))
             continue;
+        if (builtTextRunByShell(line)) {
+            found.push_back({ number, line });
+            continue;
+        }
         const std::vector<Command> commands = commandsOf(line);
         const bool built = std::any_of(commands.begin(), commands.end(), [](const Command &one) { return one.built; });
         const bool intoShell = commands.size() > 1 && line.contains('|')
@@ -432,7 +694,8 @@ std::vector<Found> lines(QByteArrayView text)
         // Text a program other than a fetcher puts together (printf '\143url …',
         // echo -e, tr), an address in it, piped into a shell: what runs is
         // not in the text.
-        if (!built && intoShell && line.contains("://") && !fetchesOrAddress(QByteArrayView(), { commands.front() })) {
+        if (!built && intoShell && (line.contains("://") || spellsByEscapes(line))
+            && !fetchesOrAddress(QByteArrayView(), { commands.front() })) {
             found.push_back({ number, line });
             continue;
         }
@@ -443,7 +706,13 @@ std::vector<Found> lines(QByteArrayView text)
         // f['id'] nor an INI file's [section] in a here-document.
         const bool strong = std::any_of(commands.begin(), commands.end(),
             [](const Command &one) { return one.built && !one.named && one.argued; });
-        if (intoShell || fetchesOrAddress(line, commands) || handsShell(line) || (strong && fetchesInText()))
+        // A program whose own name is put together, handed options or a
+        // value: what it is and what it fetches (an address from another
+        // file, a value read at run time) are not in the text.
+        const bool nameBuiltArgued = std::any_of(commands.begin(), commands.end(),
+            [](const Command &one) { return one.nameBuilt && one.argued; });
+        if (intoShell || fetchesOrAddress(line, commands) || handsShell(line) || nameBuiltArgued
+            || (strong && fetchesInText()))
             found.push_back({ number, line });
     }
     return found;

@@ -333,10 +333,11 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
         finding.line = line;
         finding.snippet = snippetOfLine(lineNumbered(text, line));
         finding.reason = QStringLiteral(
-            "The program this line runs, or the text it pipes into a shell, is put together by the shell when "
-            "it runs (a brace list, a glob, a parameter's value, ${IFS}, a command substitution, text printf, "
-            "echo or tr build), beside a download, an address, a shell handed on or a pipe into a shell: the "
-            "review cannot tell what runs, so the package stays out.");
+            "The program this line runs, or the text it hands a shell (piped in, to eval, source, a here-string, "
+            "trap or -c), is put together by the shell when it runs (a brace list, a glob, a parameter's value, "
+            "${IFS}, a command substitution, text printf, echo or tr build), beside a download, an address, a "
+            "shell handed on, or handed options whatever file holds the address: the review cannot tell what "
+            "runs, so the package stays out.");
         finding.detector = QStringLiteral("process");
         finding.confidence = 0.85;
         state.findings.append(std::move(finding));

@@ -3,6 +3,7 @@
 #include "Core/ByteSearch.h"
 #include "Skills/CommandWords.h"
 #include "Skills/MultiNeedleMatcher.h"
+#include "Skills/OptionGrammar.h"
 #include "Skills/RunnersInCode.h"
 #include "Skills/ShellWords.h"
 
@@ -749,6 +750,20 @@ QByteArrayView withoutDescriptor(QByteArrayView raw)
     return raw;
 }
 
+// /dev/fd/N and /proc/<pid>/fd/N for a descriptor other than standard
+// output and error, which a redirection on the line already names.
+bool namesOpenedDescriptor(QByteArrayView path)
+{
+    QByteArrayView number;
+    if (path.startsWith("/dev/fd/"))
+        number = path.sliced(8);
+    else if (path.startsWith("/proc/") && path.indexOf("/fd/") > 5)
+        number = path.sliced(path.indexOf("/fd/") + 4);
+    else
+        return false;
+    return number != "1" && number != "2";
+}
+
 void noteWritten(FileSides &sides, const Word &target)
 {
     // "$DIR/tool.sh" still names tool.sh.
@@ -758,9 +773,33 @@ void noteWritten(FileSides &sides, const Word &target)
         sides.writesAnything = true;
         return;
     }
+    // A descriptor named as a file (/dev/fd/3, /proc/self/fd/3) writes
+    // where the descriptor was opened, elsewhere (exec 3>x); a process
+    // substitution (>(cat >x)) wherever its command writes.
+    if (namesOpenedDescriptor(target.plain) || target.plain.startsWith('(') || target.plain.startsWith(">(")) {
+        sides.writesAnything = true;
+        return;
+    }
     if (target.plain == "-" || target.plain.startsWith("/dev/"))
         return;
     sides.writes.insert(name);
+}
+
+// sort -o x, shuf --output=x, iconv -ox, uniq - x: the file a writer's
+// output option or operand names, read by the writer's own grammar.
+OptionGrammar::Walk optionWriterWalk(const std::vector<Word> &words, std::size_t at)
+{
+    QList<QByteArray> plain;
+    for (std::size_t k = at + 1; k < words.size(); ++k) {
+        const QByteArrayView raw = withoutDescriptor(words[k].raw);
+        if (raw.startsWith('<') || raw.startsWith('>')) {
+            if (std::all_of(raw.begin(), raw.end(), [](char c) { return c == '<' || c == '>' || c == '|' || c == '&'; }))
+                ++k;
+            continue;
+        }
+        plain.append(words[k].plain);
+    }
+    return OptionGrammar::writer(programName(words[at].plain), plain, 0);
 }
 
 // Where a command on a line that brings bytes in puts them: each file a
@@ -906,6 +945,19 @@ void noteInputCopies(const std::vector<Word> &words, FileSides &sides)
     const auto isInput = [](QByteArrayView plain) {
         return plain == "/dev/stdin" || plain == "/dev/fd/0" || plain == "/proc/self/fd/0" || plain == "-";
     };
+    if (OptionGrammar::isOptionWriter(name)) {
+        const OptionGrammar::Walk walked = optionWriterWalk(words, at);
+        // Options the review cannot take apart: any file may be the output.
+        if (walked.untold) {
+            sides.writesAnything = true;
+        } else if (walked.output) {
+            Word target;
+            target.plain = *walked.output;
+            target.expands = ByteSearch::holds(target.plain, '$') || ByteSearch::holds(target.plain, '`');
+            noteWritten(sides, target);
+        }
+        return;
+    }
     // Files named after a prefix (xaa, xab, …): any name at all.
     if (name == "split" || name == "csplit") {
         sides.writesAnything = true;
@@ -2665,6 +2717,28 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
         readCommandWords(command, applet, shell, lineNumber, sides, depth + 1);
         return;
     }
+    // A writer's output file holds what its input files held (sort -o x t);
+    // where its options cannot be taken apart, any file may.
+    if (OptionGrammar::isOptionWriter(name)) {
+        const OptionGrammar::Walk walked = optionWriterWalk(words, at);
+        FileSides::Copy copy;
+        for (const QByteArray &operand : walked.operands) {
+            if (!walked.output || operand != *walked.output || name != "uniq")
+                copy.sources.append(lastPart(operand));
+            copy.anySource = copy.anySource || ByteSearch::holds(operand, '$') || ByteSearch::holds(operand, '`');
+        }
+        if (walked.untold) {
+            for (std::size_t k = at + 1; k < words.size(); ++k)
+                copy.sources.append(lastPart(words[k].plain));
+            copy.target = anyName;
+        } else if (walked.output) {
+            copy.target = lastPart(*walked.output);
+            if (copy.target.isEmpty() || copy.target.contains('$') || copy.target.contains('`'))
+                copy.target = anyName;
+        }
+        if (!copy.target.isEmpty() && !copy.sources.isEmpty())
+            sides.copies.push_back(std::move(copy));
+    }
     // Programs that put files in place at run time.
     if (name == "cp" || name == "mv" || name == "ln" || name == "install" || name == "dd") {
         FileSides::Copy copy;
@@ -3928,9 +4002,14 @@ void readCode(QByteArrayView line, QByteArrayView lower, int lineNumber, bool sh
         if (close >= 0 && lower.sliced(close + 1).trimmed().startsWith('('))
             noteRun(sides.runs, lineNumber, "createRequire");
     }
-    // exec >x: where the file's later downloads print to.
-    if (shell && ByteSearch::holds(lower, "exec") && ByteSearch::holds(lower, '>'))
+    // exec >x: where the file's later downloads print to. exec > >(cat >x):
+    // wherever that command puts what it reads, any file for the review.
+    if (shell && ByteSearch::holds(lower, "exec") && ByteSearch::holds(lower, '>')) {
         noteOutputForTheRest(commandsOf(lower), sides);
+        static const QRegularExpression toProcess(QStringLiteral("(?:^|[\\s;&|(])exec\\s[^;&|]*>\\s*>\\("));
+        if (ByteSearch::holds(lower, ">(") && toProcess.match(QString::fromLatin1(lower)).hasMatch())
+            sides.outputUntold = true;
+    }
     if ((found.groups & shellGroup) || namesKnownProgram(lower)
         || (shell && (signs & writeSign) && (ByteSearch::holds(lower, "dig ") || ByteSearch::holds(lower, "host ")))
         || (sides.variables && variableMatcher().match(lower).groups)
