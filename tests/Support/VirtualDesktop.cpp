@@ -98,48 +98,7 @@ void terminateAndReap(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
-// Ends every process carrying entry but spare: asked (SIGTERM) for the first
-// seconds, then killed, until none is left. A loaded machine may take long to
-// end them; the deadline only guards against one that never goes.
-void endEveryCarrier(const std::string &entry, pid_t spare)
-{
-    const auto start = std::chrono::steady_clock::now();
-    // clock: the deadline of the state looked for inside; SIGKILL after a grace
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
-        std::vector<pid_t> left = processesCarrying(entry);
-        std::erase(left, spare);
-        if (left.empty())
-            return;
-        const bool asked = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
-        for (pid_t pid : left)
-            ::kill(pid, asked ? SIGTERM : SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
-    }
-}
-
 } // namespace
-
-std::vector<pid_t> processesCarrying(const std::string &entry)
-{
-    std::vector<pid_t> found;
-    DIR *proc = ::opendir("/proc");
-    if (!proc)
-        return found;
-    while (const dirent *item = ::readdir(proc)) {
-        char *end = nullptr;
-        const long pid = std::strtol(item->d_name, &end, 10);
-        if (pid <= 0 || *end || pid == ::getpid())
-            continue;
-        std::ifstream environ("/proc/" + std::string(item->d_name) + "/environ", std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
-        // Each entry ends in a NUL: one before the first makes every entry whole.
-        const std::string wanted = std::string(1, '\0') + entry + std::string(1, '\0');
-        if ((std::string(1, '\0') + all).find(wanted) != std::string::npos)
-            found.push_back(pid_t(pid));
-    }
-    ::closedir(proc);
-    return found;
-}
 
 VirtualDesktop::~VirtualDesktop()
 {
@@ -245,38 +204,10 @@ bool VirtualDesktop::start(bool withWindowManager)
 
 void VirtualDesktop::startGuard()
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    const std::string entry = "XDG_RUNTIME_DIR=" + m_runtimeDir;
-    const std::string folder = m_tempDir;
-    const pid_t test = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Nothing is ever written: the read ends when the test process is
-        // gone or its desktop stops, and only then.
-        ::close(fds[1]);
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        char byte;
-        while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) { }
-        endEveryCarrier(entry, test);
-        // Removed here, not by a program run for it: a program would carry the
-        // desktop's environment, and whoever ends its leftovers would end it too.
-        // Forked before the test program starts any thread, so it may allocate.
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        ::_exit(0);
-    }
-    ::close(fds[0]);
-    if (pid < 0) {
-        ::close(fds[1]);
-        return;
-    }
-    m_guardPid = pid;
-    m_guardPipe = fds[1];
+    // Everything the desktop starts carries its runtime folder; the folder
+    // goes with the guard, not by a program run for it.
+    // clock: the guard waits for this process's end or stop(), states
+    m_guard.start("XDG_RUNTIME_DIR=" + m_runtimeDir, m_tempDir);
 }
 
 void VirtualDesktop::stop()
@@ -290,12 +221,7 @@ void VirtualDesktop::stop()
     }
     // What the desktop started in turn (the accessibility bus, its registry)
     // is the guard's to end.
-    if (m_guardPipe >= 0) {
-        ::close(m_guardPipe);
-        m_guardPipe = -1;
-        ::waitpid(m_guardPid, nullptr, 0);
-        m_guardPid = -1;
-    }
+    m_guard.stop();
     if (!m_tempDir.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_tempDir, ignored);

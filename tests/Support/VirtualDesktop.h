@@ -1,15 +1,12 @@
 #pragma once
 
+#include "Support/ProcessGuard.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace tandrel::test {
-
-// Every process whose environment holds entry ("NAME=value"), this one left
-// out: what a desktop started, down to its grandchildren, carries its own
-// runtime folder.
-std::vector<pid_t> processesCarrying(const std::string &entry);
 
 // A private X desktop for one test process: Xvfb on a free display, a session
 // bus, the accessibility bus and openbox. Started before Qt touches the display
@@ -42,8 +39,7 @@ private:
     std::string m_error;
     std::vector<pid_t> m_pids;
     pid_t m_dbusPid = -1;
-    pid_t m_guardPid = -1;
-    int m_guardPipe = -1;
+    ProcessGuard m_guard;
 };
 
 } // namespace tandrel::test

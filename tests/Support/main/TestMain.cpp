@@ -1,5 +1,6 @@
 #include "Platform/ProcessHeap.h"
 #include "Support/HelperProcess.h"
+#include "Support/ProcessGuard.h"
 #include "Support/VirtualDesktop.h"
 
 #include <QApplication>
@@ -42,6 +43,9 @@ void startWithoutSharedGlContext()
 // before Qt connects to the display; the others run on the offscreen platform.
 int main(int argc, char **argv)
 {
+    // First, before any thread or child: whatever this program starts ends
+    // with it, however it is ended (SIGKILL included), helpers' children too.
+    tandrel::test::guardThisTestProgram();
     if (const auto helperResult = tandrel::test::runRequestedHelper(argc, argv))
         return *helperResult;
     // The heap behaves as in Tandrel itself (helpers above choose their own).

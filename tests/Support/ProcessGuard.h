@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tandrel::test {
+
+// Every process whose environment holds entry ("NAME=value"), this one left
+// out: what a test program started, down to grandchildren that left its
+// session and were handed to init, still carries the environment it gave them.
+std::vector<pid_t> processesCarrying(const std::string &entry);
+
+// A process forked from this one that waits until this one is gone, however it
+// went (its end, a crash, SIGKILL), or until stop(), then ends every process
+// carrying entry and removes folder. Start it before any thread: the guard
+// allocates after the fork.
+class ProcessGuard
+{
+public:
+    ProcessGuard() = default;
+    ~ProcessGuard();
+    ProcessGuard(const ProcessGuard &) = delete;
+    ProcessGuard &operator=(const ProcessGuard &) = delete;
+
+    void start(const std::string &entry, const std::string &folder = {});
+    // Has the guard do its work now and waits for it.
+    void stop();
+
+private:
+    pid_t m_pid = -1;
+    int m_pipe = -1;
+};
+
+// Gives this test program a mark of its own in the environment every process
+// it starts inherits, and a guard that ends them all once the program is gone,
+// however it was ended. The entry is "TANDREL_TEST_PROGRAM_<pid>=1", so the
+// marks of a program run by another test program add up instead of replacing
+// each other.
+void guardThisTestProgram();
+
+} // namespace tandrel::test
