@@ -203,11 +203,20 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
     }
 }
 
-void SoundStreamWatch::eventArrived(pa_context *, pa_subscription_event_type_t event, uint32_t, void *self)
+void SoundStreamWatch::eventArrived(pa_context *, pa_subscription_event_type_t event, uint32_t index, void *self)
 {
     // Any stream's, source's or sink's coming, going, move or change (a
     // volume too): the lists say whether it touched this stream or what feeds it.
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
+        auto &changed = static_cast<SoundStreamWatch *>(self)->m_changedOutputs;
+        const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        const auto at = std::find(changed.begin(), changed.end(), index);
+        if (type == PA_SUBSCRIPTION_EVENT_CHANGE && at == changed.end())
+            changed.push_back(index);
+        else if (type == PA_SUBSCRIPTION_EVENT_REMOVE && at != changed.end())
+            changed.erase(at);
+    }
     if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT || facility == PA_SUBSCRIPTION_EVENT_SOURCE
         || facility == PA_SUBSCRIPTION_EVENT_SINK)
         static_cast<SoundStreamWatch *>(self)->look();
@@ -259,6 +268,11 @@ void SoundStreamWatch::outputListed(pa_context *, const pa_source_output_info *i
         output.muted = info->mute != 0;
         if (info->has_volume)
             output.volume = pa_cvolume_max(&info->volume);
+        // Events and answers come in the server's order: a change told
+        // before this answer is in it.
+        output.volumeSettled = output.volume != PA_VOLUME_MUTED
+            || std::find(watch->m_changedOutputs.begin(), watch->m_changedOutputs.end(), info->index)
+                != watch->m_changedOutputs.end();
         watch->m_outputs.push_back(std::move(output));
         return;
     }
@@ -301,6 +315,12 @@ void SoundStreamWatch::sinkListed(pa_context *, const pa_sink_info *info, int la
         sink.muted = info->mute != 0;
         sink.volume = pa_cvolume_max(&info->volume);
         sink.suspended = info->state == PA_SINK_SUSPENDED;
+        sink.hardwareVolume = (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0;
+        if (info->proplist) {
+            sink.master = pa_proplist_gets(info->proplist, "device.master_device");
+            sink.filter = !sink.master.isEmpty()
+                || qstrcmp(pa_proplist_gets(info->proplist, PA_PROP_DEVICE_CLASS), "filter") == 0;
+        }
         watch->m_sinks.push_back(std::move(sink));
         return;
     }
@@ -326,24 +346,34 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
 {
     Chain chain;
     std::vector<uint32_t> path;
-    QStringList lowered;
-    // One gain along the chain: a mute, or a volume no sound comes through,
-    // silences all after it; a lowered one only counts toward the whole.
+    QStringList changed;
+    // The first volume that alone is under silence, to name should the whole chain be.
+    QString quietest;
+    QString quietestSince;
+    // One gain along the chain. A mute silences all after it; a volume, cut
+    // or boost (in dB), only adds to the whole: only the whole below
+    // silentBelowDb is silence, never one volume that another makes up for.
     auto gainOf = [&](const QString &what, bool muted, pa_volume_t volume) -> double {
-        const double gain = muted ? -std::numeric_limits<double>::infinity() : pa_sw_volume_to_dB(volume);
-        const int percent = qRound(double(volume) * 100.0 / PA_VOLUME_NORM);
-        if (chain.silenced.isEmpty()) {
-            if (muted) {
+        if (muted) {
+            if (chain.silenced.isEmpty()) {
                 chain.silenced = QStringLiteral("%1 is muted").arg(what);
                 chain.silencedSince = QStringLiteral("%1 was muted").arg(what);
-            } else if (gain < silentBelowDb) {
-                chain.silenced = QStringLiteral("%1 is turned down to %2%").arg(what).arg(percent);
-                chain.silencedSince = QStringLiteral("%1 was turned down to %2%").arg(what).arg(percent);
             }
+            return -std::numeric_limits<double>::infinity();
         }
-        if (!muted && volume < PA_VOLUME_NORM)
-            lowered << QStringLiteral("%1 at %2%").arg(what).arg(percent);
+        const double gain = pa_sw_volume_to_dB(volume);
+        const int percent = qRound(double(volume) * 100.0 / PA_VOLUME_NORM);
+        if (gain < silentBelowDb && quietest.isEmpty()) {
+            quietest = QStringLiteral("%1 is turned down to %2%").arg(what).arg(percent);
+            quietestSince = QStringLiteral("%1 was turned down to %2%").arg(what).arg(percent);
+        }
+        if (volume != PA_VOLUME_NORM)
+            changed << QStringLiteral("%1 at %2%").arg(what).arg(percent);
         return gain;
+    };
+    // A stream's volume the server has not set yet is not weighed.
+    auto streamGainOf = [&](const QString &what, const ListedOutput &stream) -> double {
+        return stream.volumeSettled ? gainOf(what, stream.muted, stream.volume) : gainOf(what, stream.muted, PA_VOLUME_NORM);
     };
     // A suspended source or sink hands on nothing, whatever its volume.
     auto suspendedIs = [&](const QString &what, bool suspended) {
@@ -381,7 +411,18 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
                 return {};
             }
             const QString player = QStringLiteral("%1 (whose sound %2 hears)").arg(QString::fromUtf8(sink->name), name);
-            const double played = gainOf(player, sink->muted, sink->volume);
+            // Its volume reaches the monitor only where the sink applies it
+            // itself. Set in hardware, or on a virtual sink's stream into its
+            // master, it comes after; a filter sink sharing its master's
+            // volume lists the master's, applied after too. A filter sink
+            // listing its master's very volume may be sharing it: not counted.
+            bool applied = !sink->hardwareVolume;
+            if (applied && sink->filter) {
+                const auto master = std::find_if(
+                    sinks.begin(), sinks.end(), [&](const ListedSink &each) { return each.name == sink->master; });
+                applied = master != sinks.end() && master->volume != sink->volume;
+            }
+            const double played = gainOf(player, sink->muted, applied ? sink->volume : PA_VOLUME_NORM);
             suspendedIs(player, sink->suspended);
             return { describeSource(at.name, at.monitorOf), own + played };
         }
@@ -416,7 +457,7 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
             chain.exact += 'o' + QByteArray::number(feed->index) + ':';
             if (feed->muted)
                 chain.exact += "!muted";
-            const double fed = gainOf(QStringLiteral("the stream feeding %1").arg(name), feed->muted, feed->volume);
+            const double fed = streamGainOf(QStringLiteral("the stream feeding %1").arg(name), *feed);
             // A feeding stream on no source (being moved, or not linked) hears
             // nothing: that is a change of the chain, told as one.
             if (feed->source == PA_INVALID_INDEX) {
@@ -450,15 +491,20 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
     if (self != outputs.end()) {
         if (self->muted)
             chain.exact += "!own-muted";
-        gain = gainOf(QStringLiteral("its recording"), self->muted, self->volume);
+        gain = streamGainOf(QStringLiteral("its recording"), *self);
     }
     const Heard heard = walk(source);
     chain.told = heard.told;
     chain.gainDb = gain + heard.gainDb;
     if (chain.silenced.isEmpty() && chain.gainDb < silentBelowDb) {
-        const QString what = QStringLiteral("the volumes along it (%1)").arg(lowered.join(QStringLiteral(", ")));
-        chain.silenced = QStringLiteral("%1 together leave no sound").arg(what);
-        chain.silencedSince = QStringLiteral("%1 came to leave no sound").arg(what);
+        if (!quietest.isEmpty()) {
+            chain.silenced = quietest;
+            chain.silencedSince = quietestSince;
+        } else {
+            const QString what = QStringLiteral("the volumes along it (%1)").arg(changed.join(QStringLiteral(", ")));
+            chain.silenced = QStringLiteral("%1 together leave no sound").arg(what);
+            chain.silencedSince = QStringLiteral("%1 came to leave no sound").arg(what);
+        }
     }
     return chain;
 }

@@ -93,6 +93,10 @@ public:
         bool muted = false;
         // The stream's volume (its loudest channel); a stream without one is at full.
         pa_volume_t volume = PA_VOLUME_NORM;
+        // Whether that volume is the server's own: pipewire-pulse lists a new
+        // stream at 0 until it has read the stream's volume, then tells a
+        // change. A 0 not yet followed by a change is not weighed.
+        bool volumeSettled = true;
     };
     struct ListedSource
     {
@@ -109,7 +113,8 @@ public:
         // Suspended (`pactl suspend-source`): it hands its streams nothing.
         bool suspended = false;
     };
-    // A sink whose monitor may be on the chain: its volume reaches the monitor.
+    // A sink whose monitor may be on the chain: its mute reaches the monitor,
+    // its volume only where the sink applies it itself before the monitor.
     struct ListedSink
     {
         uint32_t index = PA_INVALID_INDEX;
@@ -117,6 +122,12 @@ public:
         bool muted = false;
         pa_volume_t volume = PA_VOLUME_NORM;
         bool suspended = false;
+        // Set in hardware (or, for a virtual sink, on its stream into its
+        // master): after what its monitor hears.
+        bool hardwareVolume = false;
+        // A filter sink (a virtual or remap sink) and the sink it plays into.
+        bool filter = false;
+        QByteArray master;
     };
     // A gain (dB) below which even a full-scale sound is under one step of a
     // 16-bit sample: what comes through is digital silence.
@@ -155,6 +166,8 @@ private:
     void listDone(bool failed);
     void judge();
     void end(const QString &why);
+    // Streams the server has told a change of since they came (watch's thread).
+    std::vector<uint32_t> m_changedOutputs;
 
     Stream m_stream;
     Ended m_ended;

@@ -456,9 +456,12 @@ struct Quieting
 {
     QString filter; // remap, remapremap, virtual
     QString at; // recording, mic, feed, middle, master, sink
-    QString how; // mute, zero, nearzero, together, suspend; lowered, none (controls: recording goes on)
+    QString how; // mute, zero, nearzero, together, suspend; lowered, boost, none (controls: recording goes on)
     std::string text() const { return (filter + '/' + at + '/' + how).toStdString(); }
-    bool silences() const { return how != QLatin1String("lowered") && how != QLatin1String("none"); }
+    bool silences() const
+    {
+        return how != QLatin1String("lowered") && how != QLatin1String("boost") && how != QLatin1String("none");
+    }
 };
 
 // Runs in turn take each way of quieting, in an order shuffled by the seed,
@@ -469,11 +472,13 @@ Quieting drawQuieting(std::mt19937 &random, bool pipewire, QStringList &hows)
                                          : QStringList { "remap", "remapremap", "virtual" };
     auto pick = [&](const QStringList &from) { return from.at(int(random() % uint32_t(from.size()))); };
     if (hows.isEmpty()) {
-        hows = QStringList { "zero", "nearzero", "together", "lowered", "mute", "none" };
+        hows = QStringList { "zero", "nearzero", "together", "lowered", "boost", "mute", "none" };
         // pipewire-pulse takes a suspend but goes on delivering while a stream records.
         if (!pipewire)
             hows << QStringLiteral("suspend");
         std::shuffle(hows.begin(), hows.end(), random);
+        // The boost is the control the sum of gains stands on: every seed runs it.
+        hows.move(hows.indexOf(QStringLiteral("boost")), 0);
     }
     Quieting drawn;
     drawn.filter = pick(filters);
@@ -558,7 +563,7 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     } undo { [&] {
         if (!suspended.isEmpty())
             server.pactl({ suspended.at(0), suspended.at(1), QStringLiteral("0") }, nullptr);
-        for (const QString &at : { drawn.at, QStringLiteral("mic"), QStringLiteral("sink") }) {
+        for (const QString &at : { drawn.at, QStringLiteral("recording"), QStringLiteral("mic"), QStringLiteral("master"), QStringLiteral("sink") }) {
             quieten(server, at, recordingName, feedOf, QStringLiteral("0"), true);
             quieten(server, at, recordingName, feedOf, QStringLiteral("100%"), false);
         }
@@ -583,6 +588,16 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
                                                                 : QStringLiteral("chain_mid");
         ASSERT_TRUE(server.pactl({ what, which, QStringLiteral("1") }, nullptr));
         suspended = { what, which };
+    } else if (drawn.how == QLatin1String("boost")) {
+        // 1000% is +60 dB; the master at 3% (-91 dB) alone would be silence,
+        // the two together (-31 dB) are sound. A virtual source shares its
+        // master's volume, so there the recording is boosted.
+        QString boosted = drawn.at;
+        if (boosted == QLatin1String("master")
+            || (drawn.filter == QLatin1String("virtual") && (boosted == QLatin1String("mic") || boosted == QLatin1String("feed"))))
+            boosted = QStringLiteral("recording");
+        ASSERT_TRUE(quieten(server, boosted, recordingName, feedOf, QStringLiteral("1000%"), false));
+        ASSERT_TRUE(quieten(server, QStringLiteral("master"), recordingName, feedOf, QStringLiteral("3%"), false));
     } else if (drawn.how == QLatin1String("lowered")) {
         // 60% is -13 dB: quieter, still sound.
         ASSERT_TRUE(quieten(server, drawn.at, recordingName, feedOf, QStringLiteral("60%"), false));
@@ -596,7 +611,10 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     if (!drawn.silences()) {
         EXPECT_TRUE(stillTrueAfter(800, [&] { return !told.has(); })) << told.text().toStdString();
         recording.resetPeak();
-        EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the control silenced the tone";
+        // The boost's -31 dB leaves a full-scale tone near 900.
+        const int sound = drawn.how == QLatin1String("boost") ? 100 : 1000;
+        EXPECT_TRUE(waitUntil([&] { return recording.peak() > sound; }, 5000)) << "the control silenced the tone";
+        std::cout << "  " << drawn.text() << ": sound goes on\n";
         return;
     }
     EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
@@ -616,7 +634,10 @@ void runQuietSeeds(Server &server, int runs)
     SCOPED_TRACE("seed " + std::to_string(seed));
     // The chain's own speakers, playing a tone throughout: their monitor is
     // the master every chain hears.
-    Loaded speakers { server, { server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2" }) } };
+    // In floating point, as PipeWire is throughout: a volume cut and a boost
+    // after it multiply, not round the sound to nothing between them.
+    Loaded speakers { server,
+        { server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2", "format=float32le" }) } };
     ASSERT_FALSE(speakers.modules.contains(QString()));
     Tone tone(server.environment, QStringLiteral("chain_hw"), 120);
     ASSERT_TRUE(tone.playing());
@@ -648,7 +669,7 @@ TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPulse
     ASSERT_TRUE(audio.start()) << audio.error().toStdString();
     Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
         audio.environment(), false };
-    runQuietSeeds(server, 7);
+    runQuietSeeds(server, 8);
 }
 
 TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPipeWire)
@@ -658,6 +679,108 @@ TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPipeW
     Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
         audio.environment(), true };
     runQuietSeeds(server, 4);
+}
+
+// The rule itself, on lists as the server gives them: volumes add up in dB,
+// boosts included; a stream's volume pipewire-pulse has not set yet, and a
+// sink's volume applied after its monitor, are not weighed.
+TEST(SoundStreamFeedChainTest, VolumesAreWeighedWhereTheServerAppliesThem)
+{
+    using W = SoundStreamWatch;
+    const pa_volume_t full = PA_VOLUME_NORM;
+    const pa_volume_t three = PA_VOLUME_NORM * 3 / 100; // -91 dB
+    const pa_volume_t boost = PA_VOLUME_NORM * 10; // 1000%, +60 dB
+    struct Case
+    {
+        const char *what;
+        pa_volume_t own, mic, master, sink, sinkMaster;
+        bool ownSettled, sinkHardware, sinkFilter;
+        bool silent;
+    };
+    const Case cases[] = {
+        { "all at full", full, full, full, full, full, true, false, false, false },
+        { "master at 3%", full, full, three, full, full, true, false, false, true },
+        { "mic boosted, master at 3%", full, boost, three, full, full, true, false, false, false },
+        { "recording boosted, sink at 3%", boost, full, full, three, full, true, false, false, false },
+        { "recording at 0, set", 0, full, full, full, full, true, false, false, true },
+        { "recording at 0, not yet set", 0, full, full, full, full, false, false, false, false },
+        { "sink at 0", full, full, full, 0, full, true, false, false, true },
+        { "sink at 0 in hardware", full, full, full, 0, full, true, true, false, false },
+        { "filter sink sharing its master's 0", full, full, full, 0, 0, true, false, true, false },
+        { "filter sink at 0 of its own", full, full, full, 0, full, true, false, true, true },
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        // own stream 1 on chain_mic (10), fed by stream 2 from chain_hw.monitor (11) of sink 20 (master sink 21).
+        std::vector<W::ListedOutput> outputs(2);
+        outputs[0].index = 1;
+        outputs[0].source = 10;
+        outputs[0].volume = each.own;
+        outputs[0].volumeSettled = each.ownSettled;
+        outputs[1].index = 2;
+        outputs[1].source = 11;
+        outputs[1].ownerModule = 5;
+        std::vector<W::ListedSource> sources(2);
+        sources[0].index = 10;
+        sources[0].name = "chain_mic";
+        sources[0].ownerModule = 5;
+        sources[0].filter = true;
+        sources[0].volume = each.mic;
+        sources[1].index = 11;
+        sources[1].name = "chain_hw.monitor";
+        sources[1].monitor = true;
+        sources[1].monitorOf = "chain_hw";
+        sources[1].monitorOfSink = 20;
+        sources[1].volume = each.master;
+        std::vector<W::ListedSink> sinks(2);
+        sinks[0].index = 20;
+        sinks[0].name = "chain_hw";
+        sinks[0].volume = each.sink;
+        sinks[0].hardwareVolume = each.sinkHardware;
+        sinks[0].filter = each.sinkFilter;
+        sinks[0].master = each.sinkFilter ? "speakers" : "";
+        sinks[1].index = 21;
+        sinks[1].name = "speakers";
+        sinks[1].volume = each.sinkMaster;
+        const W::Chain chain = W::follow(10, 1, outputs, sources, sinks);
+        ASSERT_FALSE(chain.torn);
+        EXPECT_EQ(!chain.silenced.isEmpty(), each.silent) << chain.silenced.toStdString() << " " << chain.gainDb;
+    }
+}
+
+// module-virtual-sink shares its master's volume by default: it lists the
+// master's, and the master applies it after the virtual sink's monitor. Its
+// monitor keeps hearing the sound whichever of the two is turned down.
+TEST(SoundStreamFeedChainTest, ASharedVolumeVirtualSinkDoesNotSilenceItsMonitor)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), false };
+    Loaded loaded { server,
+        { server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2", "format=float32le" }) } };
+    loaded.modules << server.load({ "module-virtual-sink", "sink_name=chain_vs", "master=chain_hw" });
+    loaded.modules << server.load({ "module-remap-source", "master=chain_vs.monitor", "source_name=chain_mic" });
+    ASSERT_FALSE(loaded.modules.contains(QString())) << "a module did not load";
+    ASSERT_TRUE(waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
+    Tone tone(server.environment, QStringLiteral("chain_vs"), 60);
+    ASSERT_TRUE(tone.playing());
+    const QByteArray name = "shared sink " + QByteArray::number(QCoreApplication::applicationPid());
+    Recording recording(name, "chain_mic");
+    ASSERT_TRUE(recording.isOpen());
+    ASSERT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 15000)) << "the tone never came through";
+    Told told;
+    auto watch = watchOn(name, "chain_mic", told);
+    ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
+    ASSERT_FALSE(told.has()) << told.text().toStdString();
+    for (const char *sink : { "chain_hw", "chain_vs" }) {
+        SCOPED_TRACE(sink);
+        ASSERT_TRUE(server.pactl({ QStringLiteral("set-sink-volume"), QString::fromLatin1(sink), QStringLiteral("0") }, nullptr));
+        EXPECT_TRUE(stillTrueAfter(800, [&] { return !told.has(); })) << told.text().toStdString();
+        recording.resetPeak();
+        EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the monitor went silent";
+        ASSERT_TRUE(server.pactl({ QStringLiteral("set-sink-volume"), QString::fromLatin1(sink), QStringLiteral("100%") }, nullptr));
+    }
 }
 
 } // namespace
