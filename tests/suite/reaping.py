@@ -30,8 +30,18 @@ def main():
         print(f"reaping.py: cannot reap what tests leave ({os.strerror(ctypes.get_errno())}); "
               "checking by the suite's mark only", file=sys.stderr)
     try:
-        # clock: the suite's own command line, run under the reaper
-        return subprocess.call(sys.argv[1:], env=environment)
+        suite = subprocess.Popen(sys.argv[1:], env=environment)
+        # Everything handed to this process is reaped as it ends: a suite run
+        # leaves thousands of orphans (daemons' first forks, the test programs'
+        # guards), and unreaped they would hold a process slot each until the
+        # suite ends. A live one stays our child, so it can still be found.
+        while True:
+            try:
+                pid, status = os.waitpid(-1, 0)
+            except ChildProcessError:
+                return suite.wait()
+            if pid == suite.pid:
+                return os.waitstatus_to_exitcode(status)
     except KeyboardInterrupt:
         return 130
 
