@@ -30,6 +30,7 @@ def main():
         print(f"reaping.py: cannot reap what tests leave ({os.strerror(ctypes.get_errno())}); "
               "checking by the suite's mark only", file=sys.stderr)
     try:
+        # clock: the suite's own command line, run under the reaper until it ends
         suite = subprocess.Popen(sys.argv[1:], env=environment)
         # Everything handed to this process is reaped as it ends: a suite run
         # leaves thousands of orphans (daemons' first forks, the test programs'

@@ -108,7 +108,9 @@ protected:
     QStringList walkFaults(const QString &label, TextWalk *walked = nullptr)
     {
         EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";
-        const std::optional<TextWalk> walk = walkAccessibleTexts(QCoreApplication::applicationPid());
+        // Every character of every field filled is asked where it stands, over the bus: a long
+        // paragraph in all of them takes minutes on a loaded machine.
+        const std::optional<TextWalk> walk = walkAccessibleTexts(QCoreApplication::applicationPid(), 240000);
         if (!walk)
             return { label + QStringLiteral(": the walk over the texts did not end") };
         if (walked)
