@@ -25,9 +25,11 @@ constexpr std::string_view kBlankedAttributes = " [REDACTED]";
 constexpr std::string_view kBlankedComment = "<!--[REDACTED]-->";
 constexpr std::string_view kUtf8XmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 // Appended before parsing, it ends any tag the text was cut inside (in a
-// quoted value of either kind, an unquoted one or a name), so the parser
-// keeps the cut tag instead of dropping it at the end of the text.
-constexpr std::string_view kCloser = "\"'>";
+// quoted value of either kind, an unquoted one, a name, or just after an
+// "=" where a value would begin: the letter starts an unquoted value there,
+// where a quote would open one that runs to the end), so the parser keeps
+// the cut tag instead of dropping it at the end of the text.
+constexpr std::string_view kCloser = "x\"'>";
 // Markup inside markup (srcdoc in srcdoc, a script in a comment) is read this
 // deep; a region nested deeper that still holds markup is blanked whole.
 constexpr int kMaxDepth = 16;

@@ -102,6 +102,27 @@ TEST(NoPasswordInPins, TheCapOnAPinsHtmlCutsAfterTheSecretIsGone)
     EXPECT_FALSE(cut->contains(QStringLiteral("hunter"))) << cut->toStdString();
 }
 
+// A pin's HTML may be cut at any byte; no cut leaves any of a secret
+// field's value, whichever state of a tag the text ends in.
+TEST(NoPasswordInPins, NoCutOfAPageKeepsASecret)
+{
+    const char *pages[] = {
+        "<p>a</p><input value='Zq9Xw7' s=x title = \"t\" type=password>",
+        "<input type=password value=\"Zq9Xw7\" title = 't' data-a=b/>",
+        "<input value=Zq9Xw7 a= b c=d type=password>",
+        "<INPUT VALUE = 'Zq9Xw7'\tB =\n C TYPE=PASSWORD>",
+        "<input autocomplete=current-password value=Zq9Xw7&amp;x d=\"&quot;\">",
+    };
+    for (const char *page : pages) {
+        const QString html = QString::fromUtf8(page);
+        for (qsizetype length = 0; length <= html.size(); ++length) {
+            const QString cut = html.left(length);
+            EXPECT_FALSE(SecretInputRedactor::redact(cut).contains(QStringLiteral("Zq")))
+                << cut.toStdString() << " -> " << SecretInputRedactor::redact(cut).toStdString();
+        }
+    }
+}
+
 struct PinCase
 {
     const char *secret;

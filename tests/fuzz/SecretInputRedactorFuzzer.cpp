@@ -11,6 +11,7 @@
 #include <gumbo.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cstddef>
@@ -20,10 +21,12 @@
 
 namespace {
 
-// The value of a secret input that gumbo reads in the text, if any is left.
-std::string leftSecret(const QString &text)
+// The value of a secret input that gumbo reads in the text, if any is left,
+// with `closer` appended to end a tag the text was cut inside.
+std::string leftSecret(const QString &text, std::string_view closer)
 {
-    std::string buffer = text.toStdString() + "\"'>";
+    const std::string written = text.toStdString();
+    std::string buffer = written + std::string(closer);
     GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, buffer.data(), buffer.size());
     std::string left;
     std::vector<const GumboNode *> nodes { output->document };
@@ -42,20 +45,26 @@ std::string leftSecret(const QString &text)
             continue;
         const GumboVector &attributes = node->v.element.attributes;
         const GumboStringPiece &tag = node->v.element.original_tag;
-        bool secret = tag.length > 0 && tag.data + tag.length > buffer.data() + buffer.size() - 3;
+        bool secret = tag.length > 0 && tag.data + tag.length > buffer.data() + written.size();
         const char *value = nullptr;
+        bool valueCut = false;
         for (unsigned i = 0; i < attributes.length; ++i) {
             const auto *attribute = static_cast<const GumboAttribute *>(attributes.data[i]);
             const QString text = QString::fromUtf8(attribute->value);
             const std::string name = attribute->name;
             secret = secret || (name == "type" && SecretFieldRule::isSecretType(text))
                 || (name == "autocomplete" && SecretFieldRule::isSecretAutocomplete(text));
-            if (name == "value")
+            if (name == "value") {
                 value = attribute->value;
+                valueCut = attribute->original_value.data + attribute->original_value.length
+                    > buffer.data() + written.size();
+            }
         }
         // A value cut at the end of the text ends in what closed it here.
         std::string kept = value ? value : "";
-        while (!kept.empty() && (kept.back() == '"' || kept.back() == '\''))
+        for (size_t i = 0; valueCut && i + 1 < closer.size() && !kept.empty()
+             && closer.substr(0, closer.size() - 1).find(kept.back()) != std::string_view::npos;
+             ++i)
             kept.pop_back();
         if (secret && !kept.empty() && kept != "[REDACTED]")
             left = kept;
@@ -77,10 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             quick.toUtf8().constData(), parsed.toUtf8().constData());
         std::abort();
     }
-    if (const std::string left = leftSecret(quick); !left.empty()) {
-        std::fprintf(
-            stderr, "a secret input keeps \"%s\" in:\n%s\n", left.c_str(), quick.toUtf8().constData());
-        std::abort();
+    // Read as cut in a quoted value, a name or just after an "=": each
+    // closer keeps the cut tags of some of these.
+    for (std::string_view closer : { std::string_view("\"'>"), std::string_view("x\"'>") }) {
+        if (const std::string left = leftSecret(quick, closer); !left.empty()) {
+            std::fprintf(
+                stderr, "a secret input keeps \"%s\" in:\n%s\n", left.c_str(), quick.toUtf8().constData());
+            std::abort();
+        }
     }
     return 0;
 }

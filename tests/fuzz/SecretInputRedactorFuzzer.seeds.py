@@ -8,6 +8,7 @@ seeds = [
     "<script>if (a<b) f('<input type=password value=x>')</script><!-- <input autocomplete=cc-csc value=1> -->",
     '<input type="text" type="password" value="a" value=\'b\'><input value="c" ty',
     '<form><table><tr><td><input autocomplete="section-a current-password" value=x></table></form>',
+    "<INPUT VALUE='<?xml's=",
     '<svg><foreignObject><input type=&#x70;assword value=1></foreignObject></svg><textarea><input></textarea>',
 ]
 for i, seed in enumerate(seeds):
