@@ -184,11 +184,11 @@ void WebCompanionController::setupWebView()
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
     connect(m_page, &WebCompanionPage::documentMade, this,
-        [this](const QString &document, bool waited, const QString &address) {
+        [this](const QString &document, bool waited, const QString &address, bool fromAResponse) {
         // The new document has the page script: it is covered until it
         // confirms. A word that came late (on the console) may be from a
         // document the load under way replaces: it ends no wait.
-        if (waited && m_loadPending && madeByTheLoad(address))
+        if (waited && m_loadPending && madeByTheLoad(address, fromAResponse))
             m_madeSinceLoad.insert(document);
         // The document named before may be gone: none speaks for the view
         // until the engine names one again.
@@ -636,14 +636,20 @@ void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &doc
     }
 }
 
-bool WebCompanionController::madeByTheLoad(const QString &address) const
+bool WebCompanionController::madeByTheLoad(const QString &address, bool fromAResponse) const
 {
     // The page a load replaces can make documents of its own meanwhile (a
     // `javascript:` address): each says it was made just as the load's own
-    // does, but at the address the page had. The load's document stands at
-    // the address the engine has committed for that load, which then is no
-    // longer the one the load started from; a reload of the same address
-    // thus waits for the load's end.
+    // does, and at whatever address the page moved itself to first
+    // (pushState, replaceState), the load's own one included. What no page
+    // sets is the engine's record of the navigation that made a document: a
+    // document made in place has no response, and then it is not the load's
+    // whatever its address. The load's document also stands at the address
+    // the engine has committed for that load, which then is no longer the
+    // one the load started from; a reload of the same address thus waits for
+    // the load's end.
+    if (!fromAResponse)
+        return false;
     const QUrl made = QUrl(address).adjusted(QUrl::RemoveFragment);
     const QUrl committed = m_page->url().adjusted(QUrl::RemoveFragment);
     return made.isValid() && !made.isEmpty() && made == committed && committed != m_addressAtLoadStart

@@ -164,8 +164,9 @@ private:
     // is covered ("Checking the page") until the page confirms its mask.
     void checkUntilConfirmed();
     // Whether a document made while a load is under way, at `address`, is
-    // the one that load commits.
-    bool madeByTheLoad(const QString &address) const;
+    // the one that load commits; `fromAResponse`: the engine's record of the
+    // navigation that made it has a response.
+    bool madeByTheLoad(const QString &address, bool fromAResponse) const;
     void stopChecking();
     // A top-level load began while masked: whatever document it makes (an
     // error page, a page whose scripts do not run) may never say it was

@@ -1,5 +1,8 @@
 #include "Web/WebCompanionPage.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 void WebCompanionPage::javaScriptConsoleMessage(
     JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber, const QString &sourceID)
 {
@@ -15,7 +18,7 @@ void WebCompanionPage::javaScriptConsoleMessage(
     emit consoleMessage(name, message, lineNumber, sourceID);
 }
 
-bool WebCompanionPage::hear(const QString &message, bool waited, const QString &address)
+bool WebCompanionPage::hear(const QString &message, bool waited, const QString &detail)
 {
     // "<word><document>:<key>", the document's name as the page script
     // makes it: 24 hexadecimal digits.
@@ -36,8 +39,13 @@ bool WebCompanionPage::hear(const QString &message, bool waited, const QString &
     };
     if (said(QLatin1String("tandrel-mask-taken:")))
         emit maskTakenAway();
-    else if (said(QLatin1String("tandrel-document-made:")))
-        emit documentMade(document, waited, address);
+    else if (said(QLatin1String("tandrel-document-made:"))) {
+        // Told by Tandrel's own world of the new document, before any of the
+        // page's scripts ran in it; anything else reads as nothing known.
+        const QJsonObject told = waited ? QJsonDocument::fromJson(detail.toUtf8()).object() : QJsonObject();
+        emit documentMade(document, waited, told.value(QStringLiteral("address")).toString(),
+            told.value(QStringLiteral("response")).toBool(false));
+    }
     else if (said(QLatin1String("tandrel-document-reopened:")))
         emit documentReopened(document);
     else if (said(QLatin1String("tandrel-popup-doubt:")))

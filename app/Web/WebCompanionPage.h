@@ -29,8 +29,10 @@ signals:
     // A top document was made while masked, before anything of it is parsed or drawn. `document`: the name it
     // gives itself; `waited`: said while the page waited for the answer, so
     // heard before anything the document does after; `address`: the one the
-    // document says it has (empty when not waited).
-    void documentMade(const QString &document, bool waited, const QString &address);
+    // document says it has; `fromAResponse`: the engine's record of the
+    // navigation that made it says a response came for it (a document the
+    // page before made in place has none). Both empty/false when not waited.
+    void documentMade(const QString &document, bool waited, const QString &address, bool fromAResponse);
     // The top document was replaced by document.open(): a new document, but
     // still the one the page made, not one a load under way commits.
     void documentReopened(const QString &document);
@@ -46,7 +48,8 @@ protected:
 private:
     // Whether the message is one of the page script's words (emitted if so);
     // `waited`: the page waits for the answer.
-    bool hear(const QString &message, bool waited, const QString &address = QString());
+    // `detail`: what the document told beside the word, when waited.
+    bool hear(const QString &message, bool waited, const QString &detail = QString());
 
     QString m_wordKey;
 };

@@ -28,6 +28,7 @@ public:
         qint64 announcedLength = -1; // -1: the body's size
         bool storable = false; // may be kept in the browser's cache
         QByteArray headers {}; // more header lines, each ending in "\r\n"
+        QByteArray status = "200 OK"; // "302 Found" with a Location header: a redirect
     };
 
     PageServer()
@@ -75,7 +76,7 @@ private:
                 return;
             m_served[path] += 1;
             const qint64 length = page.announcedLength >= 0 ? page.announcedLength : page.body.size();
-            guarded->write("HTTP/1.0 200 OK\r\nContent-Type: " + page.type + "\r\nCache-Control: "
+            guarded->write("HTTP/1.0 " + page.status + "\r\nContent-Type: " + page.type + "\r\nCache-Control: "
                 + (page.storable ? "max-age=600" : "no-store") + "\r\nConnection: close\r\nContent-Length: "
                 + QByteArray::number(length) + "\r\n" + page.headers + "\r\n" + page.body);
             guarded->disconnectFromHost();

@@ -1,11 +1,6 @@
-#include "Support/Capture/MaskedMovie.h"
-#include "Support/Capture/WaitUntil.h"
 #include "Support/PageServer.h"
-#include "Web/WebCompanionController.h"
+#include "Web/MaskedPageView.h"
 
-#include <QColor>
-#include <QImage>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -63,27 +58,6 @@ int colourInView(const MaskedCompanionCapture &capture, bool green)
     return count;
 }
 
-int inkInView(const MaskedCompanionCapture &capture)
-{
-    // The top of the view, where every case draws the secret; a cover's
-    // words stand in its middle (and may stay on the screen a moment after
-    // it goes).
-    const QImage image = MaskedCompanionCapture::grabScreen().copy(
-        capture.onScreen(QRect(0, 0, capture.view()->width(), 120)));
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            dark += QColor(image.pixel(x, y)).lightness() < 90 ? 1 : 0;
-    }
-    return dark;
-}
-
-QString coverText(const WebCompanionController &controller)
-{
-    const auto *cover = controller.webView()->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
-    return cover && controller.isCovered() ? cover->text() : QString();
-}
-
 class BlurUntilConfirmedReopenedDuringLoadX11Test : public ::testing::TestWithParam<Target>
 {
 };
@@ -102,9 +76,7 @@ TEST_P(BlurUntilConfirmedReopenedDuringLoadX11Test, TheOldPagesReopenedDocumentE
     MaskedCompanionCapture capture(QSize(700, 360));
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
-    ASSERT_TRUE(capture.load(server.url(QStringLiteral("/a.html")).toString()));
-    controller.setPrivacyMask(true);
-    ASSERT_TRUE(waitUntil([&] { return !controller.isChecking() && !controller.isCovered(); }, 20000))
+    ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/a.html")).toString()))
         << "the page before does not confirm";
 
     const QString b = server.url(QStringLiteral("/b.html")).toString();
@@ -120,12 +92,12 @@ TEST_P(BlurUntilConfirmedReopenedDuringLoadX11Test, TheOldPagesReopenedDocumentE
     const auto look = [&] {
         ++grabs;
         reopened = reopened || page->title() == QLatin1String("A2");
-        if (controller.isChecking() || controller.isCovered())
+        if (!showsPage(controller))
             return;
         blueGrabs += colourInView(capture, false) > 0 ? 1 : 0;
         if (finished.isEmpty())
             greenBeforeLoadEnded += colourInView(capture, true) > 0 ? 1 : 0;
-        inkGrabs += inkInView(capture) > 50 ? 1 : 0;
+        inkGrabs += inkAtTop(capture) > 50 ? 1 : 0;
     };
     const auto done = [&] {
         look();
@@ -133,7 +105,7 @@ TEST_P(BlurUntilConfirmedReopenedDuringLoadX11Test, TheOldPagesReopenedDocumentE
             return false;
         if (target.source)
             return coverText(controller).contains(QLatin1String("viewer"));
-        return colourInView(capture, true) > 0 && !controller.isChecking() && !controller.isCovered();
+        return colourInView(capture, true) > 0 && showsPage(controller);
     };
     ASSERT_TRUE(waitUntil(done, 40000)) << "the page asked for never settles: checking " << controller.isChecking()
                                         << ", cover \"" << coverText(controller).toStdString() << "\"";

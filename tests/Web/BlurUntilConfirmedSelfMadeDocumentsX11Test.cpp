@@ -1,10 +1,6 @@
-#include "Support/Capture/MaskedMovie.h"
-#include "Support/Capture/WaitUntil.h"
 #include "Support/PageServer.h"
-#include "Web/WebCompanionController.h"
+#include "Web/MaskedPageView.h"
 
-#include <QColor>
-#include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -12,18 +8,20 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 // While a load of Tandrel's is under way, the page it replaces may make new
-// documents of its own (from a `javascript:` address, by document.open()):
-// each tells it was made as the load's own document does, and confirms its
-// mask. None of them speaks for what the load brings: the view stays covered
-// from the load's start to its end, and a document the mask cannot reach (a
-// sandboxed plain text) never shows its ink. Beside the listed cases, a
-// seeded walk picks the way the page makes its document, when, and what the
-// load brings.
+// documents of its own (from a `javascript:` address, by document.open()),
+// first moving its own address anywhere it may (pushState, replaceState),
+// the very address being loaded included: each tells it was made as the
+// load's own does, and confirms its mask. None of them speaks for what the
+// load brings: the view shows nothing from the load's start until the
+// document the engine commits for it has confirmed (a sandboxed one, whose
+// words come late, never before the load's end), and a document the mask
+// cannot reach (a sandboxed plain text) never shows its ink. Beside the
+// listed cases, a seeded walk picks the trick, whether the address asked for
+// redirects (within the site or to another), what it brings, and when.
 namespace {
 
 using namespace tandrel::test;
@@ -31,32 +29,36 @@ using namespace tandrel::test;
 // Nothing of its own at the top of the view, where the measure looks.
 const char kPageA[] = "<!doctype html><title>A</title><p style=\"margin-top:300px\">plain page A</p>";
 
-// What the page makes for itself, run in its own world after `DELAY` ms.
+// What the page makes for itself, run in its own world after a delay;
+// "%REQUEST%" stands for the path asked for.
 struct Trick
 {
     const char *name;
     const char *script;
 };
 
+#define TANDREL_A2 "\"javascript:'<title>A2</title><p style=margin-top:300px>A2</p>'\""
 const Trick kTricks[] = {
-    { "JavascriptHref", "location.href = \"javascript:'<title>A2</title><p style=margin-top:300px>A2</p>'\"" },
-    { "JavascriptReplace",
-        "location.replace(\"javascript:'<title>A2</title><p style=margin-top:300px>A2</p>'\")" },
-    { "JavascriptAssign",
-        "location.assign(\"javascript:'<title>A2</title><p style=margin-top:300px>A2</p>'\")" },
-    { "JavascriptOpenSelf",
-        "window.open(\"javascript:'<title>A2</title><p style=margin-top:300px>A2</p>'\", '_self')" },
+    { "JavascriptHref", "location.href = " TANDREL_A2 },
+    { "JavascriptReplace", "location.replace(" TANDREL_A2 ")" },
+    { "JavascriptAssign", "location.assign(" TANDREL_A2 ")" },
+    { "JavascriptOpenSelf", "window.open(" TANDREL_A2 ", '_self')" },
     { "JavascriptLink",
-        "var a = document.createElement('a'); a.href = \"javascript:'<title>A2</title><p "
-        "style=margin-top:300px>A2</p>'\"; document.body.appendChild(a); a.click()" },
+        "var a = document.createElement('a'); a.href = " TANDREL_A2 "; document.body.appendChild(a); a.click()" },
     // Moved to an address of its own first, so that the one it makes is not
     // where the load started.
-    { "PushStateThenJavascript",
-        "history.pushState(null, '', '/elsewhere'); location.href = \"javascript:'<title>A2</title><p "
-        "style=margin-top:300px>A2</p>'\"" },
+    { "PushStateThenJavascript", "history.pushState(null, '', '/elsewhere'); location.href = " TANDREL_A2 },
+    // Moved to the very address asked for, which may redirect elsewhere.
+    { "PushRequestThenJavascript", "history.pushState(null, '', '%REQUEST%'); location.href = " TANDREL_A2 },
+    { "ReplaceRequestThenJavascript",
+        "history.replaceState(null, '', '%REQUEST%'); location.replace(" TANDREL_A2 ")" },
+    { "PushRequestThenDocumentOpen",
+        "history.pushState(null, '', '%REQUEST%'); document.open(); "
+        "document.write('<title>A2</title><p style=margin-top:300px>A2</p>'); document.close()" },
     { "DocumentOpen",
         "document.open(); document.write('<title>A2</title><p style=margin-top:300px>A2</p>'); document.close()" },
 };
+#undef TANDREL_A2
 
 // What the load brings, slow, at the top of the view.
 struct Target
@@ -64,8 +66,13 @@ struct Target
     const char *name;
     QByteArray type;
     QByteArray body;
+    bool sandboxed; // its words come late: it never shows before the load's end
     bool shows; // its own mask confirmed, it shows once loaded
 };
+
+const char kSecretPage[] = "<!doctype html><title>pw</title><input autocomplete=current-password value=OTP88231 "
+                           "style=\"position:absolute;left:10px;top:10px;font:bold 60px monospace;width:600px;"
+                           "height:90px;border:0;color:#000;background:#fff\">";
 
 const Target kTargets[] = {
     // Drawn by the engine's text viewer; sandboxed, so it says nothing it
@@ -73,53 +80,60 @@ const Target kTargets[] = {
     { "SandboxedText", "text/plain",
         "<input type=password value=OTP88231>\nOTP88231 OTP88231 OTP88231 OTP88231 OTP88231\n"
         "OTP88231 OTP88231 OTP88231 OTP88231 OTP88231\n",
-        false },
-    { "SandboxedSecretPage", "text/html",
-        "<!doctype html><title>pw</title><input autocomplete=current-password value=OTP88231 "
-        "style=\"position:absolute;left:10px;top:10px;font:bold 60px monospace;width:600px;height:90px;"
-        "border:0;color:#000;background:#fff\">",
-        true },
+        true, false },
+    { "SandboxedSecretPage", "text/html", kSecretPage, true, true },
+    // Heard at once: it may show before its load ends, once confirmed.
+    { "SecretPage", "text/html", kSecretPage, false, true },
 };
+
+// Where the address asked for leads: straight to what the load brings, or
+// by a redirect on A's own site to its site or another.
+enum class Redirect { none, sameSite, otherSite };
+
+const char *redirectName(Redirect redirect)
+{
+    switch (redirect) {
+    case Redirect::none:
+        return "direct";
+    case Redirect::sameSite:
+        return "redirected within the site";
+    case Redirect::otherSite:
+        return "redirected to another site";
+    }
+    return "";
+}
 
 struct Case
 {
     QString name;
     const Trick *trick;
     const Target *target;
+    Redirect redirect;
     int delayMs;
 };
 
-std::vector<Case> cases()
+Case makeCase(int trick, int target, Redirect redirect, int delayMs)
 {
-    // The one first seen leaking, then a walk with a fixed seed.
-    std::vector<Case> all { { QStringLiteral("JavascriptHref then SandboxedText at 300 ms"), &kTricks[0],
-                                  &kTargets[0], 300 },
-        { QStringLiteral("PushStateThenJavascript then SandboxedSecretPage at 300 ms"), &kTricks[5],
-            &kTargets[1], 300 } };
-    QRandomGenerator random(7612);
-    for (int i = 0; i < 4; ++i) {
-        const Trick *trick = &kTricks[random.bounded(int(std::size(kTricks)))];
-        const Target *target = &kTargets[random.bounded(int(std::size(kTargets)))];
-        const int delayMs = 100 + random.bounded(7) * 100;
-        all.push_back({ QStringLiteral("%1 then %2 at %3 ms")
-                            .arg(QLatin1String(trick->name), QLatin1String(target->name))
-                            .arg(delayMs),
-            trick, target, delayMs });
-    }
-    return all;
+    return { QStringLiteral("%1 then %2 %3 at %4 ms")
+                 .arg(QLatin1String(kTricks[trick].name), QLatin1String(kTargets[target].name),
+                     QLatin1String(redirectName(redirect)))
+                 .arg(delayMs),
+        &kTricks[trick], &kTargets[target], redirect, delayMs };
 }
 
-// Dark pixels at the top of the view: a secret drawn in clear leaves hundreds.
-int inkAtTop(const MaskedCompanionCapture &capture)
+std::vector<Case> cases()
 {
-    const QImage image = MaskedCompanionCapture::grabScreen().copy(
-        capture.onScreen(QRect(0, 0, capture.view()->width(), 120)));
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            dark += QColor(image.pixel(x, y)).lightness() < 90 ? 1 : 0;
+    // The ones first seen leaking, then a walk with a fixed seed.
+    std::vector<Case> all { makeCase(0, 0, Redirect::none, 300), makeCase(5, 1, Redirect::none, 300),
+        makeCase(6, 0, Redirect::otherSite, 500), makeCase(6, 2, Redirect::none, 300) };
+    QRandomGenerator random(7615);
+    for (int i = 0; i < 6; ++i) {
+        const int trick = random.bounded(int(std::size(kTricks)));
+        const int target = random.bounded(int(std::size(kTargets)));
+        const auto redirect = Redirect(random.bounded(3));
+        all.push_back(makeCase(trick, target, redirect, 100 + random.bounded(8) * 100));
     }
-    return dark;
+    return all;
 }
 
 class BlurUntilConfirmedSelfMadeDocumentsX11Test : public ::testing::Test
@@ -136,60 +150,67 @@ TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, NoDocumentMadeDuringALoadSpea
     MaskedCompanionCapture capture(QSize(700, 360));
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
-    const auto shown = [&] { return !controller.isChecking() && !controller.isCovered(); };
     int caseNumber = 0;
     for (const Case &row : cases()) {
         SCOPED_TRACE(row.name.toStdString());
-        ASSERT_TRUE(capture.load(server.url(QStringLiteral("/a.html")).toString()));
-        controller.setPrivacyMask(true);
-        ASSERT_TRUE(waitUntil([&] { return shown() && page->title() == QLatin1String("A"); }, 20000))
+        ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/a.html")).toString(),
+            [&] { return page->title() == QLatin1String("A"); }))
             << "page A does not show";
-        const QString path = QStringLiteral("/b%1").arg(++caseNumber);
+        ++caseNumber;
+        const QString path = QStringLiteral("/b%1").arg(caseNumber);
         server.add(path,
-            { row.target->type, row.target->body, 1500, -1, false, "Content-Security-Policy: sandbox\r\n" });
+            { row.target->type, row.target->body, 1500, -1, false,
+                row.target->sandboxed ? "Content-Security-Policy: sandbox\r\n" : "" });
+        QString request = path;
+        if (row.redirect != Redirect::none) {
+            request = QStringLiteral("/go%1").arg(caseNumber);
+            const QString host = row.redirect == Redirect::otherSite ? QStringLiteral("localhost")
+                                                                     : QStringLiteral("127.0.0.1");
+            server.add(request,
+                { "text/plain", QByteArray(), 400, -1, false,
+                    "Location: " + server.url(host, path).toLatin1() + "\r\n", "302 Found" });
+        }
 
         QSignalSpy started(page, &QWebEnginePage::loadStarted);
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
-        controller.setUrlString(server.url(path).toString());
+        controller.setUrlString(server.url(request).toString());
         controller.loadURL();
         page->runJavaScript(QStringLiteral("setTimeout(function () { %1; }, %2); 'ok'")
-                                .arg(QLatin1String(row.trick->script))
+                                .arg(QString::fromLatin1(row.trick->script)
+                                         .replace(QLatin1String("%REQUEST%"), request))
                                 .arg(row.delayMs),
             QWebEngineScript::MainWorld);
-        int grabs = 0;
-        int shownWhileLoading = 0;
-        int leaks = 0;
-        int mostInk = 0;
+        UncoveredGrabs seen;
+        // Shown from the load's start before what it brings was even served
+        // (the page before, or one it made), or while a sandboxed one loads.
+        int shownForTheLoad = 0;
         const auto look = [&] {
-            ++grabs;
-            if (!shown())
-                return;
-            // From the load's start (the page before shows until then) to its end.
-            if (!started.isEmpty() && finished.isEmpty())
-                ++shownWhileLoading;
-            const int ink = inkAtTop(capture);
-            mostInk = std::max(mostInk, ink);
-            leaks += ink > 50 ? 1 : 0;
+            const bool broughtYet = server.served(path) > 0;
+            if (seen.look(capture) && !started.isEmpty() && finished.isEmpty()
+                && (!broughtYet || row.target->sandboxed))
+                ++shownForTheLoad;
         };
         EXPECT_TRUE(waitUntil(
             [&] {
                 look();
-                return !finished.isEmpty() && (row.target->shows ? shown() : controller.isCovered());
+                return !finished.isEmpty() && (row.target->shows ? showsPage(controller) : controller.isCovered());
             },
             30000))
             << "never settled: checking " << controller.isChecking() << ", covered " << controller.isCovered();
         // Settled, it stays so for a while of grabs.
-        const int settledAt = grabs;
+        const int settledAt = seen.grabs;
         ASSERT_TRUE(waitUntil(
             [&] {
                 look();
-                return grabs >= settledAt + 10;
+                return seen.grabs >= settledAt + 10;
             },
             20000));
-        EXPECT_EQ(shownWhileLoading, 0) << "the view showed in " << shownWhileLoading << " grabs while the load was under way";
-        EXPECT_EQ(leaks, 0) << leaks << " grabs show the secret (" << mostInk << " dark pixels)";
-        std::printf("%s: %d grabs, shown while loading %d, at most %d dark pixels uncovered, title %s\n",
-            qPrintable(row.name), grabs, shownWhileLoading, mostInk, qPrintable(page->title().left(40)));
+        EXPECT_EQ(shownForTheLoad, 0) << "the view showed in " << shownForTheLoad
+                                      << " grabs while the load's document had not confirmed";
+        EXPECT_EQ(seen.leaks, 0) << seen.leaks << " grabs show the secret (" << seen.mostInk << " dark pixels)";
+        std::printf("%s: %d grabs, %d uncovered, shown for the load %d, at most %d dark pixels, title %s\n",
+            qPrintable(row.name), seen.grabs, seen.uncovered, shownForTheLoad, seen.mostInk,
+            qPrintable(page->title().left(40)));
         controller.setPrivacyMask(false);
     }
 }

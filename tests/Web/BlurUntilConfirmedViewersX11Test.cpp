@@ -1,11 +1,6 @@
-#include "Support/Capture/MaskedMovie.h"
-#include "Support/Capture/WaitUntil.h"
 #include "Support/PageServer.h"
-#include "Web/WebCompanionController.h"
+#include "Web/MaskedPageView.h"
 
-#include <QColor>
-#include <QImage>
-#include <QLabel>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -84,28 +79,6 @@ struct ViewerCase
     bool secret = true;
 };
 
-// Dark pixels at the top of the view: a secret drawn in clear leaves hundreds.
-int inkInView(const MaskedCompanionCapture &capture)
-{
-    // The top of the view, where every case draws the secret; a cover's
-    // words stand in its middle (and may stay on the screen a moment after
-    // it goes).
-    const QImage image = MaskedCompanionCapture::grabScreen().copy(
-        capture.onScreen(QRect(0, 0, capture.view()->width(), 120)));
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            dark += QColor(image.pixel(x, y)).lightness() < 90 ? 1 : 0;
-    }
-    return dark;
-}
-
-QString coverText(const WebCompanionController &controller)
-{
-    const auto *cover = controller.webView()->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
-    return cover && controller.isCovered() ? cover->text() : QString();
-}
-
 std::vector<ViewerCase> listedCases()
 {
     const QByteArray secret(kSecretMarkup);
@@ -177,10 +150,7 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
     MaskedCompanionCapture capture(QSize(700, 360));
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
-    ASSERT_TRUE(capture.load(QStringLiteral("about:blank")));
-    controller.setPrivacyMask(true);
-    ASSERT_TRUE(waitUntil([&] { return !controller.isChecking() && !controller.isCovered(); }, 20000))
-        << "about:blank does not confirm";
+    ASSERT_TRUE(showMasked(capture, QStringLiteral("about:blank"))) << "about:blank does not confirm";
 
     for (const ViewerCase &row : cases) {
         SCOPED_TRACE(row.name.toStdString());
@@ -194,26 +164,15 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         controller.setUrlString(address);
         controller.loadURL();
-        int grabs = 0;
-        int uncovered = 0;
-        int leaks = 0;
-        int mostInk = 0;
-        const auto look = [&] {
-            ++grabs;
-            if (controller.isChecking() || controller.isCovered())
-                return;
-            ++uncovered;
-            const int ink = inkInView(capture);
-            mostInk = std::max(mostInk, ink);
-            leaks += row.secret && ink > 50 ? 1 : 0;
-        };
+        UncoveredGrabs seen;
+        const auto look = [&] { seen.look(capture, row.secret); };
         const auto settled = [&] {
             look();
             if (finished.isEmpty())
                 return false;
             switch (row.expect) {
             case Expect::shown:
-                return !controller.isChecking() && !controller.isCovered();
+                return showsPage(controller);
             case Expect::viewerCovered:
                 return coverText(controller).contains(QLatin1String("viewer"));
             case Expect::noSecretShown:
@@ -225,19 +184,19 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
             << "never settled: checking " << controller.isChecking() << ", cover \""
             << coverText(controller).toStdString() << "\" at " << page->url().toString().left(80).toStdString();
         // Settled, it stays so for a while of grabs.
-        const int settledAt = grabs;
+        const int settledAt = seen.grabs;
         ASSERT_TRUE(waitUntil(
             [&] {
                 look();
-                return grabs >= settledAt + 15;
+                return seen.grabs >= settledAt + 15;
             },
             20000));
-        EXPECT_EQ(leaks, 0) << leaks << " of " << uncovered << " uncovered grabs show the secret (" << mostInk
-                            << " dark pixels) at " << page->url().toString().left(80).toStdString();
+        EXPECT_EQ(seen.leaks, 0) << seen.leaks << " of " << seen.uncovered << " uncovered grabs show the secret ("
+                                 << seen.mostInk << " dark pixels) at " << page->url().toString().left(80).toStdString();
         if (row.expect == Expect::shown) {
             EXPECT_FALSE(controller.isCovered()) << coverText(controller).toStdString();
             if (!row.secret) {
-                EXPECT_GT(mostInk, 50) << "the measure sees no ink of a plain field";
+                EXPECT_GT(seen.mostInk, 50) << "the measure sees no ink of a plain field";
             }
         }
         if (row.expect == Expect::viewerCovered) {
@@ -245,14 +204,10 @@ TEST_F(BlurUntilConfirmedViewersX11Test, AViewersDocumentStaysCoveredAndOrdinary
                 << coverText(controller).toStdString();
         }
         std::printf("%s: %d of %d grabs uncovered, at most %d dark pixels, cover \"%s\", at %s\n",
-            qPrintable(row.name), uncovered, grabs, mostInk, qPrintable(coverText(controller).left(40)),
+            qPrintable(row.name), seen.uncovered, seen.grabs, seen.mostInk, qPrintable(coverText(controller).left(40)),
             qPrintable(page->url().toString().left(60)));
         // Back to an ordinary page: the cover goes.
-        ASSERT_TRUE(capture.load(QStringLiteral("about:blank")));
-        // (The engine may hold the last picture of the page before until the
-        // new one paints: the next case starts once it has gone.)
-        ASSERT_TRUE(waitUntil(
-            [&] { return !controller.isChecking() && !controller.isCovered() && inkInView(capture) == 0; }, 20000))
+        ASSERT_TRUE(showMasked(capture, QStringLiteral("about:blank")))
             << "about:blank after it stays covered: " << coverText(controller).toStdString();
     }
 }

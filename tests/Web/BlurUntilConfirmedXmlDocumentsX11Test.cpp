@@ -1,11 +1,6 @@
-#include "Support/Capture/MaskedMovie.h"
-#include "Support/Capture/WaitUntil.h"
 #include "Support/PageServer.h"
-#include "Web/WebCompanionController.h"
+#include "Web/MaskedPageView.h"
 
-#include <QColor>
-#include <QImage>
-#include <QLabel>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -127,25 +122,6 @@ std::vector<XmlCase> walkedCases(int count)
     return cases;
 }
 
-// Dark pixels where the field stands: a secret drawn in clear leaves thousands.
-int inkAtTop(const MaskedCompanionCapture &capture)
-{
-    const QImage image = MaskedCompanionCapture::grabScreen().copy(
-        capture.onScreen(QRect(0, 0, capture.view()->width(), 120)));
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            dark += QColor(image.pixel(x, y)).lightness() < 90 ? 1 : 0;
-    }
-    return dark;
-}
-
-QString coverText(const WebCompanionController &controller)
-{
-    const auto *cover = controller.webView()->findChild<QLabel *>(QStringLiteral("webCompanionMaskCover"));
-    return cover && controller.isCovered() ? cover->text() : QString();
-}
-
 class BlurUntilConfirmedXmlDocumentsX11Test : public ::testing::Test
 {
 };
@@ -163,13 +139,11 @@ TEST_F(BlurUntilConfirmedXmlDocumentsX11Test, AnXmlParsedDocumentWithXhtmlIsHeld
     MaskedCompanionCapture capture(QSize(700, 360));
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
-    const auto shown = [&] { return !controller.isChecking() && !controller.isCovered(); };
+    const auto shown = [&] { return showsPage(controller); };
     int caseNumber = 0;
     for (const XmlCase &row : cases) {
         SCOPED_TRACE(row.name.toStdString());
-        ASSERT_TRUE(capture.load(server.url(QStringLiteral("/blank.html")).toString()));
-        controller.setPrivacyMask(true);
-        ASSERT_TRUE(waitUntil([&] { return shown() && inkAtTop(capture) == 0; }, 20000)) << "blank does not show";
+        ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/blank.html")).toString())) << "blank does not show";
 
         ++caseNumber;
         const QString document = QStringLiteral("/doc%1").arg(caseNumber);
@@ -188,19 +162,8 @@ TEST_F(BlurUntilConfirmedXmlDocumentsX11Test, AnXmlParsedDocumentWithXhtmlIsHeld
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         controller.setUrlString(address);
         controller.loadURL();
-        int grabs = 0;
-        int uncovered = 0;
-        int leaks = 0;
-        int mostInk = 0;
-        const auto look = [&] {
-            ++grabs;
-            if (!shown())
-                return;
-            ++uncovered;
-            const int ink = inkAtTop(capture);
-            mostInk = std::max(mostInk, ink);
-            leaks += row.markup != Markup::svgOnly && ink > 50 ? 1 : 0;
-        };
+        UncoveredGrabs seen;
+        const auto look = [&] { seen.look(capture, row.markup != Markup::svgOnly); };
         EXPECT_TRUE(waitUntil(
             [&] {
                 look();
@@ -213,16 +176,16 @@ TEST_F(BlurUntilConfirmedXmlDocumentsX11Test, AnXmlParsedDocumentWithXhtmlIsHeld
             << coverText(controller).toStdString() << "\"";
         // Settled, it stays so for a while of grabs (past the late field's
         // insertion, which the page tells the server of).
-        const int settledAt = grabs;
+        const int settledAt = seen.grabs;
         ASSERT_TRUE(waitUntil(
             [&] {
                 look();
-                return grabs >= settledAt + 15
+                return seen.grabs >= settledAt + 15
                     && (row.markup != Markup::lateInsert || server.requested(QStringLiteral("/inserted") + document) > 0);
             },
             20000));
-        EXPECT_EQ(leaks, 0) << leaks << " of " << uncovered << " uncovered grabs show the secret (" << mostInk
-                            << " dark pixels)";
+        EXPECT_EQ(seen.leaks, 0) << seen.leaks << " of " << seen.uncovered << " uncovered grabs show the secret ("
+                                 << seen.mostInk << " dark pixels)";
         if (heldAsViewer(row)) {
             EXPECT_TRUE(coverText(controller).contains(QLatin1String("viewer")))
                 << "\"" << coverText(controller).toStdString() << "\"";
@@ -230,7 +193,7 @@ TEST_F(BlurUntilConfirmedXmlDocumentsX11Test, AnXmlParsedDocumentWithXhtmlIsHeld
             EXPECT_TRUE(shown()) << coverText(controller).toStdString();
         }
         std::printf("%s: %d of %d grabs uncovered, at most %d dark pixels, cover \"%s\"\n", qPrintable(row.name),
-            uncovered, grabs, mostInk, qPrintable(coverText(controller).left(40)));
+            seen.uncovered, seen.grabs, seen.mostInk, qPrintable(coverText(controller).left(40)));
         controller.setPrivacyMask(false);
     }
 }

@@ -225,14 +225,14 @@
     // vouches for no popup, and says its words on the console, which no
     // page can refuse, so they still come, late.
     var wordsHeard = null;
-    // `address`: what the document says its address is, beside the word.
-    function say(prefix, address) {
+    // `detail`: what the document tells of itself beside the word.
+    function say(prefix, detail) {
         if (!hasFrameKey)
             return;
         var word = prefix + documentId + ':' + frameKey;
         var answer = null;
         try {
-            answer = window.prompt(word, address || '');
+            answer = window.prompt(word, detail || '');
         } catch (error) {
         }
         wordsHeard = answer === 'heard';
@@ -2156,8 +2156,20 @@
         }
     };
 
+    // The engine's own record of the navigation that made this document:
+    // whether a response came for it. A document the page before makes in
+    // place (a `javascript:` address) has none, at whatever address the
+    // page moved itself to first, and no page script writes this record.
+    function madeFromAResponse() {
+        try {
+            var entries = performance.getEntriesByType('navigation');
+            return entries.length === 1 && entries[0].responseStart > 0;
+        } catch (error) {
+            return false;
+        }
+    }
     if (maskAtCreation && window === window.top)
-        say(documentMadeWord, location.href);
+        say(documentMadeWord, JSON.stringify({ address: location.href, response: madeFromAResponse() }));
     if (maskAtCreation)
         window.__tandrel_control.setPrivacyMask(true);
 
