@@ -125,7 +125,8 @@ std::vector<Case> cases()
 {
     // The ones first seen leaking, then a walk with a fixed seed.
     std::vector<Case> all { makeCase(0, 0, Redirect::none, 300), makeCase(5, 1, Redirect::none, 300),
-        makeCase(6, 0, Redirect::otherSite, 500), makeCase(6, 2, Redirect::none, 300) };
+        makeCase(6, 0, Redirect::otherSite, 500), makeCase(6, 2, Redirect::none, 300),
+        makeCase(7, 2, Redirect::sameSite, 300) };
     QRandomGenerator random(7615);
     for (int i = 0; i < 6; ++i) {
         const int trick = random.bounded(int(std::size(kTricks)));
@@ -181,11 +182,14 @@ TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, NoDocumentMadeDuringALoadSpea
                                 .arg(row.delayMs),
             QWebEngineScript::MainWorld);
         UncoveredGrabs seen;
-        // Shown from the load's start before what it brings was even served
-        // (the page before, or one it made), or while a sandboxed one loads.
+        // Shown from the load's start while the load's own document has not
+        // confirmed: the page before or one it made (until what the load
+        // brings was served and has parsed its title, which comes before its
+        // confirmation), and a sandboxed one, whose words come late, until
+        // the load's end.
         int shownForTheLoad = 0;
         const auto look = [&] {
-            const bool broughtYet = server.served(path) > 0;
+            const bool broughtYet = server.served(path) > 0 && page->title() == QLatin1String("pw");
             if (seen.look(capture) && !started.isEmpty() && finished.isEmpty()
                 && (!broughtYet || row.target->sandboxed))
                 ++shownForTheLoad;
