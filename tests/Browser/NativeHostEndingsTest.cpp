@@ -3,6 +3,7 @@
 #include "Core/TandrelJson.h"
 #include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
+#include "Support/StoppedProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -607,7 +608,7 @@ TEST(NativeHostEndingsTest, ASignalAnswersWhatTandrelStillOwes)
     RawHost host(home.path());
     ASSERT_TRUE(host.write(frame(kHello)));
     ASSERT_TRUE(host.readAnswers(1));
-    ASSERT_EQ(::kill(static_cast<pid_t>(tandrel.process.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(tandrel::test::stopProcess(static_cast<pid_t>(tandrel.process.processId())));
     ASSERT_TRUE(host.write(frame(kHello)));
     // Passed on or still in the pipe, it is owed either way.
     ::kill(host.pid(), SIGTERM);

@@ -3,6 +3,7 @@
 #include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
 #include "Support/ProcessorTime.h"
+#include "Support/StoppedProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -627,7 +628,7 @@ TEST_F(NativeHostProcessTest, AStoppedTandrelIsNotWaitedOnPastTheStall)
     const HostRun served = runHost(home.path(), hello);
     EXPECT_EQ(served.exitCode, 0) << served.err.toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(tandrel.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(tandrel::test::stopProcess(static_cast<pid_t>(tandrel.processId())));
     struct Case
     {
         const char *name;

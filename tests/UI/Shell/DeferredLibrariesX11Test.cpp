@@ -1,6 +1,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/ProcessEnd.h"
 #include "Support/TandrelProcess.h"
+#include "Support/StoppedProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,8 +225,8 @@ public:
     HeldWindowManager()
         : m_pid(ownChild("openbox"))
     {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGSTOP);
+        if (m_pid > 0 && !tandrel::test::stopProcess(m_pid))
+            release();
     }
     ~HeldWindowManager() { release(); }
     bool held() const { return m_pid > 0; }

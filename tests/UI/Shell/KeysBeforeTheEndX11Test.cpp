@@ -8,6 +8,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TandrelProcess.h"
 #include "Support/TempLibrary.h"
+#include "Support/StoppedProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -118,8 +119,8 @@ std::optional<Session> capturedSession(const QStringList &before)
 ::testing::AssertionResult typeThenEnd(TandrelProcess &tandrel, const QString &text, int delayMs, int signal)
 {
     const pid_t pid = static_cast<pid_t>(tandrel.pid());
-    if (::kill(pid, SIGSTOP) != 0)
-        return ::testing::AssertionFailure() << "SIGSTOP failed";
+    if (!stopProcess(pid))
+        return ::testing::AssertionFailure() << "the program did not stop";
     if (!type(text, delayMs))
         return ::testing::AssertionFailure() << "xdotool failed";
     if (::kill(pid, signal) != 0 || ::kill(pid, SIGCONT) != 0)
