@@ -7,24 +7,25 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
+
+std::vector<double> volumesOf(const QJsonValue &value)
+{
+    std::vector<double> volumes;
+    for (const QJsonValue &channel : value.toArray())
+        volumes.push_back(std::max(0.0, channel.toDouble(1.0)));
+    return volumes;
+}
 
 std::optional<PipeWireNodeGains::Gain> gainOfNode(const QJsonObject &info)
 {
     const QJsonArray props = info.value(QStringLiteral("params")).toObject().value(QStringLiteral("Props")).toArray();
-    if (props.isEmpty())
-        return std::nullopt;
-    PipeWireNodeGains::Gain gain;
-    gain.nodeName = info.value(QStringLiteral("props")).toObject().value(QStringLiteral("node.name")).toString().toUtf8();
-    // A node may list Props more than once (its own and its adapter's): the
-    // first with volumes is the one applied.
+    // A node may list Props more than once: the one with volumes is the one applied.
     QJsonObject applied;
     for (const QJsonValue &each : props)
         if (each.toObject().contains(QStringLiteral("channelVolumes")) || each.toObject().contains(QStringLiteral("volume"))) {
@@ -33,20 +34,44 @@ std::optional<PipeWireNodeGains::Gain> gainOfNode(const QJsonObject &info)
         }
     if (applied.isEmpty())
         return std::nullopt;
-    gain.muted = applied.value(QStringLiteral("mute")).toBool() || applied.value(QStringLiteral("softMute")).toBool();
+    PipeWireNodeGains::Gain gain;
+    gain.nodeName = info.value(QStringLiteral("props")).toObject().value(QStringLiteral("node.name")).toString().toUtf8();
     gain.volume = std::max(0.0, applied.value(QStringLiteral("volume")).toDouble(1.0));
-    QJsonArray software = applied.value(QStringLiteral("softVolumes")).toArray();
-    if (software.isEmpty())
-        software = applied.value(QStringLiteral("channelVolumes")).toArray();
-    if (!software.isEmpty()) {
-        gain.software = 0;
-        for (const QJsonValue &channel : software)
-            gain.software = std::max(gain.software, channel.toDouble(1.0));
-    }
+    gain.mute = applied.value(QStringLiteral("mute")).toBool();
+    gain.softMute = applied.value(QStringLiteral("softMute")).toBool();
+    gain.channel = volumesOf(applied.value(QStringLiteral("channelVolumes")));
+    gain.soft = volumesOf(applied.value(QStringLiteral("softVolumes")));
     return gain;
 }
 
 } // namespace
+
+bool PipeWireNodeGains::Gain::muted() const
+{
+    switch (applies) {
+    case Applies::channel:
+        return mute;
+    case Applies::soft:
+        return softMute;
+    default:
+        return mute && softMute;
+    }
+}
+
+double PipeWireNodeGains::Gain::loudest() const
+{
+    const size_t channels = std::max(channel.size(), soft.size());
+    if (channels == 0)
+        return 1.0;
+    double loudest = 0;
+    for (size_t c = 0; c < channels; ++c) {
+        const double byChannel = c < channel.size() ? channel[c] : 1.0;
+        const double bySoft = c < soft.size() ? soft[c] : 1.0;
+        loudest = std::max(loudest,
+            applies == Applies::channel ? byChannel : applies == Applies::soft ? bySoft : std::max(byChannel, bySoft));
+    }
+    return loudest;
+}
 
 bool PipeWireNodeGains::apply(const QJsonArray &objects, std::map<uint32_t, Gain> &gains)
 {
@@ -73,6 +98,23 @@ bool PipeWireNodeGains::apply(const QJsonArray &objects, std::map<uint32_t, Gain
             }
             continue;
         }
+        if (known == gains.end()) {
+            // First seen: soft volumes never set (all at full, not muted) or
+            // equal to the channel ones leave no doubt; else either may apply.
+            const bool softAtRest = !gain->softMute
+                && std::all_of(gain->soft.begin(), gain->soft.end(), [](double each) { return each == 1.0; });
+            const bool same = gain->soft == gain->channel && gain->softMute == gain->mute;
+            gain->applies = softAtRest || same ? Gain::Applies::channel : Gain::Applies::either;
+        } else {
+            // The set that changed is the one written last.
+            const Gain &before = known->second;
+            const bool soft = gain->soft != before.soft || gain->softMute != before.softMute;
+            const bool channel = gain->channel != before.channel || gain->mute != before.mute;
+            gain->applies = soft && !channel ? Gain::Applies::soft
+                : channel && !soft           ? Gain::Applies::channel
+                : soft && channel            ? Gain::Applies::either
+                                             : before.applies;
+        }
         if (known == gains.end() || !(known->second == *gain)) {
             gains[node] = *gain;
             changed = true;
@@ -98,16 +140,22 @@ PipeWireNodeGains::PipeWireNodeGains(const QByteArray &remote, Changed changed)
     for (QByteArray &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, "pw-dump", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Everything the child needs is made before the fork: between fork and
+    // exec only calls safe in a child of a threaded process.
+    const pid_t child = nothing < 0 ? -1 : ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        ::execvp("pw-dump", argv.data());
+        ::_exit(127);
+    }
+    if (nothing >= 0)
+        ::close(nothing);
     ::close(pipe[1]);
-    if (spawned != 0) {
+    if (child < 0) {
         ::close(pipe[0]);
         m_ended = true;
         return;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -28,20 +29,25 @@ public:
     struct Gain
     {
         QByteArray nodeName;
-        // A mute (`mute` or `softMute`): nothing comes through.
-        bool muted = false;
         // The node's `volume`, over all its channels (linear, 1.0 at full).
         double volume = 1.0;
-        // The loudest channel of what it applies in software: its soft
-        // volumes (its channel volumes where it lists none). On a node with a
-        // hardware mixer its channel volumes are set in the device, the soft
-        // ones only the rest.
-        double software = 1.0;
-        bool operator==(const Gain &other) const
-        {
-            return nodeName == other.nodeName && muted == other.muted && volume == other.volume
-                && software == other.software;
-        }
+        // Two sets of channel volumes and a mute each: `channelVolumes` and
+        // `mute` (what pipewire-pulse lists and sets), `softVolumes` and
+        // `softMute`. The node applies the set written last (a device's
+        // mixer takes the rest); which one is not listed, only seen as it changes.
+        bool mute = false;
+        bool softMute = false;
+        std::vector<double> channel;
+        std::vector<double> soft;
+        enum class Applies { channel, soft, either };
+        Applies applies = Applies::channel;
+
+        // Silent for sure: where it is not known which set applies, both mutes.
+        bool muted() const;
+        // The loudest channel of what it applies (linear); where it is not
+        // known which set, the louder of the two.
+        double loudest() const;
+        bool operator==(const Gain &other) const = default;
     };
     using Changed = std::function<void()>;
 

@@ -261,17 +261,17 @@ void SoundStreamWatch::weighNodeGains()
     if (!m_nodeGains)
         return;
     // Only a node whose name is the one pipewire-pulse lists is the same node.
-    // What it applies: its volume times its soft volumes, or, where the
-    // device sets the channel volumes listed, its volume times those (the
-    // soft ones then only make up the rest).
+    // What it applies: its volume times the channel volumes it applies; where
+    // the device sets the channel volumes listed, its volume times those (the
+    // soft ones then only make up the rest, and the listed mute is the device's).
     auto weigh = [&](uint32_t node, const QByteArray &nodeName, bool hardware, bool &muted, pa_volume_t &volume) {
         if (node == PA_INVALID_INDEX || nodeName.isEmpty())
             return;
         const std::optional<PipeWireNodeGains::Gain> gain = m_nodeGains->gainOf(node);
         if (!gain || gain->nodeName != nodeName)
             return;
-        muted = muted || gain->muted;
-        const double applied = gain->volume * (hardware ? pa_sw_volume_to_linear(volume) : gain->software);
+        muted = hardware ? muted : gain->muted();
+        const double applied = gain->volume * (hardware ? pa_sw_volume_to_linear(volume) : gain->loudest());
         volume = pa_sw_volume_from_linear(std::min(applied, pa_sw_volume_to_linear(PA_VOLUME_MAX)));
     };
     // A monitor's node is its sink's, whose gains are its sink's own.

@@ -1,3 +1,4 @@
+#include "Platform/PipeWireNodeGains.h"
 #include "Platform/SoundStreamWatch.h"
 
 #include "Support/Capture/WaitUntil.h"
@@ -6,6 +7,7 @@
 #include "Support/PulseAudioServer.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -900,6 +902,7 @@ TEST(SoundStreamFeedChainTest, PipeWireNodeGainsCountAlongTheChain)
         auto setProps = [&](const QString &props) {
             QProcess cli;
             cli.setProcessEnvironment(server.environment);
+            // clock: pw-cli's end is the state waited for
             cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(node), QStringLiteral("Props"), props });
             const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
             endProcess(cli);
@@ -998,6 +1001,58 @@ TEST(SoundStreamFeedChainTest, ASourceSuspendedAtTheStartIsToldThen)
         }
         std::cout << "  " << suspend << ": " << told.text().toStdString() << "\n";
     }
+}
+
+// Which of a PipeWire node's two sets of volumes it applies is not listed:
+// the set written last does. Read from the changes pw-dump shows; where it
+// cannot be known, the louder set and both mutes, so that doubt never ends a
+// recording that hears sound.
+TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
+{
+    using G = PipeWireNodeGains;
+    auto node = [](const char *props) {
+        return QJsonDocument::fromJson(QByteArray(R"([{"id": 44, "type": "PipeWire:Interface:Node", "info": {"props": {"node.name": "chain_mic"}, "params": {"Props": [)")
+            + props + "]}}}]").array();
+    };
+    const char *atRest = R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})";
+    struct Case
+    {
+        const char *what;
+        std::vector<const char *> dumps;
+        bool muted;
+        double loudest;
+    };
+    const Case cases[] = {
+        { "at rest", { atRest }, false, 1.0 },
+        { "pactl 1000% (channel volumes only)", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1000.0 },
+        { "found at 1000% by pactl", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1000.0 },
+        { "soft volumes set to 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 0.0 },
+        { "soft volumes to 0, then pactl 50%",
+            { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})",
+                R"({"volume": 1.0, "mute": false, "channelVolumes": [0.125, 0.125], "softMute": false, "softVolumes": [0.0, 0.0]})" },
+            false, 0.125 },
+        { "soft mute", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": true, "softVolumes": [1.0, 1.0]})" }, true, 1.0 },
+        { "found soft-muted: not known which mute applies", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": true, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
+        { "found with soft at 0 under channel at full", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 1.0 },
+        { "one channel at 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        std::map<uint32_t, G::Gain> gains;
+        for (const char *dump : each.dumps)
+            G::apply(node(dump), gains);
+        ASSERT_EQ(gains.count(44), 1u);
+        EXPECT_EQ(gains.at(44).nodeName, QByteArray("chain_mic"));
+        EXPECT_EQ(gains.at(44).muted(), each.muted);
+        EXPECT_DOUBLE_EQ(gains.at(44).loudest(), each.loudest);
+    }
+    // Gone, or not a node: nothing known.
+    std::map<uint32_t, G::Gain> gains;
+    G::apply(node(atRest), gains);
+    G::apply(QJsonDocument::fromJson(R"([{"id": 44, "info": null}])").array(), gains);
+    EXPECT_EQ(gains.count(44), 0u);
+    G::apply(QJsonDocument::fromJson(R"([{"id": 45, "type": "PipeWire:Interface:Port", "info": {"params": {"Props": [{"volume": 0.0}]}}}])").array(), gains);
+    EXPECT_EQ(gains.count(45), 0u);
 }
 
 } // namespace
