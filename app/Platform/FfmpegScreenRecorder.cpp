@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 
 // One recording's thread and the promises of the waits on it. A stop's
@@ -25,6 +27,9 @@ struct FfmpegScreenRecorder::Worker
     std::unique_ptr<QPromise<std::optional<QString>>> stopped;
     QFuture<std::optional<QString>> stoppedFuture;
     QString moviePath;
+    // The sound's end told while the movie was still coming up: said once
+    // its path is known, so that the record names the movie.
+    std::optional<std::pair<QString, int64_t>> soundEndedEarly;
     bool finished = false;
     // Set on the recording's own thread once its movie is closed, for a wait
     // that cannot turn the event loop.
@@ -77,8 +82,14 @@ QFuture<QString> FfmpegScreenRecorder::start(
             this,
             [this, weak, why, atUs] {
                 const auto worker = weak.lock();
-                if (worker && worker == m_current)
-                    emit soundEnded(why, atUs);
+                if (!worker || worker != m_current)
+                    return;
+                if (worker->moviePath.isEmpty()) {
+                    if (!worker->soundEndedEarly)
+                        worker->soundEndedEarly = std::make_pair(why, atUs);
+                    return;
+                }
+                emit soundEnded(why, atUs);
             },
             Qt::QueuedConnection);
     });
@@ -125,6 +136,15 @@ void FfmpegScreenRecorder::commitStart(const std::shared_ptr<Worker> &worker, co
     }
     worker->started.addResult(moviePath);
     worker->started.finish();
+    // After what waits on the start has heard it.
+    if (worker->soundEndedEarly)
+        QMetaObject::invokeMethod(
+            this,
+            [this, worker] {
+                if (worker == m_current)
+                    emit soundEnded(worker->soundEndedEarly->first, worker->soundEndedEarly->second);
+            },
+            Qt::QueuedConnection);
 }
 
 void FfmpegScreenRecorder::failStart(const std::shared_ptr<Worker> &worker, std::exception_ptr error)

@@ -1,5 +1,7 @@
 #include "Platform/SoundStreamWatch.h"
 
+#include "Platform/PipeWireNodeGains.h"
+
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
@@ -8,10 +10,15 @@
 
 #include <QStringList>
 
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
 #include <pulse/volume.h>
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <unistd.h>
 #include <utility>
@@ -168,6 +175,13 @@ SoundStreamWatch::~SoundStreamWatch()
 {
     if (!m_loop)
         return;
+    // PipeWire's reader first, the loop still running: its last news may be
+    // waiting for the loop's lock, and finds the watch closing.
+    m_closing = true;
+    pa_threaded_mainloop_lock(m_loop);
+    std::unique_ptr<PipeWireNodeGains> nodeGains = std::move(m_nodeGains);
+    pa_threaded_mainloop_unlock(m_loop);
+    nodeGains.reset();
     // The loop's thread ends first: no news comes while the watch goes.
     pa_threaded_mainloop_stop(m_loop);
     if (m_context) {
@@ -192,6 +206,11 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
             pa_operation_unref(subscribing);
         else
             watch->markSubscribed();
+        // Answered before the lists: whether PipeWire is to be asked too.
+        if (pa_operation *asking = pa_context_get_server_info(context, &SoundStreamWatch::serverListed, watch))
+            pa_operation_unref(asking);
+        else
+            watch->m_serverKnown = true;
         watch->look();
         break;
     case PA_CONTEXT_FAILED:
@@ -201,6 +220,76 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
     default:
         break;
     }
+}
+
+void SoundStreamWatch::serverListed(pa_context *context, const pa_server_info *info, void *self)
+{
+    auto *watch = static_cast<SoundStreamWatch *>(self);
+    watch->m_serverKnown = true;
+    watch->m_pipewire = info && info->server_name && std::strstr(info->server_name, "PipeWire") != nullptr;
+    if (!watch->m_pipewire || watch->m_closing)
+        return;
+    // pipewire-pulse keeps its socket beside PipeWire's: <runtime>/pulse/native
+    // and <runtime>/pipewire-0. Elsewhere PipeWire's own default is asked; a
+    // node whose name differs from the one pipewire-pulse lists is not weighed.
+    QByteArray remote;
+    QByteArray server = pa_context_get_server(context) ? QByteArray(pa_context_get_server(context)) : QByteArray();
+    if (server.startsWith("unix:"))
+        server = server.mid(5);
+    if (server.startsWith('/')) {
+        const QFileInfo socket(QFileInfo(QFileInfo(QString::fromUtf8(server)).absolutePath()).absolutePath()
+            + QStringLiteral("/pipewire-0"));
+        if (socket.exists())
+            remote = socket.absoluteFilePath().toUtf8();
+    }
+    watch->m_nodeGains = std::make_unique<PipeWireNodeGains>(remote, [watch] { watch->nodeGainsChanged(); });
+}
+
+void SoundStreamWatch::nodeGainsChanged()
+{
+    // On the reader's thread.
+    if (m_closing)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    if (!m_closing)
+        look();
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void SoundStreamWatch::weighNodeGains()
+{
+    if (!m_nodeGains)
+        return;
+    // Only a node whose name is the one pipewire-pulse lists is the same node.
+    // What it applies: its volume times the channel volumes it applies; where
+    // the device sets the channel volumes listed, its volume times those (the
+    // soft ones then only make up the rest, and the listed mute is the device's).
+    auto weigh = [&](uint32_t node, const QByteArray &nodeName, bool hardware, bool &muted, pa_volume_t &volume) {
+        if (node == PA_INVALID_INDEX || nodeName.isEmpty())
+            return;
+        const std::optional<PipeWireNodeGains::Gain> gain = m_nodeGains->gainOf(node);
+        if (!gain || gain->nodeName != nodeName)
+            return;
+        muted = hardware ? muted : gain->muted();
+        const double applied = gain->volume * (hardware ? pa_sw_volume_to_linear(volume) : gain->loudest());
+        volume = pa_sw_volume_from_linear(std::min(applied, pa_sw_volume_to_linear(PA_VOLUME_MAX)));
+    };
+    // A monitor's node is its sink's, whose gains are its sink's own.
+    for (ListedSource &source : m_sources)
+        if (!source.monitor)
+            weigh(source.node, source.nodeName, source.hardwareVolume, source.muted, source.volume);
+    // A stream's volume not yet set is not weighed, from either side.
+    for (ListedOutput &output : m_outputs)
+        if (output.volumeSettled)
+            weigh(output.node, output.nodeName, false, output.muted, output.volume);
+}
+
+void SoundStreamWatch::suspensionDeadline(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *self)
+{
+    api->time_free(event);
+    auto *watch = static_cast<SoundStreamWatch *>(self);
+    watch->m_suspensionDeadlinePassed = true;
+    watch->look();
 }
 
 void SoundStreamWatch::eventArrived(pa_context *, pa_subscription_event_type_t event, uint32_t index, void *self)
@@ -262,6 +351,11 @@ void SoundStreamWatch::outputListed(pa_context *, const pa_source_output_info *i
         if (info->proplist) {
             output.processId = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
             output.linkGroup = pa_proplist_gets(info->proplist, "node.link-group");
+            output.nodeName = pa_proplist_gets(info->proplist, "node.name");
+            bool number = false;
+            const uint node = QByteArray(pa_proplist_gets(info->proplist, "object.id")).toUInt(&number);
+            if (number)
+                output.node = node;
         }
         output.source = info->source;
         output.ownerModule = info->owner_module;
@@ -290,6 +384,7 @@ void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, in
         source.muted = info->mute != 0;
         source.volume = pa_cvolume_max(&info->volume);
         source.suspended = info->state == PA_SOURCE_SUSPENDED;
+        source.hardwareVolume = (info->flags & PA_SOURCE_HW_VOLUME_CTRL) != 0;
         source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
         source.monitorOfSink = info->monitor_of_sink;
         if (source.monitor)
@@ -298,6 +393,11 @@ void SoundStreamWatch::sourceListed(pa_context *, const pa_source_info *info, in
         if (info->proplist) {
             source.filter = qstrcmp(pa_proplist_gets(info->proplist, PA_PROP_DEVICE_CLASS), "filter") == 0;
             source.linkGroup = pa_proplist_gets(info->proplist, "node.link-group");
+            source.nodeName = pa_proplist_gets(info->proplist, "node.name");
+            bool number = false;
+            const uint node = QByteArray(pa_proplist_gets(info->proplist, "object.id")).toUInt(&number);
+            if (number)
+                source.node = node;
         }
         watch->m_sources.push_back(std::move(source));
         return;
@@ -511,6 +611,10 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
 
 void SoundStreamWatch::judge()
 {
+    // Nothing is judged before PipeWire's own gains are known, where it is the server.
+    if (!m_serverKnown || (m_nodeGains && !m_nodeGains->settled()))
+        return;
+    weighNodeGains();
     const QByteArray self = ownProcessId();
     int found = 0;
     const ListedOutput *own = nullptr;
@@ -574,6 +678,15 @@ void SoundStreamWatch::judge()
             end(chain.silenced + QStringLiteral(", so it would record only silence"));
             return;
         }
+        // PulseAudio wakes a source idly suspended as a recording opens on
+        // it, and what feeds it a moment later: one still suspended after a
+        // while was suspended by hand. (PipeWire goes on delivering.)
+        if (!chain.suspended.isEmpty() && !m_pipewire) {
+            m_suspendedAtStart = true;
+            if (!pa_context_rttime_new(m_context, pa_rtclock_now() + 1500 * PA_USEC_PER_MSEC,
+                    &SoundStreamWatch::suspensionDeadline, this))
+                m_suspensionDeadlinePassed = true;
+        }
         m_following = true;
         return;
     }
@@ -582,10 +695,14 @@ void SoundStreamWatch::judge()
         return;
     }
     // Volumes are not part of the chain's shape: any change of one is
-    // weighed here, and only silence ends the recording. A suspension is
-    // judged from here on only: a source opened suspended is woken by the
-    // recording itself, and may be listed so a moment after.
+    // weighed here, and only silence ends the recording.
+    // Awake since the start: from here on a suspension is news.
+    if (m_suspendedAtStart && chain.suspended.isEmpty())
+        m_suspendedAtStart = false;
     if (chain.exact == m_chain.exact && chain.silenced.isEmpty() && chain.suspended.isEmpty())
+        return;
+    // Still as it started, suspended: told at the deadline.
+    if (m_suspendedAtStart && !m_suspensionDeadlinePassed && chain.exact == m_chain.exact && chain.silenced.isEmpty())
         return;
     if (!chain.unfollowable.isEmpty()) {
         end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));

@@ -8,12 +8,15 @@
 #include <mutex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <pulse/context.h>
 #include <pulse/def.h>
 #include <pulse/introspect.h>
 #include <pulse/thread-mainloop.h>
+
+class PipeWireNodeGains;
 
 // Follows one recording stream of this process on the sound server: which
 // source it records from, and what feeds that source. The server moves a
@@ -31,7 +34,9 @@
 // Silence counts the same: a mute, or a volume at (or effectively at) zero,
 // on the stream, any source or stream along the chain, or the sink whose
 // monitor it hears; volumes that together leave no sound at all; and a
-// source or sink along it suspended once followed.
+// source or sink along it suspended. On PipeWire the gains a node applies
+// that its PulseAudio side does not list (a node's own volume, soft volumes,
+// soft mute) are read from PipeWire too and count the same.
 //
 // `ended` runs on the watch's own thread, the server connection's lock held:
 // it must only hand the news on. Nothing is said after the watch is destroyed,
@@ -90,6 +95,9 @@ public:
         uint32_t source = PA_INVALID_INDEX;
         uint32_t ownerModule = PA_INVALID_INDEX;
         QByteArray linkGroup;
+        // Its PipeWire node (`object.id`, `node.name`), where the server is PipeWire.
+        uint32_t node = PA_INVALID_INDEX;
+        QByteArray nodeName;
         bool muted = false;
         // The stream's volume (its loudest channel); a stream without one is at full.
         pa_volume_t volume = PA_VOLUME_NORM;
@@ -108,8 +116,12 @@ public:
         uint32_t monitorOfSink = PA_INVALID_INDEX;
         bool filter = false;
         QByteArray linkGroup;
+        uint32_t node = PA_INVALID_INDEX;
+        QByteArray nodeName;
         bool muted = false;
         pa_volume_t volume = PA_VOLUME_NORM;
+        // Its volume set in the device itself.
+        bool hardwareVolume = false;
         // Suspended (`pactl suspend-source`): it hands its streams nothing.
         bool suspended = false;
     };
@@ -162,6 +174,10 @@ private:
     static void outputListed(pa_context *context, const pa_source_output_info *info, int last, void *self);
     static void sourceListed(pa_context *context, const pa_source_info *info, int last, void *self);
     static void sinkListed(pa_context *context, const pa_sink_info *info, int last, void *self);
+    static void serverListed(pa_context *context, const pa_server_info *info, void *self);
+    static void suspensionDeadline(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *self);
+    void nodeGainsChanged();
+    void weighNodeGains();
     void look();
     void listDone(bool failed);
     void judge();
@@ -188,6 +204,14 @@ private:
     Chain m_chain;
     bool m_over = false;
     std::atomic<bool> m_following { false };
+    // What the server is, asked once connected: nothing is judged before.
+    bool m_serverKnown = false;
+    bool m_pipewire = false;
+    std::unique_ptr<PipeWireNodeGains> m_nodeGains;
+    std::atomic<bool> m_closing { false };
+    // A chain found suspended at the start is given until then to wake.
+    bool m_suspendedAtStart = false;
+    bool m_suspensionDeadlinePassed = false;
     std::mutex m_subscribedLock;
     std::condition_variable m_subscribedChanged;
     bool m_subscribed = false;

@@ -1,3 +1,4 @@
+#include "Platform/PipeWireNodeGains.h"
 #include "Platform/SoundStreamWatch.h"
 
 #include "Support/Capture/WaitUntil.h"
@@ -6,6 +7,7 @@
 #include "Support/PulseAudioServer.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -625,6 +627,38 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     std::cout << "  " << drawn.text() << ": " << told.text().toStdString() << "\n";
 }
 
+// The chain's own speakers, chain_hw, playing a tone throughout: their
+// monitor is the master every chain hears. In floating point, as PipeWire is
+// throughout: a volume cut and a boost after it multiply, not round the sound
+// to nothing between them.
+class Speakers
+{
+public:
+    explicit Speakers(Server &server)
+        : m_loaded { server,
+            { server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2", "format=float32le" }) } }
+    {
+        if (m_loaded.modules.contains(QString()))
+            return;
+        m_tone = std::make_unique<Tone>(server.environment, QStringLiteral("chain_hw"), 120);
+        // A listener asking for a short latency keeps the speakers' short (a
+        // null sink left alone renders in seconds-long blocks).
+        m_listener.setProcessEnvironment(server.environment);
+        m_listener.setStandardOutputFile(QProcess::nullDevice());
+        m_listener.start(QStringLiteral("parec"),
+            { QStringLiteral("-d"), QStringLiteral("chain_hw.monitor"), QStringLiteral("--latency-msec=20"), QStringLiteral("--raw") });
+        m_playing = m_tone->playing() && m_listener.waitForStarted(10000);
+    }
+    ~Speakers() { endProcess(m_listener); }
+    bool playing() const { return m_playing; }
+
+private:
+    Loaded m_loaded;
+    std::unique_ptr<Tone> m_tone;
+    QProcess m_listener;
+    bool m_playing = false;
+};
+
 // The seeds the suite runs; TANDREL_QUIET_CHAIN_SEED draws from another.
 void runQuietSeeds(Server &server, int runs)
 {
@@ -632,28 +666,8 @@ void runQuietSeeds(Server &server, int runs)
     if (const QByteArray chosen = qgetenv("TANDREL_QUIET_CHAIN_SEED"); !chosen.isEmpty())
         seed = chosen.toUInt();
     SCOPED_TRACE("seed " + std::to_string(seed));
-    // The chain's own speakers, playing a tone throughout: their monitor is
-    // the master every chain hears.
-    // In floating point, as PipeWire is throughout: a volume cut and a boost
-    // after it multiply, not round the sound to nothing between them.
-    Loaded speakers { server,
-        { server.load({ "module-null-sink", "sink_name=chain_hw", "rate=48000", "channels=2", "format=float32le" }) } };
-    ASSERT_FALSE(speakers.modules.contains(QString()));
-    Tone tone(server.environment, QStringLiteral("chain_hw"), 120);
-    ASSERT_TRUE(tone.playing());
-    // A listener asking for a short latency keeps the speakers' short (a null
-    // sink left alone renders in seconds-long blocks).
-    QProcess listener;
-    listener.setProcessEnvironment(server.environment);
-    listener.setStandardOutputFile(QProcess::nullDevice());
-    listener.start(QStringLiteral("parec"),
-        { QStringLiteral("-d"), QStringLiteral("chain_hw.monitor"), QStringLiteral("--latency-msec=20"), QStringLiteral("--raw") });
-    ASSERT_TRUE(listener.waitForStarted(10000));
-    struct EndListener
-    {
-        QProcess &process;
-        ~EndListener() { endProcess(process); }
-    } endListener { listener };
+    Speakers speakers(server);
+    ASSERT_TRUE(speakers.playing());
     std::mt19937 random(seed);
     QStringList hows;
     for (int i = 0; i < runs; ++i) {
@@ -781,6 +795,264 @@ TEST(SoundStreamFeedChainTest, ASharedVolumeVirtualSinkDoesNotSilenceItsMonitor)
         EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the monitor went silent";
         ASSERT_TRUE(server.pactl({ QStringLiteral("set-sink-volume"), QString::fromLatin1(sink), QStringLiteral("100%") }, nullptr));
     }
+}
+
+// One remap microphone on the speakers' monitor, recorded and watched, with
+// the tone come through before anything is done.
+struct Watched
+{
+    Loaded loaded;
+    std::unique_ptr<Recording> recording;
+    Told told;
+    std::unique_ptr<SoundStreamWatch> watch;
+
+    Watched(Server &server, int run)
+        : loaded { server, { server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mic" }) } }
+    {
+        if (loaded.modules.contains(QString()) || !waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000))
+            return;
+        const QByteArray name = "watched chain " + QByteArray::number(QCoreApplication::applicationPid()) + '.'
+            + QByteArray::number(run);
+        recording = std::make_unique<Recording>(name, "chain_mic");
+        if (!recording->isOpen()) {
+            why = "the recording did not open";
+            return;
+        }
+        if (!waitUntil([&] { return recording->peak() > 1000; }, 15000)) {
+            why = "the tone never came through";
+            return;
+        }
+        watch = watchOn(name, "chain_mic", told);
+    }
+    std::string why = "chain_mic did not load";
+    bool following()
+    {
+        if (!watch)
+            return false;
+        why = "not following";
+        if (!waitUntil([&] { return watch->following() || told.has(); }, 10000))
+            return false;
+        why = "told before any fault: " + told.text().toStdString();
+        return !told.has();
+    }
+    // No sound at all in the recording for a while.
+    bool silent()
+    {
+        return waitUntil([&] {
+            recording->resetPeak();
+            return stillTrueAfter(300, [&] { return recording->peak() <= 3; });
+        }, 5000);
+    }
+};
+
+// The PipeWire node of a source, as pipewire-pulse names it (`object.id`); -1 when not listed.
+int nodeOf(Server &server, const QString &source)
+{
+    QString listing;
+    server.pactl({ QStringLiteral("list"), QStringLiteral("sources") }, &listing);
+    bool in = false;
+    for (const QString &line : listing.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("Name: ")))
+            in = trimmed.mid(6) == source;
+        else if (in && trimmed.startsWith(QLatin1String("object.id = \"")))
+            return trimmed.section(QLatin1Char('"'), 1, 1).toInt();
+    }
+    return -1;
+}
+
+// PipeWire applies gains on a node that pipewire-pulse does not list: pactl
+// shows 100% and "Mute: no" while the node's own volume, soft volumes or soft
+// mute (set with pw-cli) leave nothing. Those silence the chain as any
+// volume does; a node's volume at full, or boosted so that it makes up for a
+// cut elsewhere, keeps the recording, and the tone is heard on in it.
+TEST(SoundStreamFeedChainTest, PipeWireNodeGainsCountAlongTheChain)
+{
+    PipeWireServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), true };
+    Speakers speakers(server);
+    ASSERT_TRUE(speakers.playing());
+    struct Case
+    {
+        const char *props;
+        // The master's volume set after (pactl), empty for none.
+        const char *master;
+        bool silences;
+        // The least peak heard on where it does not.
+        int sound;
+    };
+    const Case cases[] = {
+        { "{ volume: 0.0 }", "", true, 0 },
+        { "{ softVolumes: [ 0.0, 0.0 ] }", "", true, 0 },
+        { "{ softMute: true }", "", true, 0 },
+        { "{ volume: 1.0 }", "", false, 1000 },
+        // 3% alone is -91 dB; the node's volume 10 adds 20 dB: -71 dB, a faint tone.
+        { "{ volume: 10.0 }", "3%", false, 2 },
+        { "{ softVolumes: [ 10.0, 10.0 ] }", "3%", false, 2 },
+    };
+    int run = 0;
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.props);
+        Watched chain(server, ++run);
+        ASSERT_TRUE(chain.following()) << chain.why;
+        const int node = nodeOf(server, QStringLiteral("chain_mic"));
+        ASSERT_GE(node, 0);
+        auto setProps = [&](const QString &props) {
+            QProcess cli;
+            cli.setProcessEnvironment(server.environment);
+            // clock: pw-cli's end is the state waited for
+            cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(node), QStringLiteral("Props"), props });
+            const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
+            endProcess(cli);
+            return done;
+        };
+        // Undone before the next run: WirePlumber hands a node's kept Props
+        // to the next node of its name.
+        struct Undo
+        {
+            std::function<void()> undo;
+            ~Undo() { undo(); }
+        } undo { [&] {
+            setProps(QStringLiteral("{ volume: 1.0, softVolumes: [ 1.0, 1.0 ], softMute: false }"));
+            server.pactl({ QStringLiteral("set-source-volume"), QStringLiteral("chain_hw.monitor"), QStringLiteral("100%") }, nullptr);
+        } };
+        ASSERT_TRUE(setProps(QString::fromLatin1(each.props)));
+        if (*each.master) {
+            ASSERT_TRUE(server.pactl({ QStringLiteral("set-source-volume"), QStringLiteral("chain_hw.monitor"),
+                QString::fromLatin1(each.master) }, nullptr));
+        }
+        if (each.silences) {
+            EXPECT_TRUE(waitUntil([&] { return chain.told.has(); }, 5000)) << "nothing told";
+            EXPECT_TRUE(chain.told.text().contains(QStringLiteral("so it would record only silence")))
+                << chain.told.text().toStdString();
+            EXPECT_TRUE(chain.silent()) << "the node's gain left sound in the recording";
+        } else {
+            EXPECT_TRUE(stillTrueAfter(800, [&] { return !chain.told.has(); })) << chain.told.text().toStdString();
+            chain.recording->resetPeak();
+            EXPECT_TRUE(waitUntil([&] { return chain.recording->peak() >= each.sound; }, 5000))
+                << "the tone was not heard on: " << chain.recording->peak();
+        }
+        std::cout << "  " << each.props << ": " << chain.told.text().toStdString() << "\n";
+    }
+}
+
+// A source or the sink under a monitor suspended by hand before the
+// recording opens stays so (PulseAudio wakes only what it suspended itself,
+// when idle): told at the start, not at the next change. One suspended idly
+// wakes as the recording opens and ends nothing.
+TEST(SoundStreamFeedChainTest, ASourceSuspendedAtTheStartIsToldThen)
+{
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
+        audio.environment(), false };
+    Speakers speakers(server);
+    ASSERT_TRUE(speakers.playing());
+    Loaded idle { server, { server.load({ "module-suspend-on-idle", "timeout=1" }) } };
+    ASSERT_FALSE(idle.modules.contains(QString()));
+    auto stateOf = [&](const QString &source) {
+        QString listing;
+        server.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources") }, &listing);
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.section(QLatin1Char('\t'), 1, 1) == source)
+                return line.section(QLatin1Char('\t'), 4, 4);
+        return QString();
+    };
+    int run = 0;
+    for (const char *suspend : { "suspend-source chain_mic", "suspend-sink chain_hw", "idle" }) {
+        SCOPED_TRACE(suspend);
+        Loaded loaded { server, { server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mic" }) } };
+        ASSERT_FALSE(loaded.modules.contains(QString()));
+        ASSERT_TRUE(waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
+        const QStringList command = QString::fromLatin1(suspend).split(QLatin1Char(' '));
+        struct Undo
+        {
+            Server &server;
+            QStringList command;
+            ~Undo()
+            {
+                if (command.size() == 2)
+                    server.pactl(command + QStringList { QStringLiteral("0") }, nullptr);
+            }
+        } undo { server, command };
+        if (command.size() == 2) {
+            ASSERT_TRUE(server.pactl(command + QStringList { QStringLiteral("1") }, nullptr));
+        }
+        // Nothing records chain_mic yet: it is suspended, by hand or when idle.
+        ASSERT_TRUE(waitUntil([&] { return stateOf(QStringLiteral("chain_mic")) == QLatin1String("SUSPENDED"); }, 10000));
+        const QByteArray name = "suspended chain " + QByteArray::number(QCoreApplication::applicationPid()) + '.'
+            + QByteArray::number(++run);
+        Recording recording(name, "chain_mic");
+        ASSERT_TRUE(recording.isOpen());
+        Told told;
+        auto watch = watchOn(name, "chain_mic", told);
+        if (command.size() == 2) {
+            EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
+            EXPECT_TRUE(told.text().contains(QStringLiteral("was suspended, so it would record nothing"))) << told.text().toStdString();
+            recording.resetPeak();
+            EXPECT_TRUE(stillTrueAfter(300, [&] { return recording.peak() <= 3; })) << "the suspended chain delivered sound";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
+            // Past the time a chain is given to wake.
+            EXPECT_TRUE(stillTrueAfter(2000, [&] { return !told.has(); })) << told.text().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the woken chain delivered nothing";
+        }
+        std::cout << "  " << suspend << ": " << told.text().toStdString() << "\n";
+    }
+}
+
+// Which of a PipeWire node's two sets of volumes it applies is not listed:
+// the set written last does. Read from the changes pw-dump shows; where it
+// cannot be known, the louder set and both mutes, so that doubt never ends a
+// recording that hears sound.
+TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
+{
+    using G = PipeWireNodeGains;
+    auto node = [](const char *props) {
+        return QJsonDocument::fromJson(QByteArray(R"([{"id": 44, "type": "PipeWire:Interface:Node", "info": {"props": {"node.name": "chain_mic"}, "params": {"Props": [)")
+            + props + "]}}}]").array();
+    };
+    const char *atRest = R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})";
+    struct Case
+    {
+        const char *what;
+        std::vector<const char *> dumps;
+        bool muted;
+        double loudest;
+    };
+    const Case cases[] = {
+        { "at rest", { atRest }, false, 1.0 },
+        { "pactl 1000% (channel volumes only)", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1000.0 },
+        { "found at 1000% by pactl", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1000.0 },
+        { "soft volumes set to 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 0.0 },
+        { "soft volumes to 0, then pactl 50%",
+            { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})",
+                R"({"volume": 1.0, "mute": false, "channelVolumes": [0.125, 0.125], "softMute": false, "softVolumes": [0.0, 0.0]})" },
+            false, 0.125 },
+        { "soft mute", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": true, "softVolumes": [1.0, 1.0]})" }, true, 1.0 },
+        { "found soft-muted: not known which mute applies", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": true, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
+        { "found with soft at 0 under channel at full", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 1.0 },
+        { "one channel at 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        std::map<uint32_t, G::Gain> gains;
+        for (const char *dump : each.dumps)
+            G::apply(node(dump), gains);
+        ASSERT_EQ(gains.count(44), 1u);
+        EXPECT_EQ(gains.at(44).nodeName, QByteArray("chain_mic"));
+        EXPECT_EQ(gains.at(44).muted(), each.muted);
+        EXPECT_DOUBLE_EQ(gains.at(44).loudest(), each.loudest);
+    }
+    // Gone, or not a node: nothing known.
+    std::map<uint32_t, G::Gain> gains;
+    G::apply(node(atRest), gains);
+    G::apply(QJsonDocument::fromJson(R"([{"id": 44, "info": null}])").array(), gains);
+    EXPECT_EQ(gains.count(44), 0u);
+    G::apply(QJsonDocument::fromJson(R"([{"id": 45, "type": "PipeWire:Interface:Port", "info": {"params": {"Props": [{"volume": 0.0}]}}}])").array(), gains);
+    EXPECT_EQ(gains.count(45), 0u);
 }
 
 } // namespace
