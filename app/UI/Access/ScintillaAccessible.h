@@ -48,8 +48,18 @@ protected:
     int unitOffsetAtPoint(const QPoint &point) const override;
     void unitScrollTo(int startIndex, int endIndex) override;
     std::vector<int> unitWraps(int offset) const override;
+    std::vector<int> unitLineStarts(const QString &all) const override;
+    qint64 textVersion() const override;
 
 private:
+    // Where a line of Scintilla's begins: as a UTF-16 position of the text
+    // and as the document's byte position.
+    struct LineStart
+    {
+        int unit = 0;
+        long byte = 0;
+    };
+    LineStart lineStartOf(long line) const;
     QsciScintillaBase *editor() const;
     QByteArray bytes() const;
     QString decoded(const QByteArray &bytes) const;

@@ -1,6 +1,7 @@
 #include "UI/Access/TextEditAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHashFunctions>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -168,6 +169,26 @@ QString TextEditAccessible::unitText() const
     return span(0, -1).selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
+std::vector<int> TextEditAccessible::unitLineStarts(const QString &all) const
+{
+    // Each paragraph of the document after the first; a line break inside
+    // one (U+2028) is where its layout begins a line, told by unitWraps().
+    std::vector<int> starts;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+        if (block.position() <= all.size())
+            starts.push_back(block.position());
+    }
+    return starts;
+}
+
+qint64 TextEditAccessible::textVersion() const
+{
+    QTextDocument *text = document();
+    countChanges(text, &QTextDocument::contentsChanged);
+    const size_t version = qHashMulti(0, changesOf(text), text->characterCount(), text->blockCount());
+    return qint64(version & 0x7fffffffffffffffULL);
+}
+
 QRect TextEditAccessible::unitCharacterRect(int start, int end) const
 {
     const QRect here = cursorRect(span(start, start));
@@ -252,15 +273,14 @@ void TextEditAccessible::deleteText(int startOffset, int endOffset)
 {
     if (readOnly())
         return;
-    const QString all = unitText();
-    span(unitsOf(all, startOffset), unitsOf(all, endOffset)).removeSelectedText();
+    span(unitsOf(startOffset), unitsOf(endOffset)).removeSelectedText();
 }
 
 void TextEditAccessible::insertText(int offset, const QString &text)
 {
     if (readOnly())
         return;
-    const int at = unitsOf(unitText(), offset);
+    const int at = unitsOf(offset);
     span(at, at).insertText(text);
 }
 
@@ -268,6 +288,5 @@ void TextEditAccessible::replaceText(int startOffset, int endOffset, const QStri
 {
     if (readOnly())
         return;
-    const QString all = unitText();
-    span(unitsOf(all, startOffset), unitsOf(all, endOffset)).insertText(text);
+    span(unitsOf(startOffset), unitsOf(endOffset)).insertText(text);
 }

@@ -48,6 +48,8 @@ protected:
     // The editor's screen lines: a paragraph the editor wraps is read line
     // by line, as it shows it, not whole on every Down.
     std::vector<int> unitWraps(int offset) const override;
+    std::vector<int> unitLineStarts(const QString &all) const override;
+    qint64 textVersion() const override;
 
 private:
     QTextDocument *document() const;
