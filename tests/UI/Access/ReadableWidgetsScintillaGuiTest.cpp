@@ -38,6 +38,9 @@ const Sample samples[] = {
     { "blank lines and no last line feed", "first\n\n\nlast" },
     { "carriage returns", "one\r\ntwo\r\n" },
     { "marks and letters beyond ASCII", "e\xCC\x81t\xC3\xA9 Gr\xC3\xB6\xC3\x9F" "e" },
+    { "CR alone ends lines", "#!/bin/sh\recho one\recho two\r" },
+    { "LF then CR", "alpha\n\rbeta" },
+    { "U+2028 and U+2029 inside lines", "sep one\xE2\x80\xA8sep two\npara one\xE2\x80\xA9para two\nend" },
 };
 
 // Texts from pieces that take one to four bytes and one or two UTF-16 units,
@@ -46,7 +49,9 @@ QStringList generatedTexts(unsigned seed, int count)
 {
     const QStringList pool = { QStringLiteral("word"), QStringLiteral("x"), QString::fromUtf8("\xF0\x9F\x9A\x80"),
         QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
-        QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(" ") };
+        QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(" "),
+        QStringLiteral("\r"), QStringLiteral("\r\n"), QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
+        QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87") };
     std::mt19937 random(seed);
     QStringList texts;
     for (int i = 0; i < count; ++i) {
@@ -137,14 +142,33 @@ TEST_P(ReadableWidgetsScintillaGuiTest, EveryQuestionIsAnsweredWhereScintillaDra
         for (int other = -1; other <= count + 1; ++other)
             read->text(offset, other);
     }
-    // Lines from Scintilla's own: every character of a line at its height.
-    for (int offset = 0; offset + 1 < count; ++offset) {
-        const QString character = slice(text, offset, offset + 1);
-        if (character == QStringLiteral("\n")) {
-            EXPECT_GT(places[size_t(offset + 1)].top(), places[size_t(offset)].top()) << offset;
-        } else if (character != QStringLiteral("\r")) {
-            EXPECT_EQ(places[size_t(offset)].top(), places[size_t(offset + 1)].top()) << offset;
+    // A reader's line is Scintilla's: at every offset, from where its line
+    // begins (SCI_POSITIONFROMLINE of SCI_LINEFROMPOSITION) to where the
+    // next begins, whatever ends it (CR, LF, CRLF; U+2028 and U+2029 do not).
+    const QByteArray encoded = text.toUtf8();
+    const auto characterOf = [&](long byte) { return int(QString::fromUtf8(encoded.left(qsizetype(byte))).toUcs4().size()); };
+    const long lines = send(editor, QsciScintillaBase::SCI_GETLINECOUNT);
+    for (int offset = 0; offset <= count; ++offset) {
+        const long line = send(editor, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byteOf(offset)));
+        int lineStart = characterOf(send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+        int lineEnd = line + 1 < lines
+            ? characterOf(send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)))
+            : count;
+        // At the end, after a last line end, the line is the last one with text.
+        if (offset == count && lineStart == count && count > 0) {
+            lineEnd = count;
+            lineStart = characterOf(send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1)));
         }
+        int start = -5;
+        int end = -5;
+        read->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        if (count > 0) {
+            EXPECT_EQ(start, lineStart) << "line at " << offset;
+            EXPECT_EQ(end, lineEnd) << "line at " << offset;
+        }
+        // Every character of the line drawn at its height.
+        for (int inside = lineStart; inside + 1 < std::min(lineEnd, count); ++inside)
+            EXPECT_EQ(places[size_t(inside)].top(), places[size_t(lineStart)].top()) << inside;
     }
     // Points across the editor: the character said to be at a point is
     // drawn over it, and a point said to have none is over no character.
