@@ -1,13 +1,18 @@
 #include "UI/Access/BoundedText.h"
+#include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 void PrintTo(const QString &text, std::ostream *out)
@@ -234,5 +239,88 @@ QStringList allTexts()
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadableWidgetsScintillaGuiTest, ::testing::ValuesIn(allTexts()),
     [](const ::testing::TestParamInfo<QString> &info) { return "text" + std::to_string(info.index); });
+
+} // namespace
+
+namespace {
+
+// What a reader is told after the text changes, however it changed: the
+// text is read once and kept between changes, so every change must be seen
+// (by the editor's own signal, or by its length and lines where its signals
+// were blocked) and the next answer be about the new text and its lines.
+struct Change
+{
+    const char *label;
+    std::function<void(QsciScintilla *)> code;
+    std::function<void(QPlainTextEdit *)> plain;
+    const char *after;
+};
+
+const Change changes[] = {
+    { "a new text", [](QsciScintilla *e) { e->setText(QStringLiteral("new\rlines\rhere")); },
+        [](QPlainTextEdit *e) { e->setPlainText(QStringLiteral("new\nlines\nhere")); }, "lines" },
+    { "typed at the start",
+        [](QsciScintilla *e) { e->insertAt(QString::fromUtf8("\xF0\x9F\x9A\x80\r"), 0, 0); },
+        [](QPlainTextEdit *e) {
+            QTextCursor at(e->document());
+            at.insertText(QString::fromUtf8("\xF0\x9F\x9A\x80\n"));
+        },
+        "zero" },
+    { "changed with its signals blocked",
+        [](QsciScintilla *e) {
+            const QSignalBlocker blocked(e);
+            e->setText(QStringLiteral("quiet\rchange"));
+        },
+        [](QPlainTextEdit *e) {
+            const QSignalBlocker blocked(e);
+            e->setPlainText(QStringLiteral("quiet\nchange"));
+        },
+        "change" },
+};
+
+// The second line as a reader reads it, without its line end.
+QString secondLine(QAccessibleTextInterface *read)
+{
+    int start = 0;
+    int end = 0;
+    read->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    const QString line = read->textAtOffset(end, QAccessible::LineBoundary, &start, &end);
+    return QString(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+TEST(ReadableWidgetsScintillaChanges, EveryChangeIsReadAtTheNextQuestion)
+{
+    // Tandrel's interfaces for the plain text editor too, as the shell has.
+    LineEditAccessible::install();
+    for (const Change &change : changes) {
+        QWidget window;
+        auto *view = new CodeEditorView(&window);
+        auto *plain = new QPlainTextEdit(&window);
+        view->setGeometry(0, 0, 300, 200);
+        plain->setGeometry(0, 200, 300, 200);
+        window.resize(300, 400);
+        view->setText(QStringLiteral("zero\rone\rtwo"));
+        plain->setPlainText(QStringLiteral("zero\none\ntwo"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface *codeFace = QAccessible::queryAccessibleInterface(view->scintilla());
+        QAccessibleInterface *plainFace = QAccessible::queryAccessibleInterface(plain);
+        ASSERT_TRUE(codeFace && codeFace->textInterface() && plainFace && plainFace->textInterface());
+        // Read once, and so kept.
+        EXPECT_EQ(secondLine(codeFace->textInterface()).toStdString(), "one");
+        EXPECT_EQ(secondLine(plainFace->textInterface()).toStdString(), "one");
+        change.code(view->scintilla());
+        change.plain(plain);
+        for (QAccessibleInterface *face : { codeFace, plainFace }) {
+            QAccessibleTextInterface *read = face->textInterface();
+            const QString now = face == codeFace ? view->scintilla()->text() : plain->toPlainText();
+            EXPECT_EQ(read->characterCount(), int(now.toUcs4().size())) << change.label;
+            EXPECT_EQ(read->text(0, -1).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).toStdString(),
+                QString(now).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).toStdString())
+                << change.label;
+            EXPECT_EQ(secondLine(read).toStdString(), change.after) << change.label;
+        }
+    }
+}
 
 } // namespace
