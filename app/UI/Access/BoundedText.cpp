@@ -488,3 +488,29 @@ void BoundedTextInterface::convertEvents()
     }();
     Q_UNUSED(installed);
 }
+
+EditorAccessible::EditorAccessible(QWidget *editor, QAccessible::Role role)
+    : QAccessibleWidget(editor, role)
+{
+}
+
+void *EditorAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State EditorAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (readOnly())
+        state.readOnly = true;
+    else
+        state.editable = true;
+    state.selectableText = true;
+    state.multiLine = true;
+    return state;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -178,4 +179,23 @@ private:
 
     static constexpr const char *countedProperty = "_tandrel_text_changes_counted";
     mutable std::shared_ptr<const Read> m_read;
+};
+
+// An editor of several lines read through BoundedTextInterface and edited
+// (the code editors, the plain and rich text editors): the text and editing
+// interfaces, and an editor's states, read-only or editable.
+class EditorAccessible : public QAccessibleWidget,
+                         public BoundedTextInterface,
+                         public QAccessibleEditableTextInterface
+{
+public:
+    EditorAccessible(QWidget *editor, QAccessible::Role role);
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+    using QAccessibleWidget::text;
+    using BoundedTextInterface::text;
+
+protected:
+    virtual bool readOnly() const = 0;
 };

@@ -101,7 +101,7 @@ QAccessibleInterface *scintillaFactory(const QString &className, QObject *object
 } // namespace
 
 ScintillaAccessible::ScintillaAccessible(QsciScintillaBase *editor)
-    : QAccessibleWidget(editor, QAccessible::EditableText)
+    : EditorAccessible(editor, QAccessible::EditableText)
 {
 }
 
@@ -120,30 +120,9 @@ QsciScintillaBase *ScintillaAccessible::editor() const
     return static_cast<QsciScintillaBase *>(widget());
 }
 
-void *ScintillaAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (type == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
 bool ScintillaAccessible::readOnly() const
 {
     return editor()->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0;
-}
-
-QAccessible::State ScintillaAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    if (readOnly())
-        state.readOnly = true;
-    else
-        state.editable = true;
-    state.selectableText = true;
-    state.multiLine = true;
-    return state;
 }
 
 QByteArray ScintillaAccessible::bytes() const

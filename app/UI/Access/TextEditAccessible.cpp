@@ -28,7 +28,7 @@ QTextEdit *richOf(QObject *object)
 } // namespace
 
 TextEditAccessible::TextEditAccessible(QWidget *editor, QAccessible::Role role)
-    : QAccessibleWidget(editor, role)
+    : EditorAccessible(editor, role)
 {
 }
 
@@ -95,32 +95,11 @@ QTextCursor TextEditAccessible::span(int startOffset, int endOffset) const
     return over;
 }
 
-void *TextEditAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (type == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
 QString TextEditAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
         return document()->toPlainText();
     return QAccessibleWidget::text(kind);
-}
-
-QAccessible::State TextEditAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    if (readOnly())
-        state.readOnly = true;
-    else
-        state.editable = true;
-    state.selectableText = true;
-    state.multiLine = true;
-    return state;
 }
 
 void TextEditAccessible::unitSelection(int selectionIndex, int *startOffset, int *endOffset) const
