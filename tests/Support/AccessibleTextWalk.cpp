@@ -7,6 +7,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
+#include "Support/WidgetLines.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -69,14 +70,38 @@ const Boundary boundaries[] = {
     { ATSPI_TEXT_BOUNDARY_LINE_END, "line end" },
 };
 
+// Each text widget's line starts as widgetLinesNow() tells them, by
+// "<x> <y> <width> <height> <characters>".
+using WidgetLines = std::map<std::string, std::vector<int>>;
+
+WidgetLines widgetLinesFrom(const char *path)
+{
+    WidgetLines lines;
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() != 2)
+            continue;
+        std::vector<int> starts;
+        for (const QByteArray &start : parts[1].split(','))
+            if (!start.isEmpty())
+                starts.push_back(start.toInt());
+        lines[parts[0].toStdString()] = starts;
+    }
+    return lines;
+}
+
 // The questions of one text element, the one being asked written to
 // `progress` first (the test names it when no answer comes).
 class TextQuestions
 {
 public:
     TextQuestions(AtspiAccessible *node, AtspiText *text, std::string path, const char *progress, bool singleLine,
-        bool multiLine)
-        : m_node(node)
+        bool multiLine, const WidgetLines &widgetLines)
+        : m_widgetLines(widgetLines)
+        , m_node(node)
         , m_text(text)
         , m_path(std::move(path))
         , m_progress(progress)
@@ -109,6 +134,9 @@ public:
         const int length = this->length();
         if (count != length)
             fault(QStringLiteral("character count %1 for a text of %2 characters").arg(count).arg(length));
+        findWidgetLines();
+        if (m_lineStarts && !askWidgetLines())
+            return false;
         std::set<int> offsets { 0, 1, 2, length / 2, length - 1, length, length + 1, length + 9 };
         for (int i = 0, lines = 0; i < length && lines < 3; ++i) {
             if (at(i) == QLatin1Char('\n')) {
@@ -173,6 +201,77 @@ public:
     }
 
 private:
+    // The widget's own line starts, if this element is a text widget shown
+    // (the same place on screen and the same length).
+    void findWidgetLines()
+    {
+        AtspiComponent *component = atspi_accessible_get_component_iface(m_node);
+        if (!component)
+            return;
+        if (AtspiRect *area = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            const std::string key = std::to_string(area->x) + " " + std::to_string(area->y) + " "
+                + std::to_string(area->width) + " " + std::to_string(area->height) + " " + std::to_string(length());
+            if (const auto found = m_widgetLines.find(key); found != m_widgetLines.end())
+                m_lineStarts = found->second;
+            g_free(area);
+        }
+        g_object_unref(component);
+    }
+
+    // Where the widget's line holding `offset` begins and ends, as far as
+    // the widget told its lines (nothing past the last told).
+    std::optional<std::pair<int, int>> widgetLineAt(int offset) const
+    {
+        const std::vector<int> &starts = *m_lineStarts;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+        if (next == starts.end() && int(starts.size()) >= 80)
+            return std::nullopt;
+        const int start = next == starts.begin() ? 0 : *(next - 1);
+        const int end = next == starts.end() ? length() : *next;
+        return std::make_pair(start, std::min(end, length()));
+    }
+
+    // Line by line from the start, each line as a reader gets it
+    // (getTextAtOffset, line start) is the widget's own line: it begins
+    // and ends where the widget begins its lines (Scintilla ends them at CR,
+    // LF and CRLF; U+2028 and U+2029 end none of its lines, and a CR-only
+    // file read as one line was the fault).
+    bool askWidgetLines()
+    {
+        const int length = this->length();
+        for (int offset = 0, lines = 0; offset < length && lines < 80; ++lines) {
+            const std::optional<std::pair<int, int>> widget = widgetLineAt(offset);
+            if (!widget)
+                break;
+            const std::string question = "getTextAtOffset(" + std::to_string(offset) + ", line start)";
+            asking(question);
+            GError *error = nullptr;
+            AtspiTextRange *range
+                = atspi_text_get_text_at_offset(m_text, offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
+            if (!answered(error, question))
+                return false;
+            if (!range)
+                return true;
+            const int start = range->start_offset;
+            const int end = range->end_offset;
+            g_free(range->content);
+            g_free(range);
+            if (start != widget->first || end != widget->second) {
+                fault(QString::fromStdString(question)
+                    + QStringLiteral(" gave [%1] %2-%3: the widget's line is [%4] %5-%6")
+                          .arg(QString::fromStdString(oneLine(slice(start, end))))
+                          .arg(start)
+                          .arg(end)
+                          .arg(QString::fromStdString(oneLine(slice(widget->first, widget->second))))
+                          .arg(widget->first)
+                          .arg(widget->second));
+                return true;
+            }
+            offset = widget->second;
+        }
+        return true;
+    }
+
     // Characters [start, end) of the text, held to it.
     QString slice(int start, int end) const
     {
@@ -306,9 +405,16 @@ private:
             // A line runs to and with its break, never past one; a field of
             // one line is read whole (an editor may break a long line where
             // it wraps it).
+            // The widget's own lines where it told them; where it did not,
+            // a line feed or separator ends a line.
             bool pastABreak = false;
-            for (int i = start; i < end - 1; ++i)
-                pastABreak = pastABreak || breaks(at(i));
+            if (m_lineStarts) {
+                for (const int begins : *m_lineStarts)
+                    pastABreak = pastABreak || (start < begins && begins < end);
+            } else {
+                for (int i = start; i < end - 1; ++i)
+                    pastABreak = pastABreak || breaks(at(i));
+            }
             if (pastABreak)
                 fault(said + QStringLiteral(": more than one line"));
             else if (m_singleLine && (start != 0 || end != length))
@@ -439,6 +545,8 @@ private:
         return true;
     }
 
+    const WidgetLines &m_widgetLines;
+    std::optional<std::vector<int>> m_lineStarts;
     AtspiAccessible *m_node;
     AtspiText *m_text;
     std::string m_path;
@@ -453,12 +561,14 @@ private:
     QStringList m_faults;
 };
 
-// Arguments: pid, the file where the question being asked is written.
+// Arguments: pid, the file where the question being asked is written, the
+// file holding the widgets' lines.
 // Lines: "fault\t<text>" and "asked\t<role>:<name> (<length>)".
 int textWalkMain(int argc, char **argv)
 {
-    if (argc < 3 || atspi_init() > 1)
+    if (argc < 4 || atspi_init() > 1)
         return 2;
+    const WidgetLines widgetLines = widgetLinesFrom(argv[3]);
     // Long enough for a loaded machine; an application that does not answer
     // in this time is stuck.
     atspi_set_timeout(10000, 15000);
@@ -483,7 +593,7 @@ int textWalkMain(int argc, char **argv)
                 if (depth > 0 && !showing)
                     return std::nullopt;
                 if (AtspiText *text = atspi_accessible_get_text_iface(node)) {
-                    TextQuestions questions(node, text, here, progress, singleLine, multiLine);
+                    TextQuestions questions(node, text, here, progress, singleLine, multiLine, widgetLines);
                     stuck = !questions.ask();
                     if (!stuck)
                         std::printf("read\t%s:%s\t%s\n", oneLine(role).c_str(), oneLine(name).c_str(),
@@ -561,13 +671,19 @@ std::optional<TextWalk> walkAccessibleTexts(qint64 pid, int timeoutMs)
 {
     QTemporaryDir scratch;
     const QString progress = scratch.filePath(QStringLiteral("asking"));
+    const QString lines = scratch.filePath(QStringLiteral("widget-lines"));
+    {
+        QFile told(lines);
+        if (told.open(QIODevice::WriteOnly))
+            told.write(widgetLinesNow().toUtf8());
+    }
     StuckGuard guard(progress, timeoutMs + 15000);
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-text-walk"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     helper.setProcessEnvironment(environment);
-    helper.start(QCoreApplication::applicationFilePath(), { QString::number(pid), progress });
+    helper.start(QCoreApplication::applicationFilePath(), { QString::number(pid), progress, lines });
     if (!helper.waitForStarted(10000))
         return std::nullopt;
     guard.setHelper(helper.processId());

@@ -7,70 +7,91 @@
 
 namespace {
 
-bool endsALine(QChar c)
+// A line of the widget's: [start, end).
+struct Window
 {
-    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    int start = 0;
+    int end = 0;
+};
+
+bool insidePair(const QString &text, int position)
+{
+    return position > 0 && position < text.size() && text.at(position).isLowSurrogate()
+        && text.at(position - 1).isHighSurrogate();
 }
 
-// Every place a piece of that kind begins, in order, from 0 to the end of
-// the text both included. The finder is asked at most once per position and
-// only ever forwards: nothing it answers can keep the walk going.
-std::vector<int> starts(const QString &text, QAccessible::TextBoundaryType kind, const std::vector<int> &wraps)
+// Whether the widget's line start `position` is one here: inside the text,
+// never inside a surrogate pair.
+bool usable(const QString &text, int position)
 {
-    const int length = int(text.size());
-    std::vector<int> found { 0 };
+    return position > 0 && position < text.size() && !insidePair(text, position);
+}
+
+// The widget's line holding unit `offset` (0 <= offset < length).
+Window lineAt(const QString &text, const std::vector<int> &starts, int offset)
+{
+    Window window { 0, int(text.size()) };
+    auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+    for (auto before = next; before != starts.begin();) {
+        --before;
+        if (usable(text, *before)) {
+            window.start = *before;
+            break;
+        }
+    }
+    for (; next != starts.end(); ++next) {
+        if (usable(text, *next)) {
+            window.end = *next;
+            break;
+        }
+    }
+    return window;
+}
+
+// Every place a piece of that kind begins inside `window`, in order, its
+// start and end both included. The finder reads only the window, is asked
+// at most once per position and only ever forwards: nothing it answers can
+// keep the walk going.
+std::vector<int> starts(const QString &text, Window window, QAccessible::TextBoundaryType kind,
+    const std::vector<int> &wraps)
+{
+    std::vector<int> found { window.start };
     auto add = [&](int position) {
-        if (position > found.back() && position < length)
+        if (position > found.back() && position < window.end && !insidePair(text, position))
             found.push_back(position);
     };
     switch (kind) {
     case QAccessible::LineBoundary:
-    case QAccessible::ParagraphBoundary: {
-        std::vector<int> wrapped;
-        if (kind == QAccessible::LineBoundary) {
-            wrapped = wraps;
-            std::sort(wrapped.begin(), wrapped.end());
-        }
-        auto wrap = wrapped.cbegin();
-        for (int i = 0; i < length; ++i) {
-            for (; wrap != wrapped.cend() && *wrap <= i; ++wrap)
-                add(*wrap);
-            if (endsALine(text.at(i)))
-                add(i + 1);
-        }
+        for (const int wrap : wraps)
+            add(wrap);
         break;
-    }
     case QAccessible::CharBoundary:
     case QAccessible::WordBoundary:
     case QAccessible::SentenceBoundary: {
         const auto type = kind == QAccessible::CharBoundary ? QTextBoundaryFinder::Grapheme
             : kind == QAccessible::WordBoundary             ? QTextBoundaryFinder::Word
                                                             : QTextBoundaryFinder::Sentence;
-        QTextBoundaryFinder finder(type, text);
+        const int length = window.end - window.start;
+        QTextBoundaryFinder finder(type, QStringView(text).mid(window.start, length));
         if (!finder.isValid())
             break;
         finder.toStart();
         for (int step = 0; step < length; ++step) {
             const int position = int(finder.toNextBoundary());
-            if (position <= found.back() || position >= length)
+            if (position <= found.back() - window.start || position >= length)
                 break;
             // A word begins where a word starts: the space and marks after
             // it belong to it, as a reader moving word by word expects.
             if (type != QTextBoundaryFinder::Word
                 || (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
-                add(position);
+                add(window.start + position);
         }
         break;
     }
     default:
         break;
     }
-    // A piece never ends inside a surrogate pair.
-    found.erase(std::remove_if(found.begin() + 1, found.end(),
-                    [&](int position) { return text.at(position).isLowSurrogate(); }),
-        found.end());
-    if (length > 0)
-        found.push_back(length);
+    found.push_back(window.end);
     return found;
 }
 
@@ -78,17 +99,29 @@ std::vector<int> starts(const QString &text, QAccessible::TextBoundaryType kind,
 
 namespace BoundedText {
 
-Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, Side side,
-    const std::vector<int> &wraps)
+Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, Side side, const Lines &lines)
 {
     const int length = int(text.size());
     if (length == 0 || offset < 0)
         return {};
     if (offset > length)
         return { length, length };
-    const std::vector<int> bounds = starts(text, kind, wraps);
-    // bounds holds 0 and the end at least; the piece at the end is the last
-    // one, save a character, which is nothing there.
+    std::vector<int> wraps;
+    if (kind == QAccessible::LineBoundary) {
+        wraps = lines.wraps;
+        std::sort(wraps.begin(), wraps.end());
+    }
+    const bool whole = kind != QAccessible::CharBoundary && kind != QAccessible::WordBoundary
+        && kind != QAccessible::SentenceBoundary && kind != QAccessible::LineBoundary
+        && kind != QAccessible::ParagraphBoundary;
+    const auto windowAt = [&](int unit) {
+        return whole ? Window { 0, length } : lineAt(text, lines.starts, unit);
+    };
+    const auto boundsOf = [&](Window window) { return starts(text, window, kind, wraps); };
+    // The piece at the end is the last one, save a character, which is
+    // nothing there.
+    const Window window = windowAt(std::min(offset, length - 1));
+    const std::vector<int> bounds = boundsOf(window);
     Span at;
     if (offset == length) {
         at = kind == QAccessible::CharBoundary ? Span { length, length }
@@ -103,14 +136,22 @@ Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, S
     case Side::Before: {
         if (at.start == 0)
             return {};
-        const auto here = std::lower_bound(bounds.begin(), bounds.end(), at.start);
-        return { *(here - 1), at.start };
+        if (at.start > window.start) {
+            const auto here = std::lower_bound(bounds.begin(), bounds.end(), at.start);
+            return { *(here - 1), at.start };
+        }
+        const std::vector<int> previous = boundsOf(windowAt(at.start - 1));
+        return { previous[previous.size() - 2], at.start };
     }
     case Side::After: {
         if (at.end >= length)
             return { length, length };
-        const auto here = std::lower_bound(bounds.begin(), bounds.end(), at.end);
-        return { at.end, *(here + 1) };
+        if (at.end < window.end) {
+            const auto here = std::lower_bound(bounds.begin(), bounds.end(), at.end);
+            return { at.end, *(here + 1) };
+        }
+        const std::vector<int> next = boundsOf(windowAt(at.end));
+        return { at.end, next[1] };
     }
     }
     return at;
@@ -147,6 +188,94 @@ int units(const QString &text, int characters)
 
 } // namespace BoundedText
 
+namespace {
+
+constexpr int checkpointStep = 256;
+constexpr const char *changesProperty = "_tandrel_text_changes";
+
+bool startsACharacter(const QString &text, int unit)
+{
+    return !insidePair(text, unit);
+}
+
+} // namespace
+
+void BoundedTextInterface::bumpChanges(QObject *object)
+{
+    object->setProperty(changesProperty, object->property(changesProperty).toLongLong() + 1);
+}
+
+qint64 BoundedTextInterface::changesOf(const QObject *object)
+{
+    return object->property(changesProperty).toLongLong();
+}
+
+std::shared_ptr<const BoundedTextInterface::Read> BoundedTextInterface::read() const
+{
+    const qint64 version = textVersion();
+    if (m_read && version >= 0 && m_read->version == version)
+        return m_read;
+    QString all = unitText();
+    // Read again every time: kept while it reads the same.
+    if (m_read && version < 0 && m_read->version < 0 && m_read->all == all)
+        return m_read;
+    auto fresh = std::make_shared<Read>();
+    fresh->version = version;
+    fresh->lineStarts = unitLineStarts(all);
+    const int length = int(all.size());
+    int counted = 0;
+    for (int i = 0; i < length; ++i) {
+        if (!startsACharacter(all, i))
+            continue;
+        if (counted % checkpointStep == 0)
+            fresh->checkpoints.push_back(i);
+        ++counted;
+    }
+    fresh->characters = counted;
+    fresh->all = std::move(all);
+    m_read = fresh;
+    return m_read;
+}
+
+int BoundedTextInterface::charactersOf(int units) const
+{
+    if (units <= 0)
+        return units;
+    const std::shared_ptr<const Read> text = read();
+    const QString &all = text->all;
+    const int length = int(all.size());
+    if (units >= length)
+        return text->characters + (units - length);
+    const auto after = std::upper_bound(text->checkpoints.begin(), text->checkpoints.end(), units);
+    const auto k = int(after - text->checkpoints.begin()) - 1;
+    int counted = k * checkpointStep;
+    for (int i = text->checkpoints[size_t(k)]; i < units; ++i) {
+        if (startsACharacter(all, i))
+            ++counted;
+    }
+    return counted;
+}
+
+int BoundedTextInterface::unitsOf(int offset) const
+{
+    const std::shared_ptr<const Read> text = read();
+    const int length = int(text->all.size());
+    if (offset == -1)
+        return length;
+    if (offset <= 0)
+        return offset;
+    if (offset >= text->characters)
+        return length + (offset - text->characters);
+    const int k = offset / checkpointStep;
+    int unit = text->checkpoints[size_t(k)];
+    for (int counted = k * checkpointStep; counted < offset; ++counted) {
+        ++unit;
+        while (unit < length && !startsACharacter(text->all, unit))
+            ++unit;
+    }
+    return unit;
+}
+
 int BoundedTextInterface::unitsOf(const QString &all, int offset)
 {
     return offset == -1 ? int(all.size()) : BoundedText::units(all, offset);
@@ -155,19 +284,22 @@ int BoundedTextInterface::unitsOf(const QString &all, int offset)
 QString BoundedTextInterface::piece(int offset, QAccessible::TextBoundaryType boundaryType,
     BoundedText::Side side, int *startOffset, int *endOffset) const
 {
-    const QString all = unitText();
+    const std::shared_ptr<const Read> text = read();
+    const QString &all = text->all;
     int at = offset;
     if (offset == -1)
         at = int(all.size());
     else if (offset == -2)
         at = unitCursor();
     else
-        at = BoundedText::units(all, offset);
-    const std::vector<int> wraps
-        = boundaryType == QAccessible::LineBoundary ? unitWraps(std::clamp(at, 0, int(all.size()))) : std::vector<int>();
-    const BoundedText::Span found = BoundedText::span(all, at, boundaryType, side, wraps);
-    *startOffset = BoundedText::characters(all, found.start);
-    *endOffset = BoundedText::characters(all, found.end);
+        at = unitsOf(offset);
+    BoundedText::Lines lines;
+    lines.starts = text->lineStarts;
+    if (boundaryType == QAccessible::LineBoundary)
+        lines.wraps = unitWraps(std::clamp(at, 0, int(all.size())));
+    const BoundedText::Span found = BoundedText::span(all, at, boundaryType, side, lines);
+    *startOffset = charactersOf(found.start);
+    *endOffset = charactersOf(found.end);
     return all.mid(found.start, found.end - found.start);
 }
 
@@ -191,19 +323,19 @@ QString BoundedTextInterface::textAtOffset(
 
 QString BoundedTextInterface::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    const QString all = unitText();
+    const std::shared_ptr<const Read> text = read();
     int start = 0;
-    int end = int(all.size());
-    const QString said = unitAttributes(unitsOf(all, offset), &start, &end);
-    *startOffset = BoundedText::characters(all, start);
-    *endOffset = BoundedText::characters(all, end);
+    int end = int(text->all.size());
+    const QString said = unitAttributes(unitsOf(offset), &start, &end);
+    *startOffset = charactersOf(start);
+    *endOffset = charactersOf(end);
     return said;
 }
 
 QString BoundedTextInterface::unitAttributes(int, int *startOffset, int *endOffset) const
 {
     *startOffset = 0;
-    *endOffset = int(unitText().size());
+    *endOffset = int(read()->all.size());
     return {};
 }
 
@@ -217,9 +349,8 @@ void BoundedTextInterface::selection(int selectionIndex, int *startOffset, int *
     int start = 0;
     int end = 0;
     unitSelection(selectionIndex, &start, &end);
-    const QString all = unitText();
-    *startOffset = BoundedText::characters(all, start);
-    *endOffset = BoundedText::characters(all, end);
+    *startOffset = charactersOf(start);
+    *endOffset = charactersOf(end);
 }
 
 int BoundedTextInterface::selectionCount() const
@@ -234,58 +365,54 @@ void BoundedTextInterface::removeSelection(int selectionIndex)
 
 void BoundedTextInterface::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
-    const QString all = unitText();
-    const int length = int(all.size());
-    setUnitSelection(selectionIndex, std::clamp(unitsOf(all, startOffset), 0, length),
-        std::clamp(unitsOf(all, endOffset), 0, length));
+    const int length = int(read()->all.size());
+    setUnitSelection(selectionIndex, std::clamp(unitsOf(startOffset), 0, length),
+        std::clamp(unitsOf(endOffset), 0, length));
 }
 
 int BoundedTextInterface::cursorPosition() const
 {
-    return BoundedText::characters(unitText(), unitCursor());
+    return charactersOf(unitCursor());
 }
 
 void BoundedTextInterface::setCursorPosition(int position)
 {
-    const QString all = unitText();
-    setUnitCursor(std::clamp(unitsOf(all, position), 0, int(all.size())));
+    setUnitCursor(std::clamp(unitsOf(position), 0, int(read()->all.size())));
 }
 
 QString BoundedTextInterface::text(int startOffset, int endOffset) const
 {
-    const QString all = unitText();
-    const int length = int(all.size());
-    int end = endOffset < 0 ? length : std::min(length, BoundedText::units(all, endOffset));
-    int start = std::clamp(BoundedText::units(all, startOffset), 0, end);
-    return all.mid(start, end - start);
+    const std::shared_ptr<const Read> text = read();
+    const int length = int(text->all.size());
+    int end = endOffset < 0 ? length : std::min(length, unitsOf(endOffset));
+    int start = startOffset < 0 ? 0 : std::clamp(unitsOf(startOffset), 0, end);
+    return text->all.mid(start, end - start);
 }
 
 int BoundedTextInterface::characterCount() const
 {
-    const QString all = unitText();
-    return BoundedText::characters(all, int(all.size()));
+    return read()->characters;
 }
 
 QRect BoundedTextInterface::characterRect(int offset) const
 {
-    const QString all = unitText();
-    const int start = BoundedText::units(all, offset);
-    if (start < 0 || start >= all.size())
+    const int length = int(read()->all.size());
+    const int start = unitsOf(offset);
+    if (offset < 0 || start < 0 || start >= length)
         return {};
-    return unitCharacterRect(start, BoundedText::units(all, offset + 1));
+    return unitCharacterRect(start, unitsOf(offset + 1));
 }
 
 int BoundedTextInterface::offsetAtPoint(const QPoint &point) const
 {
     const int at = unitOffsetAtPoint(point);
-    return at < 0 ? at : BoundedText::characters(unitText(), at);
+    return at < 0 ? at : charactersOf(at);
 }
 
 void BoundedTextInterface::scrollToSubstring(int startIndex, int endIndex)
 {
-    const QString all = unitText();
-    const int length = int(all.size());
-    unitScrollTo(std::clamp(unitsOf(all, startIndex), 0, length), std::clamp(unitsOf(all, endIndex), 0, length));
+    const int length = int(read()->all.size());
+    unitScrollTo(std::clamp(unitsOf(startIndex), 0, length), std::clamp(unitsOf(endIndex), 0, length));
 }
 
 namespace {
@@ -317,7 +444,8 @@ void changesInCharacters(QAccessibleEvent *event)
         handOn(event);
         return;
     }
-    const QString all = read->text(0, -1);
+    // The text changed: what was kept of it is read again.
+    read->forget();
     auto *change = static_cast<QAccessibleTextCursorEvent *>(event);
     int position = 0;
     if (type == QAccessible::TextInserted)
@@ -326,7 +454,7 @@ void changesInCharacters(QAccessibleEvent *event)
         position = static_cast<QAccessibleTextRemoveEvent *>(event)->changePosition();
     else
         position = static_cast<QAccessibleTextUpdateEvent *>(event)->changePosition();
-    const int atCharacter = read->changesToldInCharacters() ? position : BoundedText::characters(all, position);
+    const int atCharacter = read->changesToldInCharacters() ? position : read->charactersOf(position);
     const int caret = read->cursorPosition();
     if (atCharacter == position && caret == change->cursorPosition()) {
         handOn(event);
@@ -359,4 +487,30 @@ void BoundedTextInterface::convertEvents()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+EditorAccessible::EditorAccessible(QWidget *editor, QAccessible::Role role)
+    : QAccessibleWidget(editor, role)
+{
+}
+
+void *EditorAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State EditorAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (readOnly())
+        state.readOnly = true;
+    else
+        state.editable = true;
+    state.selectableText = true;
+    state.multiLine = true;
+    return state;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QObject>
 #include <QString>
+#include <QVariant>
 
+#include <memory>
 #include <vector>
 
 // Where a character, word, sentence or line of a text begins and ends, as a
@@ -21,18 +25,31 @@ struct Span
 
 enum class Side { Before, At, After };
 
+// Where the widget reading the text begins a line, in UTF-16 positions, each
+// list ascending. `starts`: where a line begins after a line end as the widget
+// itself draws one (Scintilla ends a line at CR, LF or CRLF; a Qt text
+// document at the end of a paragraph; a one-line field never); `wraps`:
+// where its layout begins a screen line inside one, at least near the offset
+// asked. Positions outside the text are passed over.
+struct Lines
+{
+    std::vector<int> starts;
+    std::vector<int> wraps;
+};
+
 // The piece of `text` of that kind before, at or after `offset` (UTF-16
 // positions, as Qt counts). Pieces cover the text without gaps: characters
 // are whole graphemes (a surrogate pair or a letter with its marks is one);
-// a word runs from its start to the next word's start; a paragraph runs to
-// and with its line feed, and so does a line, which also begins at each of
-// `wraps` (where the editor's layout starts a screen line inside a
-// paragraph); no boundary is the whole text. At the end of the text the
-// piece "at" it is the last one (an empty one for a character); before the
-// start, past the end or in an empty text the answer is empty, at 0 or at
-// the end.
+// a word runs from its start to the next word's start; a paragraph runs from
+// one of `lines.starts` to the next, its line end included; a line too, and
+// also begins at each of `lines.wraps`; no piece runs across a line start
+// and no boundary is the whole text. Only the widget's line holding the
+// offset (and the one either side) is read, so an answer's cost follows the
+// line's length, not the text's. At the end of the text the piece "at" it
+// is the last one (an empty one for a character); before the start, past
+// the end or in an empty text the answer is empty, at 0 or at the end.
 Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, Side side,
-    const std::vector<int> &wraps = {});
+    const Lines &lines = {});
 
 // Characters (code points, as AT-SPI counts offsets) before UTF-16 position
 // `units` of `text`, and back. A position inside a surrogate pair counts its
@@ -47,11 +64,17 @@ int units(const QString &text, int characters);
 // an emoji was one off, and Orca cut a character from the line for each).
 // The widget's side is written in UTF-16 positions, as Qt counts them, and
 // converted here, at the edge, in one place. Boundary answers come from
-// BoundedText over the whole text; attribute runs, unless the widget says
-// otherwise, are one run of no attributes over the whole text, so a reader
-// that reads a line run by run reads all of it (an empty run at each offset
-// made Orca drop a field's last character). -1 stands for the end and -2
-// for the caret, as in Qt.
+// BoundedText, with lines where the widget says its lines end; attribute
+// runs, unless the widget says otherwise, are one run of no attributes over
+// the whole text, so a reader that reads a line run by run reads all of it
+// (an empty run at each offset made Orca drop a field's last character). -1
+// stands for the end and -2 for the caret, as in Qt.
+//
+// The text, its line starts and a table from characters to UTF-16 positions
+// are read once and kept until the widget's text changes (textVersion(), and
+// every text change event passing through convertEvents()): a reader's
+// flat review asks hundreds of questions, and reading a long text for each
+// kept the application from answering for seconds.
 class BoundedTextInterface : public QAccessibleTextInterface
 {
 public:
@@ -84,6 +107,27 @@ public:
     // characters already (nothing to convert).
     virtual bool changesToldInCharacters() const { return false; }
 
+    // `offset` in characters of the text as a UTF-16 position, -1 the end;
+    // a UTF-16 position as characters. From the kept text, in steps that do
+    // not grow with its length.
+    int unitsOf(int offset) const;
+    int charactersOf(int units) const;
+
+    // Forgets the text read: it changed.
+    void forget() const { m_read.reset(); }
+
+    // Counts the changes of `object`'s text, told by `changed`, for
+    // changesOf(): a cheap text version for a widget whose text is long.
+    template <typename Sender, typename Signal>
+    static void countChanges(Sender *object, Signal changed)
+    {
+        if (object->property(countedProperty).toBool())
+            return;
+        object->setProperty(countedProperty, true);
+        QObject::connect(object, changed, object, [object] { bumpChanges(object); });
+    }
+    static qint64 changesOf(const QObject *object);
+
 protected:
     // The whole text, and everything below, in UTF-16 positions.
     virtual QString unitText() const = 0;
@@ -98,9 +142,32 @@ protected:
     virtual int unitOffsetAtPoint(const QPoint &point) const = 0;
     virtual void unitScrollTo(int, int) { }
     virtual QString unitAttributes(int offset, int *startOffset, int *endOffset) const;
+    // Where the widget begins a line after a line end it draws, ascending,
+    // in positions of `all` (its text now): a one-line field has none.
+    virtual std::vector<int> unitLineStarts(const QString &all) const
+    {
+        Q_UNUSED(all);
+        return {};
+    }
     // Where the layout starts a screen line inside a paragraph, at least
     // for the paragraph holding `offset` and those either side of it.
     virtual std::vector<int> unitWraps(int) const { return {}; }
+    // A value that differs whenever the text or its line starts may have
+    // changed; the text read is kept while it stays the same. -1: read the
+    // text again for every question (a short field).
+    virtual qint64 textVersion() const { return -1; }
+
+    // The text as read now and kept (see textVersion()): the text, where the
+    // widget begins its lines, and where every 256th character begins.
+    struct Read
+    {
+        qint64 version = -1;
+        QString all;
+        std::vector<int> lineStarts;
+        std::vector<int> checkpoints;
+        int characters = 0;
+    };
+    std::shared_ptr<const Read> read() const;
 
     // `offset` in characters of `all` as a UTF-16 position, -1 the end.
     static int unitsOf(const QString &all, int offset);
@@ -108,4 +175,27 @@ protected:
 private:
     QString piece(int offset, QAccessible::TextBoundaryType boundaryType, BoundedText::Side side,
         int *startOffset, int *endOffset) const;
+    static void bumpChanges(QObject *object);
+
+    static constexpr const char *countedProperty = "_tandrel_text_changes_counted";
+    mutable std::shared_ptr<const Read> m_read;
+};
+
+// An editor of several lines read through BoundedTextInterface and edited
+// (the code editors, the plain and rich text editors): the text and editing
+// interfaces, and an editor's states, read-only or editable.
+class EditorAccessible : public QAccessibleWidget,
+                         public BoundedTextInterface,
+                         public QAccessibleEditableTextInterface
+{
+public:
+    EditorAccessible(QWidget *editor, QAccessible::Role role);
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+    using QAccessibleWidget::text;
+    using BoundedTextInterface::text;
+
+protected:
+    virtual bool readOnly() const = 0;
 };

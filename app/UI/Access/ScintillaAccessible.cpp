@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
+#include <QHashFunctions>
 #include <QPointer>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ QAccessibleInterface *scintillaFactory(const QString &className, QObject *object
         return nullptr;
     if (!editor->property(watchedProperty).toBool()) {
         editor->setProperty(watchedProperty, true);
+        BoundedTextInterface::countChanges(editor, &QsciScintillaBase::SCEN_CHANGE);
         QObject::connect(editor, &QsciScintillaBase::SCN_UPDATEUI, editor,
             [guarded = QPointer<QsciScintillaBase>(editor)](int) {
                 if (guarded)
@@ -99,7 +101,7 @@ QAccessibleInterface *scintillaFactory(const QString &className, QObject *object
 } // namespace
 
 ScintillaAccessible::ScintillaAccessible(QsciScintillaBase *editor)
-    : QAccessibleWidget(editor, QAccessible::EditableText)
+    : EditorAccessible(editor, QAccessible::EditableText)
 {
 }
 
@@ -118,30 +120,9 @@ QsciScintillaBase *ScintillaAccessible::editor() const
     return static_cast<QsciScintillaBase *>(widget());
 }
 
-void *ScintillaAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (type == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
 bool ScintillaAccessible::readOnly() const
 {
     return editor()->SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0;
-}
-
-QAccessible::State ScintillaAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    if (readOnly())
-        state.readOnly = true;
-    else
-        state.editable = true;
-    state.selectableText = true;
-    state.multiLine = true;
-    return state;
 }
 
 QByteArray ScintillaAccessible::bytes() const
@@ -164,13 +145,64 @@ QString ScintillaAccessible::unitText() const
     return decoded(bytes());
 }
 
+std::vector<int> ScintillaAccessible::unitLineStarts(const QString &all) const
+{
+    // Scintilla's own lines (it ends one at CR, LF or CRLF, never at U+2028
+    // or U+2029): where each begins, its byte position counted in `all`.
+    QsciScintillaBase *sci = editor();
+    const bool utf8 = isUtf8(sci);
+    const long lines = sci->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    std::vector<int> starts;
+    starts.reserve(size_t(std::max(0L, lines - 1)));
+    const int length = int(all.size());
+    int unit = 0;
+    long byte = 0;
+    for (long line = 1; line < lines; ++line) {
+        const long begins = sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        while (byte < begins && unit < length) {
+            const int step = all.at(unit).isHighSurrogate() && unit + 1 < length ? 2 : 1;
+            byte += std::max(1, bytesOfUnit(all.at(unit), utf8) + (step == 2 ? bytesOfUnit(all.at(unit + 1), utf8) : 0));
+            unit += step;
+        }
+        starts.push_back(unit);
+    }
+    return starts;
+}
+
+qint64 ScintillaAccessible::textVersion() const
+{
+    // The changes counted, with what Scintilla tells cheaply, so a change
+    // made with its signals blocked is not missed either.
+    QsciScintillaBase *sci = editor();
+    const size_t version = qHashMulti(0, changesOf(sci), sci->SendScintilla(QsciScintillaBase::SCI_GETLENGTH),
+        sci->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), sci->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE));
+    return qint64(version & 0x7fffffffffffffffULL);
+}
+
+ScintillaAccessible::LineStart ScintillaAccessible::lineStartOf(long line) const
+{
+    // The unit where Scintilla's line begins, from the line starts kept;
+    // from the start of the text if they are not Scintilla's (yet).
+    const std::shared_ptr<const Read> text = read();
+    QsciScintillaBase *sci = editor();
+    if (line <= 0 || size_t(line) > text->lineStarts.size()
+        || long(text->lineStarts.size()) + 1 != sci->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))
+        return {};
+    return { text->lineStarts[size_t(line - 1)],
+        sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) };
+}
+
 long ScintillaAccessible::byteOf(int units) const
 {
-    const QString all = unitText();
+    const std::shared_ptr<const Read> text = read();
+    const QString &all = text->all;
     const bool utf8 = isUtf8(editor());
     const int end = std::clamp(units, 0, int(all.size()));
-    long byte = 0;
-    for (int i = 0; i < end; ++i)
+    // Counted from the start of its line, not of the text.
+    const auto next = std::upper_bound(text->lineStarts.begin(), text->lineStarts.end(), end);
+    const LineStart from = lineStartOf(long(next - text->lineStarts.begin()));
+    long byte = from.byte;
+    for (int i = from.unit; i < end; ++i)
         byte += bytesOfUnit(all.at(i), utf8);
     // A place inside a pair is the pair's start, where Scintilla has a place.
     if (end > 0 && end < all.size() && all.at(end).isLowSurrogate())
@@ -180,10 +212,14 @@ long ScintillaAccessible::byteOf(int units) const
 
 int ScintillaAccessible::unitOf(long byte) const
 {
-    const QString all = unitText();
+    const std::shared_ptr<const Read> text = read();
+    const QString &all = text->all;
     const bool utf8 = isUtf8(editor());
-    long at = 0;
-    int unit = 0;
+    const LineStart from = byte <= 0 ? LineStart {}
+                                     : lineStartOf(editor()->SendScintilla(
+                                           QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte)));
+    long at = from.byte;
+    int unit = from.unit;
     // A byte inside a character counts as that character's start.
     while (unit < all.size()) {
         const int step = all.at(unit).isHighSurrogate() && unit + 1 < all.size() ? 2 : 1;
@@ -344,15 +380,14 @@ void ScintillaAccessible::deleteText(int startOffset, int endOffset)
 {
     if (readOnly())
         return;
-    const QString all = unitText();
-    replaceBytes(byteOf(unitsOf(all, startOffset)), byteOf(unitsOf(all, endOffset)), QString());
+    replaceBytes(byteOf(unitsOf(startOffset)), byteOf(unitsOf(endOffset)), QString());
 }
 
 void ScintillaAccessible::insertText(int offset, const QString &text)
 {
     if (readOnly())
         return;
-    const long at = byteOf(unitsOf(unitText(), offset));
+    const long at = byteOf(unitsOf(offset));
     replaceBytes(at, at, text);
 }
 
@@ -360,6 +395,5 @@ void ScintillaAccessible::replaceText(int startOffset, int endOffset, const QStr
 {
     if (readOnly())
         return;
-    const QString all = unitText();
-    replaceBytes(byteOf(unitsOf(all, startOffset)), byteOf(unitsOf(all, endOffset)), text);
+    replaceBytes(byteOf(unitsOf(startOffset)), byteOf(unitsOf(endOffset)), text);
 }

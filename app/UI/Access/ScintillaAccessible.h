@@ -2,7 +2,6 @@
 
 #include "UI/Access/BoundedText.h"
 
-#include <QAccessibleWidget>
 #include <QByteArray>
 
 class QsciScintillaBase;
@@ -14,9 +13,7 @@ class QsciScintillaBase;
 // editor's own messages: positions where Scintilla draws the text, counted in
 // the document's UTF-8 bytes and converted to characters at the edge, and
 // boundaries from BoundedText. The same role, name and states as before.
-class ScintillaAccessible final : public QAccessibleWidget,
-                                  public BoundedTextInterface,
-                                  public QAccessibleEditableTextInterface
+class ScintillaAccessible final : public EditorAccessible
 {
 public:
     explicit ScintillaAccessible(QsciScintillaBase *editor);
@@ -24,10 +21,6 @@ public:
     // Once per application, before the first editor is made.
     static void install();
 
-    void *interface_cast(QAccessible::InterfaceType type) override;
-    QAccessible::State state() const override;
-    using QAccessibleWidget::text;
-    using BoundedTextInterface::text;
 
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString &text) override;
@@ -48,12 +41,22 @@ protected:
     int unitOffsetAtPoint(const QPoint &point) const override;
     void unitScrollTo(int startIndex, int endIndex) override;
     std::vector<int> unitWraps(int offset) const override;
+    std::vector<int> unitLineStarts(const QString &all) const override;
+    qint64 textVersion() const override;
 
 private:
+    // Where a line of Scintilla's begins: as a UTF-16 position of the text
+    // and as the document's byte position.
+    struct LineStart
+    {
+        int unit = 0;
+        long byte = 0;
+    };
+    LineStart lineStartOf(long line) const;
     QsciScintillaBase *editor() const;
     QByteArray bytes() const;
     QString decoded(const QByteArray &bytes) const;
-    bool readOnly() const;
+    bool readOnly() const override;
     // A UTF-16 position of the text as the document's byte position, and back;
     // both held to the text.
     long byteOf(int units) const;

@@ -1,6 +1,7 @@
 #include "UI/Access/TextEditAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHashFunctions>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -27,7 +28,7 @@ QTextEdit *richOf(QObject *object)
 } // namespace
 
 TextEditAccessible::TextEditAccessible(QWidget *editor, QAccessible::Role role)
-    : QAccessibleWidget(editor, role)
+    : EditorAccessible(editor, role)
 {
 }
 
@@ -94,32 +95,11 @@ QTextCursor TextEditAccessible::span(int startOffset, int endOffset) const
     return over;
 }
 
-void *TextEditAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (type == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
 QString TextEditAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
         return document()->toPlainText();
     return QAccessibleWidget::text(kind);
-}
-
-QAccessible::State TextEditAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    if (readOnly())
-        state.readOnly = true;
-    else
-        state.editable = true;
-    state.selectableText = true;
-    state.multiLine = true;
-    return state;
 }
 
 void TextEditAccessible::unitSelection(int selectionIndex, int *startOffset, int *endOffset) const
@@ -166,6 +146,26 @@ QString TextEditAccessible::unitText() const
 {
     // A paragraph ends in a line feed to a reader, not Qt's separator.
     return span(0, -1).selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+std::vector<int> TextEditAccessible::unitLineStarts(const QString &all) const
+{
+    // Each paragraph of the document after the first; a line break inside
+    // one (U+2028) is where its layout begins a line, told by unitWraps().
+    std::vector<int> starts;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+        if (block.position() <= all.size())
+            starts.push_back(block.position());
+    }
+    return starts;
+}
+
+qint64 TextEditAccessible::textVersion() const
+{
+    QTextDocument *text = document();
+    countChanges(text, &QTextDocument::contentsChanged);
+    const size_t version = qHashMulti(0, changesOf(text), text->characterCount(), text->blockCount());
+    return qint64(version & 0x7fffffffffffffffULL);
 }
 
 QRect TextEditAccessible::unitCharacterRect(int start, int end) const
@@ -252,15 +252,14 @@ void TextEditAccessible::deleteText(int startOffset, int endOffset)
 {
     if (readOnly())
         return;
-    const QString all = unitText();
-    span(unitsOf(all, startOffset), unitsOf(all, endOffset)).removeSelectedText();
+    span(unitsOf(startOffset), unitsOf(endOffset)).removeSelectedText();
 }
 
 void TextEditAccessible::insertText(int offset, const QString &text)
 {
     if (readOnly())
         return;
-    const int at = unitsOf(unitText(), offset);
+    const int at = unitsOf(offset);
     span(at, at).insertText(text);
 }
 
@@ -268,6 +267,5 @@ void TextEditAccessible::replaceText(int startOffset, int endOffset, const QStri
 {
     if (readOnly())
         return;
-    const QString all = unitText();
-    span(unitsOf(all, startOffset), unitsOf(all, endOffset)).insertText(text);
+    span(unitsOf(startOffset), unitsOf(endOffset)).insertText(text);
 }

@@ -2,7 +2,6 @@
 
 #include "UI/Access/BoundedText.h"
 
-#include <QAccessibleWidget>
 
 class QTextCursor;
 class QTextDocument;
@@ -14,9 +13,7 @@ class QTextDocument;
 // one after it) and attribute runs that hold their offset: one per run of
 // one format, saying its weight, slant and underline; a line is a line as
 // the editor lays it out.
-class TextEditAccessible final : public QAccessibleWidget,
-                                 public BoundedTextInterface,
-                                 public QAccessibleEditableTextInterface
+class TextEditAccessible final : public EditorAccessible
 {
 public:
     TextEditAccessible(QWidget *editor, QAccessible::Role role);
@@ -24,10 +21,8 @@ public:
     // Whether `object` is an editor this interface reads.
     static bool reads(QObject *object);
 
-    void *interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text kind) const override;
-    QAccessible::State state() const override;
-    using BoundedTextInterface::text;
+    using EditorAccessible::text;
 
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString &text) override;
@@ -48,13 +43,15 @@ protected:
     // The editor's screen lines: a paragraph the editor wraps is read line
     // by line, as it shows it, not whole on every Down.
     std::vector<int> unitWraps(int offset) const override;
+    std::vector<int> unitLineStarts(const QString &all) const override;
+    qint64 textVersion() const override;
 
 private:
     QTextDocument *document() const;
     int unitLength() const;
     QTextCursor cursor() const;
     void setCursor(const QTextCursor &cursor);
-    bool readOnly() const;
+    bool readOnly() const override;
     QRect cursorRect(const QTextCursor &at) const;
     QWidget *viewport() const;
     // A cursor over [start, end), both held to the text.

@@ -76,6 +76,18 @@ QString TerminalAccessible::unitText() const
     return terminal()->screenText();
 }
 
+std::vector<int> TerminalAccessible::unitLineStarts(const QString &all) const
+{
+    // The screen's rows, joined by the line feeds screenText() puts between
+    // them (a row holds no line feed of its own).
+    std::vector<int> starts;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i) == QLatin1Char('\n'))
+            starts.push_back(i + 1);
+    }
+    return starts;
+}
+
 QRect TerminalAccessible::unitCharacterRect(int start, int) const
 {
     const QRect cell = terminal()->cellRectAt(start);

@@ -27,6 +27,7 @@ protected:
     int unitCursor() const override;
     QRect unitCharacterRect(int start, int end) const override;
     int unitOffsetAtPoint(const QPoint &point) const override;
+    std::vector<int> unitLineStarts(const QString &all) const override;
 
 private:
     TerminalEmulatorWidget *terminal() const;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 
@@ -21,13 +22,22 @@ const QAccessible::TextBoundaryType kinds[]
     = { QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
           QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary };
 
-bool isBreak(QChar c)
+// Line starts as Scintilla has them: after CR, LF or CRLF, never after
+// U+2028 or U+2029 (the widget tells them; this stands in for it here).
+BoundedText::Lines scintillaLines(const QString &text)
 {
-    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    BoundedText::Lines lines;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool crBeforeLf = text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n');
+        if ((text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r')) && !crBeforeLf)
+            lines.starts.push_back(i + 1);
+    }
+    return lines;
 }
 
-// What is wrong with the answers for `text`, one line each.
-QStringList faultsOf(const QString &text)
+// What is wrong with the answers for `text`, read with the widget's line
+// starts `lines`, one line each.
+QStringList faultsOf(const QString &text, const BoundedText::Lines &lines)
 {
     QStringList faults;
     const int length = int(text.size());
@@ -42,9 +52,9 @@ QStringList faultsOf(const QString &text)
                           .arg(span.end);
         };
         for (int offset = -3; offset <= length + 3; ++offset) {
-            const Span at = BoundedText::span(text, offset, kind, Side::At);
-            const Span before = BoundedText::span(text, offset, kind, Side::Before);
-            const Span after = BoundedText::span(text, offset, kind, Side::After);
+            const Span at = BoundedText::span(text, offset, kind, Side::At, lines);
+            const Span before = BoundedText::span(text, offset, kind, Side::Before, lines);
+            const Span after = BoundedText::span(text, offset, kind, Side::After, lines);
             for (const Span span : { at, before, after }) {
                 if (!(0 <= span.start && span.start <= span.end && span.end <= length))
                     fault(offset, QStringLiteral("outside the text"), span);
@@ -69,7 +79,7 @@ QStringList faultsOf(const QString &text)
             }
             // Every offset in a piece gives that piece.
             for (int inside = at.start; inside < at.end; ++inside) {
-                const Span again = BoundedText::span(text, inside, kind, Side::At);
+                const Span again = BoundedText::span(text, inside, kind, Side::At, lines);
                 if (again.start != at.start || again.end != at.end) {
                     fault(inside, QStringLiteral("another piece inside the piece at %1").arg(offset), again);
                     break;
@@ -81,13 +91,30 @@ QStringList faultsOf(const QString &text)
             if (at.end < length ? after.start != at.end || after.start >= after.end
                                 : after.start != after.end)
                 fault(offset, QStringLiteral("the piece after does not start where this one ends"), after);
-            if (kind == QAccessible::LineBoundary || kind == QAccessible::ParagraphBoundary) {
-                for (int i = at.start; i < at.end - 1; ++i) {
-                    if (isBreak(text.at(i))) {
-                        fault(offset, QStringLiteral("more than one line"), at);
+            // No piece but the whole text runs across a line the widget
+            // begins (unless it begins inside a surrogate pair, which
+            // nothing may split); a line or paragraph ends at the next one.
+            const auto inPair = [&](int position) {
+                return text.at(position).isLowSurrogate() && text.at(position - 1).isHighSurrogate();
+            };
+            std::vector<int> begun;
+            for (const int start : lines.starts) {
+                if (start > 0 && start < length && !inPair(start))
+                    begun.push_back(start);
+            }
+            if (kind != QAccessible::NoBoundary) {
+                for (const int start : begun) {
+                    if (at.start < start && start < at.end) {
+                        fault(offset, QStringLiteral("runs across the line beginning at %1").arg(start), at);
                         break;
                     }
                 }
+            }
+            if (kind == QAccessible::ParagraphBoundary || (kind == QAccessible::LineBoundary && lines.wraps.empty())) {
+                const auto next = std::upper_bound(begun.begin(), begun.end(), at.start);
+                const int lineEnd = next == begun.end() ? length : *next;
+                if (at.end != lineEnd)
+                    fault(offset, QStringLiteral("ends before the widget's line does at %1").arg(lineEnd), at);
             }
             if (kind == QAccessible::NoBoundary && (at.start != 0 || at.end != length))
                 fault(offset, QStringLiteral("not the whole text"), at);
@@ -95,7 +122,7 @@ QStringList faultsOf(const QString &text)
         // The pieces tile the text, one after another, in at most one step a unit.
         int steps = 0;
         for (int at = 0; at < length && steps <= length; ++steps)
-            at = BoundedText::span(text, at, kind, Side::At).end;
+            at = BoundedText::span(text, at, kind, Side::At, lines).end;
         if (steps > length)
             fault(0, QStringLiteral("the pieces do not reach the end"), {});
     }
@@ -136,6 +163,21 @@ const Piece pieces[] = {
     { "a sentence", "First one. Second one!", QAccessible::SentenceBoundary, 13, Side::At, "Second one!" },
     { "nothing past the end", "abc", QAccessible::WordBoundary, 9, Side::At, "" },
     { "nothing in an empty text", "", QAccessible::LineBoundary, 0, Side::At, "" },
+    // Lines where Scintilla ends them, not where a character might.
+    { "a line ended by CR alone", "Old Mac notes\rline two\rline three", QAccessible::LineBoundary, 16, Side::At,
+        "line two\r" },
+    { "the line after a CR line", "#!/bin/sh\recho one\recho two\r", QAccessible::LineBoundary, 0, Side::After,
+        "echo one\r" },
+    { "CRLF ends one line", "one\r\ntwo", QAccessible::LineBoundary, 0, Side::At, "one\r\n" },
+    { "LF then CR: an empty line between", "alpha\n\rbeta", QAccessible::LineBoundary, 6, Side::At, "\r" },
+    { "U+2028 inside a line", "sep one\xE2\x80\xA8sep two\nlast", QAccessible::LineBoundary, 9, Side::At,
+        "sep one\xE2\x80\xA8sep two\n" },
+    { "U+2029 inside a line", "para one\xE2\x80\xA9para two\nend", QAccessible::LineBoundary, 0, Side::At,
+        "para one\xE2\x80\xA9para two\n" },
+    { "the word before a line's first", "one\rtwo", QAccessible::WordBoundary, 4, Side::Before, "one\r" },
+    { "the character before a line", "ab\r\ncd", QAccessible::CharBoundary, 4, Side::Before, "\r\n" },
+    { "the sentence after a CR", "Go now.\rThen stop.", QAccessible::SentenceBoundary, 0, Side::After,
+        "Then stop." },
 };
 
 void PrintTo(const Piece &piece, std::ostream *out)
@@ -151,10 +193,11 @@ TEST_P(ReadableWidgetsBoundedTextTest, ThePieceIsTheOneAReaderExpects)
 {
     const Piece &piece = GetParam();
     const QString text = QString::fromUtf8(piece.text);
-    const Span span = BoundedText::span(text, piece.offset, piece.kind, piece.side);
+    const BoundedText::Lines lines = scintillaLines(text);
+    const Span span = BoundedText::span(text, piece.offset, piece.kind, piece.side, lines);
     EXPECT_EQ(text.mid(span.start, span.end - span.start).toStdString(), piece.expected)
         << span.start << "-" << span.end;
-    EXPECT_TRUE(faultsOf(text).isEmpty()) << faultsOf(text).join('\n').toStdString();
+    EXPECT_TRUE(faultsOf(text, lines).isEmpty()) << faultsOf(text, lines).join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, ReadableWidgetsBoundedTextTest, ::testing::ValuesIn(pieces),
@@ -170,7 +213,7 @@ TEST(ReadableWidgetsBoundedTextGenerated, TextsMadeOfHardPiecesAreAnsweredWholeA
     const QStringList parts { QStringLiteral("a"), QStringLiteral("Zw"), QStringLiteral(" "),
         QStringLiteral("  "), QStringLiteral("."), QStringLiteral("!?"), QStringLiteral(","),
         QStringLiteral("\n"), QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
-        QStringLiteral("\t"), QString::fromUtf8("\xF0\x9F\x99\x82"), QString::fromUtf8("\xF0\x9D\x84\x9E"),
+        QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\t"), QString::fromUtf8("\xF0\x9F\x99\x82"), QString::fromUtf8("\xF0\x9D\x84\x9E"),
         QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xC3\xA9"),
         QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QStringLiteral("'"), QStringLiteral("-"),
         QString::fromUtf8("\xE2\x80\x94") };
@@ -181,7 +224,18 @@ TEST(ReadableWidgetsBoundedTextGenerated, TextsMadeOfHardPiecesAreAnsweredWholeA
         const int count = int(random.bounded(9));
         for (int i = 0; i < count; ++i)
             text += parts.at(int(random.bounded(int(parts.size()))));
-        faults << faultsOf(text);
+        // Scintilla's line ends, and line starts anywhere at all (inside a
+        // pair or a CRLF too), with wraps: whatever a widget says, the
+        // pieces still tile the text and keep to its lines.
+        faults << faultsOf(text, scintillaLines(text));
+        BoundedText::Lines anywhere;
+        for (int i = 1; i < text.size(); ++i) {
+            if (random.bounded(3) == 0)
+                anywhere.starts.push_back(i);
+            else if (random.bounded(5) == 0)
+                anywhere.wraps.push_back(i);
+        }
+        faults << faultsOf(text, anywhere);
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join('\n').toStdString();
 }
@@ -229,7 +283,7 @@ TEST(ReadableWidgetsBoundedText, AWrappedParagraphIsLinesWhereItWraps)
     const QString text = QStringLiteral("aaa bbb ccc\nddd");
     const std::vector<int> wraps { 4, 8 };
     const auto line = [&](int offset, Side side) {
-        const Span found = BoundedText::span(text, offset, QAccessible::LineBoundary, side, wraps);
+        const Span found = BoundedText::span(text, offset, QAccessible::LineBoundary, side, { { 12 }, wraps });
         return text.mid(found.start, found.end - found.start).toStdString();
     };
     EXPECT_EQ(line(5, Side::At), "bbb ");
@@ -238,7 +292,7 @@ TEST(ReadableWidgetsBoundedText, AWrappedParagraphIsLinesWhereItWraps)
     EXPECT_EQ(line(9, Side::After), "ddd");
     EXPECT_EQ(line(12, Side::Before), "ccc\n");
     // A paragraph is still a paragraph.
-    const Span paragraph = BoundedText::span(text, 5, QAccessible::ParagraphBoundary, Side::At, wraps);
+    const Span paragraph = BoundedText::span(text, 5, QAccessible::ParagraphBoundary, Side::At, { { 12 }, wraps });
     EXPECT_EQ(paragraph.start, 0);
     EXPECT_EQ(paragraph.end, 12);
 }

@@ -1,13 +1,18 @@
 #include "UI/Access/BoundedText.h"
+#include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 void PrintTo(const QString &text, std::ostream *out)
@@ -38,6 +43,9 @@ const Sample samples[] = {
     { "blank lines and no last line feed", "first\n\n\nlast" },
     { "carriage returns", "one\r\ntwo\r\n" },
     { "marks and letters beyond ASCII", "e\xCC\x81t\xC3\xA9 Gr\xC3\xB6\xC3\x9F" "e" },
+    { "CR alone ends lines", "#!/bin/sh\recho one\recho two\r" },
+    { "LF then CR", "alpha\n\rbeta" },
+    { "U+2028 and U+2029 inside lines", "sep one\xE2\x80\xA8sep two\npara one\xE2\x80\xA9para two\nend" },
 };
 
 // Texts from pieces that take one to four bytes and one or two UTF-16 units,
@@ -46,7 +54,9 @@ QStringList generatedTexts(unsigned seed, int count)
 {
     const QStringList pool = { QStringLiteral("word"), QStringLiteral("x"), QString::fromUtf8("\xF0\x9F\x9A\x80"),
         QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
-        QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(" ") };
+        QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(" "),
+        QStringLiteral("\r"), QStringLiteral("\r\n"), QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
+        QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87") };
     std::mt19937 random(seed);
     QStringList texts;
     for (int i = 0; i < count; ++i) {
@@ -137,14 +147,33 @@ TEST_P(ReadableWidgetsScintillaGuiTest, EveryQuestionIsAnsweredWhereScintillaDra
         for (int other = -1; other <= count + 1; ++other)
             read->text(offset, other);
     }
-    // Lines from Scintilla's own: every character of a line at its height.
-    for (int offset = 0; offset + 1 < count; ++offset) {
-        const QString character = slice(text, offset, offset + 1);
-        if (character == QStringLiteral("\n")) {
-            EXPECT_GT(places[size_t(offset + 1)].top(), places[size_t(offset)].top()) << offset;
-        } else if (character != QStringLiteral("\r")) {
-            EXPECT_EQ(places[size_t(offset)].top(), places[size_t(offset + 1)].top()) << offset;
+    // A reader's line is Scintilla's: at every offset, from where its line
+    // begins (SCI_POSITIONFROMLINE of SCI_LINEFROMPOSITION) to where the
+    // next begins, whatever ends it (CR, LF, CRLF; U+2028 and U+2029 do not).
+    const QByteArray encoded = text.toUtf8();
+    const auto characterOf = [&](long byte) { return int(QString::fromUtf8(encoded.left(qsizetype(byte))).toUcs4().size()); };
+    const long lines = send(editor, QsciScintillaBase::SCI_GETLINECOUNT);
+    for (int offset = 0; offset <= count; ++offset) {
+        const long line = send(editor, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byteOf(offset)));
+        int lineStart = characterOf(send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+        int lineEnd = line + 1 < lines
+            ? characterOf(send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)))
+            : count;
+        // At the end, after a last line end, the line is the last one with text.
+        if (offset == count && lineStart == count && count > 0) {
+            lineEnd = count;
+            lineStart = characterOf(send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1)));
         }
+        int start = -5;
+        int end = -5;
+        read->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        if (count > 0) {
+            EXPECT_EQ(start, lineStart) << "line at " << offset;
+            EXPECT_EQ(end, lineEnd) << "line at " << offset;
+        }
+        // Every character of the line drawn at its height.
+        for (int inside = lineStart; inside + 1 < std::min(lineEnd, count); ++inside)
+            EXPECT_EQ(places[size_t(inside)].top(), places[size_t(lineStart)].top()) << inside;
     }
     // Points across the editor: the character said to be at a point is
     // drawn over it, and a point said to have none is over no character.
@@ -210,5 +239,88 @@ QStringList allTexts()
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadableWidgetsScintillaGuiTest, ::testing::ValuesIn(allTexts()),
     [](const ::testing::TestParamInfo<QString> &info) { return "text" + std::to_string(info.index); });
+
+} // namespace
+
+namespace {
+
+// What a reader is told after the text changes, however it changed: the
+// text is read once and kept between changes, so every change must be seen
+// (by the editor's own signal, or by its length and lines where its signals
+// were blocked) and the next answer be about the new text and its lines.
+struct Change
+{
+    const char *label;
+    std::function<void(QsciScintilla *)> code;
+    std::function<void(QPlainTextEdit *)> plain;
+    const char *after;
+};
+
+const Change changes[] = {
+    { "a new text", [](QsciScintilla *e) { e->setText(QStringLiteral("new\rlines\rhere")); },
+        [](QPlainTextEdit *e) { e->setPlainText(QStringLiteral("new\nlines\nhere")); }, "lines" },
+    { "typed at the start",
+        [](QsciScintilla *e) { e->insertAt(QString::fromUtf8("\xF0\x9F\x9A\x80\r"), 0, 0); },
+        [](QPlainTextEdit *e) {
+            QTextCursor at(e->document());
+            at.insertText(QString::fromUtf8("\xF0\x9F\x9A\x80\n"));
+        },
+        "zero" },
+    { "changed with its signals blocked",
+        [](QsciScintilla *e) {
+            const QSignalBlocker blocked(e);
+            e->setText(QStringLiteral("quiet\rchange"));
+        },
+        [](QPlainTextEdit *e) {
+            const QSignalBlocker blocked(e);
+            e->setPlainText(QStringLiteral("quiet\nchange"));
+        },
+        "change" },
+};
+
+// The second line as a reader reads it, without its line end.
+QString secondLine(QAccessibleTextInterface *read)
+{
+    int start = 0;
+    int end = 0;
+    read->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    const QString line = read->textAtOffset(end, QAccessible::LineBoundary, &start, &end);
+    return QString(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+TEST(ReadableWidgetsScintillaChanges, EveryChangeIsReadAtTheNextQuestion)
+{
+    // Tandrel's interfaces for the plain text editor too, as the shell has.
+    LineEditAccessible::install();
+    for (const Change &change : changes) {
+        QWidget window;
+        auto *view = new CodeEditorView(&window);
+        auto *plain = new QPlainTextEdit(&window);
+        view->setGeometry(0, 0, 300, 200);
+        plain->setGeometry(0, 200, 300, 200);
+        window.resize(300, 400);
+        view->setText(QStringLiteral("zero\rone\rtwo"));
+        plain->setPlainText(QStringLiteral("zero\none\ntwo"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface *codeFace = QAccessible::queryAccessibleInterface(view->scintilla());
+        QAccessibleInterface *plainFace = QAccessible::queryAccessibleInterface(plain);
+        ASSERT_TRUE(codeFace && codeFace->textInterface() && plainFace && plainFace->textInterface());
+        // Read once, and so kept.
+        EXPECT_EQ(secondLine(codeFace->textInterface()).toStdString(), "one");
+        EXPECT_EQ(secondLine(plainFace->textInterface()).toStdString(), "one");
+        change.code(view->scintilla());
+        change.plain(plain);
+        for (QAccessibleInterface *face : { codeFace, plainFace }) {
+            QAccessibleTextInterface *read = face->textInterface();
+            const QString now = face == codeFace ? view->scintilla()->text() : plain->toPlainText();
+            EXPECT_EQ(read->characterCount(), int(now.toUcs4().size())) << change.label;
+            EXPECT_EQ(read->text(0, -1).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).toStdString(),
+                QString(now).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).toStdString())
+                << change.label;
+            EXPECT_EQ(secondLine(read).toStdString(), change.after) << change.label;
+        }
+    }
+}
 
 } // namespace

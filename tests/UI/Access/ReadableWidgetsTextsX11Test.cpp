@@ -59,6 +59,10 @@ const Sample samples[] = {
         "Deploy \xF0\x9F\x9A\x80\xF0\x9F\x9A\x80 helper "
         "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB \xF0\x9F\x87\xAC\xF0\x9F\x87\xA7 "
         "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \xF0\x9D\x94\x98 end" },
+    // Every line end a file may hold: each widget says which end its lines.
+    { "line ends of every kind",
+        "#!/bin/sh\recho one\nCRLF line\r\nLF then CR\n\rsep\xE2\x80\xA8" "after LS\npara\xE2\x80\xA9" "after PS\n"
+        "\ttabbed \xF0\x9F\x9A\x80 \xE6\xBC\xA2\xE5\xAD\x97\r" },
 };
 
 // Texts made from pieces that count differently in characters, UTF-16
@@ -76,6 +80,8 @@ QStringList generatedTexts(unsigned seed, int count)
         { QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4") },
         { QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7") },
         { QStringLiteral("."), QStringLiteral("!"), QString::fromUtf8("\xE2\x80\xA6") },
+        { QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\n\r"),
+            QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator), QStringLiteral("\t") },
     };
     std::mt19937 random(seed);
     QStringList texts;
@@ -193,7 +199,7 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
         // Something was asked: the fields filled are on the bus.
         EXPECT_GE(walk.asked.size(), 2) << label.toStdString() << "\n" << walk.asked.join('\n').toStdString();
         // A field's line, read run by run as Orca reads it, is all of it.
-        if (!text.contains(QLatin1Char('\n'))) {
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\t'))) {
             EXPECT_EQ(walk.linesRead.value(QStringLiteral("text:Name")).toStdString(), text.toStdString())
                 << label.toStdString();
         }

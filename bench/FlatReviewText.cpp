@@ -1,0 +1,176 @@
+// What a screen reader's flat review asks of a text for one line (the line,
+// its words, each character's place, the caret, the length) through the
+// code editor's and the plain text editor's text interfaces, on a 1 KiB and
+// a 1 MiB text of short lines, in the same run. An answer's cost must not
+// grow with the whole text: the 1 MiB questions should stay within twice the
+// 1 KiB ones (they took 16 s and left Orca silent when each read the text).
+// A change before each round is measured apart: the text is read again once,
+// within 50 ms for 1 MiB.
+#include "UI/Access/LineEditAccessible.h"
+#include "UI/Editors/CodeEditorView.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+QString shortLines(qsizetype bytes)
+{
+    QString text;
+    text.reserve(bytes);
+    while (text.size() < bytes)
+        text += QStringLiteral("abcdefghi\n");
+    return text;
+}
+
+// One flat-review line in the middle of the text, as Orca asks it.
+void askLine(QAccessibleTextInterface *read)
+{
+    const int count = read->characterCount();
+    const int middle = count / 2;
+    int start = 0;
+    int end = 0;
+    const QString line = read->textAtOffset(middle, QAccessible::LineBoundary, &start, &end);
+    benchmark::DoNotOptimize(line);
+    for (int at = start; at < end; ++at) {
+        benchmark::DoNotOptimize(read->characterRect(at));
+        int wordStart = 0;
+        int wordEnd = 0;
+        benchmark::DoNotOptimize(read->textAtOffset(at, QAccessible::WordBoundary, &wordStart, &wordEnd));
+        benchmark::DoNotOptimize(read->attributes(at, &wordStart, &wordEnd));
+    }
+    benchmark::DoNotOptimize(read->cursorPosition());
+    benchmark::DoNotOptimize(read->text(start, end));
+}
+
+double secondsOf(QAccessibleTextInterface *read, int rounds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        askLine(read);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Editors
+{
+    std::unique_ptr<QWidget> small;
+    std::unique_ptr<QWidget> large;
+    QAccessibleTextInterface *smallRead = nullptr;
+    QAccessibleTextInterface *largeRead = nullptr;
+};
+
+template <typename Make>
+Editors editorsOf(Make make)
+{
+    Editors made;
+    made.small = make(shortLines(1024), &made.smallRead);
+    made.large = make(shortLines(1024 * 1024), &made.largeRead);
+    return made;
+}
+
+QAccessibleTextInterface *readerOf(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->textInterface() : nullptr;
+}
+
+std::unique_ptr<QWidget> codeEditor(const QString &text, QAccessibleTextInterface **read)
+{
+    auto view = std::make_unique<CodeEditorView>();
+    view->resize(600, 400);
+    view->setText(text);
+    view->show();
+    *read = readerOf(view->scintilla());
+    return view;
+}
+
+std::unique_ptr<QWidget> plainEditor(const QString &text, QAccessibleTextInterface **read)
+{
+    auto editor = std::make_unique<QPlainTextEdit>();
+    editor->resize(600, 400);
+    editor->setPlainText(text);
+    editor->show();
+    *read = readerOf(editor.get());
+    return editor;
+}
+
+void report(benchmark::State &state, double small, double large)
+{
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["kib_ms"] = small * 1000 / rounds;
+    state.counters["mib_ms"] = large * 1000 / rounds;
+    state.counters["mib_over_kib"] = large / small;
+    state.counters["target_ratio"] = 2.0;
+}
+
+void BM_FlatReviewLine(benchmark::State &state, bool code)
+{
+    LineEditAccessible::install();
+    Editors editors = code ? editorsOf(codeEditor) : editorsOf(plainEditor);
+    if (!editors.smallRead || !editors.largeRead) {
+        state.SkipWithError("no text interface");
+        return;
+    }
+    // The text read once before the rounds, as after any change.
+    askLine(editors.smallRead);
+    askLine(editors.largeRead);
+    double small = 0;
+    double large = 0;
+    for (auto _ : state) {
+        small += secondsOf(editors.smallRead, 5);
+        const double round = secondsOf(editors.largeRead, 5);
+        large += round;
+        state.SetIterationTime(round);
+    }
+    report(state, small, large);
+}
+
+// A character typed before each round: the first question reads the text
+// again, the others do not.
+void BM_FlatReviewLineAfterATypedCharacter(benchmark::State &state)
+{
+    LineEditAccessible::install();
+    Editors editors = editorsOf(codeEditor);
+    auto *smallEditor = static_cast<CodeEditorView *>(editors.small.get())->scintilla();
+    auto *largeEditor = static_cast<CodeEditorView *>(editors.large.get())->scintilla();
+    double small = 0;
+    double large = 0;
+    for (auto _ : state) {
+        smallEditor->insertAt(QStringLiteral("x"), 0, 0);
+        small += secondsOf(editors.smallRead, 5);
+        largeEditor->insertAt(QStringLiteral("x"), 0, 0);
+        const double round = secondsOf(editors.largeRead, 5);
+        large += round;
+        state.SetIterationTime(round);
+    }
+    report(state, small, large);
+    // Reading 1 MiB again once per change grows with the text: its goal is
+    // a time, not a ratio.
+    state.counters.erase("target_ratio");
+    state.counters["target_mib_ms"] = 50.0;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_FlatReviewLine, code_editor, true)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FlatReviewLine, plain_text_editor, false)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatReviewLineAfterATypedCharacter)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
