@@ -117,8 +117,8 @@ void closeAllBut(std::vector<int> kept)
     int count = ended >= 0 ? 2 : 1;
     if (ended < 0)
         watched[0] = watched[1];
-    // clock: no time-out, only the guarded process's end or its stop()
     for (;;) {
+        // clock: no time-out, only the guarded process's end or its stop()
         if (::poll(watched, nfds_t(count), -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -23,6 +23,8 @@ int main(int argc, char **argv)
     if (self < 0) {
         const pid_t child = ::fork();
         if (child == 0) {
+            // exec: the test's own command and its words, as ctest gives them, no shell between
+            // clock: the command's own run, which ctest's time-out bounds
             ::execvp(argv[1], argv + 1);
             ::_exit(127);
         }
@@ -38,6 +40,8 @@ int main(int argc, char **argv)
     // exec, not fork: the command is the program the guard watches (by its
     // pidfd, which names the process across the exec), so that a signal or
     // ctest's time-out reaches it as it would reach the script itself.
+    // exec: the test's own command and its words, as ctest gives them, no shell between
+    // clock: the command's own run, which ctest's time-out bounds
     ::execvp(argv[1], argv + 1);
     std::fprintf(stderr, "%s: cannot run %s: %s\n", argv[0], argv[1], std::strerror(errno));
     return 127;
