@@ -27,6 +27,8 @@ public:
     QtTimer()
     {
         m_timer.setSingleShot(true);
+        // A coarse timer may end up to 5% early: the moment lasts its whole length.
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (m_ended)
                 m_ended();

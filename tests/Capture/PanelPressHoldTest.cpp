@@ -2,6 +2,7 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -213,13 +214,25 @@ TEST(TrayUnderEveryHostPanelPressTest, TheHoldLastsItsWholeLength)
     EXPECT_EQ(h.names(), (QStringList { QStringLiteral("click 1"), QStringLiteral("b"), QStringLiteral("click 3") }));
 }
 
-// Without a timer of the test's own, the moment is a QTimer set to the whole length.
-TEST(TrayUnderEveryHostPanelPressTest, TheRealHoldIsSetToItsWholeLength)
+// Without a timer of the test's own, the moment is a real one of the whole
+// length: inputs taken while it runs, after the event loop has had its turns,
+// are not passed on until it ends, and it ends no sooner than its length after
+// the press (when, on the monotonic clock, is read as each input is passed on).
+TEST(TrayUnderEveryHostPanelPressTest, TheRealHoldLastsItsWholeLength)
 {
-    Hold h;
-    h.hold.take(panelPress(now(), 1));
-    ASSERT_TRUE(h.hold.isWaiting());
-    EXPECT_EQ(h.hold.waitingMs(), kHoldMs);
-    h.hold.release();
-    EXPECT_EQ(h.names(), QStringList { QStringLiteral("click 1") });
+    QElapsedTimer since;
+    std::vector<qint64> passedAt;
+    PanelPressHold hold([&](const CapturedInput &, bool) { passedAt.push_back(since.elapsed()); });
+    since.start();
+    hold.take(panelPress(now(), 1));
+    ASSERT_TRUE(hold.isWaiting());
+    EXPECT_EQ(hold.waitingMs(), kHoldMs);
+    // Whatever is queued or due at once runs: the moment is not among it.
+    ASSERT_TRUE(deliverPostedEvents());
+    hold.take(key(QStringLiteral("b"), now()));
+    ASSERT_TRUE(deliverPostedEvents());
+    EXPECT_TRUE(passedAt.empty()) << "passed on after " << passedAt.front() << " ms, before the moment ended";
+    ASSERT_TRUE(waitUntil([&] { return passedAt.size() == 2; }, kHoldMs * 10));
+    EXPECT_GE(passedAt.front(), kHoldMs) << "the moment ended early";
+    EXPECT_FALSE(hold.isWaiting());
 }

@@ -1,5 +1,6 @@
 #include "Support/ProcessGuard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tandrel::test {
 namespace {
@@ -81,55 +83,131 @@ ProcessGuard::~ProcessGuard()
     stop();
 }
 
+namespace {
+
+// Closes every descriptor but those kept: the guard outlives the program, and
+// one it held (a pipe ctest reads the test's output from) would keep a reader
+// waiting for the guard.
+void closeAllBut(std::vector<int> kept)
+{
+    std::sort(kept.begin(), kept.end());
+    unsigned int from = 3;
+    for (int fd : kept) {
+        if (fd < int(from))
+            continue;
+        if (unsigned(fd) > from)
+            ::syscall(SYS_close_range, from, unsigned(fd) - 1, 0);
+        from = unsigned(fd) + 1;
+    }
+    ::syscall(SYS_close_range, from, ~0U, 0);
+}
+
+// The guard's own life: until the guarded process is gone (its pidfd says so)
+// or stop() writes to stopped; then its work, and its end closes done.
+[[noreturn]] void guardUntilEnded(int stopped, int done, int ended, pid_t guarded, const std::string &entry,
+    const std::string &folder)
+{
+    ::prctl(PR_SET_NAME, guardName);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
+    closeAllBut({ stopped, done, ended });
+    pollfd watched[2] = { { ended, POLLIN, 0 }, { stopped, POLLIN, 0 } };
+    int count = ended >= 0 ? 2 : 1;
+    if (ended < 0)
+        watched[0] = watched[1];
+    for (;;) {
+        // clock: no time-out, only the guarded process's end or its stop()
+        if (::poll(watched, nfds_t(count), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (ended >= 0 && watched[0].revents)
+            break;
+        char byte;
+        const ssize_t got = ::read(stopped, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A byte is stop(). The end of the pipe alone is the guarded process
+        // gone, or only its exec (the pipe closes on exec): the pidfd tells.
+        if (got > 0 || ended < 0)
+            break;
+        count = 1;
+    }
+    endEveryCarrier(entry, guarded);
+    // Removed here, not by a program run for it: a program would carry the
+    // mark, and whoever ends its leftovers would end it too.
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
 void ProcessGuard::start(const std::string &entry, const std::string &folder)
 {
     stop();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    int stopped[2];
+    int done[2];
+    if (::pipe2(stopped, O_CLOEXEC) != 0)
         return;
+    if (::pipe2(done, O_CLOEXEC) != 0) {
+        ::close(stopped[0]);
+        ::close(stopped[1]);
+        return;
+    }
     const pid_t guarded = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Nothing is ever written: the read ends when the guarded process is
-        // gone or stops its guard, and only then.
-        ::close(fds[1]);
-        ::prctl(PR_SET_NAME, guardName);
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        // The guarded process's end, seen on its pidfd: a child it forked
-        // without exec also holds the pipe, and must not hold the guard off.
-        const int ended = int(::syscall(SYS_pidfd_open, guarded, 0));
-        pollfd watched[2] = { { fds[0], POLLIN, 0 }, { ended, POLLIN, 0 } };
-        // clock: no time-out, only the guarded process's end or its stop()
-        while (::getppid() == guarded && ::poll(watched, ended >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) { }
-        endEveryCarrier(entry, guarded);
-        // Removed here, not by a program run for it: a program would carry the
-        // mark, and whoever ends its leftovers would end it too.
-        if (!folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+    // Opened here, by the guarded process itself: it names this process for
+    // good, whatever pid is later reused.
+    const int ended = int(::syscall(SYS_pidfd_open, guarded, 0));
+    const pid_t first = ::fork();
+    if (first == 0) {
+        // The guard must outlive every way the program ends: in a session
+        // (and process group) of its own, a signal to the program's group
+        // (Ctrl-C) misses it, and forked once more it is no descendant of the
+        // program, which ctest's time-out walks to kill the whole tree. It is
+        // handed to the nearest reaper (the suite's, or init).
+        ::setsid();
+        const pid_t guard = ::fork();
+        if (guard == 0) {
+            ::close(stopped[1]);
+            ::close(done[0]);
+            guardUntilEnded(stopped[0], done[1], ended, guarded, entry, folder);
         }
-        ::_exit(0);
+        ::_exit(guard > 0 ? 0 : 1);
     }
-    ::close(fds[0]);
-    if (pid < 0) {
-        ::close(fds[1]);
+    ::close(stopped[0]);
+    ::close(done[1]);
+    if (ended >= 0)
+        ::close(ended);
+    if (first < 0) {
+        ::close(stopped[1]);
+        ::close(done[0]);
         return;
     }
-    m_pid = pid;
-    m_pipe = fds[1];
+    while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) { }
+    m_stop = stopped[1];
+    m_done = done[0];
 }
 
 void ProcessGuard::stop()
 {
-    if (m_pipe < 0)
+    if (m_stop < 0)
         return;
-    ::close(m_pipe);
-    m_pipe = -1;
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
-    m_pid = -1;
+    const char byte = 's';
+    while (::write(m_stop, &byte, 1) < 0 && errno == EINTR) { }
+    ::close(m_stop);
+    m_stop = -1;
+    // The guard is no child of this process: its end is seen as the end of
+    // the pipe only it holds.
+    char ignored;
+    while (::read(m_done, &ignored, 1) < 0 && errno == EINTR) { }
+    ::close(m_done);
+    m_done = -1;
 }
 
 void guardThisTestProgram()

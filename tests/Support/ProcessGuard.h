@@ -11,10 +11,11 @@ namespace tandrel::test {
 // session and were handed to init, still carries the environment it gave them.
 std::vector<pid_t> processesCarrying(const std::string &entry);
 
-// A process forked from this one that waits until this one is gone, however it
-// went (its end, a crash, SIGKILL), or until stop(), then ends every process
-// carrying entry and removes folder. Start it before any thread: the guard
-// allocates after the fork.
+// A process forked from this one, in a session of its own and no descendant
+// of it, that waits until this one is gone, however it went (its end, a crash,
+// SIGKILL, a signal to its whole process group, ctest's time-out killing its
+// tree) or until stop(), then ends every process carrying entry and removes
+// folder. Start it before any thread: the guard allocates after the fork.
 class ProcessGuard
 {
 public:
@@ -28,8 +29,8 @@ public:
     void stop();
 
 private:
-    pid_t m_pid = -1;
-    int m_pipe = -1;
+    int m_stop = -1;
+    int m_done = -1;
 };
 
 // Gives this test program a mark of its own in the environment every process

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,83 +46,184 @@ std::string commandLine(pid_t pid)
     return command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ').toStdString() : std::string();
 }
 
-struct Program
-{
-    const char *label;
-    QString path;
-    const char *suite;
+// How a test program is ended while the process it left runs.
+enum class Ending {
+    killed, // SIGKILL to the program alone: nothing of it runs after
+    interruptedGroup, // SIGINT to its process group, as Ctrl-C in a terminal
+    terminatedGroup, // SIGTERM to its process group
+    ctestTimeout, // ctest's TIMEOUT, which kills the program's whole tree
 };
 
-// Each test program, killed outright (SIGKILL: nothing of it runs after)
-// while a process it started has left its session as Chromium's crash handler
-// does, leaves nothing running: its guard ends all it started.
+struct Way
+{
+    const char *name;
+    const char *label;
+    // The test program, or a script run by tandrel_test_guarded as the fuzz and package tests are.
+    QString program;
+    QStringList arguments;
+    Ending ending;
+};
+
+QStringList probe(const char *suite)
+{
+    return { QStringLiteral("--gtest_filter=%1.DISABLED_LeavesADaemonRunning").arg(QLatin1String(suite)),
+        QStringLiteral("--gtest_also_run_disabled_tests") };
+}
+
+// The process left running by this way's program: it carries the way's FIFO and the helper's mark.
+pid_t leftBy(const std::string &fifoEntry)
+{
+    const auto helpers = processesCarrying("TANDREL_TEST_HELPER=left-running");
+    for (pid_t pid : processesCarrying(fifoEntry)) {
+        if (std::find(helpers.begin(), helpers.end(), pid) != helpers.end() && running(pid))
+            return pid;
+    }
+    return -1;
+}
+
+QString quoted(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// Each test program, and a script under the guard the fuzz and package tests
+// run under, ended every way a run can end it while a process it started has
+// left its session (as Chromium's crash handler does) leaves nothing running:
+// its guard, in a session of its own and no descendant of it, ends all it
+// started. Every process a way starts carries the way's own FIFO in its
+// environment, which is how its leftovers are found.
 TEST(NothingLeftRunningTest, AKilledTestProgramEndsAllItStarted)
 {
     const QString tests = QStringLiteral(TANDREL_BINARY_DIR "/tests/");
-    const Program programs[] = {
-        { "unit", QCoreApplication::applicationFilePath(), "NothingLeftRunningTest" },
-        { "gui", tests + QStringLiteral("tandrel_gui_tests"), "NothingLeftRunningGuiTest" },
-        { "x11", tests + QStringLiteral("tandrel_x11_tests"), "NothingLeftRunningX11Test" },
+    const QString unit = QCoreApplication::applicationFilePath();
+    const QString guarded = tests + QStringLiteral("tandrel_test_guarded");
+    // A script that leaves the helper running in a session of its own, then waits on its input.
+    const QStringList script = { QStringLiteral("bash"), QStringLiteral("-c"),
+        QStringLiteral("TANDREL_TEST_HELPER=left-running setsid -f \"$0\" </dev/null >/dev/null 2>&1 && read -r _"),
+        unit };
+    const Way ways[] = {
+        { "unit, killed", "unit", unit, probe("NothingLeftRunningTest"), Ending::killed },
+        { "gui, killed", "gui", tests + QStringLiteral("tandrel_gui_tests"), probe("NothingLeftRunningGuiTest"),
+            Ending::killed },
+        { "x11, killed", "x11", tests + QStringLiteral("tandrel_x11_tests"), probe("NothingLeftRunningX11Test"),
+            Ending::killed },
+        { "unit, Ctrl-C to its group", "unit", unit, probe("NothingLeftRunningTest"), Ending::interruptedGroup },
+        { "x11, SIGTERM to its group", "x11", tests + QStringLiteral("tandrel_x11_tests"),
+            probe("NothingLeftRunningX11Test"), Ending::terminatedGroup },
+        { "unit, ctest's time-out", "unit", unit, probe("NothingLeftRunningTest"), Ending::ctestTimeout },
+        { "guarded script, ctest's time-out", "unit", guarded, script, Ending::ctestTimeout },
+        { "guarded script, Ctrl-C to its group", "unit", guarded, script, Ending::interruptedGroup },
     };
+    const QString ctest = QStandardPaths::findExecutable(QStringLiteral("ctest"));
+    ASSERT_FALSE(ctest.isEmpty()) << "ctest is not installed (scripts/install-deps.sh installs cmake)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty()) << "setsid is not installed";
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    const QByteArray fifo = QFile::encodeName(scratch.filePath(QStringLiteral("left")));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    for (const Program &program : programs) {
-        SCOPED_TRACE(program.label);
-        ASSERT_TRUE(QFile::exists(program.path)) << program.path.toStdString();
-        QProcess killed;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TANDREL_TEST_LABEL"), QString::fromLatin1(program.label));
-        environment.insert(QStringLiteral("TANDREL_TEST_LEFT_FIFO"), QFile::decodeName(fifo));
-        killed.setProcessEnvironment(environment);
+    int row = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(QFile::exists(way.program)) << way.program.toStdString();
+        const QString fifoPath = scratch.filePath(QStringLiteral("left-%1").arg(++row));
+        const QByteArray fifo = QFile::encodeName(fifoPath);
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+        const std::string fifoEntry = "TANDREL_TEST_LEFT_FIFO=" + fifo.toStdString();
         // Held open until the end, so that a process left behind lives on as a real one would.
         const int held = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
-        // clock: the program's line "LEFT <pid>" is the state waited for below
-        killed.start(program.path,
-            { QStringLiteral("--gtest_filter=%1.DISABLED_LeavesADaemonRunning").arg(QLatin1String(program.suite)),
-                QStringLiteral("--gtest_also_run_disabled_tests") });
-        ASSERT_TRUE(killed.waitForStarted(10000));
-        const pid_t pid = pid_t(killed.processId());
-        QByteArray out;
-        pid_t left = -1;
-        const bool up = waitUntil(
-            [&] {
-                out += killed.readAllStandardOutput();
-                const qsizetype at = out.indexOf("LEFT ");
-                const qsizetype end = at < 0 ? -1 : out.indexOf('\n', at);
-                if (end > at)
-                    left = pid_t(out.mid(at + 5, end - at - 5).toInt());
-                return left > 0 || killed.state() == QProcess::NotRunning;
-            },
-            120000);
-        ASSERT_TRUE(up && left > 0) << "the program never had its process up:\n"
-                                    << out.toStdString() << killed.readAllStandardError().toStdString();
-        // Up as a program of its own, not just forked.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto helpers = processesCarrying("TANDREL_TEST_HELPER=left-running");
-                return std::find(helpers.begin(), helpers.end(), left) != helpers.end();
-            },
-            30000))
-            << "the process left behind never started";
-        ::kill(pid, SIGKILL);
-        ASSERT_TRUE(waitUntil([&] { return killed.state() == QProcess::NotRunning; }, 30000));
 
-        const std::string entry = "TANDREL_TEST_PROGRAM_" + std::to_string(pid) + "=1";
-        const bool ended
-            = waitUntil([&] { return !running(left) && processesCarrying(entry).empty(); }, 60000);
+        QProcess killed;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDREL_TEST_LABEL"), QString::fromLatin1(way.label));
+        environment.insert(QStringLiteral("TANDREL_TEST_LEFT_FIFO"), fifoPath);
+        // Its own process group, so that a signal to the group is not also
+        // this test's; signals at their defaults, as a terminal leaves them.
+        killed.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+        });
+        // Under ctest the time-out doubles while the program's process was not
+        // up before it came: only a time-out after that is this way's test.
+        int timeoutSeconds = way.ending == Ending::ctestTimeout ? 4 : 0;
+        pid_t left = -1;
+        for (;;) {
+            if (way.ending == Ending::ctestTimeout) {
+                QFile testfile(scratch.filePath(QStringLiteral("CTestTestfile.cmake")));
+                ASSERT_TRUE(testfile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QStringList command { quoted(way.program) };
+                for (const QString &argument : way.arguments)
+                    command << quoted(argument);
+                QStringList set;
+                for (const char *name : { "TANDREL_TEST_LABEL", "TANDREL_TEST_LEFT_FIFO" }) {
+                    if (environment.contains(QLatin1String(name)))
+                        set << QStringLiteral("%1=%2").arg(QLatin1String(name), environment.value(QLatin1String(name)));
+                }
+                testfile.write(QStringLiteral("add_test(probe %1)\nset_tests_properties(probe PROPERTIES TIMEOUT %2 "
+                                              "ENVIRONMENT %3)\n")
+                                   .arg(command.join(QLatin1Char(' ')))
+                                   .arg(timeoutSeconds)
+                                   .arg(quoted(set.join(QLatin1Char(';'))))
+                                   .toUtf8());
+                testfile.close();
+                QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+                killed.setProcessEnvironment(own);
+                killed.setWorkingDirectory(scratch.path());
+                // clock: ctest's TIMEOUT is what this way tests; the process left running is the state waited for
+                killed.start(ctest, { QStringLiteral("--output-on-failure") });
+            } else {
+                killed.setProcessEnvironment(environment);
+                // clock: the process left running is the state waited for below
+                killed.start(way.program, way.arguments);
+            }
+            ASSERT_TRUE(killed.waitForStarted(10000));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    left = leftBy(fifoEntry);
+                    return left > 0 || killed.state() == QProcess::NotRunning;
+                },
+                120000));
+            if (left > 0 || way.ending != Ending::ctestTimeout || timeoutSeconds >= 64)
+                break;
+            timeoutSeconds *= 2;
+        }
+        ASSERT_GT(left, 0) << "the program never had its process up:\n"
+                           << killed.readAllStandardOutput().toStdString()
+                           << killed.readAllStandardError().toStdString();
+        const pid_t pid = pid_t(killed.processId());
+        switch (way.ending) {
+        case Ending::killed:
+            ::kill(pid, SIGKILL);
+            break;
+        case Ending::interruptedGroup:
+            ::kill(-pid, SIGINT);
+            break;
+        case Ending::terminatedGroup:
+            ::kill(-pid, SIGTERM);
+            break;
+        case Ending::ctestTimeout:
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return killed.state() == QProcess::NotRunning; }, 120000));
+        if (way.ending == Ending::ctestTimeout) {
+            const QByteArray said = killed.readAllStandardOutput();
+            ASSERT_TRUE(said.contains("Timeout")) << "ctest did not time the program out:\n" << said.toStdString();
+        } else {
+            ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << "the signal did not end the program";
+        }
+
+        const bool ended = waitUntil([&] { return !running(left) && processesCarrying(fifoEntry).empty(); }, 60000);
         std::string named;
         // Only when they did not end: a process that comes later is none of this test's leftovers.
-        std::vector<pid_t> leftovers = ended ? std::vector<pid_t>() : processesCarrying(entry);
-        if (!ended && running(left))
+        std::vector<pid_t> leftovers = ended ? std::vector<pid_t>() : processesCarrying(fifoEntry);
+        if (!ended && running(left) && std::find(leftovers.begin(), leftovers.end(), left) == leftovers.end())
             leftovers.push_back(left);
         for (pid_t leftover : leftovers) {
             named += std::to_string(leftover) + " " + commandLine(leftover) + "\n";
             ::kill(leftover, SIGKILL); // this test's own leftovers, ended by pid
         }
-        EXPECT_TRUE(ended) << "still running after the " << program.label << " test program was killed:\n" << named;
+        EXPECT_TRUE(ended) << "still running after the program was ended (" << way.name << "):\n" << named;
         ::close(held);
     }
 }

@@ -5645,6 +5645,20 @@ R8_TREES = [
 ]
 
 
+def tree_problems(files):
+    """check_tree's findings in a scratch tree of files (path: text), beside empty tests/, bench/ and app/."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, text in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        for empty in ("tests", "bench", "app"):
+            (root / empty).mkdir(exist_ok=True)
+        return check_tree(root)
+
+
 def r8_failures(rules_off=()):
     failures = []
     for family, suffix, source in R8_WAITS:
@@ -5653,16 +5667,8 @@ def r8_failures(rules_off=()):
     for suffix, source in R8_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-    import tempfile
     for family, files, expected in R8_TREES:
-        with tempfile.TemporaryDirectory() as folder:
-            root = pathlib.Path(folder)
-            for name, text in files.items():
-                (root / name).parent.mkdir(parents=True, exist_ok=True)
-                (root / name).write_text(text)
-            (root / "bench").mkdir(exist_ok=True)
-            (root / "app").mkdir(exist_ok=True)
-            problems = check_tree(root)
+        problems = tree_problems(files)
         if not any(p.startswith(expected + ":") for p in problems):
             failures.append(f"{family}: {expected} not found in {problems}")
     return failures
@@ -5896,27 +5902,13 @@ def r9_failures():
                 RULES_OFF.clear()
                 if off:
                     RULES_OFF.add(rule)
-                with tempfile.TemporaryDirectory() as folder:
-                    root = pathlib.Path(folder)
-                    for name, text in files.items():
-                        (root / name).parent.mkdir(parents=True, exist_ok=True)
-                        (root / name).write_text(text)
-                    for empty in ("tests", "bench", "app"):
-                        (root / empty).mkdir(exist_ok=True)
-                    problems = check_tree(root)
+                problems = tree_problems(files)
                 if any(p.startswith(expected + ":") for p in problems) == off:
                     failures.append(f"{family}: {expected} {'found with the rule off' if off else 'not found'} "
                                     f"in {problems}")
         RULES_OFF.clear()
         for files in R9_TREE_LOOKALIKES:
-            with tempfile.TemporaryDirectory() as folder:
-                root = pathlib.Path(folder)
-                for name, text in files.items():
-                    (root / name).parent.mkdir(parents=True, exist_ok=True)
-                    (root / name).write_text(text)
-                for empty in ("tests", "bench", "app"):
-                    (root / empty).mkdir(exist_ok=True)
-                problems = check_tree(root)
+            problems = tree_problems(files)
             if problems:
                 failures.append(f"look-alike tree {sorted(files)}: found {problems}")
     finally:
@@ -6134,12 +6126,7 @@ def r10_failures():
         """The helper found pausing and its call at the line seen (another
         rule may flag the same line for its own reason), and the tree's run
         flagging the line."""
-        with tempfile.TemporaryDirectory() as folder:
-            root = pathlib.Path(folder)
-            for empty in ("tests", "bench", "app"):
-                (root / empty).mkdir()
-            (root / "tests" / "a.sh").write_text(text)
-            problems = check_tree(root)
+        problems = tree_problems({"tests/a.sh": text})
         pausing = {n for n, _ in pausing_helpers([("tests/a.sh", text, "shell")],
                                                  {"tests/a.sh": findings_in(text, "a.sh")})}
         called = any(n == line and not reasoned for n, _, reasoned in helper_calls(text, "shell", pausing))
@@ -6347,14 +6334,7 @@ def class_variant_failures():
     failures = [f"{family}: {suffix} {source!r}: not found" for family, suffix, source in cases
                 if not findings_in(source, suffix)]
     for family, files, expected in trees:
-        with tempfile.TemporaryDirectory() as folder:
-            root = pathlib.Path(folder)
-            for name, text in files.items():
-                (root / name).parent.mkdir(parents=True, exist_ok=True)
-                (root / name).write_text(text)
-            for empty in ("bench", "app"):
-                (root / empty).mkdir(exist_ok=True)
-            problems = check_tree(root)
+        problems = tree_problems(files)
         if not any(p.startswith(expected + ":") for p in problems):
             failures.append(f"{family}: {expected} not found in {problems} for {files}")
     return failures
@@ -6391,12 +6371,7 @@ def tree_self_test():
                           "    std::this_thread::sleep_for(std::chrono::milliseconds(ms));\n}\n", None),
         "tests/Caller.cpp": ("void g() {\n    sleepFor(1000);\n}\n", "tests/Caller.cpp:2: sleepFor"),
     }
-    with tempfile.TemporaryDirectory() as folder:
-        root = pathlib.Path(folder)
-        for name, (text, _) in files.items():
-            (root / name).parent.mkdir(parents=True, exist_ok=True)
-            (root / name).write_text(text)
-        problems = check_tree(root)
+    problems = tree_problems({name: text for name, (text, _) in files.items()})
     # A shell line is a program run the wait check cannot read, too.
     expected = sorted([finding for _, finding in files.values() if finding] + ["tests/Shell.cpp:2: a program run"])
     got = sorted(problem.split(" waits by")[0].split(" runs through")[0] for problem in problems)
@@ -6746,12 +6721,7 @@ def shell_loop_failures():
     # A script shfmt cannot parse is a finding of its own, naming the file.
     import tempfile
 
-    with tempfile.TemporaryDirectory() as folder:
-        root = pathlib.Path(folder)
-        for empty in ("tests", "bench", "app"):
-            (root / empty).mkdir()
-        (root / "tests" / "broken.sh").write_text("#!/bin/bash\nwhile :; do\n  sleep 1 # clock: between looks\n")
-        problems = check_tree(root)
+    problems = tree_problems({"tests/broken.sh": "#!/bin/bash\nwhile :; do\n  sleep 1 # clock: between looks\n"})
     if not any(p.startswith("tests/broken.sh:") and "cannot parse" in p for p in problems):
         failures.append(f"a script shfmt cannot parse was not named: {problems}")
     return failures

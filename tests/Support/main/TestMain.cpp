@@ -1,4 +1,5 @@
 #include "Platform/ProcessHeap.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
 #include "Support/ProcessGuard.h"
 #include "Support/VirtualDesktop.h"
@@ -46,6 +47,12 @@ int main(int argc, char **argv)
     // First, before any thread or child: whatever this program starts ends
     // with it, however it is ended (SIGKILL included), helpers' children too.
     tandrel::test::guardThisTestProgram();
+    // Before any thread: a mutation run's asks are read and taken out of the environment.
+    // clock: no wait, the environment read once
+    tandrel::test::waitAnswers().testName = [] {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?");
+    };
     if (const auto helperResult = tandrel::test::runRequestedHelper(argc, argv))
         return *helperResult;
     // The heap behaves as in Tandrel itself (helpers above choose their own).

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -123,6 +124,29 @@ int redOnCircle(const QImage &image, QPoint centre, double radius)
     return red;
 }
 
+// Counts the click rings shown and tells how many are still up, however
+// briefly each was: a ring seen only between two looks still counts.
+class RingsShown : public QObject
+{
+public:
+    int shown = 0;
+    int visible() const
+    {
+        int up = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            up += qobject_cast<ClickRingView *>(widget) && widget->isVisible() ? 1 : 0;
+        return up;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<ClickRingView *>(watched))
+            ++shown;
+        return false;
+    }
+};
+
 } // namespace
 
 // Without a compositing manager an SOP capture's click on a large label: the
@@ -156,13 +180,14 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
 
     xdotool({ QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()) });
     ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == click; }));
+    RingsShown rings;
+    qApp->installEventFilter(&rings);
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     const QString screenshot = session.folder + QStringLiteral("/clicks/click-001.png");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(screenshot); }, 30000));
-    const double recordUntil = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1.5;
-    (void)waitUntil([&] {
-        return QDateTime::currentMSecsSinceEpoch() / 1000.0 >= recordUntil;
-    }); // clock: the movie goes on past the click, to show the ring in it
+    // The movie goes on until the ring has come and gone on screen, however late a loaded machine shows it.
+    ASSERT_TRUE(waitUntil([&] { return rings.shown > 0 && rings.visible() == 0; }, 30000))
+        << "the ring was shown " << rings.shown << " times, " << rings.visible() << " still up";
     coordinator.stop();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000));
 
@@ -184,22 +209,36 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
     }
     ASSERT_TRUE(clickedAt.has_value());
     QTemporaryDir scratch;
-    // The frame in which the ring shows best, within half a second of the click.
+    const QString movie = session.folder + QStringLiteral("/video/walkthrough.mov");
+    const QString whole = scratch.filePath(QStringLiteral("whole.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                  { "-nostdin", "-v", "error", "-ss", QString::number(*clickedAt, 'f', 3), "-i", movie, "-frames:v",
+                      "1", "-y", whole }),
+        0);
+    ASSERT_EQ(QImage(whole).size(), QGuiApplication::primaryScreen()->geometry().size());
+    // The frame in which the ring shows best, among every frame from just
+    // before the click to the movie's end: under load the ring shows late, and
+    // the movie's start and the events' clock may stand a little apart. Each
+    // frame is cut to the ring's square around the click.
+    constexpr int half = 50;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                  { "-nostdin", "-v", "error", "-ss", QString::number(std::max(0.0, *clickedAt - 0.5), 'f', 3), "-i",
+                      movie, "-vf",
+                      QStringLiteral("crop=%1:%1:%2:%3").arg(2 * half).arg(click.x() - half).arg(click.y() - half),
+                      "-fps_mode", "passthrough", "-y", scratch.filePath(QStringLiteral("frame-%04d.png")) }),
+        0);
+    const QPoint centre(half, half);
     QImage movieFrame;
     int bestRed = -1;
     QString seen;
-    for (double after : { 0.1, 0.2, 0.3, 0.4, 0.5 }) {
-        const QString frame = scratch.filePath(QStringLiteral("frame-%1.png").arg(after));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
-                      { "-nostdin", "-v", "error", "-ss", QString::number(*clickedAt + after, 'f', 3), "-i",
-                          session.folder + QStringLiteral("/video/walkthrough.mov"), "-frames:v", "1", "-y",
-                          frame }),
-            0);
-        const QImage image(frame);
-        ASSERT_FALSE(image.isNull());
-        ASSERT_EQ(image.size(), QGuiApplication::primaryScreen()->geometry().size());
-        const int red = redOnCircle(image, click, 38.5);
-        seen += QStringLiteral(" %1:%2").arg(after).arg(red);
+    const QStringList frames
+        = QDir(scratch.path()).entryList({ QStringLiteral("frame-*.png") }, QDir::Files, QDir::Name);
+    ASSERT_FALSE(frames.isEmpty()) << "no frame after the click";
+    for (const QString &name : frames) {
+        const QImage image(scratch.filePath(name));
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        const int red = redOnCircle(image, centre, 38.5);
+        seen += QStringLiteral(" %1").arg(red);
         if (red > bestRed) {
             bestRed = red;
             movieFrame = image;
@@ -207,7 +246,7 @@ TEST(RingWithoutCompositorX11Test, TheClickedLabelShowsInsideTheRingInScreenshot
     }
     EXPECT_GT(bestRed, 36) << "no movie frame after the click shows the ring:" << seen.toStdString()
                            << " clicked at " << *clickedAt << " at " << click.x() << "," << click.y();
-    const Inside inMovie = readInside(movieFrame, click, 24);
+    const Inside inMovie = readInside(movieFrame, centre, 24);
     EXPECT_GT(inMovie.light, 0.2) << "the ring covers the label in the movie";
     EXPECT_GT(inMovie.dark, 0.05) << "the ring covers the label in the movie";
     other.closeWriteChannel();

@@ -1,0 +1,56 @@
+#include "Support/Capture/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+// Run only by tests/suite/waits_decide.py, as proof that it finds a wait whose
+// answer decides nothing however it is spelt, and leaves one that decides
+// alone. Each waits for a file that is there: this program.
+
+using namespace tandrel::test;
+
+namespace {
+
+bool there()
+{
+    return QFile::exists(QCoreApplication::applicationFilePath());
+}
+
+} // namespace
+
+TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingOrTrue)
+{
+    EXPECT_TRUE(waitUntil([] { return there(); }, 5000) || true);
+}
+
+TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingNotTwo)
+{
+    EXPECT_NE(waitUntil([] { return there(); }, 5000), 2);
+}
+
+TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingAnything)
+{
+    EXPECT_THAT(waitUntil([] { return there(); }, 5000), ::testing::_);
+}
+
+TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingEmptyBranch)
+{
+    const bool ok = waitUntil([] { return there(); }, 5000);
+    if (ok) {
+    }
+}
+
+TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingHeldEitherWay)
+{
+    const bool held = stillTrueAfter(50, [] { return there(); });
+    EXPECT_EQ(held, held);
+}
+
+TEST(WaitsDecideProbeTest, DISABLED_Decides)
+{
+    ASSERT_TRUE(waitUntil([] { return there(); }, 5000));
+    EXPECT_TRUE(stillTrueAfter(50, [] { return there(); }));
+}
