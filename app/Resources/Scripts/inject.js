@@ -109,8 +109,10 @@
             return true;
         }
     }
+    // First in the attribute: what the page's own style holds after it (an
+    // open comment, string or bracket) cannot swallow it.
     function markTextSecured(copy) {
-        copy.setAttribute('style', (copy.getAttribute('style') || '') + ';-webkit-text-security:disc');
+        copy.setAttribute('style', '-webkit-text-security:disc;' + (copy.getAttribute('style') || ''));
     }
     function pinnedMarkup(element) {
         var originals = [element].concat(Array.from(element.querySelectorAll('*')));
