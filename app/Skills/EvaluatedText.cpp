@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
 #include <array>
 #include <set>
 #include <string_view>
@@ -528,7 +527,7 @@ public:
         // Taint set late (a function called below its body, a loop's next
         // round) reaches what stands earlier on the next walk.
         for (int walk = 0; walk < 4; ++walk) {
-            const qsizetype before = size();
+            m_again = false;
             Taint pipedTaint = none;
             const Command *previous = nullptr;
             for (const Command &command : m_commands) {
@@ -536,17 +535,37 @@ public:
                 pipedTaint = visit(command, command.piped ? pipedTaint : none, 0);
                 previous = &command;
             }
-            if (size() == before)
+            if (!m_again)
                 break;
         }
         return { m_found.begin(), m_found.end() };
     }
 
 private:
-    qsizetype size() const
+    // A name, file or function's arguments: its taint, and whether it was
+    // asked before it rose (then the walk is taken again).
+    struct Slot
     {
-        return m_variables.size() * 4 + m_files.size() * 4 + m_positional.size() * 4 + std::accumulate(m_positional.cbegin(), m_positional.cend(), 0) + m_links.size() * 4
-            + m_fds.size() * 4;
+        Taint taint = none;
+        bool asked = false;
+    };
+
+    Taint look(QHash<QByteArray, Slot> &table, const QByteArray &key)
+    {
+        Slot &slot = table[key];
+        slot.asked = true;
+        return slot.taint;
+    }
+
+    void raise(QHash<QByteArray, Slot> &table, const QByteArray &key, Taint taint)
+    {
+        if (taint == none)
+            return;
+        Slot &slot = table[key];
+        if (slot.taint >= taint)
+            return;
+        slot.taint = taint;
+        m_again = m_again || slot.asked;
     }
 
     // A command whose program prints a path, a name or a count (wc -l, date).
@@ -562,19 +581,18 @@ private:
 
     void raisePositional(const QByteArray &function, Taint taint)
     {
-        if (taint != none && m_positional.value(function, none) < taint)
-            m_positional.insert(function, taint);
+        raise(m_positional, function, taint);
     }
 
     void hit(int line) { m_found.insert(line); }
 
-    Taint variable(QByteArrayView name) const
+    Taint variable(QByteArrayView name)
     {
         if (name.isEmpty())
             return none;
         if ((name.front() >= '0' && name.front() <= '9' && name != "0") || name == "@" || name == "*")
-            return m_positional.value(m_function, none);
-        return m_variables.value(name.toByteArray(), none);
+            return look(m_positional, m_function);
+        return look(m_variables, name.toByteArray());
     }
 
     void setVariable(const QByteArray &name, Taint taint, const QByteArray &value = {})
@@ -586,8 +604,7 @@ private:
             return;
         }
         m_literals.remove(name);
-        if (m_variables.value(name, none) < taint)
-            m_variables.insert(name, taint);
+        raise(m_variables, name, taint);
     }
 
     // What a word's expansions put into it, and the places inside it a shell
@@ -808,7 +825,7 @@ private:
         const Taint path = word(raw, line, depth);
         if (raw.startsWith("<(") || raw.startsWith("\"<("))
             return path;
-        return std::max(path == built ? built : none, m_files.value(normalised(raw), none));
+        return std::max(path == built ? built : none, look(m_files, normalised(raw)));
     }
 
     void wrote(QByteArrayView raw, Taint taint)
@@ -816,8 +833,7 @@ private:
         if (taint == none)
             return;
         const QByteArray path = normalised(raw);
-        if (m_files.value(path, none) < taint)
-            m_files.insert(path, taint);
+        raise(m_files, path, taint);
     }
 
     // What a program may be: named by a parameter or a substitution (a
@@ -1171,7 +1187,7 @@ private:
                     const QByteArray from = normalised(words[list[n]]);
                     if (base == "ln") {
                         m_links.insert(to, from);
-                    } else if (const Taint t = m_files.value(from, none); t != none) {
+                    } else if (const Taint t = look(m_files, from); t != none) {
                         wrote(words[list.back()], t);
                     }
                 }
@@ -1281,8 +1297,7 @@ private:
                 const QByteArray fd = plainOf(redirect.target);
                 if (m_fds.contains(fd)) {
                     const QByteArray path = m_fds.value(fd);
-                    if (m_files.value(path, none) < out && out != none)
-                        m_files.insert(path, out);
+                    raise(m_files, path, out);
                 }
                 continue;
             }
@@ -1326,18 +1341,19 @@ private:
 
     std::vector<Command> m_commands;
     QSet<QByteArray> m_functions;
-    QHash<QByteArray, Taint> m_variables;
+    QHash<QByteArray, Slot> m_variables;
     // declare -A: their subscripts are strings, not evaluated.
     QSet<QByteArray> m_associative;
     QHash<QByteArray, QByteArray> m_literals;
-    QHash<QByteArray, Taint> m_files;
+    QHash<QByteArray, Slot> m_files;
     QHash<QByteArray, QByteArray> m_links;
     QHash<QByteArray, QByteArray> m_fds;
     // Positional parameters by function ("" the script's own, given by set --).
-    QHash<QByteArray, Taint> m_positional;
+    QHash<QByteArray, Slot> m_positional;
     QByteArray m_function;
     bool m_pipedFromLookup = false;
     int m_nest = 0;
+    bool m_again = false;
     std::set<int> m_found;
 };
 

@@ -1,7 +1,5 @@
 #include "Skills/ExpandedProgram.h"
 
-#include "Skills/EvaluatedText.h"
-
 #include <QByteArray>
 #include <QList>
 
@@ -716,27 +714,6 @@ std::vector<Found> lines(QByteArrayView text)
         if (intoShell || fetchesOrAddress(line, commands) || handsShell(line) || nameBuiltArgued
             || (strong && fetchesInText()))
             found.push_back({ number, line });
-    }
-    // Text not written in the script reaching a place a shell evaluates,
-    // through any number of variables, arguments and files.
-    const std::vector<int> evaluated = EvaluatedText::lines(text);
-    if (!evaluated.empty()) {
-        std::vector<qsizetype> starts { 0 };
-        for (qsizetype at = 0; at < text.size(); ++at) {
-            if (text[at] == '\n' || (text[at] == '\r' && !(at + 1 < text.size() && text[at + 1] == '\n')))
-                starts.push_back(at + 1);
-        }
-        for (const int one : evaluated) {
-            if (one < 1 || std::size_t(one) > starts.size()
-                || std::any_of(found.begin(), found.end(), [&](const Found &f) { return f.line == one; }))
-                continue;
-            const qsizetype from = starts[std::size_t(one) - 1];
-            qsizetype end = from;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                ++end;
-            found.push_back({ one, text.sliced(from, end - from) });
-        }
-        std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.line < b.line; });
     }
     return found;
 }

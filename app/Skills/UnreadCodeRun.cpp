@@ -2574,6 +2574,31 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 readCommandWords(command, rest, shell, lineNumber, sides, depth + 1);
             return;
         }
+        // A wrapper whose options the review has a table for is read by that
+        // table, as DownloadRun reads it: one grammar, one parser.
+        if (OptionGrammar::knowsWrapper(programName(word.plain)) && !word.expands) {
+            QList<QByteArray> plain;
+            for (std::size_t k = at; k < words.size(); ++k)
+                plain.append(words[k].plain);
+            const OptionGrammar::Walk walked = OptionGrammar::wrapper(programName(word.plain), plain, 1);
+            if (!walked.untold) {
+                // env -S 'sh -s', flock -c 'sh x': the value is the shell's line.
+                if (walked.commandLine) {
+                    const QByteArray text = *walked.commandLine;
+                    if (!text.trimmed().isEmpty() && !sides.inString && depth < 4) {
+                        sides.inString = true;
+                        readLine(text, text, lineNumber, true, sides);
+                        sides.inString = false;
+                    }
+                    return;
+                }
+                if (walked.command < 0)
+                    return;
+                at += std::size_t(walked.command);
+                continue;
+            }
+            // Options the table does not know: read by their spellings below.
+        }
         if (isOneOf(programName(word.plain), launchers) && !word.expands) {
             const bool xargs = programName(word.plain) == "xargs";
             ++at;
