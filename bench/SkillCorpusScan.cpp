@@ -33,6 +33,11 @@
 // 24.12 G (1.015x): ExpandedProgram::lines 3.43 -> 3.91 G, of which the
 // routes of built text 0.34 G. Gating those routes on runner names per
 // line cost more (24.72 G) than it saved.
+// With text not written in the script followed to every place a shell
+// evaluates it (through variables, arguments and written files) 22.10 G at
+// 2cc33d0 (0.92x of 24.12 G): that walk runs on a script as written and on
+// each shell fence alone, and a Markdown file's fences are read without
+// first asking the whole file's lines (which had cost more than the walk).
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

@@ -16,7 +16,8 @@ constexpr std::array downloaders { "curl", "curl.exe", "wget", "wget2", "aria2c"
 
 // Programs that run the text they are given as code, by base name; a
 // version after the name (python3.11, pypy3) is the same program.
-constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "fish", "csh", "tcsh",
+constexpr std::array interpreters { "sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "rbash", "yash", "posh",
+    "lksh", "oksh", "pdksh", "fish", "csh", "tcsh",
     "busybox", "source", ".", "eval", "python", "pypy", "node", "nodejs", "deno", "bun", "perl", "ruby",
     "php", "lua", "luajit", "tclsh", "wish", "rscript", "julia", "osascript", "pwsh", "powershell", "iex",
     "invoke-expression" };
@@ -153,6 +154,7 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at, int depth = 0, QByt
         });
     };
     qsizetype k = 0;
+    bool wrapped = false;
     while (k < plain.size()) {
         const QByteArray &word = plain[k];
         const qsizetype equals = word.indexOf('=');
@@ -172,6 +174,7 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at, int depth = 0, QByt
             if (walked.command < 0)
                 return false;
             k = walked.command;
+            wrapped = true;
             continue;
         }
         // "." and source read a file named next: a download only by "<(" or standard input.
@@ -185,6 +188,22 @@ bool commandIsInterpreter(QByteArrayView line, qsizetype at, int depth = 0, QByt
         }
         if (isInterpreter(word))
             return !runsOnlyLiteralText(line, words[std::size_t(k)].second);
+        // A program named by a parameter or a substitution past a wrapper
+        // ($BASH, "$SHELL", $(printf s)h), or a shell looked up by name
+        // ("$(command -v sh)"): it may be a shell.
+        if (word.startsWith('$')) {
+            if (wrapped)
+                return true;
+            if (word.startsWith("$(command") || word.startsWith("$(which") || word.startsWith("$(type")) {
+                for (qsizetype n = k + 1; n < plain.size() && n <= k + 3; ++n) {
+                    QByteArray looked = plain[n];
+                    while (looked.endsWith(')'))
+                        looked.chop(1);
+                    if (isInterpreter(looked))
+                        return true;
+                }
+            }
+        }
         return false;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "Core/PackageFileReader.h"
 #include "Skills/CommentLanguages.h"
 #include "Skills/CrossLanguageRun.h"
+#include "Skills/EvaluatedText.h"
 #include "Skills/ExpandedProgram.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
@@ -324,6 +325,13 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
         if (std::find(found.cbegin(), found.cend(), line) == found.cend())
             found.push_back(line);
     }
+    // Text not written in the script reaching a place a shell evaluates,
+    // carried through variables, arguments and files: the walk reads quotes
+    // across lines itself, so the text as written is enough.
+    for (const int line : EvaluatedText::lines(text)) {
+        if (std::find(found.cbegin(), found.cend(), line) == found.cend())
+            found.push_back(line);
+    }
     for (const int line : found) {
         SecurityFinding finding;
         finding.id = QUuid::createUuid();
@@ -360,8 +368,7 @@ void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, 
     };
     for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(text, shellFence)) {
         const QByteArray joined = block.lines.join('\n');
-        const std::vector<ExpandedProgram::Found> found = ExpandedProgram::lines(joined);
-        if (found.empty())
+        if (ExpandedProgram::lines(joined).empty() && EvaluatedText::lines(joined).empty())
             continue;
         const qsizetype before = state.findings.size();
         addExpandedPrograms(state, relativePath, joined);
@@ -677,8 +684,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     // Its lines are asked as they stand first: a fence's lines are among them.
     if (markdown
         && std::any_of(std::begin(shellFenceOpeners), std::end(shellFenceOpeners),
-            [&](const char *opener) { return ByteSearch::holds(utf8Text, opener); })
-        && !ExpandedProgram::lines(utf8Text).empty())
+            [&](const char *opener) { return ByteSearch::holds(utf8Text, opener); }))
         addExpandedProgramsInFences(state, relativePath, utf8Text);
     noteUnreadCodeRun(state, relativePath, utf8Text,
         markdown ? UnreadCodeRun::Reading::markdownCode : UnreadCodeRun::Reading::code, byAShell);

@@ -752,8 +752,20 @@ QByteArrayView withoutDescriptor(QByteArrayView raw)
 
 // /dev/fd/N and /proc/<pid>/fd/N for a descriptor other than standard
 // output and error, which a redirection on the line already names.
-bool namesOpenedDescriptor(QByteArrayView path)
+bool namesOpenedDescriptor(QByteArrayView spelt)
 {
+    // The kernel reads //, /./ as one '/' (/dev//fd/3, /dev/./fd/3).
+    QByteArray normal = spelt.toByteArray();
+    for (bool again = true; again;) {
+        again = false;
+        for (const char *redundant : { "//", "/./" }) {
+            if (const qsizetype at = normal.indexOf(redundant); at >= 0) {
+                normal.replace(at, qsizetype(qstrlen(redundant)), "/");
+                again = true;
+            }
+        }
+    }
+    const QByteArrayView path = normal;
     QByteArrayView number;
     if (path.startsWith("/dev/fd/"))
         number = path.sliced(8);
@@ -2562,6 +2574,31 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
                 readCommandWords(command, rest, shell, lineNumber, sides, depth + 1);
             return;
         }
+        // A wrapper whose options the review has a table for is read by that
+        // table, as DownloadRun reads it: one grammar, one parser.
+        if (OptionGrammar::knowsWrapper(programName(word.plain)) && !word.expands) {
+            QList<QByteArray> plain;
+            for (std::size_t k = at; k < words.size(); ++k)
+                plain.append(words[k].plain);
+            const OptionGrammar::Walk walked = OptionGrammar::wrapper(programName(word.plain), plain, 1);
+            if (!walked.untold) {
+                // env -S 'sh -s', flock -c 'sh x': the value is the shell's line.
+                if (walked.commandLine) {
+                    const QByteArray text = *walked.commandLine;
+                    if (!text.trimmed().isEmpty() && !sides.inString && depth < 4) {
+                        sides.inString = true;
+                        readLine(text, text, lineNumber, true, sides);
+                        sides.inString = false;
+                    }
+                    return;
+                }
+                if (walked.command < 0)
+                    return;
+                at += std::size_t(walked.command);
+                continue;
+            }
+            // Options the table does not know: read by their spellings below.
+        }
         if (isOneOf(programName(word.plain), launchers) && !word.expands) {
             const bool xargs = programName(word.plain) == "xargs";
             ++at;
@@ -2795,6 +2832,14 @@ void readCommandWords(const Command &command, const std::vector<Word> &words, bo
             sides.writes.insert(copy.target);
         if (name == "dd" && copy.sources.isEmpty())
             copy.anySource = true;
+        // A link made first is written through: what the link's name is
+        // given, the file it names holds (ln -sf x y; curl -o y).
+        if (name == "ln" && !copy.target.isEmpty() && copy.target != anyName) {
+            for (const QByteArray &source : std::as_const(copy.sources)) {
+                if (!source.isEmpty() && !source.contains('$') && !source.contains('`'))
+                    sides.copies.push_back({ { copy.target }, source, false });
+            }
+        }
         if (!copy.target.isEmpty())
             sides.copies.push_back(std::move(copy));
         return;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <vector>
+
+// Where a shell evaluates text as code — eval, source/., a shell's -c, its
+// standard input or its file operand, alias, trap, mapfile -C, the variables
+// a shell runs later (PROMPT_COMMAND, PS0–PS4, ENV, BASH_ENV), arithmetic and
+// the subscripts it evaluates ($((v)), let, [[ -v ]], declare "$v",
+// printf -v "$v", ${!v}) — and whether the text that reaches it was written
+// as a literal in the script. Text a command prints, a file read back, an
+// escape decoded (${v@E}, $'\x63'), is not; that stays true through any
+// number of assignments, positional parameters, function arguments and files
+// the script writes (paths compared once normalised, symlinks it makes
+// followed). A program's output known to be its own shell setup
+// (ssh-agent -s, pyenv init -, brew shellenv, … completion) counts as written.
+namespace EvaluatedText {
+
+// 1-based lines (LF, CR LF and a lone CR each ending one) where such text
+// reaches such a place.
+std::vector<int> lines(QByteArrayView text);
+
+} // namespace EvaluatedText
