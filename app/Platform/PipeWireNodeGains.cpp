@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,19 +163,28 @@ PipeWireNodeGains::PipeWireNodeGains(const QByteArray &remote, Changed changed)
         return;
     }
     m_child = child;
+    m_stop = ::eventfd(0, EFD_CLOEXEC);
     m_reader = std::thread([this, fd = pipe[0]] { read(fd); });
 }
 
 PipeWireNodeGains::~PipeWireNodeGains()
 {
+    // The ending never waits on pw-dump: a stopped or hung one is killed
+    // (it holds nothing to save), and the reader is told to stop.
+    if (m_stop >= 0) {
+        const std::uint64_t one = 1;
+        while (::write(m_stop, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
     if (m_child > 0) {
-        // Its end closes the pipe: the reader sees the end and returns.
-        ::kill(m_child, SIGTERM);
+        ::kill(m_child, SIGKILL);
         while (::waitpid(m_child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     if (m_reader.joinable())
         m_reader.join();
+    if (m_stop >= 0)
+        ::close(m_stop);
 }
 
 void PipeWireNodeGains::read(int fd)
@@ -182,6 +193,16 @@ void PipeWireNodeGains::read(int fd)
     QByteArray dump;
     char buffer[65536];
     for (;;) {
+        if (m_stop >= 0) {
+            pollfd ready[2] = { { fd, POLLIN, 0 }, { m_stop, POLLIN, 0 } };
+            if (::poll(ready, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (ready[1].revents != 0)
+                break;
+        }
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;

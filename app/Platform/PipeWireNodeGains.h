@@ -71,6 +71,9 @@ private:
 
     Changed m_changed;
     pid_t m_child = -1;
+    // Written at the end: the reader stops even while a process pw-dump left
+    // behind still holds the pipe open.
+    int m_stop = -1;
     std::thread m_reader;
     mutable std::mutex m_lock;
     std::map<uint32_t, Gain> m_gains;

@@ -7,6 +7,7 @@
 #include "Support/PulseAudioServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
@@ -25,6 +26,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
+
+#include <csignal>
 
 using tandrel::test::endProcess;
 using tandrel::test::PipeWireServer;
@@ -1056,3 +1060,46 @@ TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
 }
 
 } // namespace
+
+// The capture's ending never waits on pw-dump: one that has stopped, and left
+// a process behind that still holds its output open, ends with the watch.
+TEST(SoundStreamFeedChainTest, AHungPipeWireDumpNeverHoldsTheEnding)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString left = bin.filePath(QStringLiteral("left.pid"));
+    QFile fake(bin.filePath(QStringLiteral("pw-dump")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    // clock: the fake stands for a pw-dump that hangs; it is ended by the test
+    fake.write("#!/bin/sh\nsleep 600 &\necho $! $$ > \"$TANDREL_LEFT_PID\"\nkill -STOP $$\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    qputenv("TANDREL_LEFT_PID", QFile::encodeName(left));
+    auto gains = std::make_unique<PipeWireNodeGains>(QByteArray(), [] {});
+    qputenv("PATH", path);
+    qunsetenv("TANDREL_LEFT_PID");
+    pid_t sleeper = 0;
+    pid_t dump = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(left);
+        const QList<QByteArray> pids
+            = file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ') : QList<QByteArray>();
+        sleeper = pids.size() == 2 ? pid_t(pids[0].toInt()) : 0;
+        dump = pids.size() == 2 ? pid_t(pids[1].toInt()) : 0;
+        return sleeper > 0 && dump > 0;
+    }));
+    std::atomic<bool> ended { false };
+    std::thread ending([&] {
+        gains.reset();
+        ended = true;
+    });
+    const bool endedInTime = waitUntil([&] { return ended.load(); });
+    // What is left is ended, so a blocked ending returns too.
+    ::kill(sleeper, SIGKILL);
+    if (!endedInTime)
+        ::kill(dump, SIGKILL);
+    ending.join();
+    EXPECT_TRUE(endedInTime) << "the ending waited on what pw-dump left behind";
+}
