@@ -1,6 +1,7 @@
 #include "Skills/EvaluatedText.h"
 
 #include "Skills/OptionGrammar.h"
+#include "Skills/ShellWords.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -52,31 +53,6 @@ bool isNameByte(char c)
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
-}
-
-bool isOctal(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Escapes printf, echo -e or $'…' turn into other bytes (\143, \x63, \u0063, %b).
-bool spellsByEscapes(QByteArrayView text)
-{
-    if (text.contains("%b"))
-        return true;
-    for (qsizetype at = text.indexOf('\\'); at >= 0 && at + 2 < text.size(); at = text.indexOf('\\', at + 1)) {
-        const char next = text[at + 1];
-        if ((next == 'x' || next == 'u' || next == 'U') && isHex(text[at + 2]))
-            return true;
-        if (isOctal(next) && isOctal(text[at + 2]))
-            return true;
-    }
-    return false;
 }
 
 template <std::size_t Count> bool isOneOf(QByteArrayView word, const std::array<const char *, Count> &list)
@@ -650,7 +626,7 @@ private:
                 qsizetype close = at + 2;
                 while (close < raw.size() && raw[close] != '\'')
                     close += raw[close] == '\\' ? 2 : 1;
-                if (spellsByEscapes(raw.sliced(at, std::min(close, raw.size()) - at)))
+                if (ShellWords::spellsByEscapes(raw.sliced(at, std::min(close, raw.size()) - at)))
                     raise(built);
                 at = close;
                 continue;
@@ -1251,7 +1227,7 @@ private:
                 [](const QByteArray &w) { return w.startsWith("-") && w.contains('e'); });
             bool escapes = false;
             for (std::size_t k = at + 1; k < words.size() && decodes && !escapes; ++k)
-                escapes = spellsByEscapes(words[k]);
+                escapes = ShellWords::spellsByEscapes(words[k]);
             out = base == "printf" ? printed(command, at, depth) : (escapes ? built : argsTaint);
         } else if (base == "tee" || base == "cat") {
             out = std::max(stdinTaint, argsTaint);
@@ -1333,8 +1309,8 @@ private:
         }
         const bool joins = copies
             && (words.size() - first > 2 || (words.size() - first == 2 && format != "%s" && format != "%s\\n"));
-        if (spellsByEscapes(words[first]) || joins || std::any_of(words.begin() + qsizetype(first), words.end(),
-                [](const QByteArray &w) { return spellsByEscapes(w); }))
+        if (ShellWords::spellsByEscapes(words[first]) || joins || std::any_of(words.begin() + qsizetype(first), words.end(),
+                [](const QByteArray &w) { return ShellWords::spellsByEscapes(w); }))
             return built;
         return t;
     }

@@ -1,4 +1,5 @@
 #include "Skills/ExpandedProgram.h"
+#include "Skills/ShellWords.h"
 
 #include <QByteArray>
 #include <QList>
@@ -451,32 +452,6 @@ constexpr std::array runVariables { "PROMPT_COMMAND", "PS0", "PS1", "PS2", "PS4"
 constexpr std::array prefixes { "sudo", "doas", "env", "exec", "command", "nohup", "time", "nice", "builtin",
     "export", "declare", "typeset", "local", "readonly", "then", "do", "else", "if", "while", "until", "!" };
 
-bool isOctal(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Whether text spells bytes by escapes printf, echo -e or $'…' turn into
-// others (\143, \x63, \u0063, %b): an address may be among what they build.
-bool spellsByEscapes(QByteArrayView text)
-{
-    if (text.contains("%b"))
-        return true;
-    for (qsizetype at = text.indexOf('\\'); at >= 0 && at + 2 < text.size(); at = text.indexOf('\\', at + 1)) {
-        const char next = text[at + 1];
-        if ((next == 'x' || next == 'u' || next == 'U') && isHex(text[at + 2]))
-            return true;
-        if (isOctal(next) && isOctal(text[at + 2]))
-            return true;
-    }
-    return false;
-}
-
 // The first word of a command's text and where it ends (quotes dropped).
 std::pair<QByteArray, qsizetype> firstWord(QByteArrayView text, qsizetype at)
 {
@@ -516,7 +491,7 @@ bool builtTextRunByShell(QByteArrayView line)
         const qsizetype open = c == '`' ? at + 1 : at + 2;
         const QByteArrayView inside = line.sliced(open, std::max<qsizetype>(0, close - open)).trimmed();
         if (ansi) {
-            if (!spellsByEscapes(inside))
+            if (!ShellWords::spellsByEscapes(inside))
                 continue;
         } else {
             const QByteArray program = firstWord(inside, 0).first;
@@ -527,7 +502,7 @@ bool builtTextRunByShell(QByteArrayView line)
                 || std::any_of(knownSubstitutions.begin(), knownSubstitutions.end(),
                     [&](const char *one) { return inside.startsWith(one); }))
                 continue;
-            if (!address && !spellsByEscapes(inside))
+            if (!address && !ShellWords::spellsByEscapes(inside))
                 continue;
         }
         // The command the built text stands in: back to the cut before it.
@@ -597,7 +572,7 @@ QByteArray builtAssignment(QByteArrayView line)
         value = value.sliced(1);
     const bool address = line.contains("://");
     if (value.startsWith("$'"))
-        return address || spellsByEscapes(value) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
+        return address || ShellWords::spellsByEscapes(value) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
     if (!value.startsWith("$(") && !value.startsWith('`'))
         return {};
     const QByteArrayView inside = value.sliced(value.startsWith('`') ? 1 : 2).trimmed();
@@ -606,7 +581,7 @@ QByteArray builtAssignment(QByteArrayView line)
     if (isOneOf(base, fetchers) || std::any_of(knownSubstitutions.begin(), knownSubstitutions.end(),
             [&](const char *one) { return inside.startsWith(one); }))
         return {};
-    return address || spellsByEscapes(inside) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
+    return address || ShellWords::spellsByEscapes(inside) ? trimmed.sliced(at, equals - at).toByteArray() : QByteArray();
 }
 
 } // namespace
@@ -680,7 +655,7 @@ std::vector<Found> lines(QByteArrayView text)
         if (!line.contains('{') && !line.contains('[') && !line.contains('?') && !line.contains('*')
             && !line.contains('`') && !line.contains("$(") && !line.contains("IFS")
             && !(line.contains('$') && mayFetch(line)) && !(line.contains('|') && line.contains("://"))
-            && !(line.contains('|') && (line.contains('\\') || line.contains('%')) && spellsByEscapes(line))
+            && !(line.contains('|') && (line.contains('\\') || line.contains('%')) && ShellWords::spellsByEscapes(line))
             && !(line.contains('<') && line.contains("<(")))
             continue;
         if (builtTextRunByShell(line)) {
@@ -694,7 +669,7 @@ std::vector<Found> lines(QByteArrayView text)
         // Text a program other than a fetcher puts together (printf '\143url …',
         // echo -e, tr), an address in it, piped into a shell: what runs is
         // not in the text.
-        if (!built && intoShell && (line.contains("://") || spellsByEscapes(line))
+        if (!built && intoShell && (line.contains("://") || ShellWords::spellsByEscapes(line))
             && !fetchesOrAddress(QByteArrayView(), { commands.front() })) {
             found.push_back({ number, line });
             continue;

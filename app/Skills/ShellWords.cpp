@@ -967,4 +967,21 @@ std::vector<int> scannerLines(QByteArrayView text, const std::vector<qsizetype> 
     return lines;
 }
 
+bool spellsByEscapes(QByteArrayView text)
+{
+    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    const auto isHex
+        = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (text.contains("%b"))
+        return true;
+    for (qsizetype at = text.indexOf('\\'); at >= 0 && at + 2 < text.size(); at = text.indexOf('\\', at + 1)) {
+        const char next = text[at + 1];
+        if ((next == 'x' || next == 'u' || next == 'U') && isHex(text[at + 2]))
+            return true;
+        if (isOctal(next) && isOctal(text[at + 2]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace ShellWords

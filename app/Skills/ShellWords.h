@@ -71,4 +71,8 @@ QByteArray unquoted(QByteArrayView word);
 // scanner counts lines: LF, CR LF and a lone CR each end one.
 std::vector<int> scannerLines(QByteArrayView text, const std::vector<qsizetype> &offsets);
 
+// Whether text spells bytes by escapes printf, echo -e or $'…' turn into
+// others (\143, \x63, \u0063, %b): an address may be among what they build.
+bool spellsByEscapes(QByteArrayView text);
+
 } // namespace ShellWords
