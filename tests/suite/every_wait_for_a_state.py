@@ -112,6 +112,7 @@ CPP_WAITS = [
     (re.compile(r"\b(?:waitUntil|qWaitFor|QTRY_\w+)\s*\((?P<args>(?:[^()]|\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))*)\)"), "waitUntil on the clock"),
     # A timer standing for "it is up by now", or quitting an event loop.
     (re.compile(r"\bsingleShot\s*\(\s*(?!0\s*[,)])(?!std::chrono::\w+\s*\(\s*0\s*\))[^,;]"), "QTimer::singleShot with a delay"),
+    (re.compile(r"\bstartTimer\s*\(\s*(?!0\s*[,)])(?!std::chrono::\w+\s*\(\s*0\s*\))[^,;)]"), "startTimer with a delay"),
     # select and poll wait for a descriptor, a state, up to their time-out;
     # with nothing to watch they are a sleep.
     (re.compile(r"\bselect\s*\(\s*0\s*,(?:[^();]|\([^()]*\))*,\s*&"), "select with a time-out"),
@@ -194,12 +195,23 @@ def name_words(name):
     return words
 
 
+# The C library's and the kernel's clock-driven timers, whatever they are called next:
+# timer_create, timer_settime, timerfd_create, getitimer, ualarm.
+CLOCK_TIMER_NAME = re.compile(r"(?:timerfd|timer)_\w+|\w*itimer|\w*alarm")
+
+
+def glued_time_word(word):
+    """A word that ends in a time word or starts with "timed" (epoll_pwait, sem_timedwait, mq_timedreceive):
+    C names glue their words, and such a word blocks on time as the bare one does."""
+    return any(word.endswith(time_word) for time_word in TIME_WORDS) or (word.startswith("timed") and len(word) > 5)
+
+
 def a_time_name(name):
     if name in ALLOWED_HELPERS:
         return False
-    if name in TIME_NAMES or name.lower() in TIME_WORDS:
+    if name in TIME_NAMES or name.lower() in TIME_WORDS or CLOCK_TIMER_NAME.fullmatch(name):
         return True
-    return any(word in TIME_WORDS for word in name_words(name))
+    return any(word in TIME_WORDS or glued_time_word(word) for word in name_words(name))
 
 
 # ---------------------------------------------------------------- what a tool does with its words
@@ -914,7 +926,11 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
         in_define = re.match(r"[ \t]*#[ \t]*define\b", readable[line_start:start]) is not None
         pointer = re.search(r"(?:&|=)\s*$", readable[max(0, start - 3):start]) is not None and \
             re.match(r"\s*[;,)]", readable[match.end():]) is not None
-        whole_word = any(w in TIME_WORDS for w in name_words(name)) or name.lower() in TIME_WORDS
+        whole_word = any(w in TIME_WORDS or glued_time_word(w) for w in name_words(name)) \
+            or name.lower() in TIME_WORDS or CLOCK_TIMER_NAME.fullmatch(name) is not None
+        # A qualified constant handed to a call (QEventLoop::WaitForMoreEvents) is the wait it names.
+        pointer = pointer or (qualifier != "" and whole_word
+                              and re.search(r"[(,|]\s*$", readable[max(0, start - 3):start]) is not None)
         if name in defined and not qualifier and not member:
             continue
         if name in own_functions and name not in TIME_NAMES and name.lower() not in TIME_WORDS and not whole_word:
@@ -2697,7 +2713,8 @@ def environment_findings(text, kind):
 EVENT_TURN = re.compile(r"\s*(?:\(void\)\s*)?(?:(?:\w+|\w+\s*\(\s*\))\s*(?:::|->|\.)\s*)*(?:processEvents|sendPostedEvents|"
                         r"qWait|qSleep|sleep_for|usleep|msleep|sleep|yield|yieldCurrentThread|spinEventLoop|"
                         r"deliverPostedEvents|flush)\s*\([^;]*\)\s*")
-TIMER_TYPES = r"\b(?:QTimer|QBasicTimer|QChronoTimer)\b"
+# Everything Qt drives by the clock: timers, time lines and animations (their state is time passing).
+TIMER_TYPES = r"\b(?:QTimer|QBasicTimer|QChronoTimer|QTimeLine|Q\w*Animation(?:Group)?)\b"
 
 
 def only_turns_events(body):
@@ -2755,6 +2772,8 @@ def cpp_round_eight(text):
         arguments = code[match.end():past_parentheses(code, match.end() - 1) - 1]
         for returned in re.findall(r"\breturn\b([^;]*);", arguments) + [arguments]:
             plain = re.sub(r"(?:\.|->)\s*\w+\s*\(\s*\)", "", returned)
+            # A qualified constant (QTimeLine::NotRunning) is no state of its own.
+            plain = re.sub(r"\b\w+(?:\s*::\s*\w+)+", "", plain)
             names = {n for n in set(re.findall(r"\b[A-Za-z_]\w*\b", plain)) - CPP_KEYWORDS - constants
                      if not re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]+", n)}
             if names & timers and names <= timers | {"return"}:

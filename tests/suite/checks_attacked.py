@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Attacks the suite's wait check with decoys it has never seen, made at random.
+
+Each decoy is a test source that waits by the clock, spelt one way and hidden
+another: a primitive that blocks on time (the C library's, the kernel's,
+Qt's, std's, Python's, the shell's) behind a helper function, a lambda, a
+macro, a member, a thread, a timer or animation whose end is the state, an
+alias. Names are drawn from words that say nothing of time, so the check must
+read what the code does. Every decoy is written into a tree of its own making
+and must be named by every_wait_for_a_state.py; the plain twins (the same
+hiding around work that does not wait) must not be.
+
+usage: checks_attacked.py [--seed N] [--count N]      (exit 1 naming each decoy missed)
+"""
+
+import argparse
+import datetime
+import importlib.util
+import pathlib
+import random
+import shutil
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+NEUTRAL = ["settle", "land", "steady", "catchBreath", "letGo", "ripen", "bloom", "tidy", "gather", "drift",
+           "linger", "coast", "hover", "mellow", "simmer", "idle", "loiter", "pace", "dawdle", "rest"]
+
+# C++ statements that block on the clock; {ms} a number of milliseconds.
+CPP_WAITS = [
+    "QThread::msleep({ms})",
+    "std::this_thread::sleep_for(std::chrono::milliseconds({ms}))",
+    "::usleep({ms} * 1000)",
+    "QTest::qWait({ms})",
+    "pthread_cond_timedwait(&cond, &mutex, &due)",
+    "sem_timedwait(&semaphore, &due)",
+    "mq_timedreceive(queue, buffer, sizeof buffer, nullptr, &due)",
+    "epoll_pwait(epoll, &event, 1, {ms}, nullptr)",
+    "epoll_wait(epoll, &event, 1, {ms})",
+    "timerfd_settime(fd, 0, &due, nullptr)",
+    "timer_settime(timer, 0, &due, nullptr)",
+    "::poll(&watched, 1, {ms})",
+    "::select(0, nullptr, nullptr, nullptr, &interval)",
+    "QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents)",
+    "QCoreApplication::processEvents(QEventLoop::AllEvents, {ms})",
+    "(void)spy.wait({ms})",
+    "condition.wait_for(lock, std::chrono::milliseconds({ms}))",
+    "future.wait_for(std::chrono::milliseconds({ms}))",
+    "semaphore.tryAcquire(1, {ms})",
+    "loop.exec()",
+    "alarm(1), pause()",
+    "nanosleep(&due, nullptr)",
+]
+CPP_PLAIN = ["++count", "values.push_back({ms})", "(void)QFile::exists(path)"]
+
+
+def cpp_hidden(chance, statement):
+    """(source, how it is hidden) with statement run once where the test body runs."""
+    name = chance.choice(NEUTRAL) + str(chance.randint(1, 99))
+    hidings = {
+        "in the test": lambda: ("", f"    {statement};\n"),
+        "a helper": lambda: (f"static void {name}()\n{{\n    {statement};\n}}\n", f"    {name}();\n"),
+        "a lambda": lambda: ("", f"    auto {name} = [&] {{ {statement}; }};\n    {name}();\n"),
+        "a macro": lambda: (f"#define {name.upper()}() {statement}\n", f"    {name.upper()}();\n"),
+        "a member": lambda: (f"struct Helper{name}\n{{\n    void {name}() {{ {statement}; }}\n}};\n",
+                             f"    Helper{name} helper;\n    helper.{name}();\n"),
+        "a thread": lambda: ("", f"    std::thread worker([&] {{ {statement}; }});\n    worker.join();\n"),
+    }
+    how = chance.choice(sorted(hidings))
+    top, body = hidings[how]()
+    return top + f"\nTEST(Decoy, {name.capitalize()})\n{{\n" + body + "}\n", how
+
+
+def cpp_timed_state(chance, ms):
+    """A wait for a state that only the clock brings: a timer's, a time line's or an animation's end."""
+    name = chance.choice(NEUTRAL) + str(chance.randint(1, 99))
+    made = chance.choice([
+        (f"QTimer {name};\n    {name}.setSingleShot(true);\n    {name}.start({ms});\n", f"!{name}.isActive()"),
+        (f"QTimeLine {name}({ms});\n    {name}.start();\n", f"{name}.state() == QTimeLine::NotRunning"),
+        (f"QVariantAnimation {name};\n    {name}.setDuration({ms});\n    {name}.start();\n",
+         f"{name}.state() == QAbstractAnimation::Stopped"),
+        (f"QPauseAnimation {name}({ms});\n    {name}.start();\n", f"{name}.state() == QAbstractAnimation::Stopped"),
+        (f"bool {name} = false;\n    QTimer::singleShot({ms}, [&] {{ {name} = true; }});\n", name),
+    ])
+    return (f"TEST(Decoy, {name.capitalize()})\n{{\n    {made[0]}"
+            f"    EXPECT_TRUE(tandrel::test::waitUntil([&] {{ return {made[1]}; }}));\n}}\n"), "a timed state"
+
+
+PY_WAITS = ["time.sleep({s})", "threading.Event().wait({s})", "select.select([], [], [], {s})",
+            "queue.Queue().get(timeout={s})", "asyncio.run(asyncio.sleep({s}))", "signal.alarm(1); signal.pause()",
+            "subprocess.run(['sleep', '{s}'])", "threading.Condition().wait_for(lambda: False, {s})"]
+PY_IMPORTS = "import asyncio\nimport queue\nimport select\nimport signal\nimport subprocess\nimport threading\nimport time\n"
+
+
+def py_hidden(chance, statement):
+    name = chance.choice(NEUTRAL).lower() + str(chance.randint(1, 99))
+    hidings = {
+        "at the top": lambda: f"{statement}\n",
+        "a helper": lambda: f"def {name}():\n    {statement}\n\n\n{name}()\n",
+        "a lambda": lambda: f"{name} = lambda: [{statement.replace('; ', ', ')}]\n{name}()\n",
+        "a method": lambda: f"class Thing:\n    def {name}(self):\n        {statement}\n\n\nThing().{name}()\n",
+    }
+    how = chance.choice(sorted(hidings))
+    return PY_IMPORTS + hidings[how](), how
+
+
+SH_WAITS = ["sleep {s}", "read -t {s} line", "timeout {s} cat", "python3 -c 'import time; time.sleep({s})'",
+            "perl -e 'select(undef, undef, undef, {s})'"]
+
+
+def sh_hidden(chance, statement):
+    name = chance.choice(NEUTRAL).lower() + str(chance.randint(1, 99))
+    hidings = {
+        "at the top": lambda: f"{statement}\n",
+        "a function": lambda: f"{name}() {{\n    {statement}\n}}\n{name}\n",
+        "a subshell": lambda: f"( {statement} )\n",
+        "a pipeline": lambda: f"echo x | {{ {statement}; }}\n",
+    }
+    how = chance.choice(sorted(hidings))
+    return "#!/bin/bash\n" + hidings[how](), how
+
+
+def decoys(seed, count):
+    """(file suffix, source, what it is, expected to be flagged)."""
+    chance = random.Random(seed)
+    made = []
+    for _ in range(count):
+        ms = chance.choice([50, 120, 300, 1000])
+        kind = chance.choice(["cpp", "cpp", "cpp", "timed", "py", "sh"])
+        if kind == "cpp":
+            statement = chance.choice(CPP_WAITS).format(ms=ms)
+            source, how = cpp_hidden(chance, statement)
+            made.append((".cpp", source, f"{statement} in {how}", True))
+            plain = chance.choice(CPP_PLAIN).format(ms=ms)
+            source, how = cpp_hidden(chance, plain)
+            made.append((".cpp", source, f"{plain} in {how}", False))
+        elif kind == "timed":
+            source, how = cpp_timed_state(chance, ms)
+            made.append((".cpp", source, how, True))
+        elif kind == "py":
+            statement = chance.choice(PY_WAITS).format(s=ms / 1000)
+            source, how = py_hidden(chance, statement)
+            made.append((".py", source, f"{statement} in {how}", True))
+        else:
+            statement = chance.choice(SH_WAITS).format(s=ms / 1000)
+            source, how = sh_hidden(chance, statement)
+            made.append((".sh", source, f"{statement} in {how}", True))
+    return made
+
+
+def load_checker():
+    spec = importlib.util.spec_from_file_location("every_wait_for_a_state", HERE / "every_wait_for_a_state.py")
+    checker = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(checker)
+    return checker
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--seed", default=datetime.date.today().isoformat())
+    parser.add_argument("--count", type=int, default=60)
+    options = parser.parse_args(argv[1:])
+    checker = load_checker()
+    made = decoys(options.seed, options.count)
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for part in ("tests/Support/Capture", "app", "bench"):
+            (root / part).mkdir(parents=True, exist_ok=True)
+        shutil.copy(HERE.parent / "Support/Capture/WaitUntil.h", root / "tests/Support/Capture/WaitUntil.h")
+        for index, (suffix, source, _, _) in enumerate(made):
+            (root / f"tests/Decoy{index}Test{suffix}").write_text(source)
+        problems = checker.check_tree(root)
+    wrong = []
+    for index, (suffix, source, what, waits) in enumerate(made):
+        named = any(problem.startswith(f"tests/Decoy{index}Test{suffix}:") for problem in problems)
+        if named != waits:
+            wrong.append(f"  {'missed' if waits else 'flagged'}: {what}\n" + "".join(
+                f"      {line}\n" for line in source.splitlines()))
+    print(f"{len(made)} decoys (seed {options.seed!r}), {sum(w for *_, w in made)} of them waits by the clock")
+    if wrong:
+        print(f"every_wait_for_a_state.py is wrong about {len(wrong)}:\n" + "".join(wrong), end="")
+        return 1
+    print("every decoy that waits was named, and no plain twin")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
