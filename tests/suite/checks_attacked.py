@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Attacks the suite's wait check with decoys it has never seen, made at random.
+"""Attacks the suite's checks with decoys they have never seen.
 
 Each decoy is a test source that waits by the clock, spelt one way and hidden
 another: a primitive that blocks on time (the C library's, the kernel's,
@@ -10,15 +10,24 @@ read what the code does. Every decoy is written into a tree of its own making
 and must be named by every_wait_for_a_state.py; the plain twins (the same
 hiding around work that does not wait) must not be.
 
+Then the leftover check: a process left running by a "test" run under
+reaping.py, in a session of its own, each way it can hide (its mark
+cleared, its mark changed, calling itself ctest, undumpable so its
+environment cannot be read), must be named by
+nothing_left_running.py, as `make test` runs them.
+
 usage: checks_attacked.py [--seed N] [--count N]      (exit 1 naming each decoy missed)
 """
 
 import argparse
 import datetime
 import importlib.util
+import json
+import os
 import pathlib
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -90,6 +99,7 @@ def cpp_timed_state(chance, ms):
 PY_WAITS = ["time.sleep({s})", "threading.Event().wait({s})", "select.select([], [], [], {s})",
             "queue.Queue().get(timeout={s})", "asyncio.run(asyncio.sleep({s}))", "signal.alarm(1); signal.pause()",
             "subprocess.run(['sleep', '{s}'])", "threading.Condition().wait_for(lambda: False, {s})"]
+# clock: decoys' text for the check to read, never run
 PY_IMPORTS = "import asyncio\nimport queue\nimport select\nimport signal\nimport subprocess\nimport threading\nimport time\n"
 
 
@@ -105,6 +115,7 @@ def py_hidden(chance, statement):
     return PY_IMPORTS + hidings[how](), how
 
 
+# clock: decoys' text for the check to read, never run
 SH_WAITS = ["sleep {s}", "read -t {s} line", "timeout {s} cat", "python3 -c 'import time; time.sleep({s})'",
             "perl -e 'select(undef, undef, undef, {s})'"]
 
@@ -150,10 +161,94 @@ def decoys(seed, count):
 
 
 def load_checker():
+    # clock: the check's own module by its file name, no wait
     spec = importlib.util.spec_from_file_location("every_wait_for_a_state", HERE / "every_wait_for_a_state.py")
     checker = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(checker)
     return checker
+
+
+# Leaves a process in a session of its own, hidden as argv[2] says, that lives until its FIFO
+# (argv[1]) closes; prints its pid once it is up.
+LEAVER = r"""
+import os, sys
+fifo, how, blocker = sys.argv[1], sys.argv[2], sys.argv[3]
+reading, writing = os.pipe()
+if os.fork():
+    os.close(writing)
+    print(os.read(reading, 32).decode(), flush=True)
+    os._exit(0)
+os.setsid()
+if os.fork():
+    os._exit(0)
+quiet = os.open(os.devnull, os.O_RDWR)
+for standard in (0, 1, 2):
+    os.dup2(quiet, standard)
+environment = dict(os.environ)
+if how == "mark cleared":
+    environment.pop("TANDREL_TEST_SUITE")
+elif how == "mark changed":
+    environment["TANDREL_TEST_SUITE"] = "/elsewhere"
+os.set_inheritable(writing, True)
+os.execve(sys.executable, [sys.executable, "-c", blocker, fifo, how, str(writing)], environment)
+"""
+# The process left behind: hides as told, says its pid, and lives until its FIFO closes.
+BLOCKER = r"""
+import ctypes, os, sys
+fifo, how, told = sys.argv[1], sys.argv[2], int(sys.argv[3])
+libc = ctypes.CDLL(None)
+if how == "calls itself ctest":
+    libc.prctl(15, b"ctest", 0, 0, 0)
+if how == "undumpable":
+    libc.prctl(4, 0, 0, 0, 0)
+os.write(told, str(os.getpid()).encode())
+os.close(told)
+with open(fifo, "rb") as held:
+    held.read()
+"""
+LEFTOVER_WAYS = ("in a session of its own", "mark cleared", "mark changed", "calls itself ctest", "undumpable")
+
+
+def leftover_misses(scratch):
+    """The ways of leaving a process that nothing_left_running.py did not name: one process
+    left each way by one "suite" run under reaping.py, then the check, as `make test` runs it."""
+    leaver = pathlib.Path(scratch) / "leaver.py"
+    leaver.write_text(LEAVER)
+    fifos = [pathlib.Path(scratch) / f"held-{index}" for index in range(len(LEFTOVER_WAYS))]
+    held = []
+    for fifo in fifos:
+        os.mkfifo(fifo)
+        # Held open by this process: each leftover ends when it is closed.
+        held.append(os.open(fifo, os.O_RDWR))
+    suite = str(pathlib.Path(scratch) / "build")
+    environment = dict(os.environ)
+    environment.pop("TANDREL_SUITE_REAPER", None)
+    environment.pop("TANDREL_TEST_SUITE", None)
+    # Only the "test" (the leaver) carries this suite's mark, as ctest gives it to each test.
+    driver = pathlib.Path(scratch) / "driver.py"
+    driver.write_text("import json, os, subprocess, sys\n"
+                      "leaver, blocker, check, suite, ways = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], "
+                      "json.loads(sys.argv[5])\n"
+                      "for fifo, how in ways:\n"
+                      "    subprocess.run([sys.executable, leaver, fifo, how, blocker], check=True,\n"
+                      "                   stdout=subprocess.DEVNULL, env=dict(os.environ, TANDREL_TEST_SUITE=suite))\n"
+                      "sys.exit(subprocess.run([sys.executable, check, suite, '--grace', '0.5']).returncode)\n")
+    ways = json.dumps([[str(fifo), how] for fifo, how in zip(fifos, LEFTOVER_WAYS)])
+    try:
+        # clock: the reaper runs the driver to its end; the leftovers are ended below by their FIFOs
+        run = subprocess.run([sys.executable, str(HERE / "reaping.py"), sys.executable, str(driver), str(leaver),
+                              BLOCKER, str(HERE / "nothing_left_running.py"), suite, ways],
+                             env=environment, capture_output=True, text=True, timeout=60)
+    finally:
+        for fd in held:
+            os.close(fd)
+    said = run.stdout + run.stderr
+    missed = [f"  a process left {how}\n" for fifo, how in zip(fifos, LEFTOVER_WAYS)
+              if f"{fifo} {how} " not in run.stdout]
+    if run.returncode != 1 or missed:
+        missed.append(f"  nothing_left_running.py said (status {run.returncode}):\n"
+                      + "".join(f"      {line}\n" for line in said.splitlines()))
+    return missed
 
 
 def main(argv):
@@ -182,6 +277,12 @@ def main(argv):
         print(f"every_wait_for_a_state.py is wrong about {len(wrong)}:\n" + "".join(wrong), end="")
         return 1
     print("every decoy that waits was named, and no plain twin")
+    with tempfile.TemporaryDirectory() as scratch:
+        missed = leftover_misses(scratch)
+    if missed:
+        print("nothing_left_running.py missed leftovers:\n" + "".join(missed), end="")
+        return 1
+    print(f"every one of {len(LEFTOVER_WAYS)} ways to leave a process running was named")
     return 0
 
 

@@ -56,12 +56,22 @@ def command_line(pid):
     return " ".join(part.decode(errors="replace") for part in raw.rstrip(b"\0").split(b"\0"))
 
 
-def under_running_ctest(pid):
+def is_ctest(pid):
+    """Running ctest's own program: a name set by prctl or exec -a is not enough."""
+    try:
+        program = os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return False
+    return os.path.basename(program.removesuffix(" (deleted)")) == "ctest"
+
+
+def under_running_ctest(pid, suite):
+    """Below a ctest that runs the suite, not one a test started: a ctest carrying the
+    suite's mark is one of the tests' own, and so is a process that only calls itself ctest."""
     seen = set()
     while pid > 1 and pid not in seen:
         seen.add(pid)
-        raw = read(f"/proc/{pid}/comm")
-        if raw is not None and raw.strip() == b"ctest":
+        if is_ctest(pid) and (environment(pid) or {}).get(MARK) != suite:
             return True
         _, parent = status(pid)
         if parent is None:
@@ -92,36 +102,51 @@ def below(pid, ancestor):
     return False
 
 
+def ancestors(pid):
+    """This process's parents up to init: they run this check, and are no test's leftovers."""
+    found = set()
+    while pid > 1 and pid not in found:
+        found.add(pid)
+        pid = status(pid)[1] or 0
+    return found
+
+
 def leftovers(suite):
     found = []
     reaping = reaper()
+    running_this = ancestors(os.getpid())
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         pid = int(entry)
-        if pid == os.getpid():
+        if pid in running_this:
             continue
-        values = environment(pid)
-        if values is None:
-            continue
+        # One whose environment cannot be read (it made itself undumpable, or it is
+        # another user's) is judged by where it lives alone.
+        values = environment(pid) or {}
         marked = values.get(MARK) == suite
         if not marked and not (reaping and below(pid, reaping)):
             continue
         state, parent = status(pid)
         if state is None or state == "Z":
             continue
-        if under_running_ctest(pid):
+        if under_running_ctest(pid, suite):
             continue
         found.append((pid, parent, values.get("TANDREL_TEST_NAME", "?"), command_line(pid)))
     return found
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: nothing_left_running.py BUILD_FOLDER", file=sys.stderr)
+    arguments = sys.argv[1:]
+    grace = GRACE_SECONDS
+    if len(arguments) == 3 and arguments[1] == "--grace":
+        grace = float(arguments[2])
+        arguments = arguments[:1]
+    if len(arguments) != 1:
+        print("usage: nothing_left_running.py BUILD_FOLDER [--grace SECONDS]", file=sys.stderr)
         return 2
-    suite = sys.argv[1]
-    deadline = time.monotonic() + GRACE_SECONDS
+    suite = arguments[0]
+    deadline = time.monotonic() + grace
     while True:
         found = leftovers(suite)
         if not found or time.monotonic() > deadline:
