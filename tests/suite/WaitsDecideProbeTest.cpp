@@ -2,13 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 // Run only by tests/suite/waits_decide.py, as proof that it finds a wait whose
 // answer decides nothing however it is spelt, and leaves one that decides
-// alone. Each waits for a file that is there: this program.
+// alone, and names as "could not be judged" a test that crashes or hangs once
+// its wait answers "not reached". Each waits for a file that is there: this program.
 
 using namespace tandrel::test;
 
@@ -53,4 +55,30 @@ TEST(WaitsDecideProbeTest, DISABLED_Decides)
 {
     ASSERT_TRUE(waitUntil([] { return there(); }, 5000));
     EXPECT_TRUE(stillTrueAfter(50, [] { return there(); }));
+}
+
+// Uses what an unasserted wait should have found: with the wait answering
+// "not reached" it reads through a null pointer.
+TEST(WaitsDecideProbeTest, DISABLED_UnjudgedCrashes)
+{
+    static const int found = 1;
+    const int *volatile seen = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        if (there())
+            seen = &found;
+        return seen != nullptr;
+    }, 5000));
+    EXPECT_EQ(*seen, 1);
+}
+
+// Falls back on a wait the switch does not reach: the end of a child that
+// never ends by itself.
+TEST(WaitsDecideProbeTest, DISABLED_UnjudgedHangs)
+{
+    QProcess child;
+    child.start(QStringLiteral("cat"), {});
+    if (!waitUntil([] { return there(); }, 5000))
+        child.waitForFinished(-1);
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished());
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Finds waits whose answer decides nothing, by what the tests do, not how they are spelt.
 
-Each unit and gui test whose file waits is run with every waitUntil and
+Each unit and gui test is run with every waitUntil and
 stillTrueAfter answering at once as if its state never came
 (TANDREL_TEST_WAITS_ANSWER_NO, read by Support/Capture/WaitUntil.h). A test
 that still passes and waited on the way is run once more as it is: a wait of
 it that then answered "reached" has an answer the test never reads, drops or
-makes true whatever it was.
+makes true whatever it was. A test that crashes or hangs under the switch
+cannot be judged, and fails the check by name.
 
 The run is bounded (--budget seconds): tests go in an order that turns with
 --seed (the day by default), and those the budget left out are named, so that
@@ -22,7 +23,6 @@ import hashlib
 import json
 import os
 import pathlib
-import re
 import signal
 import subprocess
 import sys
@@ -30,10 +30,12 @@ import tempfile
 import time
 
 PROGRAMS = (("unit", "tandrel_unit_tests"), ("gui", "tandrel_gui_tests"))
-WAITS = re.compile(r"\b(?:waitUntil|stillTrueAfter)\s*\(")
-# Tests run together in one program, to spare its start; one that hangs ends its batch only.
+# Tests run together in one program, to spare its start; one that crashes or hangs is named,
+# and the batch's tests after it run on in a program of their own.
 BATCH = 6
-BATCH_SECONDS = 120
+# With every wait answering at once a test has nothing left to wait for: one still running
+# after this long waits some way the switch does not reach.
+TEST_SECONDS = 45
 
 
 def listed(program, folder):
@@ -50,49 +52,76 @@ def listed(program, folder):
     return tests
 
 
-def run_batch(program, label, names, answer_no, folder, index):
-    """{test: passed} for the tests that ran to their end, and the log's lines (test, site, answer)."""
+def read_log(log):
+    """The log's wait lines (test, site, answer), and each test's start and end as the program wrote them."""
+    lines, started, ended = [], [], {}
+    try:
+        text = log.read_text(errors="replace")
+    except OSError:
+        return lines, started, ended
+    for line in text.splitlines():
+        parts = line.split("\t")
+        if len(parts) != 3:
+            continue
+        if parts[1] == "@start":
+            started.append(parts[0])
+        elif parts[1] == "@end":
+            ended[parts[0]] = parts[2] == "1"
+        else:
+            lines.append((parts[0], parts[1], parts[2] == "1"))
+    return lines, started, ended
+
+
+def run_batch(program, label, names, answer_no, folder, index, test_seconds):
+    """{test: passed} for the tests that ran to their end, the log's wait lines, {test: why} for
+    each that started and never ended (it crashed, or hung past test_seconds), and the tests
+    that never started."""
     log = pathlib.Path(folder) / f"waits-{index}.log"
-    report = pathlib.Path(folder) / f"report-{index}.json"
     environment = dict(os.environ, TANDREL_TEST_LABEL=label, TANDREL_TEST_WAITS_LOG=str(log))
     environment.setdefault("QT_QPA_PLATFORM", "offscreen")
     if label == "gui":
         environment["QT_QPA_PLATFORM"] = "offscreen"
     if answer_no:
         environment["TANDREL_TEST_WAITS_ANSWER_NO"] = "1"
-    arguments = [program, "--gtest_filter=" + ":".join(names), f"--gtest_output=json:{report}"]
+    arguments = [program, "--gtest_filter=" + ":".join(names)]
     if any(".DISABLED_" in name for name in names):
         arguments.append("--gtest_also_run_disabled_tests")
-    # clock: the batch is waited for below, under its limit
+    # clock: the batch is waited for below, each test under its own limit
     run = subprocess.Popen(arguments,
                            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        # clock: a batch that hangs is ended; its tests are named as not run
-        run.wait(timeout=BATCH_SECONDS)
-    except subprocess.TimeoutExpired:
-        os.killpg(run.pid, signal.SIGKILL)
-        run.wait()
-    results = {}
-    try:
-        for suite in json.loads(report.read_text()).get("testsuites", []):
-            for test in suite.get("testsuite", []):
-                name = f"{suite['name']}.{test['name']}"
-                if test.get("result") == "COMPLETED":
-                    results[name] = not test.get("failures")
-                elif test.get("result") == "SKIPPED":
-                    results[name] = False
-    except (OSError, ValueError):
-        pass
-    lines = []
-    try:
-        for line in log.read_text(errors="replace").splitlines():
-            parts = line.split("\t")
-            if len(parts) == 3:
-                lines.append((parts[0], parts[1], parts[2] == "1"))
-    except OSError:
-        pass
-    return results, lines
+    hung = None
+    seen_start = {}
+    while True:
+        try:
+            # clock: between looks at the log for a test past its limit; the program's end is the state
+            run.wait(timeout=0.25)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+        _, started, ended = read_log(log)
+        now = time.monotonic()
+        for name in started:
+            seen_start.setdefault(name, now)
+        running = [name for name in started if name not in ended]
+        if running and now - seen_start[running[-1]] > test_seconds:
+            hung = running[-1]
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+            break
+    lines, started, ended = read_log(log)
+    unjudged = {}
+    for name in started:
+        if name in ended:
+            continue
+        if name == hung:
+            unjudged[name] = f"hung: no end within {test_seconds:.0f} s"
+        elif run.returncode < 0:
+            unjudged[name] = f"crashed: {signal.Signals(-run.returncode).name}"
+        else:
+            unjudged[name] = f"the program ended inside it (status {run.returncode})"
+    never_started = [name for name in names if name not in ended and name not in unjudged]
+    return ended, lines, unjudged, never_started
 
 
 def relative(site, source):
@@ -113,9 +142,10 @@ def batches(tests, size):
             yield program, label, names[start:start + size]
 
 
-def run_all(tests, answer_no, folder, jobs, deadline):
-    """{test: passed}, log lines, and the tests left out by the deadline or a hang."""
-    results, lines, left_out = {}, [], []
+def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS):
+    """{test: passed}, log lines, {test: why} for those that crashed or hung, and the tests left out
+    by the deadline. The tests of a batch after one that crashed or hung go again in a batch of their own."""
+    results, lines, unjudged, left_out = {}, [], {}, []
     work = list(batches(tests, BATCH))
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         running = {}
@@ -126,40 +156,48 @@ def run_all(tests, answer_no, folder, jobs, deadline):
                 program, label, names = work.pop(0)
                 index += 1
                 future = pool.submit(run_batch, program, label, names, answer_no, folder,
-                                     f"{int(answer_no)}-{index}")
-                running[future] = names
+                                     f"{int(answer_no)}-{index}", test_seconds)
+                running[future] = (program, label, names)
             if not running:
                 break
-            # clock: a batch's end, bounded by its own limit
+            # clock: a batch's end, bounded by its tests' own limits
             done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
-                names = running.pop(future)
-                batch_results, batch_lines = future.result()
+                program, label, names = running.pop(future)
+                batch_results, batch_lines, batch_unjudged, never_started = future.result()
                 results.update(batch_results)
                 lines.extend(batch_lines)
-                left_out.extend(name for name in names if name not in batch_results)
+                unjudged.update(batch_unjudged)
+                if never_started and (batch_results or batch_unjudged):
+                    work.insert(0, (program, label, never_started))
+                else:
+                    left_out.extend(never_started)
         for _, _, names in work:
             left_out.extend(names)
-    return results, lines, left_out
+    return results, lines, unjudged, left_out
 
 
 PROBES = "WaitsDecideProbeTest"
 PROBE_NAMES = ("DecidesNothingOrTrue", "DecidesNothingNotTwo", "DecidesNothingAnything",
                "DecidesNothingEmptyBranch", "DecidesNothingHeldEitherWay", "Decides")
+# Probes the check cannot judge: one crashes and one hangs once its wait answers "not reached".
+UNJUDGED_PROBES = ("UnjudgedCrashes", "UnjudgedHangs")
+PROBE_TEST_SECONDS = 3
 
 
-def decide(tests, folder, jobs, first, second, source):
-    """{site: tests} of the waits that decide nothing, with what ran and what was left out."""
-    mutated, mutated_lines, left_out = run_all(tests, True, folder, jobs, first)
+def decide(tests, folder, jobs, first, second, source, test_seconds=TEST_SECONDS):
+    """{site: tests} of the waits that decide nothing, {test: why} of those that could not be
+    judged, with what ran and what was left out."""
+    mutated, mutated_lines, unjudged, left_out = run_all(tests, True, folder, jobs, first, test_seconds)
     waited = {test for test, _, _ in mutated_lines}
     passing = [t for t in tests if mutated.get(t[2]) and t[2] in waited]
-    plain, plain_lines, second_left_out = run_all(passing, False, folder, jobs, second)
+    plain, plain_lines, _, second_left_out = run_all(passing, False, folder, jobs, second, test_seconds)
     mutated_sites = {(test, site) for test, site, _ in mutated_lines}
     found = {}
     for test, site, answer in plain_lines:
         if answer and plain.get(test) and (test, site) in mutated_sites:
             found.setdefault(relative(site, source), set()).add(test)
-    return found, mutated, passing, left_out, second_left_out
+    return found, unjudged, mutated, passing, left_out, second_left_out
 
 
 def main(argv):
@@ -180,23 +218,22 @@ def main(argv):
             if not os.path.exists(program):
                 print(f"waits_decide.py: {program} is not built", file=sys.stderr)
                 return 2
-            waiting_files = {}
-            for test, file in listed(program, folder):
-                if file not in waiting_files:
-                    try:
-                        waiting_files[file] = bool(WAITS.search(pathlib.Path(file).read_text(errors="replace")))
-                    except OSError:
-                        waiting_files[file] = True
-                if waiting_files[file]:
-                    tests.append((program, label, test))
+            # Every test, not only those whose file spells a wait: one hidden behind a helper, a
+            # lambda or a macro waits all the same, and the log tells which did.
+            tests.extend((program, label, test) for test, _ in listed(program, folder))
         # The order turns with the seed, so that a bounded run reaches other tests another day.
         tests.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
         # The check's own proof: the probes that decide nothing are found, the one that decides is not.
         unit = str(pathlib.Path(options.build) / "tests" / PROGRAMS[0][1])
-        probes = [(unit, "unit", f"{PROBES}.DISABLED_{name}") for name in PROBE_NAMES]
-        probe_found, _, _, _, _ = decide(probes, folder, options.jobs, float("inf"), float("inf"), source)
+        probes = [(unit, "unit", f"{PROBES}.DISABLED_{name}") for name in PROBE_NAMES + UNJUDGED_PROBES]
+        probe_found, probe_unjudged, _, _, _, _ = decide(probes, folder, options.jobs, float("inf"), float("inf"),
+                                                         source, PROBE_TEST_SECONDS)
         flagged = {test for tests_at in probe_found.values() for test in tests_at}
         wrong = [name for name in PROBE_NAMES if (f"{PROBES}.DISABLED_{name}" in flagged) != name.startswith("DecidesNothing")]
+        wrong += [name for name in PROBE_NAMES if f"{PROBES}.DISABLED_{name}" in probe_unjudged]
+        wrong += [name for name in UNJUDGED_PROBES
+                  if not probe_unjudged.get(f"{PROBES}.DISABLED_{name}", "").startswith(
+                      "crashed" if name.endswith("Crashes") else "hung")]
         if wrong:
             print("waits_decide.py: the check itself is wrong about " + ", ".join(wrong)
                   + " (tests/suite/WaitsDecideProbeTest.cpp)")
@@ -204,21 +241,29 @@ def main(argv):
         # Half the budget for the run with every wait answering "not reached"; the rest for the second look.
         first = float("inf") if options.all else start + options.budget / 2
         second = float("inf") if options.all else start + options.budget
-        found, mutated, passing, left_out, second_left_out = decide(tests, folder, options.jobs, first, second, source)
+        found, unjudged, mutated, passing, left_out, second_left_out = decide(tests, folder, options.jobs, first,
+                                                                               second, source)
     seconds = time.monotonic() - start
-    print(f"{len(mutated)} of {len(tests)} tests that wait were run with every wait answering \"not reached\" "
+    print(f"{len(mutated)} of {len(tests)} tests were run with every wait answering \"not reached\" "
           f"(order {options.seed!r}, {seconds:.0f} s); {len(passing)} still passed and were run once more as they are")
     if left_out or second_left_out:
         names = sorted(set(left_out) | set(second_left_out))
         print(f"not run this time ({len(names)}; another --seed turns the order, --all runs them): "
               + ", ".join(names[:40]) + (" ..." if len(names) > 40 else ""))
-    if not found:
+    if unjudged:
+        print(f"{len(unjudged)} test(s) could not be judged: with every wait answering \"not reached\" they crashed "
+              "or hung (a wait the switch does not reach, or a step that uses what an unasserted wait should have "
+              "proved: wait through Support/Capture/WaitUntil.h, and ASSERT what a later step relies on)")
+        for test in sorted(unjudged):
+            print(f"  {test}: {unjudged[test]}")
+    if found:
+        print(f"{len(found)} wait(s) answered \"reached\", yet their tests pass when they answer \"not reached\" at once: "
+              "the answer decides nothing (assert it, or act on both answers)")
+        for site in sorted(found):
+            print(f"  {site}: {', '.join(sorted(found[site]))}")
+    if not found and not unjudged:
         print("every wait that answered \"reached\" decides its test")
         return 0
-    print(f"{len(found)} wait(s) answered \"reached\", yet their tests pass when they answer \"not reached\" at once: "
-          "the answer decides nothing (assert it, or act on both answers)")
-    for site in sorted(found):
-        print(f"  {site}: {', '.join(sorted(found[site]))}")
     return 1
 
 

@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -37,6 +38,29 @@ void startWithoutSharedGlContext()
     qInstallMessageHandler(previous);
 }
 
+// Each test's start and end ("1" passed) in the mutation run's log, beside its
+// waits' answers: a test that starts and never ends there crashed or hung, and
+// is named rather than lost with the rest of its program.
+class TestPhases : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit TestPhases(std::FILE *log)
+        : m_log(log)
+    {
+    }
+
+private:
+    void write(const ::testing::TestInfo &test, const char *phase, bool passed)
+    {
+        std::fprintf(m_log, "%s.%s\t@%s\t%d\n", test.test_suite_name(), test.name(), phase, int(passed));
+        std::fflush(m_log);
+    }
+    void OnTestStart(const ::testing::TestInfo &test) override { write(test, "start", false); }
+    void OnTestEnd(const ::testing::TestInfo &test) override { write(test, "end", test.result()->Passed()); }
+
+    std::FILE *m_log;
+};
+
 } // namespace
 
 // One Qt application object per test process. x11 tests get a private
@@ -58,6 +82,9 @@ int main(int argc, char **argv)
     // The heap behaves as in Tandrel itself (helpers above choose their own).
     ProcessHeap::configure();
     ::testing::InitGoogleTest(&argc, argv);
+    // clock: no wait, whether the mutation run asked for its log
+    if (std::FILE *log = tandrel::test::waitAnswers().log)
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestPhases(log));
     // Every process the test starts carries its name, so that one still
     // running after the suite tells which test left it.
     setenv("TANDREL_TEST_NAME", GTEST_FLAG_GET(filter).c_str(), 1);
