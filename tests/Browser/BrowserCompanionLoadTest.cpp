@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -241,6 +242,15 @@ TEST_F(BrowserCompanionLoadTest, BurstOfLargePinsStaysWithinTheBudget)
         for (auto &client : clients)
             count += client.get() ? 1 : 0;
         return count;
+    });
+    // However the test ends, its clients are not left reading from a service
+    // that no longer turns (the burst's end is waited for as it goes), nor the sampler running.
+    const auto ending = qScopeGuard([&] {
+        if (burst.valid())
+            service.stop();
+        sampling = false;
+        if (sampler.joinable())
+            sampler.join();
     });
     // The capture stops while the burst is still arriving: the drain waits for
     // the frames in flight.

@@ -2,11 +2,11 @@
 #include "Browser/BrowserEventStore.h"
 #include "Browser/ChromeNativeHostInstaller.h"
 #include "Browser/MonotonicClock.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,18 +57,16 @@ TEST(ChromiumNativeMessaging, PinFromTheExtensionLandsInTheSession)
     ASSERT_TRUE(chromium.waitForStarted(10000));
 
     BrowserEventStore store(session.path());
-    QElapsedTimer timer;
-    timer.start();
     // The pin is on disk before the accepted-message count reaches the main thread.
-    // clock: looks again at the state between turns until it holds or the deadline passes
-    while ((store.listPins().empty() || service.totalMessagesHandled() < 2) && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool landed = tandrel::test::waitUntil(
+        [&] { return !store.listPins().empty() && service.totalMessagesHandled() >= 2; }, 60000);
     chromium.terminate();
     if (!chromium.waitForFinished(10000))
         tandrel::test::endProcess(chromium);
     const QByteArray log = chromium.readAll();
     qputenv("HOME", previousHome.toUtf8());
 
+    ASSERT_TRUE(landed) << "no pin from the extension:\n" << log.right(4000).constData();
     const auto pins = store.listPins();
     ASSERT_EQ(pins.size(), 1u) << log.right(4000).constData();
     EXPECT_EQ(pins[0].index, 5);

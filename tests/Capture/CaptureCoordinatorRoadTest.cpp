@@ -123,7 +123,7 @@ TEST_F(CaptureCoordinatorRoadTest, ReviewBriefCaptureWithNarrationClicksAndEnric
     stopAndWait();
 
     const QList<QJsonObject> lines = eventLines(session);
-    EXPECT_EQ(kinds(lines),
+    ASSERT_EQ(kinds(lines),
         (QStringList { "start", "app_switch", "annotation", "annotation", "click", "annotation", "voice_note",
             "stop" }));
     EXPECT_EQ(lines[2].value("note").toString(), QStringLiteral("Screen and microphone recording started"));

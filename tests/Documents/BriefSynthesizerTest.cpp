@@ -248,21 +248,22 @@ TEST_F(BriefSynthesizerTest, NoContextStartsNoProcess)
 
 TEST_F(BriefSynthesizerTest, EnrichmentRebuildsWithTheAIBriefOrLeavesTheFiles)
 {
-    std::atomic<int> result { -1 };
+    // Shared with the pass, which may answer after a failed wait has ended the test.
+    const auto result = std::make_shared<std::atomic<int>>(-1);
     setEnv("FAKE_CLAUDE_MODE", "failure");
     const QByteArray before = fileBytes(session.filePath("request.md"));
     FeedbackDocBuilder::enrichBriefAsync(
-        session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-    ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
-    EXPECT_EQ(result, 0);
+        session, config(), [result](const BriefPassOutcome &outcome) { *result = outcome.rebuilt ? 1 : 0; });
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return *result != -1; }, 60000));
+    EXPECT_EQ(*result, 0);
     EXPECT_EQ(fileBytes(session.filePath("request.md")), before);
 
-    result = -1;
+    *result = -1;
     setEnv("FAKE_CLAUDE_MODE", "success");
     FeedbackDocBuilder::enrichBriefAsync(
-        session, config(), [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-    ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
-    EXPECT_EQ(result, 1);
+        session, config(), [result](const BriefPassOutcome &outcome) { *result = outcome.rebuilt ? 1 : 0; });
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return *result != -1; }, 60000));
+    EXPECT_EQ(*result, 1);
     EXPECT_EQ(FeedbackDocBuilder::readContext(session)->brief->source, FeedbackBrief::Source::llm);
     const QString request = QString::fromUtf8(fileBytes(session.filePath("request.md")));
     EXPECT_TRUE(request.contains(
@@ -359,11 +360,12 @@ TEST_F(BriefSynthesizerTest, ModelAsksKeepTheirFormattingAndNoOtherMarkup)
         QStringList requests;
         for (const QList<ModelAsk> &asks : { plainAsks, modelAsks() }) {
             setEnv("FAKE_CLAUDE_ANSWER", answerWith(sessionType, asks));
-            std::atomic<int> result { -1 };
+            // Shared with the pass, which may answer after a failed wait has ended the test.
+            const auto result = std::make_shared<std::atomic<int>>(-1);
             FeedbackDocBuilder::enrichBriefAsync(session, config(),
-                [&](const BriefPassOutcome &outcome) { result = outcome.rebuilt ? 1 : 0; });
-            ASSERT_TRUE(tandrel::test::waitUntil([&] { return result != -1; }, 60000));
-            ASSERT_EQ(result, 1) << sessionType.toStdString();
+                [result](const BriefPassOutcome &outcome) { *result = outcome.rebuilt ? 1 : 0; });
+            ASSERT_TRUE(tandrel::test::waitUntil([&] { return *result != -1; }, 60000));
+            ASSERT_EQ(*result, 1) << sessionType.toStdString();
             requests << QString::fromUtf8(fileBytes(session.filePath("request.md")));
         }
 

@@ -74,8 +74,9 @@ def read_log(log):
 
 def run_batch(program, label, names, answer_no, folder, index, test_seconds):
     """{test: passed} for the tests that ran to their end, the log's wait lines, {test: why} for
-    each that started and never ended (it crashed, or hung past test_seconds), and the tests
-    that never started."""
+    each that started and never ended (it crashed, or hung past test_seconds once a wait had
+    answered "not reached"), the tests that never started, and those only slow (past the limit
+    with no wait answered)."""
     log = pathlib.Path(folder) / f"waits-{index}.log"
     environment = dict(os.environ, TANDREL_TEST_LABEL=label, TANDREL_TEST_WAITS_LOG=str(log))
     environment.setdefault("QT_QPA_PLATFORM", "offscreen")
@@ -111,17 +112,21 @@ def run_batch(program, label, names, answer_no, folder, index, test_seconds):
             break
     lines, started, ended = read_log(log)
     unjudged = {}
+    slow = []
     for name in started:
         if name in ended:
             continue
-        if name == hung:
-            unjudged[name] = f"hung: no end within {test_seconds:.0f} s"
+        if name == hung and not any(test == name and not answer for test, _, answer in lines):
+            # No wait of it answered "not reached": the switch changed nothing, the test is only slow.
+            slow.append(name)
+        elif name == hung:
+            unjudged[name] = f"hung after a wait answered \"not reached\": no end within {test_seconds:.0f} s"
         elif run.returncode < 0:
             unjudged[name] = f"crashed: {signal.Signals(-run.returncode).name}"
         else:
             unjudged[name] = f"the program ended inside it (status {run.returncode})"
-    never_started = [name for name in names if name not in ended and name not in unjudged]
-    return ended, lines, unjudged, never_started
+    never_started = [name for name in names if name not in ended and name not in unjudged and name not in slow]
+    return ended, lines, unjudged, never_started, slow
 
 
 def relative(site, source):
@@ -164,11 +169,12 @@ def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS)
             done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
                 program, label, names = running.pop(future)
-                batch_results, batch_lines, batch_unjudged, never_started = future.result()
+                batch_results, batch_lines, batch_unjudged, never_started, slow = future.result()
+                left_out.extend(slow)
                 results.update(batch_results)
                 lines.extend(batch_lines)
                 unjudged.update(batch_unjudged)
-                if never_started and (batch_results or batch_unjudged):
+                if never_started and (batch_results or batch_unjudged or slow):
                     work.insert(0, (program, label, never_started))
                 else:
                     left_out.extend(never_started)
@@ -248,7 +254,8 @@ def main(argv):
           f"(order {options.seed!r}, {seconds:.0f} s); {len(passing)} still passed and were run once more as they are")
     if left_out or second_left_out:
         names = sorted(set(left_out) | set(second_left_out))
-        print(f"not run this time ({len(names)}; another --seed turns the order, --all runs them): "
+        print(f"not judged this time ({len(names)}: left out by the budget, or past {TEST_SECONDS} s before any wait "
+              "answered; another --seed turns the order, --all runs them): "
               + ", ".join(names[:40]) + (" ..." if len(names) > 40 else ""))
     if unjudged:
         print(f"{len(unjudged)} test(s) could not be judged: with every wait answering \"not reached\" they crashed "
