@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 // Reaches the coordinator's private steps that no public road can trigger on demand.
 class CaptureCoordinatorTestPeer
@@ -47,17 +48,27 @@ protected:
         fakes.activeApp->frontmost = ActivatedApplication { QStringLiteral("Files"), std::nullopt };
     }
 
+    // Ends the test, failed, where a wait did not see its state: no later step
+    // reads a session or a file that the state would have made (GoogleTest
+    // reports the exception as the test's failure).
+    struct StateNeverCame : std::runtime_error
+    {
+        using std::runtime_error::runtime_error;
+    };
+
     // Waits for the countdown and the start sequence; the session of the new capture.
     Session waitForRecording()
     {
-        EXPECT_TRUE(waitUntil([&] { return coordinator->isRecording(); }));
+        if (!waitUntil([&] { return coordinator->isRecording(); }))
+            throw StateNeverCame("the capture never started recording");
         spinEventLoop();
         return coordinator->currentSession().value_or(Session {});
     }
     void stopAndWait()
     {
         coordinator->stop();
-        EXPECT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }));
+        if (!waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }))
+            throw StateNeverCame("the capture never finished stopping");
     }
 
     static QList<QJsonObject> eventLines(const Session &session)
