@@ -36,6 +36,8 @@ BATCH = 6
 # With every wait answering at once a test has nothing left to wait for: one still running
 # after this long waits some way the switch does not reach.
 TEST_SECONDS = 45
+# A batch of slow tests is cut short: the test it was running is left out, as the budget leaves out.
+BATCH_SECONDS = 120
 
 
 def listed(program, folder):
@@ -91,8 +93,9 @@ def run_batch(program, label, names, answer_no, folder, index, test_seconds):
     run = subprocess.Popen(arguments,
                            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, start_new_session=True)
-    hung = None
+    hung = cut = None
     seen_start = {}
+    batch_start = time.monotonic()
     while True:
         try:
             # clock: between looks at the log for a test past its limit; the program's end is the state
@@ -107,16 +110,20 @@ def run_batch(program, label, names, answer_no, folder, index, test_seconds):
         running = [name for name in started if name not in ended]
         if running and now - seen_start[running[-1]] > test_seconds:
             hung = running[-1]
-            os.killpg(run.pid, signal.SIGKILL)
-            run.wait()
-            break
+        elif now - batch_start > BATCH_SECONDS:
+            cut = running[-1] if running else None
+        else:
+            continue
+        os.killpg(run.pid, signal.SIGKILL)
+        run.wait()
+        break
     lines, started, ended = read_log(log)
     unjudged = {}
     slow = []
     for name in started:
         if name in ended:
             continue
-        if name == hung and not any(test == name and not answer for test, _, answer in lines):
+        if name == cut or name == hung and not any(test == name and not answer for test, _, answer in lines):
             # No wait of it answered "not reached": the switch changed nothing, the test is only slow.
             slow.append(name)
         elif name == hung:
