@@ -65,11 +65,12 @@ def is_ctest(pid):
     return os.path.basename(program.removesuffix(" (deleted)")) == "ctest"
 
 
-def under_running_ctest(pid, suite):
+def under_running_ctest(pid, suite, reaping):
     """Below a ctest that runs the suite, not one a test started: a ctest carrying the
-    suite's mark is one of the tests' own, and so is a process that only calls itself ctest."""
+    suite's mark is one of the tests' own, and so is a process that only calls itself ctest.
+    The walk ends at the suite's reaper: what was handed to it has left whatever ran it."""
     seen = set()
-    while pid > 1 and pid not in seen:
+    while pid > 1 and pid not in seen and pid != reaping:
         seen.add(pid)
         if is_ctest(pid) and (environment(pid) or {}).get(MARK) != suite:
             return True
@@ -130,7 +131,7 @@ def leftovers(suite):
         state, parent = status(pid)
         if state is None or state == "Z":
             continue
-        if under_running_ctest(pid, suite):
+        if under_running_ctest(pid, suite, reaping):
             continue
         found.append((pid, parent, values.get("TANDREL_TEST_NAME", "?"), command_line(pid)))
     return found
