@@ -20,6 +20,7 @@ import argparse
 import concurrent.futures
 import datetime
 import hashlib
+import itertools
 import json
 import os
 import pathlib
@@ -74,12 +75,16 @@ def read_log(log):
     return lines, started, ended
 
 
+# Every batch of every run gets a log of its own: the probes' run and the tree's share a folder.
+BATCH_NUMBERS = itertools.count(1)
+
+
 def run_batch(program, label, names, answer_no, folder, index, test_seconds):
     """{test: passed} for the tests that ran to their end, the log's wait lines, {test: why} for
     each that started and never ended (it crashed, or hung past test_seconds once a wait had
     answered "not reached"), the tests that never started, and those only slow (past the limit
     with no wait answered)."""
-    log = pathlib.Path(folder) / f"waits-{index}.log"
+    log = pathlib.Path(folder) / f"waits-{index}-{next(BATCH_NUMBERS)}.log"
     environment = dict(os.environ, TANDREL_TEST_LABEL=label, TANDREL_TEST_WAITS_LOG=str(log))
     environment.setdefault("QT_QPA_PLATFORM", "offscreen")
     if label == "gui":
