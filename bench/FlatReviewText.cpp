@@ -78,11 +78,13 @@ void askMiddle(QAccessibleTextInterface *read)
     }
 }
 
-double secondsOf(QAccessibleTextInterface *read, int rounds)
+using Ask = void (*)(QAccessibleTextInterface *);
+
+double secondsOf(QAccessibleTextInterface *read, int rounds, Ask ask = askLine)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i)
-        askLine(read);
+        ask(read);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -138,26 +140,38 @@ void report(benchmark::State &state, double small, double large)
     state.counters["target_ratio"] = 2.0;
 }
 
+struct Seconds
+{
+    double small = 0;
+    double large = 0;
+};
+
+// Rounds of `ask` on the small and the large text, after one of each (the
+// text read once, as after any change); the large one's time is the round's.
+Seconds roundsOf(benchmark::State &state, const Editors &editors, Ask ask, int each)
+{
+    Seconds seconds;
+    if (!editors.smallRead || !editors.largeRead) {
+        state.SkipWithError("no text interface");
+        return seconds;
+    }
+    ask(editors.smallRead);
+    ask(editors.largeRead);
+    for (auto _ : state) {
+        seconds.small += secondsOf(editors.smallRead, each, ask);
+        const double round = secondsOf(editors.largeRead, each, ask);
+        seconds.large += round;
+        state.SetIterationTime(round);
+    }
+    return seconds;
+}
+
 void BM_FlatReviewLine(benchmark::State &state, bool code)
 {
     LineEditAccessible::install();
-    Editors editors = code ? editorsOf(codeEditor) : editorsOf(plainEditor);
-    if (!editors.smallRead || !editors.largeRead) {
-        state.SkipWithError("no text interface");
-        return;
-    }
-    // The text read once before the rounds, as after any change.
-    askLine(editors.smallRead);
-    askLine(editors.largeRead);
-    double small = 0;
-    double large = 0;
-    for (auto _ : state) {
-        small += secondsOf(editors.smallRead, 5);
-        const double round = secondsOf(editors.largeRead, 5);
-        large += round;
-        state.SetIterationTime(round);
-    }
-    report(state, small, large);
+    const Editors editors = code ? editorsOf(codeEditor) : editorsOf(plainEditor);
+    const Seconds seconds = roundsOf(state, editors, askLine, 5);
+    report(state, seconds.small, seconds.large);
 }
 
 // A character typed before each round: the first question reads the text
@@ -192,24 +206,9 @@ void BM_FlatReviewLongLine(benchmark::State &state)
     Editors editors;
     editors.small = codeEditor(oneLongLine(3000), &editors.smallRead);
     editors.large = codeEditor(oneLongLine(300000), &editors.largeRead);
-    if (!editors.smallRead || !editors.largeRead) {
-        state.SkipWithError("no text interface");
-        return;
-    }
-    askMiddle(editors.smallRead);
-    askMiddle(editors.largeRead);
-    double small = 0;
-    double large = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        askMiddle(editors.smallRead);
-        small += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
-        askMiddle(editors.largeRead);
-        const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        large += round;
-        state.SetIterationTime(round);
-    }
+    const Seconds seconds = roundsOf(state, editors, askMiddle, 1);
+    const double small = seconds.small;
+    const double large = seconds.large;
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["short_line_ms"] = small * 1000 / rounds;
     state.counters["long_line_ms"] = large * 1000 / rounds;
