@@ -5,7 +5,10 @@
 // grow with the whole text: the 1 MiB questions should stay within twice the
 // 1 KiB ones (they took 16 s and left Orca silent when each read the text).
 // A change before each round is measured apart: the text is read again once,
-// within 50 ms for 1 MiB.
+// within 50 ms for 1 MiB. And one line of 3,000 and of 300,000 characters:
+// the questions about a thousand characters in the middle should stay within
+// twice as long on the long line (each took a walk from the line's start,
+// and a flat review of the long line stalled the application for 40 s).
 #include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
 
@@ -50,11 +53,38 @@ void askLine(QAccessibleTextInterface *read)
     benchmark::DoNotOptimize(read->text(start, end));
 }
 
-double secondsOf(QAccessibleTextInterface *read, int rounds)
+// One line of `characters` letters, marks, emoji and words.
+QString oneLongLine(int characters)
+{
+    const QString pieces[] = { QStringLiteral("word "), QString::fromUtf8("e\xCC\x81"),
+        QString::fromUtf8("\xF0\x9F\x9A\x80"), QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QStringLiteral(". ") };
+    QString text;
+    for (int i = 0; text.size() < characters; ++i)
+        text += pieces[i % std::size(pieces)];
+    return text;
+}
+
+// A thousand characters in the middle of a line, as flat review asks them.
+void askMiddle(QAccessibleTextInterface *read)
+{
+    const int middle = read->characterCount() / 2;
+    int start = 0;
+    int end = 0;
+    for (int at = middle - 500; at < middle + 500; ++at) {
+        benchmark::DoNotOptimize(read->characterRect(at));
+        benchmark::DoNotOptimize(read->textAtOffset(at, QAccessible::CharBoundary, &start, &end));
+        benchmark::DoNotOptimize(read->textAtOffset(at, QAccessible::WordBoundary, &start, &end));
+        benchmark::DoNotOptimize(read->attributes(at, &start, &end));
+    }
+}
+
+using Ask = void (*)(QAccessibleTextInterface *);
+
+double secondsOf(QAccessibleTextInterface *read, int rounds, Ask ask = askLine)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i)
-        askLine(read);
+        ask(read);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -110,26 +140,38 @@ void report(benchmark::State &state, double small, double large)
     state.counters["target_ratio"] = 2.0;
 }
 
+struct Seconds
+{
+    double small = 0;
+    double large = 0;
+};
+
+// Rounds of `ask` on the small and the large text, after one of each (the
+// text read once, as after any change); the large one's time is the round's.
+Seconds roundsOf(benchmark::State &state, const Editors &editors, Ask ask, int each)
+{
+    Seconds seconds;
+    if (!editors.smallRead || !editors.largeRead) {
+        state.SkipWithError("no text interface");
+        return seconds;
+    }
+    ask(editors.smallRead);
+    ask(editors.largeRead);
+    for (auto _ : state) {
+        seconds.small += secondsOf(editors.smallRead, each, ask);
+        const double round = secondsOf(editors.largeRead, each, ask);
+        seconds.large += round;
+        state.SetIterationTime(round);
+    }
+    return seconds;
+}
+
 void BM_FlatReviewLine(benchmark::State &state, bool code)
 {
     LineEditAccessible::install();
-    Editors editors = code ? editorsOf(codeEditor) : editorsOf(plainEditor);
-    if (!editors.smallRead || !editors.largeRead) {
-        state.SkipWithError("no text interface");
-        return;
-    }
-    // The text read once before the rounds, as after any change.
-    askLine(editors.smallRead);
-    askLine(editors.largeRead);
-    double small = 0;
-    double large = 0;
-    for (auto _ : state) {
-        small += secondsOf(editors.smallRead, 5);
-        const double round = secondsOf(editors.largeRead, 5);
-        large += round;
-        state.SetIterationTime(round);
-    }
-    report(state, small, large);
+    const Editors editors = code ? editorsOf(codeEditor) : editorsOf(plainEditor);
+    const Seconds seconds = roundsOf(state, editors, askLine, 5);
+    report(state, seconds.small, seconds.large);
 }
 
 // A character typed before each round: the first question reads the text
@@ -157,8 +199,26 @@ void BM_FlatReviewLineAfterATypedCharacter(benchmark::State &state)
     state.counters["target_mib_ms"] = 50.0;
 }
 
+// The middle of one line of 3,000 characters against one of 300,000.
+void BM_FlatReviewLongLine(benchmark::State &state)
+{
+    LineEditAccessible::install();
+    Editors editors;
+    editors.small = codeEditor(oneLongLine(3000), &editors.smallRead);
+    editors.large = codeEditor(oneLongLine(300000), &editors.largeRead);
+    const Seconds seconds = roundsOf(state, editors, askMiddle, 1);
+    const double small = seconds.small;
+    const double large = seconds.large;
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["short_line_ms"] = small * 1000 / rounds;
+    state.counters["long_line_ms"] = large * 1000 / rounds;
+    state.counters["long_over_short"] = large / small;
+    state.counters["target_ratio"] = 2.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_FlatReviewLongLine)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlatReviewLine, code_editor, true)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlatReviewLine, plain_text_editor, false)
     ->Iterations(20)

@@ -70,9 +70,16 @@ const Boundary boundaries[] = {
     { ATSPI_TEXT_BOUNDARY_LINE_END, "line end" },
 };
 
-// Each text widget's line starts as widgetLinesNow() tells them, by
-// "<x> <y> <width> <height> <characters>".
-using WidgetLines = std::map<std::string, std::vector<int>>;
+// A text widget's line starts and what its caret steps over, as
+// widgetLinesNow() tells them.
+struct WidgetText
+{
+    std::vector<int> lineStarts;
+    bool codePoints = false;
+};
+
+// Each text widget's, by "<x> <y> <width> <height> <characters>".
+using WidgetLines = std::map<std::string, WidgetText>;
 
 WidgetLines widgetLinesFrom(const char *path)
 {
@@ -82,13 +89,14 @@ WidgetLines widgetLinesFrom(const char *path)
         return lines;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> parts = line.split('\t');
-        if (parts.size() != 2)
+        if (parts.size() != 3)
             continue;
-        std::vector<int> starts;
+        WidgetText told;
         for (const QByteArray &start : parts[1].split(','))
             if (!start.isEmpty())
-                starts.push_back(start.toInt());
-        lines[parts[0].toStdString()] = starts;
+                told.lineStarts.push_back(start.toInt());
+        told.codePoints = parts[2] == "code points";
+        lines[parts[0].toStdString()] = told;
     }
     return lines;
 }
@@ -176,14 +184,11 @@ public:
         const int length = this->length();
         if (offset >= length)
             offset = std::max(0, length - 1);
-        AtspiTextRange *line
-            = atspi_text_get_text_at_offset(m_text, offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
-        if (!answered(error, "getTextAtOffset(caret, line start)") || !line)
+        bool answer = true;
+        const std::optional<std::pair<int, int>> line = lineAt(offset, "getTextAtOffset(caret, line start)", &answer);
+        if (!line)
             return {};
-        const int start = line->start_offset;
-        const int end = line->end_offset;
-        g_free(line->content);
-        g_free(line);
+        const auto [start, end] = *line;
         int runsEnd = start;
         for (int at = start; at < end;) {
             gint runStart = -1;
@@ -211,8 +216,10 @@ private:
         if (AtspiRect *area = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
             const std::string key = std::to_string(area->x) + " " + std::to_string(area->y) + " "
                 + std::to_string(area->width) + " " + std::to_string(area->height) + " " + std::to_string(length());
-            if (const auto found = m_widgetLines.find(key); found != m_widgetLines.end())
-                m_lineStarts = found->second;
+            if (const auto found = m_widgetLines.find(key); found != m_widgetLines.end()) {
+                m_lineStarts = found->second.lineStarts;
+                m_codePoints = found->second.codePoints;
+            }
             g_free(area);
         }
         g_object_unref(component);
@@ -244,18 +251,11 @@ private:
             if (!widget)
                 break;
             const std::string question = "getTextAtOffset(" + std::to_string(offset) + ", line start)";
-            asking(question);
-            GError *error = nullptr;
-            AtspiTextRange *range
-                = atspi_text_get_text_at_offset(m_text, offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
-            if (!answered(error, question))
-                return false;
-            if (!range)
-                return true;
-            const int start = range->start_offset;
-            const int end = range->end_offset;
-            g_free(range->content);
-            g_free(range);
+            bool answer = true;
+            const std::optional<std::pair<int, int>> line = lineAt(offset, question, &answer);
+            if (!line)
+                return answer;
+            const auto [start, end] = *line;
             if (start != widget->first || end != widget->second) {
                 fault(QString::fromStdString(question)
                     + QStringLiteral(" gave [%1] %2-%3: the widget's line is [%4] %5-%6")
@@ -272,6 +272,23 @@ private:
         return true;
     }
 
+    // Where the line (as a reader asks for it: line start) holding `offset`
+    // begins and ends; nothing when there is none, or no answer came
+    // (`answer` false then).
+    std::optional<std::pair<int, int>> lineAt(int offset, const std::string &question, bool *answer)
+    {
+        asking(question);
+        GError *error = nullptr;
+        AtspiTextRange *range = atspi_text_get_text_at_offset(m_text, offset, ATSPI_TEXT_BOUNDARY_LINE_START, &error);
+        *answer = answered(error, question);
+        if (!*answer || !range)
+            return std::nullopt;
+        const std::pair<int, int> line { range->start_offset, range->end_offset };
+        g_free(range->content);
+        g_free(range);
+        return line;
+    }
+
     // Characters [start, end) of the text, held to it.
     QString slice(int start, int end) const
     {
@@ -284,8 +301,18 @@ private:
     // The first UTF-16 unit of character `offset`.
     QChar at(int offset) const { return m_all.at(m_unitAt[size_t(offset)]); }
 
-    // Whether a piece may begin or end before character `offset`: never
-    // inside a letter with its marks, a flag or a family of emoji.
+    // Whether a piece may begin or end before character `offset`: where the
+    // widget's caret may stop (Scintilla's at each code point, save inside a
+    // CRLF; elsewhere never inside a letter with its marks, a flag or a
+    // family of emoji).
+    bool characterBoundary(int offset)
+    {
+        if (!m_codePoints || offset <= 0 || offset >= length())
+            return graphemeBoundary(offset);
+        return !(at(offset) == QLatin1Char('\n') && at(offset - 1) == QLatin1Char('\r'));
+    }
+
+    // Whether a grapheme begins or ends before character `offset`.
     bool graphemeBoundary(int offset)
     {
         if (offset <= 0 || offset >= length())
@@ -381,7 +408,7 @@ private:
                 fault(said + QStringLiteral(": nothing at an offset inside the text"));
             return true;
         }
-        if (!graphemeBoundary(start) || !graphemeBoundary(end))
+        if (!characterBoundary(start) || !characterBoundary(end))
             fault(said + QStringLiteral(": splits a character"));
         if (offset > length) {
             fault(said + QStringLiteral(": text past the end"));
@@ -547,6 +574,7 @@ private:
 
     const WidgetLines &m_widgetLines;
     std::optional<std::vector<int>> m_lineStarts;
+    bool m_codePoints = false;
     AtspiAccessible *m_node;
     AtspiText *m_text;
     std::string m_path;

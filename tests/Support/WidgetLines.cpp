@@ -98,8 +98,13 @@ QString widgetLinesNow(int linesEach)
             continue;
         int count = 0;
         std::vector<int> starts;
-        if (auto *scintilla = qobject_cast<QsciScintillaBase *>(widget))
+        // Scintilla's caret stops at every code point (between a letter and
+        // its marks); Qt's widgets' at graphemes.
+        bool codePoints = false;
+        if (auto *scintilla = qobject_cast<QsciScintillaBase *>(widget)) {
             starts = scintillaStarts(scintilla, linesEach, &count);
+            codePoints = true;
+        }
         else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
             starts = documentStarts(plain->document(), linesEach, &count);
         else if (auto *rich = qobject_cast<QTextEdit *>(widget))
@@ -112,13 +117,14 @@ QString widgetLinesNow(int linesEach)
         for (const int start : starts)
             listed << QString::number(start);
         const QPoint place = widget->mapToGlobal(QPoint(0, 0));
-        said << QStringLiteral("%1 %2 %3 %4 %5\t%6")
+        said << QStringLiteral("%1 %2 %3 %4 %5\t%6\t%7")
                     .arg(place.x())
                     .arg(place.y())
                     .arg(widget->width())
                     .arg(widget->height())
                     .arg(count)
-                    .arg(listed.join(QLatin1Char(',')));
+                    .arg(listed.join(QLatin1Char(',')))
+                    .arg(codePoints ? QStringLiteral("code points") : QStringLiteral("graphemes"));
     }
     return said.join(QLatin1Char('\n'));
 }

@@ -48,12 +48,14 @@ Window lineAt(const QString &text, const std::vector<int> &starts, int offset)
     return window;
 }
 
+qint64 readSoFar = 0;
+
 // Every place a piece of that kind begins inside `window`, in order, its
 // start and end both included. The finder reads only the window, is asked
 // at most once per position and only ever forwards: nothing it answers can
 // keep the walk going.
 std::vector<int> starts(const QString &text, Window window, QAccessible::TextBoundaryType kind,
-    const std::vector<int> &wraps)
+    const std::vector<int> &wraps, bool codePoints)
 {
     std::vector<int> found { window.start };
     auto add = [&](int position) {
@@ -66,12 +68,23 @@ std::vector<int> starts(const QString &text, Window window, QAccessible::TextBou
             add(wrap);
         break;
     case QAccessible::CharBoundary:
+        if (codePoints) {
+            BoundedText::countRead(window.end - window.start);
+            // Where the caret stops: every code point, a CRLF whole.
+            for (int position = window.start + 1; position < window.end; ++position) {
+                if (!(text.at(position) == QLatin1Char('\n') && text.at(position - 1) == QLatin1Char('\r')))
+                    add(position);
+            }
+            break;
+        }
+        [[fallthrough]];
     case QAccessible::WordBoundary:
     case QAccessible::SentenceBoundary: {
         const auto type = kind == QAccessible::CharBoundary ? QTextBoundaryFinder::Grapheme
             : kind == QAccessible::WordBoundary             ? QTextBoundaryFinder::Word
                                                             : QTextBoundaryFinder::Sentence;
         const int length = window.end - window.start;
+        BoundedText::countRead(length);
         QTextBoundaryFinder finder(type, QStringView(text).mid(window.start, length));
         if (!finder.isValid())
             break;
@@ -95,6 +108,78 @@ std::vector<int> starts(const QString &text, Window window, QAccessible::TextBou
     return found;
 }
 
+bool regionalIndicatorAt(const QString &text, int position)
+{
+    return position >= 0 && position + 1 < text.size() && text.at(position).unicode() == 0xD83C
+        && text.at(position + 1).unicode() >= 0xDDE6 && text.at(position + 1).unicode() <= 0xDDFF;
+}
+
+// Whether a boundary found at `position` may depend on more of the text
+// before it than was read: between two regional indicators, which pair from
+// the first of their run.
+bool mayDependOnMore(const QString &text, int position)
+{
+    return regionalIndicatorAt(text, position - 2) && regionalIndicatorAt(text, position);
+}
+
+bool readInStretches(QAccessible::TextBoundaryType kind)
+{
+    return kind == QAccessible::CharBoundary || kind == QAccessible::WordBoundary
+        || kind == QAccessible::SentenceBoundary;
+}
+
+// The first place at or after `position` where a piece of that kind begins,
+// found among the text near it; where none is near (a sentence or word
+// longer than that), a character's start, and failing that the first place
+// outside a surrogate pair.
+int pieceStartFrom(const QString &text, Window line, int position, QAccessible::TextBoundaryType kind,
+    const BoundedText::Lines &lines)
+{
+    if (position >= line.end)
+        return line.end;
+    const int reach = std::max(8, lines.stretch / 8);
+    const Window near { std::max(line.start, position - reach), std::min(line.end, position + reach) };
+    std::vector<QAccessible::TextBoundaryType> kinds { kind };
+    if (kind == QAccessible::SentenceBoundary)
+        kinds.push_back(QAccessible::WordBoundary);
+    if (kind != QAccessible::CharBoundary)
+        kinds.push_back(QAccessible::CharBoundary);
+    for (const QAccessible::TextBoundaryType each : kinds) {
+        for (const int found : starts(text, near, each, {}, lines.codePoints)) {
+            if (found >= position && (found < near.end || near.end == line.end) && !mayDependOnMore(text, found))
+                return found;
+        }
+    }
+    while (position < line.end && insidePair(text, position))
+        ++position;
+    return position;
+}
+
+// The stretch of `line` holding `unit` where pieces of that kind are looked
+// for: the whole line unless it is long; then one of the stretches it is
+// cut in, the same for every position in it, each beginning where a piece
+// begins near a multiple of Lines::stretch.
+Window stretchAt(const QString &text, Window line, int unit, QAccessible::TextBoundaryType kind,
+    const BoundedText::Lines &lines)
+{
+    const int step = std::max(16, lines.stretch);
+    if (!readInStretches(kind) || line.end - line.start <= 2 * step)
+        return line;
+    const auto edge = [&](int index) {
+        return index <= 0 ? line.start : pieceStartFrom(text, line, line.start + index * step, kind, lines);
+    };
+    int index = (unit - line.start) / step;
+    int start = edge(index);
+    int end = 0;
+    if (unit < start) {
+        end = start;
+        start = edge(--index);
+    } else {
+        end = edge(index + 1);
+    }
+    return { start, end };
+}
+
 } // namespace
 
 namespace BoundedText {
@@ -115,9 +200,9 @@ Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, S
         && kind != QAccessible::SentenceBoundary && kind != QAccessible::LineBoundary
         && kind != QAccessible::ParagraphBoundary;
     const auto windowAt = [&](int unit) {
-        return whole ? Window { 0, length } : lineAt(text, lines.starts, unit);
+        return whole ? Window { 0, length } : stretchAt(text, lineAt(text, lines.starts, unit), unit, kind, lines);
     };
-    const auto boundsOf = [&](Window window) { return starts(text, window, kind, wraps); };
+    const auto boundsOf = [&](Window window) { return starts(text, window, kind, wraps, lines.codePoints); };
     // The piece at the end is the last one, save a character, which is
     // nothing there.
     const Window window = windowAt(std::min(offset, length - 1));
@@ -155,6 +240,16 @@ Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, S
     }
     }
     return at;
+}
+
+qint64 unitsRead()
+{
+    return readSoFar;
+}
+
+void countRead(qint64 units)
+{
+    readSoFar += std::max<qint64>(0, units);
 }
 
 int characters(const QString &text, int units)
@@ -249,6 +344,7 @@ int BoundedTextInterface::charactersOf(int units) const
     const auto after = std::upper_bound(text->checkpoints.begin(), text->checkpoints.end(), units);
     const auto k = int(after - text->checkpoints.begin()) - 1;
     int counted = k * checkpointStep;
+    BoundedText::countRead(units - text->checkpoints[size_t(k)]);
     for (int i = text->checkpoints[size_t(k)]; i < units; ++i) {
         if (startsACharacter(all, i))
             ++counted;
@@ -268,11 +364,13 @@ int BoundedTextInterface::unitsOf(int offset) const
         return length + (offset - text->characters);
     const int k = offset / checkpointStep;
     int unit = text->checkpoints[size_t(k)];
+    const int from = unit;
     for (int counted = k * checkpointStep; counted < offset; ++counted) {
         ++unit;
         while (unit < length && !startsACharacter(text->all, unit))
             ++unit;
     }
+    BoundedText::countRead(unit - from);
     return unit;
 }
 
@@ -295,6 +393,7 @@ QString BoundedTextInterface::piece(int offset, QAccessible::TextBoundaryType bo
         at = unitsOf(offset);
     BoundedText::Lines lines;
     lines.starts = text->lineStarts;
+    lines.codePoints = caretStepsOverCodePoints();
     if (boundaryType == QAccessible::LineBoundary)
         lines.wraps = unitWraps(std::clamp(at, 0, int(all.size())));
     const BoundedText::Span found = BoundedText::span(all, at, boundaryType, side, lines);

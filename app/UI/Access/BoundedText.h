@@ -35,21 +35,39 @@ struct Lines
 {
     std::vector<int> starts;
     std::vector<int> wraps;
+    // How the widget moves its caret one character: over a whole grapheme
+    // (Qt's fields and editors) or over one code point, a line end (CRLF)
+    // whole (Scintilla, whose caret stops between a letter and its marks).
+    bool codePoints = false;
+    // Characters, words and sentences of a line longer than twice this are
+    // found in pieces of about this many positions, each begun where one of
+    // them begins near it: an answer reads a bounded stretch of the text
+    // however long its line (a line of 300,000 characters was read whole
+    // for each of its characters).
+    int stretch = 2048;
 };
 
 // The piece of `text` of that kind before, at or after `offset` (UTF-16
 // positions, as Qt counts). Pieces cover the text without gaps: characters
-// are whole graphemes (a surrogate pair or a letter with its marks is one);
+// are what the widget's caret steps over (see Lines::codePoints), never half
+// a surrogate pair;
 // a word runs from its start to the next word's start; a paragraph runs from
 // one of `lines.starts` to the next, its line end included; a line too, and
 // also begins at each of `lines.wraps`; no piece runs across a line start
 // and no boundary is the whole text. Only the widget's line holding the
-// offset (and the one either side) is read, so an answer's cost follows the
-// line's length, not the text's. At the end of the text the piece "at" it
+// offset (and the one either side) is read, and of a long line only the
+// stretch near the offset, so an answer's cost is bounded, whatever the
+// text's length. At the end of the text the piece "at" it
 // is the last one (an empty one for a character); before the start, past
 // the end or in an empty text the answer is empty, at 0 or at the end.
 Span span(const QString &text, int offset, QAccessible::TextBoundaryType kind, Side side,
     const Lines &lines = {});
+
+// UTF-16 positions read so far by the answers and conversions of this
+// process, all kinds together: what an answer costs, counted, for tests and
+// benchmarks that hold it to a bound.
+qint64 unitsRead();
+void countRead(qint64 units);
 
 // Characters (code points, as AT-SPI counts offsets) before UTF-16 position
 // `units` of `text`, and back. A position inside a surrogate pair counts its
@@ -102,6 +120,10 @@ public:
     // Makes the text events Qt's widgets send (inserted, removed, replaced)
     // carry their place in characters too, for every text read here.
     static void convertEvents();
+
+    // Whether the widget's caret steps over one code point at a time (and
+    // so does a reader's character), rather than a whole grapheme.
+    virtual bool caretStepsOverCodePoints() const { return false; }
 
     // Whether the widget tells its text changes with their place in
     // characters already (nothing to convert).

@@ -158,26 +158,37 @@ void LineEditText::setUnitCursor(int position)
     field()->setCursorPosition(position);
 }
 
-QRect LineEditText::unitCharacterRect(int start, int end) const
+const QTextLayout &LineEditText::shownLayout() const
 {
-    const QString all = unitText();
     // Laid out as the field lays out what it shows: control characters and
     // line breaks drawn as spaces, in the field's direction, so a right-to-left
     // word or a pasted line feed is placed where it is drawn.
-    QString shown = all;
+    QString shown = unitText();
     for (QChar &c : shown) {
         if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator
             || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
             c = QLatin1Char(' ');
     }
-    QTextLayout layout(shown, field()->font());
+    const QFont font = field()->font();
+    const Qt::LayoutDirection direction = field()->layoutDirection();
+    if (m_layout && m_layout->text() == shown && m_layout->font() == font
+        && m_layout->textOption().textDirection() == direction)
+        return *m_layout;
+    auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
-    option.setTextDirection(field()->layoutDirection());
+    option.setTextDirection(direction);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    m_layout = layout;
+    return *m_layout;
+}
+
+QRect LineEditText::unitCharacterRect(int start, int end) const
+{
+    const QTextLine line = shownLayout().lineAt(0);
     if (!line.isValid())
         return {};
     // Measured from the caret, whose place the field tells (it knows how far

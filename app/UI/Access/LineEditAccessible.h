@@ -3,6 +3,9 @@
 #include "UI/Access/BoundedText.h"
 
 #include <QAccessibleWidget>
+#include <QTextLayout>
+
+#include <memory>
 
 class QAbstractSpinBox;
 class QLineEdit;
@@ -34,6 +37,13 @@ protected:
     QRect unitCharacterRect(int start, int end) const override;
     int unitOffsetAtPoint(const QPoint &point) const override;
     void unitScrollTo(int startIndex, int endIndex) override;
+
+private:
+    // The field's text laid out as it draws it, kept while the text, font
+    // and direction stay: a reader asks each character's place in turn, and
+    // laying out a long text for each was a wait that grew with its square.
+    const QTextLayout &shownLayout() const;
+    mutable std::shared_ptr<QTextLayout> m_layout;
 };
 
 // A one-line field in place of Qt's own interface: the same role, states,

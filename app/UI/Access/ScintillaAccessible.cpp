@@ -179,30 +179,44 @@ qint64 ScintillaAccessible::textVersion() const
     return qint64(version & 0x7fffffffffffffffULL);
 }
 
-ScintillaAccessible::LineStart ScintillaAccessible::lineStartOf(long line) const
+const std::vector<long> &ScintillaAccessible::checkpointBytes(const std::shared_ptr<const Read> &text) const
 {
-    // The unit where Scintilla's line begins, from the line starts kept;
-    // from the start of the text if they are not Scintilla's (yet).
-    const std::shared_ptr<const Read> text = read();
-    QsciScintillaBase *sci = editor();
-    if (line <= 0 || size_t(line) > text->lineStarts.size()
-        || long(text->lineStarts.size()) + 1 != sci->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))
-        return {};
-    return { text->lineStarts[size_t(line - 1)],
-        sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) };
+    // Built once per text read, in one pass: every conversion afterwards
+    // starts at the checkpoint before it and walks at most one step's worth.
+    if (m_bytesRead == text)
+        return m_checkpointBytes;
+    const QString &all = text->all;
+    const bool utf8 = isUtf8(editor());
+    m_checkpointBytes.clear();
+    m_checkpointBytes.reserve(text->checkpoints.size());
+    long byte = 0;
+    size_t next = 0;
+    for (int i = 0; i < all.size() && next < text->checkpoints.size(); ++i) {
+        if (i == text->checkpoints[next]) {
+            m_checkpointBytes.push_back(byte);
+            ++next;
+        }
+        byte += bytesOfUnit(all.at(i), utf8);
+    }
+    m_bytesRead = text;
+    return m_checkpointBytes;
 }
 
 long ScintillaAccessible::byteOf(int units) const
 {
     const std::shared_ptr<const Read> text = read();
     const QString &all = text->all;
+    if (text->checkpoints.empty())
+        return 0;
     const bool utf8 = isUtf8(editor());
     const int end = std::clamp(units, 0, int(all.size()));
-    // Counted from the start of its line, not of the text.
-    const auto next = std::upper_bound(text->lineStarts.begin(), text->lineStarts.end(), end);
-    const LineStart from = lineStartOf(long(next - text->lineStarts.begin()));
-    long byte = from.byte;
-    for (int i = from.unit; i < end; ++i)
+    // Counted from the checkpoint before it, not from the start of its line.
+    const std::vector<long> &bytes = checkpointBytes(text);
+    const auto k = size_t(std::upper_bound(text->checkpoints.begin(), text->checkpoints.end(), end)
+        - text->checkpoints.begin() - 1);
+    long byte = bytes[k];
+    BoundedText::countRead(end - text->checkpoints[k]);
+    for (int i = text->checkpoints[k]; i < end; ++i)
         byte += bytesOfUnit(all.at(i), utf8);
     // A place inside a pair is the pair's start, where Scintilla has a place.
     if (end > 0 && end < all.size() && all.at(end).isLowSurrogate())
@@ -214,12 +228,14 @@ int ScintillaAccessible::unitOf(long byte) const
 {
     const std::shared_ptr<const Read> text = read();
     const QString &all = text->all;
+    if (byte <= 0 || text->checkpoints.empty())
+        return 0;
     const bool utf8 = isUtf8(editor());
-    const LineStart from = byte <= 0 ? LineStart {}
-                                     : lineStartOf(editor()->SendScintilla(
-                                           QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte)));
-    long at = from.byte;
-    int unit = from.unit;
+    const std::vector<long> &bytes = checkpointBytes(text);
+    const auto k = size_t(std::upper_bound(bytes.begin(), bytes.end(), byte) - bytes.begin() - 1);
+    long at = bytes[k];
+    int unit = text->checkpoints[k];
+    const int from = unit;
     // A byte inside a character counts as that character's start.
     while (unit < all.size()) {
         const int step = all.at(unit).isHighSurrogate() && unit + 1 < all.size() ? 2 : 1;
@@ -229,6 +245,7 @@ int ScintillaAccessible::unitOf(long byte) const
         at += std::max(1, size);
         unit += step;
     }
+    BoundedText::countRead(unit - from);
     return unit;
 }
 

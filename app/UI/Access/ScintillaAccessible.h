@@ -28,6 +28,9 @@ public:
 
     // QScintilla tells its inserted and removed text in characters itself.
     bool changesToldInCharacters() const override { return true; }
+    // Scintilla's caret stops between a letter and its marks, and a
+    // reader's character is what it steps over.
+    bool caretStepsOverCodePoints() const override { return true; }
 
 protected:
     QString unitText() const override;
@@ -45,14 +48,6 @@ protected:
     qint64 textVersion() const override;
 
 private:
-    // Where a line of Scintilla's begins: as a UTF-16 position of the text
-    // and as the document's byte position.
-    struct LineStart
-    {
-        int unit = 0;
-        long byte = 0;
-    };
-    LineStart lineStartOf(long line) const;
     QsciScintillaBase *editor() const;
     QByteArray bytes() const;
     QString decoded(const QByteArray &bytes) const;
@@ -61,5 +56,9 @@ private:
     // both held to the text.
     long byteOf(int units) const;
     int unitOf(long byte) const;
+    // The byte position of each of `text`'s checkpoints.
+    const std::vector<long> &checkpointBytes(const std::shared_ptr<const Read> &text) const;
+    mutable std::shared_ptr<const Read> m_bytesRead;
+    mutable std::vector<long> m_checkpointBytes;
     void replaceBytes(long start, long end, const QString &text);
 };

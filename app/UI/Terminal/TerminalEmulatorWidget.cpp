@@ -141,9 +141,17 @@ void TerminalEmulatorWidget::announceTextChange()
     if (now == m_announcedText)
         return;
     const QString before = std::exchange(m_announcedText, now);
-    if (now.startsWith(before)) {
-        // Output added at the end: only the new part is read.
-        QAccessibleTextInsertEvent inserted(this, static_cast<int>(before.size()), now.mid(before.size()));
+    const qsizetype scrolledOff = rowsScrolledOff(before, now);
+    if (scrolledOff >= 0) {
+        // Output added at the end, the screen scrolled up for it or not: the
+        // rows gone off the top are removed and only the new text is read,
+        // row by row, as a reader follows a terminal.
+        if (scrolledOff > 0) {
+            QAccessibleTextRemoveEvent removed(this, 0, before.left(scrolledOff));
+            QAccessible::updateAccessibility(&removed);
+        }
+        const qsizetype kept = before.size() - scrolledOff;
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(kept), now.mid(kept));
         QAccessible::updateAccessibility(&inserted);
     } else {
         QAccessibleTextUpdateEvent replaced(this, 0, before, now);
@@ -151,6 +159,21 @@ void TerminalEmulatorWidget::announceTextChange()
     }
     QAccessibleTextCursorEvent caret(this, cursorOffset());
     QAccessible::updateAccessibility(&caret);
+}
+
+qsizetype TerminalEmulatorWidget::rowsScrolledOff(const QString &before, const QString &now)
+{
+    // The fewest whole rows off the top of `before` after which what is left
+    // of it begins `now`; -1 when no rows do (the screen was redrawn).
+    qsizetype off = 0;
+    for (;;) {
+        if (now.startsWith(QStringView(before).mid(off)))
+            return off;
+        const qsizetype lineEnd = before.indexOf(QLatin1Char('\n'), off);
+        if (lineEnd < 0)
+            return -1;
+        off = lineEnd + 1;
+    }
 }
 
 int TerminalEmulatorWidget::cursorOffset() const

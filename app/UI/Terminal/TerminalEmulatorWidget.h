@@ -58,6 +58,9 @@ private:
     QSize cellSize() const;
     // Tells a screen reader what the last output changed on screen.
     void announceTextChange();
+    // How much of the screen's text `before` scrolled off the top (whole
+    // rows) for the rest to begin `now`; -1 when it is not a scroll.
+    static qsizetype rowsScrolledOff(const QString &before, const QString &now);
 
     VTerm *m_vterm = nullptr;
     VTermScreen *m_screen = nullptr;

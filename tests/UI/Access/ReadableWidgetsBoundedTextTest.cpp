@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,33 @@ QStringList faultsOf(const QString &text, const BoundedText::Lines &lines)
 {
     QStringList faults;
     const int length = int(text.size());
+    // Where the character holding each position begins, as the widget's
+    // caret steps: a code point (a CRLF whole) or a grapheme of the whole
+    // text. Checked where no line the widget begins cuts a grapheme (which
+    // changes how the rest of it is read).
+    std::vector<int> characterStarts(size_t(length) + 1, 0);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    // Graphemes are checked where the widgets step over them, by the caret
+    // test: Qt's finder reads a flag after an emoji differently in a whole
+    // text and in a piece of it.
+    const bool checkCharacters = lines.codePoints;
+    std::vector<bool> graphemeStarts(size_t(length) + 1, false);
+    graphemes.toStart();
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary())
+        graphemeStarts[size_t(next)] = true;
+    for (int i = 1; i <= length; ++i) {
+        const bool begins = i == length
+            || (lines.codePoints ? !(text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+                    && !(text.at(i) == QLatin1Char('\n') && text.at(i - 1) == QLatin1Char('\r'))
+                                 : bool(graphemeStarts[size_t(i)]));
+        characterStarts[size_t(i)] = begins ? i : characterStarts[size_t(i - 1)];
+    }
+    const auto characterEnd = [&](int offset) {
+        int end = offset + 1;
+        while (end < length && characterStarts[size_t(end)] != end)
+            ++end;
+        return end;
+    };
     for (const QAccessible::TextBoundaryType kind : kinds) {
         auto fault = [&](int offset, const QString &what, Span span) {
             faults << QStringLiteral("[%1] kind %2 offset %3: %4 (%5-%6)")
@@ -118,6 +146,9 @@ QStringList faultsOf(const QString &text, const BoundedText::Lines &lines)
             }
             if (kind == QAccessible::NoBoundary && (at.start != 0 || at.end != length))
                 fault(offset, QStringLiteral("not the whole text"), at);
+            if (kind == QAccessible::CharBoundary && offset < length && checkCharacters
+                && !(at.start == characterStarts[size_t(offset)] && at.end == characterEnd(offset)))
+                fault(offset, QStringLiteral("not the character the caret steps over"), at);
         }
         // The pieces tile the text, one after another, in at most one step a unit.
         int steps = 0;
@@ -137,6 +168,8 @@ struct Piece
     int offset;
     Side side;
     const char *expected;
+    // Read as Scintilla moves its caret: a code point at a time.
+    bool codePoints = false;
 };
 
 const Piece pieces[] = {
@@ -178,6 +211,25 @@ const Piece pieces[] = {
     { "the character before a line", "ab\r\ncd", QAccessible::CharBoundary, 4, Side::Before, "\r\n" },
     { "the sentence after a CR", "Go now.\rThen stop.", QAccessible::SentenceBoundary, 0, Side::After,
         "Then stop." },
+    // Characters as the widget's caret steps over them: Qt's widgets over a
+    // whole grapheme, Scintilla over a code point (its caret stops between
+    // a letter and its mark, and the mark is then the character there).
+    { "a mark alone where the caret stops before it", "e\xCC\x81t", QAccessible::CharBoundary, 1, Side::At,
+        "\xCC\x81", true },
+    { "the letter without its mark", "e\xCC\x81t", QAccessible::CharBoundary, 0, Side::At, "e", true },
+    { "the mark before the next letter", "e\xCC\x81t", QAccessible::CharBoundary, 2, Side::Before, "\xCC\x81",
+        true },
+    { "half a flag where the caret stops in it", "\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7", QAccessible::CharBoundary, 2,
+        Side::At, "\xF0\x9F\x87\xA7", true },
+    { "CRLF is one step", "ab\r\ncd", QAccessible::CharBoundary, 3, Side::At, "\r\n", true },
+    { "a jamo of a syllable", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", QAccessible::CharBoundary, 1, Side::At,
+        "\xE1\x85\xA1", true },
+    { "a whole syllable of jamo", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", QAccessible::CharBoundary, 1, Side::At,
+        "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB" },
+    { "a whole family joined by ZWJ", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB!", QAccessible::CharBoundary, 2,
+        Side::At, "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB" },
+    { "the joiner alone", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB!", QAccessible::CharBoundary, 2,
+        Side::At, "\xE2\x80\x8D", true },
 };
 
 void PrintTo(const Piece &piece, std::ostream *out)
@@ -193,7 +245,8 @@ TEST_P(ReadableWidgetsBoundedTextTest, ThePieceIsTheOneAReaderExpects)
 {
     const Piece &piece = GetParam();
     const QString text = QString::fromUtf8(piece.text);
-    const BoundedText::Lines lines = scintillaLines(text);
+    BoundedText::Lines lines = scintillaLines(text);
+    lines.codePoints = piece.codePoints;
     const Span span = BoundedText::span(text, piece.offset, piece.kind, piece.side, lines);
     EXPECT_EQ(text.mid(span.start, span.end - span.start).toStdString(), piece.expected)
         << span.start << "-" << span.end;
@@ -208,34 +261,88 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ReadableWidgetsBoundedTextTest, ::testing::Valu
         return name;
     });
 
+// Texts made at random of up to `most` of `parts` each, a new one per call.
+class GeneratedTexts
+{
+public:
+    GeneratedTexts(QStringList parts, int most)
+        : m_parts(std::move(parts))
+        , m_most(most)
+    {
+    }
+
+    QString next()
+    {
+        QString text;
+        const int count = int(m_random.bounded(m_most + 1));
+        for (int i = 0; i < count; ++i)
+            text += m_parts.at(int(m_random.bounded(int(m_parts.size()))));
+        return text;
+    }
+
+    QRandomGenerator &random() { return m_random; }
+
+private:
+    QStringList m_parts;
+    int m_most;
+    QRandomGenerator m_random { 75 };
+};
+
+const QStringList hardParts { QStringLiteral("a"), QStringLiteral("Zw"), QStringLiteral(" "), QStringLiteral("  "),
+    QStringLiteral("."), QStringLiteral("!?"), QStringLiteral(","), QStringLiteral("\n"), QString(QChar::LineSeparator),
+    QString(QChar::ParagraphSeparator), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\t"),
+    QString::fromUtf8("\xF0\x9F\x99\x82"), QString::fromUtf8("\xF0\x9D\x84\x9E"), QString::fromUtf8("e\xCC\x81"),
+    QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QStringLiteral("'"),
+    QStringLiteral("-"), QString::fromUtf8("\xE2\x80\x94"), QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"),
+    QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"),
+    QString::fromUtf8("\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"), QString::fromUtf8("n\xCC\x83\xCC\x83") };
+
 TEST(ReadableWidgetsBoundedTextGenerated, TextsMadeOfHardPiecesAreAnsweredWholeAndAlike)
 {
-    const QStringList parts { QStringLiteral("a"), QStringLiteral("Zw"), QStringLiteral(" "),
-        QStringLiteral("  "), QStringLiteral("."), QStringLiteral("!?"), QStringLiteral(","),
-        QStringLiteral("\n"), QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
-        QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\t"), QString::fromUtf8("\xF0\x9F\x99\x82"), QString::fromUtf8("\xF0\x9D\x84\x9E"),
-        QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xC3\xA9"),
-        QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QStringLiteral("'"), QStringLiteral("-"),
-        QString::fromUtf8("\xE2\x80\x94") };
-    QRandomGenerator random(75);
+    GeneratedTexts texts(hardParts, 8);
     QStringList faults;
     for (int round = 0; round < 1500 && faults.size() < 20; ++round) {
-        QString text;
-        const int count = int(random.bounded(9));
-        for (int i = 0; i < count; ++i)
-            text += parts.at(int(random.bounded(int(parts.size()))));
-        // Scintilla's line ends, and line starts anywhere at all (inside a
-        // pair or a CRLF too), with wraps: whatever a widget says, the
-        // pieces still tile the text and keep to its lines.
-        faults << faultsOf(text, scintillaLines(text));
+        const QString text = texts.next();
+        // Scintilla's line ends, read by graphemes and by code points, and
+        // line starts anywhere at all (inside a pair or a CRLF too), with
+        // wraps: whatever a widget says, the pieces still tile the text and
+        // keep to its lines.
+        BoundedText::Lines lines = scintillaLines(text);
+        faults << faultsOf(text, lines);
+        lines.codePoints = true;
+        faults << faultsOf(text, lines);
         BoundedText::Lines anywhere;
         for (int i = 1; i < text.size(); ++i) {
-            if (random.bounded(3) == 0)
+            if (texts.random().bounded(3) == 0)
                 anywhere.starts.push_back(i);
-            else if (random.bounded(5) == 0)
+            else if (texts.random().bounded(5) == 0)
                 anywhere.wraps.push_back(i);
         }
         faults << faultsOf(text, anywhere);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join('\n').toStdString();
+}
+
+// Long lines are read in stretches: here stretches of 16 positions, so that
+// lines of a few hundred cross many of them. The pieces must be the same
+// as if each line were read whole: tiling it, alike at every offset of a
+// piece, and each character the one the caret steps over.
+TEST(ReadableWidgetsBoundedTextGenerated, ALongLineReadInStretchesIsReadAsIfWhole)
+{
+    QStringList parts = hardParts;
+    parts.removeIf([](const QString &part) {
+        return part == QStringLiteral("\n") || part == QStringLiteral("\r") || part == QStringLiteral("\r\n");
+    });
+    GeneratedTexts texts(parts, 160);
+    QStringList faults;
+    for (int round = 0; round < 60 && faults.size() < 20; ++round) {
+        const QString text = texts.next() + QStringLiteral("\n") + texts.next();
+        for (const bool codePoints : { false, true }) {
+            BoundedText::Lines lines = scintillaLines(text);
+            lines.stretch = 16;
+            lines.codePoints = codePoints;
+            faults << faultsOf(text, lines);
+        }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join('\n').toStdString();
 }
@@ -247,22 +354,19 @@ TEST(ReadableWidgetsBoundedTextGenerated, CharactersAndUnitsNameTheSamePlaces)
 {
     const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80");
     const QString name = QStringLiteral("Deploy ") + rocket + rocket + QStringLiteral(" helper");
-    EXPECT_EQ(BoundedText::characters(name, int(name.size())), 16);
-    EXPECT_EQ(BoundedText::characters(name, 9), 8);
-    EXPECT_EQ(BoundedText::units(name, 8), 9);
-    EXPECT_EQ(BoundedText::units(name, 16), 18);
-    EXPECT_EQ(BoundedText::units(name, 18), 20);
-    EXPECT_EQ(BoundedText::characters(name, 20), 18);
-    const QStringList parts { QStringLiteral("a"), QStringLiteral(" "), rocket,
-        QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"), QString::fromUtf8("e\xCC\x81"),
-        QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"), QStringLiteral("\n") };
-    QRandomGenerator random(75);
+    // Units, characters: the end, within, after the emoji and past the end.
+    const std::pair<int, int> places[] = { { 18, 16 }, { 9, 8 }, { 20, 18 } };
+    for (const auto &[units, characters] : places) {
+        EXPECT_EQ(BoundedText::characters(name, units), characters) << units;
+        EXPECT_EQ(BoundedText::units(name, characters), units) << characters;
+    }
+    GeneratedTexts texts({ QStringLiteral("a"), QStringLiteral(" "), rocket,
+                             QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"), QString::fromUtf8("e\xCC\x81"),
+                             QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"), QStringLiteral("\n") },
+        8);
     QStringList faults;
     for (int round = 0; round < 500 && faults.size() < 20; ++round) {
-        QString text;
-        const int count = int(random.bounded(9));
-        for (int i = 0; i < count; ++i)
-            text += parts.at(int(random.bounded(int(parts.size()))));
+        const QString text = texts.next();
         const int characters = int(text.toUcs4().size());
         if (BoundedText::characters(text, int(text.size())) != characters)
             faults << QStringLiteral("[%1]: not %2 characters").arg(text).arg(characters);
@@ -281,20 +385,30 @@ TEST(ReadableWidgetsBoundedTextGenerated, CharactersAndUnitsNameTheSamePlaces)
 TEST(ReadableWidgetsBoundedText, AWrappedParagraphIsLinesWhereItWraps)
 {
     const QString text = QStringLiteral("aaa bbb ccc\nddd");
-    const std::vector<int> wraps { 4, 8 };
-    const auto line = [&](int offset, Side side) {
-        const Span found = BoundedText::span(text, offset, QAccessible::LineBoundary, side, { { 12 }, wraps });
-        return text.mid(found.start, found.end - found.start).toStdString();
+    BoundedText::Lines lines;
+    lines.starts = { 12 };
+    lines.wraps = { 4, 8 };
+    struct Asked
+    {
+        int offset;
+        Side side;
+        QAccessible::TextBoundaryType kind;
+        const char *expected;
     };
-    EXPECT_EQ(line(5, Side::At), "bbb ");
-    EXPECT_EQ(line(5, Side::Before), "aaa ");
-    EXPECT_EQ(line(5, Side::After), "ccc\n");
-    EXPECT_EQ(line(9, Side::After), "ddd");
-    EXPECT_EQ(line(12, Side::Before), "ccc\n");
-    // A paragraph is still a paragraph.
-    const Span paragraph = BoundedText::span(text, 5, QAccessible::ParagraphBoundary, Side::At, { { 12 }, wraps });
-    EXPECT_EQ(paragraph.start, 0);
-    EXPECT_EQ(paragraph.end, 12);
+    const Asked asked[] = {
+        { 5, Side::At, QAccessible::LineBoundary, "bbb " },
+        { 5, Side::Before, QAccessible::LineBoundary, "aaa " },
+        { 5, Side::After, QAccessible::LineBoundary, "ccc\n" },
+        { 9, Side::After, QAccessible::LineBoundary, "ddd" },
+        { 12, Side::Before, QAccessible::LineBoundary, "ccc\n" },
+        // A paragraph is still a paragraph.
+        { 5, Side::At, QAccessible::ParagraphBoundary, "aaa bbb ccc\n" },
+    };
+    for (const Asked &each : asked) {
+        const Span found = BoundedText::span(text, each.offset, each.kind, each.side, lines);
+        EXPECT_EQ(text.mid(found.start, found.end - found.start).toStdString(), each.expected)
+            << each.offset << " side " << int(each.side) << " kind " << int(each.kind);
+    }
 }
 
 } // namespace

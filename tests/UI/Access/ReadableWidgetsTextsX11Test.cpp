@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -76,7 +78,8 @@ QStringList generatedTexts(unsigned seed, int count)
         { QString::fromUtf8("\xF0\x9F\x9A\x80"), QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"),
             QString::fromUtf8("\xF0\x9D\x94\x98"), QString::fromUtf8("\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7"),
             QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") },
-        { QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("n\xCC\x83\xCC\x83") },
+        { QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("n\xCC\x83\xCC\x83"),
+            QString::fromUtf8("\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB") },
         { QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4") },
         { QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7") },
         { QStringLiteral("."), QStringLiteral("!"), QString::fromUtf8("\xE2\x80\xA6") },
@@ -96,6 +99,16 @@ QStringList generatedTexts(unsigned seed, int count)
         texts << parts.join(QLatin1Char(' '));
     }
     return texts;
+}
+
+// One line of generated pieces (no line ends), long enough that its pieces
+// are found a stretch at a time.
+QString longLine(unsigned seed)
+{
+    QString text;
+    for (const QString &piece : generatedTexts(seed, 400))
+        text += QString(piece).replace(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]")), QStringLiteral(" "));
+    return text;
 }
 
 // A paragraph long enough to wrap in any editor of the window.
@@ -166,6 +179,7 @@ TEST_F(ReadableWidgetsTextsX11Test, EveryFieldAnswersEveryPieceOfEveryKindOfText
     for (const QString &text : generatedTexts(75, 2))
         texts.append({ QStringLiteral("generated [") + text + QStringLiteral("]"), text });
     texts.append({ QStringLiteral("a wrapped paragraph"), longParagraph() });
+    texts.append({ QStringLiteral("a long line"), longLine(75) });
     for (const auto &[label, text] : texts) {
         filled.clear();
         // The file text first: the skill's fields follow its front matter.
@@ -427,6 +441,55 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalAnswersEveryPieceOfWhatItShows)
     EXPECT_TRUE(walk.asked.filter(QStringLiteral("terminal:")).size() >= 1)
         << walk.asked.join('\n').toStdString();
     window->close();
+}
+
+// Output that scrolls the terminal, a row at a time, as a program prints
+// it: a reader is told each new row as inserted at the end and each row
+// gone off the top as removed from the start, never the whole screen
+// removed and put back (Orca then skipped most rows).
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
+{
+    TerminalEmulatorWidget terminal;
+    terminal.setWindowTitle(QStringLiteral("Scrolling"));
+    terminal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
+    const int rows = terminal.rows() + 11;
+    for (int row = 1; row <= rows; ++row) {
+        terminal.feed("row " + QByteArray::number(row) + " \xE2\x9C\x93 e\xCC\x81\r\n");
+        ASSERT_TRUE(deliverPostedEvents());
+    }
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+    QStringList inserted;
+    QStringList removed;
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role != QStringLiteral("terminal"))
+            continue;
+        heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [") + event.data
+                + QStringLiteral("]");
+        if (event.type.endsWith(QStringLiteral(":insert")))
+            inserted << event.data;
+        else if (event.type.endsWith(QStringLiteral(":delete"))) {
+            removed << event.data;
+            EXPECT_EQ(event.detail1, 0) << heard.join('\n').toStdString();
+        }
+    }
+    // Every row inserted once, in order; the rows scrolled off removed one
+    // at a time from the top, in order (line ends are heard as spaces).
+    QStringList printed;
+    QStringList scrolledOff;
+    for (int row = 1; row <= rows; ++row) {
+        printed << QStringLiteral("row %1 ").arg(row) + QString::fromUtf8("\xE2\x9C\x93 e\xCC\x81");
+        if (row <= rows - terminal.rows() + 1)
+            scrolledOff << printed.back() + QStringLiteral(" ");
+    }
+    EXPECT_EQ(inserted.join(QString()).toStdString(), printed.join(QLatin1Char(' ')).toStdString())
+        << heard.join('\n').toStdString();
+    EXPECT_EQ(removed.join('|').toStdString(), scrolledOff.join('|').toStdString()) << heard.join('\n').toStdString();
 }
 
 // Tab onto a field that holds text: the field selects it, and a reader is
