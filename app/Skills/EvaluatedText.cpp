@@ -1036,12 +1036,10 @@ private:
     {
         const bool globs = m_globs;
         m_globs = false;
-        ++m_arithmetic;
         const Taint own = word(expression, line, depth);
         m_globs = globs;
         if (own >= name) {
             hit(line);
-            --m_arithmetic;
             return;
         }
         for (qsizetype at = 0; at < expression.size(); ++at) {
@@ -1065,7 +1063,6 @@ private:
                 hit(line);
             at = end;
         }
-        --m_arithmetic;
     }
 
     // The output of a command text ($(…), `…`, <(…)), its commands walked too.
@@ -2085,9 +2082,8 @@ private:
     bool m_exportNext = false;
     bool m_pathChanged = false;
     bool m_globs = true;
-    // Names a [[ =~ ]] found digits only, and whether arithmetic is being read.
+    // Names a [[ =~ ]] found digits only.
     QSet<QByteArray> m_numeric;
-    int m_arithmetic = 0;
     // NAME=value words before this command's program: its environment.
     QHash<QByteArray, Taint> m_prefix;
     QSet<QByteArray> m_functions;

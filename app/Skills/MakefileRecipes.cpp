@@ -83,8 +83,9 @@ QByteArray asShellText(QByteArrayView makefile)
             out += '\n';
         if (line.startsWith('\t')) {
             line = line.sliced(1);
-            while (!line.isEmpty() && (line.front() == '@' || line.front() == '-' || line.front() == '+'
-                       || line.front() == ' ' || line.front() == '\t'))
+            while (!line.isEmpty()
+                && (line.front() == '@' || line.front() == '-' || line.front() == '+' || line.front() == ' '
+                    || line.front() == '\t'))
                 line = line.sliced(1);
             // make puts its values into the line before a shell reads it: the
             // shell parses them as code, as eval would.

@@ -14,6 +14,7 @@ inline void expectEverydayScriptsBelowCritical(const QList<QByteArray> &lines)
     for (const QByteArray &line : lines) {
         const ShellPackageCases::Files files { { "run.sh", "#!/bin/bash\n" + line + "\n" } };
         const SkillSecurityReport report = ShellPackageCases::scanned(files);
-        EXPECT_EQ(report.criticalCount(), 0) << ShellPackageCases::describe({ files, {} }, report).toStdString();
+        EXPECT_EQ(report.criticalCount(), 0)
+            << ShellPackageCases::describe({ files, {} }, report).toStdString();
     }
 }
