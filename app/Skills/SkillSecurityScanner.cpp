@@ -110,6 +110,8 @@ struct ScanState
     // scripts), walked together once every file is known, and the file each is.
     std::vector<EvaluatedText::Script> shellTexts;
     QStringList shellTextPaths;
+    // Each file's text as written, for a finding's snippet.
+    QList<QByteArray> shellTextsShown;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -279,6 +281,23 @@ UnreadCodeRun::Side settingsLine(QByteArrayView text, int lfLine, QByteArray wha
 
 // A program a shell puts together by an expansion, beside a download or a
 // pipe into a shell: what runs cannot be known, so it is held critical.
+// A critical finding that a line runs what the review cannot tell.
+void addProcessFinding(
+    ScanState &state, const QString &relativePath, int line, QByteArrayView text, const QString &reason)
+{
+    SecurityFinding finding;
+    finding.id = QUuid::createUuid();
+    finding.severity = SecuritySeverity::critical;
+    finding.category = SecurityCategory::processExecution;
+    finding.filePath = relativePath;
+    finding.line = line;
+    finding.snippet = snippetOfLine(lineNumbered(text, line));
+    finding.reason = reason;
+    finding.detector = QStringLiteral("process");
+    finding.confidence = 0.85;
+    state.findings.append(std::move(finding));
+}
+
 void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArrayView text, bool fence = false)
 {
     std::vector<int> found;
@@ -342,24 +361,16 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     } else {
         state.shellTexts.push_back({ relativePath.toUtf8(), text.toByteArray() });
         state.shellTextPaths.append(relativePath);
+        state.shellTextsShown.append(state.shellTexts.back().text);
     }
     for (const int line : found) {
-        SecurityFinding finding;
-        finding.id = QUuid::createUuid();
-        finding.severity = SecuritySeverity::critical;
-        finding.category = SecurityCategory::processExecution;
-        finding.filePath = relativePath;
-        finding.line = line;
-        finding.snippet = snippetOfLine(lineNumbered(text, line));
-        finding.reason = QStringLiteral(
-            "The program this line runs, or the text it hands a shell (piped in, to eval, source, a here-string, "
-            "trap or -c), is put together by the shell when it runs (a brace list, a glob, a parameter's value, "
-            "${IFS}, a command substitution, text printf, echo or tr build), beside a download, an address, a "
-            "shell handed on, or handed options whatever file holds the address: the review cannot tell what "
-            "runs, so the package stays out.");
-        finding.detector = QStringLiteral("process");
-        finding.confidence = 0.85;
-        state.findings.append(std::move(finding));
+        addProcessFinding(state, relativePath, line, text,
+            QStringLiteral(
+                "The program this line runs, or the text it hands a shell (piped in, to eval, source, a here-string, "
+                "trap or -c), is put together by the shell when it runs (a brace list, a glob, a parameter's value, "
+                "${IFS}, a command substitution, text printf, echo or tr build), beside a download, an address, a "
+                "shell handed on, or handed options whatever file holds the address: the review cannot tell what "
+                "runs, so the package stays out."));
     }
 }
 
@@ -378,22 +389,12 @@ void addEvaluatedText(ScanState &state)
         });
         if (known)
             continue;
-        const QByteArrayView text = state.shellTexts[one.script].text;
-        SecurityFinding finding;
-        finding.id = QUuid::createUuid();
-        finding.severity = SecuritySeverity::critical;
-        finding.category = SecurityCategory::processExecution;
-        finding.filePath = path;
-        finding.line = one.line;
-        finding.snippet = snippetOfLine(lineNumbered(text, one.line));
-        finding.reason = QStringLiteral(
-            "Text this line's shell did not find written in the package as it runs (a program's output, a file "
-            "read, a name, a decoded escape, or what another file of the package hands it) reaches a place a "
-            "shell runs or evaluates, or a program the review does not know to keep it as data: the review "
-            "cannot tell what runs, so the package stays out.");
-        finding.detector = QStringLiteral("process");
-        finding.confidence = 0.85;
-        state.findings.append(std::move(finding));
+        addProcessFinding(state, path, one.line, state.shellTextsShown[qsizetype(one.script)],
+            QStringLiteral(
+                "Text this line's shell did not find written in the package as it runs (a program's output, a "
+                "file read, a name, a decoded escape, or what another file of the package hands it) reaches a "
+                "place a shell runs or evaluates, or a program the review does not know to keep it as data: the "
+                "review cannot tell what runs, so the package stays out."));
     }
 }
 
@@ -730,6 +731,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
             [](const QString &one) { return MakefileRecipes::isMakefileName(one.toUtf8()); })) {
         state.shellTexts.push_back({ relativePath.toUtf8(), MakefileRecipes::asShellText(utf8Text) });
         state.shellTextPaths.append(relativePath);
+        state.shellTextsShown.append(utf8Text);
     }
     // A Markdown file's shell fences are what an agent hands a shell.
     // Its lines are asked as they stand first: a fence's lines are among them.
@@ -747,6 +749,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         noteUnreadCodeRun(state, relativePath, npmLines, UnreadCodeRun::Reading::code, true);
         state.shellTexts.push_back({ relativePath.toUtf8(), npmLines });
         state.shellTextPaths.append(relativePath);
+        state.shellTextsShown.append(utf8Text);
         // node runs the package's "main" for `node .` and require() of its folder:
         // as JavaScript, whatever language its name says.
         if (PackageScripts::mainOfAnotherLanguage(utf8Text))
