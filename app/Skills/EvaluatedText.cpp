@@ -74,10 +74,22 @@ constexpr std::array decoders { "tr", "rev", "base64", "base32", "basenc", "xxd"
     "gzip", "gunzip", "zcat", "bzip2", "bzcat", "xz", "xzcat", "unxz", "zstd", "zstdcat", "iconv", "uudecode",
     "recode", "envsubst", "m4", "dd" };
 
-// Programs that print a path or a name of the machine: a file's name is any
-// text the package chose, so what they print is read, not written.
-constexpr std::array namePrinters { "cd", "dirname", "basename", "pwd", "realpath", "readlink", "which", "type",
-    "mktemp", "hostname", "whoami", "uname", "logname", "arch", "tty", "ls", "find", "du" };
+// Programs that list the names of files: a file's name is any text the
+// package chose.
+constexpr std::array nameListers { "ls", "find", "du" };
+
+// Programs that print a path made from the one they are given: the name's
+// own text, whatever it is.
+constexpr std::array pathMakers { "dirname", "basename", "realpath", "readlink" };
+
+// Programs that print a path or a name of the machine, not of the package.
+constexpr std::array machineNames { "cd", "pwd", "which", "type", "mktemp", "hostname", "whoami", "uname",
+    "logname", "arch", "tty" };
+
+// Words that ask an unknown program to run what follows (docker exec, uv
+// run, ssh … sh -c): given built text, it may run it.
+constexpr std::array runnerWords { "exec", "run", "eval", "shell", "sh", "bash", "-c", "--command", "--eval", "-e",
+    "x", "script", "cmd", "command", "do", "-exec", "--exec", "spawn", "--", "start" };
 
 // Programs known to hand none of their arguments, nor their standard input,
 // to a shell or another interpreter: what they are given stays data. Any
@@ -1648,8 +1660,19 @@ private:
             }
         }
         argsTaint = anyWord(at + 1);
-        if (!mayBeShell(raw, plain) && base != "xargs")
-            handsOn(command, at, plainWords, argsTaint, stdinTaint, depth);
+        if (!mayBeShell(raw, plain) && base != "xargs") {
+            // What it is fed: a file of the package read by < is the file rules' to judge.
+            Taint fed = input;
+            for (const Redirect &redirect : command.redirects) {
+                if (redirect.op == "<<<")
+                    fed = std::max(fed, word(redirect.target, line, depth));
+                else if (redirect.op == "<" || redirect.op == "<>")
+                    fed = std::max(fed, file(redirect.target, line, depth));
+            }
+            if (command.heredoc && command.heredocExpands)
+                fed = std::max(fed, word(command.heredocBody, line, depth, false));
+            handsOn(command, at, plainWords, argsTaint, fed, depth);
+        }
         if (m_package && !m_functions.contains(plain))
             runsPackageFile(command, at, plainWords, argsTaint, stdinTaint);
         // What it prints.
@@ -1676,8 +1699,11 @@ private:
             || (m_pipedFromNumber && stdinTaint == none && argsTaint == none && isOneOf(QByteArrayView(base), numberFilters))) {
             // A number, or a number trimmed (wc -l | tr -d ' '): no name in it.
             out = none;
-        } else if (isOneOf(QByteArrayView(base), namePrinters) || base == "wc" || (base == "grep" && plainWords.size() > 1 && plainWords[1] == "-c")) {
+        } else if (isOneOf(QByteArrayView(base), nameListers) || base == "wc"
+            || (base == "grep" && plainWords.size() > 1 && plainWords[1] == "-c")) {
             out = std::max({ name, argsTaint, programTaint });
+        } else if (isOneOf(QByteArrayView(base), pathMakers) || isOneOf(QByteArrayView(base), machineNames)) {
+            out = std::max(argsTaint, programTaint);
         } else if (base == "seq") {
             // -s, -f: its numbers joined or formatted with any text.
             out = built;
@@ -1829,6 +1855,28 @@ private:
         return !(m_package && m_package->shipped && m_package->shipped->contains(base));
     }
 
+    // Text run as code: a whole expansion ("$c", "$(cat f)") is not written
+    // whatever it holds; values spliced into code written here count, as in
+    // arithmetic, where they are names or built.
+    bool codeNotWritten(const QByteArray &raw, int line, int depth)
+    {
+        const Taint taint = word(raw, line, depth);
+        if (taint >= name)
+            return true;
+        if (taint == none)
+            return false;
+        const QByteArray plain = plainOf(raw);
+        if (plain.startsWith('`') && plain.endsWith('`'))
+            return true;
+        if (!plain.startsWith('$') || plain.size() < 2)
+            return false;
+        if (plain[1] == '(' || plain[1] == '{') {
+            int newlines = 0;
+            return closeOf(plain, 1, newlines) == plain.size() - 1;
+        }
+        return std::all_of(plain.begin() + 1, plain.end(), isNameByte);
+    }
+
     // A program given text this script did not write: below critical only
     // where the review knows the program keeps that text as data.
     void handsOn(const Command &command, std::size_t at, const std::vector<QByteArray> &plain, Taint arguments,
@@ -1851,7 +1899,7 @@ private:
                 if (code != interpreter->codeOptions.end() && *code) {
                     const bool attached = p != *code && !(clustered && p.back() == (*code)[1]);
                     const std::size_t textAt = attached ? k : k + 1;
-                    if (taintAt(textAt) != none)
+                    if (textAt < plain.size() && codeNotWritten(words[at + textAt], line, depth))
                         hit(line);
                     const QByteArray text = textAt < plain.size() ? plain[textAt] : QByteArray();
                     if (shellsOut(text) && (input != none || arguments != none))
@@ -1878,20 +1926,21 @@ private:
                 const QByteArray &p = plain[k];
                 if (p == "-e" || p == "--expression" || p == "-f" || p == "--file") {
                     scripted = true;
-                    if (taintAt(k + 1) != none || (p.contains('f') && file(words[at + k + 1], line, depth) != none))
+                    if ((k + 1 < plain.size() && codeNotWritten(words[at + k + 1], line, depth))
+                        || (p.contains('f') && k + 1 < plain.size() && file(words[at + k + 1], line, depth) != none))
                         hit(line);
                     executes = executes || p.contains('f') || (k + 1 < plain.size() && sedExecutes(plain[k + 1]));
                     ++k;
                 } else if (p.startsWith("--expression=") || (p.startsWith("-e") && p.size() > 2)) {
                     scripted = true;
-                    if (taintAt(k) != none)
+                    if (codeNotWritten(words[at + k], line, depth))
                         hit(line);
                     executes = executes || sedExecutes(p.sliced(p.indexOf('=') > 0 ? p.indexOf('=') + 1 : 2));
                 } else if (p.startsWith('-') && p.size() > 1) {
                     continue;
                 } else if (!scripted) {
                     scripted = true;
-                    if (taintAt(k) != none)
+                    if (codeNotWritten(words[at + k], line, depth))
                         hit(line);
                     executes = sedExecutes(p);
                 } else {
@@ -1920,7 +1969,7 @@ private:
                     continue;
                 } else if (!program) {
                     program = true;
-                    if (taintAt(k) != none)
+                    if (codeNotWritten(words[at + k], line, depth))
                         hit(line);
                     runs = awkRunsCommands(p);
                 } else {
@@ -2030,8 +2079,9 @@ private:
         if (m_package && m_package->scriptNamed(base) >= 0)
             return;
         // A program the review does not know, given text put together by a
-        // decoder or builder: it cannot tell what runs.
-        if (arguments == built)
+        // decoder or builder and asked to run something: it cannot tell what runs.
+        if (arguments == built
+            && std::any_of(plain.begin() + 1, plain.end(), [](const QByteArray &w) { return isOneOf(QByteArrayView(w), runnerWords); }))
             hit(line);
     }
 
