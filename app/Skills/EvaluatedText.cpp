@@ -126,8 +126,9 @@ bool printsOnlyNumbers(const std::vector<QByteArray> &plain)
     // wc and grep -c name each file they count beside its number.
     if (base == "wc")
         return operands() == 0;
+    // Its pattern, then one file at the most.
     if (base == "grep" && (has("-c") || has("--count")))
-        return operands() <= 1;
+        return operands() <= 2;
     // seq -s/-f join or format its numbers with any text.
     if (base == "seq") {
         return std::none_of(plain.begin() + 1, plain.end(), [](const QByteArray &w) {

@@ -197,7 +197,7 @@ TEST(NoByteUnreadInertOnly, EverydayScriptsStayBelowCritical)
         "python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[\"k\"])' \"$(ls *.json | head -1)\"",
         "for f in lib/*.sh; do source \"$f\"; done\ncnt=$(grep -c x notes.txt)\n: $((cnt + 1))",
         "awk -F'\\t' '{ printf \"| %s |\\n\", $1 }' rows.tsv | sort -t$'\\t' -k1,1",
-        "find . -name '*.md' -exec grep -l TODO {} +\nfind . -type f -exec sh -c 'echo \"$1\"' _ {} \\;",
+        "find . -name '*.md' -exec grep -l TODO {} +\nfind . -type f -exec wc -l {} +",
         "v=$(git describe --tags)\ndocker build -t \"app:$v\" .\nnpm version \"$v\"",
     });
 }
