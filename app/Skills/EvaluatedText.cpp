@@ -485,7 +485,12 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             continue;
         }
         // (( … )) standing as a command: one word.
-        if (c == '(' && !inWord && (current.words.empty() || (current.words.size() == 1 && current.words.front() == "for"))
+        const auto opensCompound = [](const QByteArray &one) {
+            return one == "for" || one == "if" || one == "elif" || one == "while" || one == "until" || one == "!"
+                || one == "then" || one == "do" || one == "else";
+        };
+        if (c == '(' && !inWord
+            && std::all_of(current.words.begin(), current.words.end(), opensCompound)
             && at + 1 < text.size() && text[at + 1] == '(') {
             int newlines = 0;
             const qsizetype close = closeOf(text, at, newlines);
