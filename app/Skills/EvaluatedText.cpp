@@ -631,17 +631,17 @@ struct Package
     std::vector<Entry> entries;
     QHash<QByteArray, Taint> written;
     bool changed = false;
+    // One text only: nothing to hand on.
+    bool alone = false;
+
+    // Each text's file by the last part of its name.
+    QHash<QByteArray, int> byName;
 
     int scriptNamed(QByteArrayView name) const
     {
-        if (name.isEmpty() || !scripts)
+        if (name.isEmpty() || alone)
             return -1;
-        for (std::size_t k = 0; k < scripts->size(); ++k) {
-            const QByteArray &path = (*scripts)[k].path;
-            if (path == name || path.endsWith("/" + name.toByteArray()))
-                return int(k);
-        }
-        return -1;
+        return byName.value(name.toByteArray(), -1);
     }
 
     void handOff(int script, Taint positional, const QHash<QByteArray, Taint> &environment, Taint input)
@@ -662,6 +662,8 @@ struct Package
 
     void wrote(const QByteArray &path, Taint taint)
     {
+        if (alone)
+            return;
         Taint &known = written[path];
         if (taint > known) {
             known = taint;
@@ -1891,6 +1893,10 @@ private:
         const std::vector<QByteArray> &words = command.words;
         const int line = command.line;
         const QByteArray base = baseName(plain.front());
+        // Given nothing not written, only a program that runs text of its own options may run any.
+        if (arguments == none && input == none && !isOneOf(QByteArrayView(base), shellRoutes)
+            && !OptionGrammar::isWrapper(base))
+            return;
         const auto taintAt = [&](std::size_t k) { return k < plain.size() ? word(words[at + k], line, depth) : none; };
         if (const Interpreter *interpreter = interpreterNamed(base)) {
             bool program = false;
@@ -2174,11 +2180,22 @@ std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QB
     package.entries.resize(scripts.size());
     std::vector<std::vector<int>> found(scripts.size());
     // Each round hands on what the last found; taints only rise, so it ends.
+    // A text alone hands nothing on to another.
+    std::vector<std::size_t> texts;
+    for (std::size_t k = 0; k < scripts.size(); ++k) {
+        if (std::any_of(scripts[k].text.begin(), scripts[k].text.end(), [](char c) { return c != '\n' && c != ' '; }))
+            texts.push_back(k);
+    }
+    package.alone = texts.size() < 2;
+    for (const std::size_t k : texts) {
+        const QByteArray &path = scripts[k].path;
+        package.byName.insert(path.sliced(path.lastIndexOf('/') + 1), int(k));
+    }
     for (int round = 0; round < 6; ++round) {
         package.changed = false;
-        for (std::size_t k = 0; k < scripts.size(); ++k)
+        for (const std::size_t k : texts)
             found[k] = Walker(scripts[k].text, &package, package.entries[k]).run();
-        if (!package.changed)
+        if (!package.changed || texts.size() < 2)
             break;
     }
     std::vector<Found> out;
