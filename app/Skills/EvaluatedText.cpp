@@ -680,15 +680,43 @@ constexpr std::array shellRoutes { "find", "xargs", "sed", "gsed", "awk", "gawk"
 struct Interpreter
 {
     const char *name;
-    std::array<const char *, 4> codeOptions;
+    // The letters of its one-letter code options (c for -c), and its long
+    // ones without their dashes; deno's is a subcommand.
+    const char *letters;
+    std::array<const char *, 2> longNames;
 };
-constexpr std::array interpreters { Interpreter { "python", { "-c" } }, Interpreter { "python3", { "-c" } },
-    Interpreter { "python2", { "-c" } }, Interpreter { "pypy3", { "-c" } },
-    Interpreter { "node", { "-e", "-p", "--eval", "--print" } }, Interpreter { "nodejs", { "-e", "-p", "--eval", "--print" } },
-    Interpreter { "bun", { "-e", "--eval", "-p", "--print" } }, Interpreter { "deno", { "eval" } },
-    Interpreter { "perl", { "-e", "-E" } }, Interpreter { "ruby", { "-e" } }, Interpreter { "php", { "-r" } },
-    Interpreter { "lua", { "-e" } }, Interpreter { "Rscript", { "-e" } }, Interpreter { "osascript", { "-e" } },
-    Interpreter { "pwsh", { "-c", "-Command" } }, Interpreter { "expect", { "-c" } }, Interpreter { "tclsh", {} } };
+constexpr std::array interpreters { Interpreter { "python", "c", {} }, Interpreter { "python3", "c", {} },
+    Interpreter { "python2", "c", {} }, Interpreter { "pypy3", "c", {} },
+    Interpreter { "node", "ep", { "eval", "print" } }, Interpreter { "nodejs", "ep", { "eval", "print" } },
+    Interpreter { "bun", "ep", { "eval", "print" } }, Interpreter { "deno", "", { "eval" } },
+    Interpreter { "perl", "eE", {} }, Interpreter { "ruby", "e", {} }, Interpreter { "php", "r", {} },
+    Interpreter { "lua", "e", {} }, Interpreter { "Rscript", "e", {} }, Interpreter { "osascript", "e", {} },
+    Interpreter { "pwsh", "c", { "Command" } }, Interpreter { "expect", "c", {} }, Interpreter { "tclsh", "", {} } };
+
+// Where an interpreter's option word puts code: in the next word, in this
+// one (-e'…'), or none. Long names with one dash or two (pwsh -Command).
+enum class CodeAt { none, next, here };
+CodeAt codeOption(const Interpreter &interpreter, QByteArrayView word)
+{
+    QByteArrayView bare = word;
+    while (bare.startsWith('-'))
+        bare = bare.sliced(1);
+    const qsizetype equals = bare.indexOf('=');
+    const QByteArrayView longName = equals < 0 ? bare : bare.first(equals);
+    for (const char *one : interpreter.longNames) {
+        if (one && longName == one && (word.startsWith('-') || longName == "eval"))
+            return equals < 0 ? CodeAt::next : CodeAt::here;
+    }
+    if (!word.startsWith('-') || word.startsWith("--") || word.size() < 2)
+        return CodeAt::none;
+    const QByteArrayView letters(interpreter.letters);
+    // -c, or clustered last (perl -ne, -lpe): the next word; -ecode: this one.
+    if (letters.contains(word.back()) && std::all_of(word.begin() + 1, word.end(), [](char c) { return isNameByte(c); }))
+        return CodeAt::next;
+    if (letters.contains(word[1]))
+        return CodeAt::here;
+    return CodeAt::none;
+}
 
 const Interpreter *interpreterNamed(QByteArrayView base)
 {
@@ -1902,15 +1930,9 @@ private:
             bool program = false;
             for (std::size_t k = 1; k < plain.size(); ++k) {
                 const QByteArray &p = plain[k];
-                // -e, -ecode, or clustered last (perl -ne, -lpe): the code is the next word.
-                const bool clustered = p.size() > 2 && p.startsWith('-') && !p.startsWith("--");
-                const auto code = std::find_if(interpreter->codeOptions.begin(), interpreter->codeOptions.end(),
-                    [&](const char *option) {
-                        return option && (p == option || (clustered && option[1] != '-' && option[2] == 0 && (p.back() == option[1] || p.startsWith(option))));
-                    });
-                if (code != interpreter->codeOptions.end() && *code) {
-                    const bool attached = p != *code && !(clustered && p.back() == (*code)[1]);
-                    const std::size_t textAt = attached ? k : k + 1;
+                const CodeAt code = codeOption(*interpreter, p);
+                if (code != CodeAt::none) {
+                    const std::size_t textAt = code == CodeAt::here ? k : k + 1;
                     if (textAt < plain.size() && codeNotWritten(words[at + textAt], line, depth))
                         hit(line);
                     const QByteArray text = textAt < plain.size() ? plain[textAt] : QByteArray();
