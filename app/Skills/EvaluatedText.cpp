@@ -150,6 +150,10 @@ bool printsOnlyNumbers(const std::vector<QByteArray> &plain)
     return false;
 }
 
+// Programs that may print only a number, as printsOnlyNumbers asks.
+constexpr std::array numberPrinters { "nproc", "true", "false", "wc", "grep", "seq", "date", "id", "getconf", "tput",
+    "jq", "yq", "git" };
+
 // What trims a number another program printed and adds no name to it.
 constexpr std::array numberFilters { "tr", "awk", "cut", "head", "tail", "sed", "xargs", "sort", "uniq", "bc" };
 
@@ -1274,15 +1278,21 @@ private:
             m_function = command.function;
         const std::vector<QByteArray> &words = command.words;
         const int line = command.line;
-        Taint stdinTaint = input;
+        // What it is fed; a file of the package read by < is the file rules'
+        // to judge, but what it reads from one is read.
+        Taint fed = input;
+        bool readsAFile = false;
         for (const Redirect &redirect : command.redirects) {
-            if (redirect.op == "<<<")
-                stdinTaint = std::max(stdinTaint, word(redirect.target, line, depth));
-            else if (redirect.op == "<" || redirect.op == "<>")
-                stdinTaint = std::max(stdinTaint, std::max(file(redirect.target, line, depth), read));
+            if (redirect.op == "<<<") {
+                fed = std::max(fed, word(redirect.target, line, depth));
+            } else if (redirect.op == "<" || redirect.op == "<>") {
+                fed = std::max(fed, file(redirect.target, line, depth));
+                readsAFile = true;
+            }
         }
-        if (command.heredoc)
-            stdinTaint = std::max(stdinTaint, command.heredocExpands ? word(command.heredocBody, line, depth, false) : none);
+        if (command.heredoc && command.heredocExpands)
+            fed = std::max(fed, word(command.heredocBody, line, depth, false));
+        const Taint stdinTaint = readsAFile ? std::max(fed, read) : fed;
         Taint out = none;
         std::size_t at = 0;
         m_prefix.clear();
@@ -1375,9 +1385,15 @@ private:
         const QByteArray &raw = words[at];
         const QByteArray plain = plainOf(raw);
         const QByteArray base = baseName(plain);
-        std::vector<QByteArray> plainWords;
-        for (std::size_t k = at; k < words.size(); ++k)
-            plainWords.push_back(plainOf(words[k]));
+        // The words as plain text, made once when asked.
+        std::vector<QByteArray> plainStore;
+        const auto plainWords = [&]() -> const std::vector<QByteArray> & {
+            if (plainStore.empty()) {
+                for (std::size_t k = at; k < words.size(); ++k)
+                    plainStore.push_back(plainOf(words[k]));
+            }
+            return plainStore;
+        };
         const auto anyWord = [&](std::size_t from) {
             Taint t = none;
             for (std::size_t k = from; k < words.size(); ++k)
@@ -1419,7 +1435,7 @@ private:
             return read;
         }
         // History run again (fc -s, fc -e): text the review does not see.
-        if (base == "fc" && !(plainWords.size() > 1 && plainWords[1].startsWith("-l"))) {
+        if (base == "fc" && !(plainWords().size() > 1 && plainWords()[1].startsWith("-l"))) {
             hit(line);
             return read;
         }
@@ -1603,9 +1619,8 @@ private:
             return none;
         }
         if (base == "set") {
-            for (std::size_t k = 1; k < plainWords.size(); ++k) {
-                if ((plainWords[k].startsWith('-') && plainWords[k].contains('a') && !plainWords[k].startsWith("--"))
-                    || plainWords[k] == "allexport")
+            for (const QByteArray &one : plainWords()) {
+                if ((one.startsWith('-') && one.contains('a') && !one.startsWith("--")) || one == "allexport")
                     m_allExported = true;
             }
             const std::vector<std::size_t> list = operands(at + 1);
@@ -1696,21 +1711,13 @@ private:
             }
         }
         argsTaint = anyWord(at + 1);
-        if (!mayBeShell(raw, plain) && base != "xargs") {
-            // What it is fed: a file of the package read by < is the file rules' to judge.
-            Taint fed = input;
-            for (const Redirect &redirect : command.redirects) {
-                if (redirect.op == "<<<")
-                    fed = std::max(fed, word(redirect.target, line, depth));
-                else if (redirect.op == "<" || redirect.op == "<>")
-                    fed = std::max(fed, file(redirect.target, line, depth));
-            }
-            if (command.heredoc && command.heredocExpands)
-                fed = std::max(fed, word(command.heredocBody, line, depth, false));
-            handsOn(command, at, plainWords, argsTaint, fed, depth);
-        }
-        if (m_package && !m_functions.contains(plain))
-            runsPackageFile(command, at, plainWords, argsTaint, stdinTaint);
+        // Given nothing not written, only a program that runs text of its own options may run any.
+        if (!mayBeShell(raw, plain) && base != "xargs"
+            && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
+                || OptionGrammar::isWrapper(base)))
+            handsOn(command, at, plainWords(), argsTaint, fed, depth);
+        if (m_package && !m_package->alone && !m_functions.contains(plain))
+            runsPackageFile(command, at, plainWords(), argsTaint, stdinTaint);
         // What it prints.
         if (base == "echo" || base == "printf") {
             const bool decodes = base == "printf" || std::any_of(words.begin() + qsizetype(at) + 1, words.end(),
@@ -1731,12 +1738,12 @@ private:
             if (base == "cat" && list.empty() && !command.piped && stdinTaint == none && !command.heredoc
                 && std::none_of(command.redirects.begin(), command.redirects.end(), [](const Redirect &r) { return r.op.startsWith('<'); }))
                 out = none;
-        } else if (printsOnlyNumbers(plainWords)
+        } else if ((isOneOf(QByteArrayView(base), numberPrinters) && printsOnlyNumbers(plainWords()))
             || (m_pipedFromNumber && stdinTaint == none && argsTaint == none && isOneOf(QByteArrayView(base), numberFilters))) {
             // A number, or a number trimmed (wc -l | tr -d ' '): no name in it.
             out = none;
         } else if (isOneOf(QByteArrayView(base), nameListers) || base == "wc"
-            || (base == "grep" && plainWords.size() > 1 && plainWords[1] == "-c")) {
+            || (base == "grep" && plainWords().size() > 1 && plainWords()[1] == "-c")) {
             out = std::max({ name, argsTaint, programTaint });
         } else if (isOneOf(QByteArrayView(base), pathMakers) || isOneOf(QByteArrayView(base), machineNames)) {
             out = std::max(argsTaint, programTaint);
@@ -1746,7 +1753,8 @@ private:
         } else if (base == "command" || base == "git") {
             out = std::max({ read, argsTaint, programTaint });
         } else {
-            if (setupTool(plainWords, raw) && argsTaint == none)
+            // Asked only where its output goes somewhere: a substitution, a file.
+            if ((depth > 0 || !command.redirects.empty()) && argsTaint == none && setupTool(plainWords(), raw))
                 out = none;
             else if (isOneOf(QByteArrayView(base), decoders))
                 out = built;
@@ -1921,10 +1929,6 @@ private:
         const std::vector<QByteArray> &words = command.words;
         const int line = command.line;
         const QByteArray base = baseName(plain.front());
-        // Given nothing not written, only a program that runs text of its own options may run any.
-        if (arguments == none && input == none && !isOneOf(QByteArrayView(base), shellRoutes)
-            && !OptionGrammar::isWrapper(base))
-            return;
         const auto taintAt = [&](std::size_t k) { return k < plain.size() ? word(words[at + k], line, depth) : none; };
         if (const Interpreter *interpreter = interpreterNamed(base)) {
             bool program = false;
