@@ -38,6 +38,11 @@
 // 2cc33d0 (0.92x of 24.12 G): that walk runs on a script as written and on
 // each shell fence alone, and a Markdown file's fences are read without
 // first asking the whole file's lines (which had cost more than the walk).
+// With a shell text below critical only where every program it meets is known
+// to keep unwritten text as data, and the package's scripts, Makefile recipes
+// and npm scripts walked together: 22.74 G (main measured the same day at
+// 21.98 G; +3.5%, over the 22.10 G goal): the walk's visit 1.44 G, the
+// package's walk 1.07 G.
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

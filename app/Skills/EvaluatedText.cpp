@@ -16,12 +16,14 @@ namespace EvaluatedText {
 namespace {
 
 // How far text is from what the script wrote. Output of a program that is no
-// text builder (jq, grep, a package's own script) is "read"; text a builder or
-// decoder puts together (printf, echo -e, tr, rev, base64, $'\x63', ${v@E}) or
-// a file the script wrote from such text is "built". Every place that runs text
-// as a command line fails closed on either; arithmetic, where everyday scripts
-// compare numbers programs print, on built text only.
-enum Taint { none = 0, read = 1, built = 2 };
+// text builder (jq, grep, a package's own script) is "read"; a file's name (a
+// glob, ls, basename, wc naming what it counted) is "name"; text a builder or
+// decoder puts together (printf, echo -e, tr, rev, base64, seq -s, $'\x63',
+// ${v@E}) or a file the script wrote from such text is "built". Every place
+// that runs text as a command line fails closed on any; arithmetic, where
+// everyday scripts compare numbers programs print, on names and built text;
+// a program the review does not know, on built text.
+enum Taint { none = 0, read = 1, name = 2, built = 3 };
 
 struct Redirect
 {
@@ -72,10 +74,88 @@ constexpr std::array decoders { "tr", "rev", "base64", "base32", "basenc", "xxd"
     "gzip", "gunzip", "zcat", "bzip2", "bzcat", "xz", "xzcat", "unxz", "zstd", "zstdcat", "iconv", "uudecode",
     "recode", "envsubst", "m4", "dd" };
 
-// Programs that print a path, a name or a number of the machine, not text of a file.
-constexpr std::array lookups { "cd", "dirname", "basename", "pwd", "realpath", "readlink", "which", "type", "date",
-    "id", "uname", "whoami", "hostname", "nproc", "mktemp", "tput", "getconf", "wc", "seq", "true", "false",
+// Programs that list the names of files: a file's name is any text the
+// package chose.
+constexpr std::array nameListers { "ls", "find", "du" };
+
+// Programs that print a path made from the one they are given: the name's
+// own text, whatever it is.
+constexpr std::array pathMakers { "dirname", "basename", "realpath", "readlink" };
+
+// Programs that print a path or a name of the machine, not of the package.
+constexpr std::array machineNames { "cd", "pwd", "which", "type", "mktemp", "hostname", "whoami", "uname",
     "logname", "arch", "tty" };
+
+// Words that ask an unknown program to run what follows (docker exec, uv
+// run, ssh … sh -c): given built text, it may run it.
+constexpr std::array runnerWords { "exec", "run", "eval", "shell", "sh", "bash", "-c", "--command", "--eval", "-e",
+    "x", "script", "cmd", "command", "do", "-exec", "--exec", "spawn", "--", "start" };
+
+// Programs known to hand none of their arguments, nor their standard input,
+// to a shell or another interpreter: what they are given stays data. Any
+// other program given text not written in the script may run it.
+constexpr std::array inertPrograms { "echo", "printf", "cat", "tac", "head", "tail", "cut", "paste", "uniq", "wc",
+    "tr", "grep", "egrep", "fgrep", "rg", "jq", "yq", "mkdir", "rmdir", "rm", "cp", "mv", "ln", "chmod", "chown",
+    "chgrp", "touch", "ls", "stat", "du", "df", "file", "basename", "dirname", "realpath", "readlink", "pwd", "date",
+    "sleep", "test", "[", "true", "false", "printenv", "whoami", "id", "uname", "hostname", "nproc", "tee", "diff",
+    "cmp", "comm", "md5sum", "sha1sum", "sha256sum", "sha512sum", "shasum", "cksum", "base64", "base32", "xxd", "od",
+    "hexdump", "gzip", "gunzip", "zcat", "bzip2", "bzcat", "xz", "xzcat", "unxz", "zstd", "zstdcat", "unzip", "zip",
+    "curl", "wget", "column", "fold", "fmt", "nl", "expand", "unexpand", "rev", "shuf", "split", "join", "iconv",
+    "mktemp", "which", "type", "kill", "ps", "pgrep", "wait", "export", "local", "declare", "typeset", "readonly",
+    "unset", "shift", "return", "exit", "break", "continue", "pushd", "popd", "umask", "ulimit", "getopts", "logger",
+    "cd", "seq", "tput", "getconf", "logname", "arch", "tty", "sort", "uuidgen", "openssl", "gpg", "basenc",
+    "uudecode", "recode", "dd", "truncate", "sync", "lsof", "free", "uptime", "env", "shopt", "hash", "jobs",
+    "disown", "dos2unix", "unix2dos", "strings", "nslookup", "dig", "host", "ping", "sha224sum", "sha384sum", "b2sum",
+    "git", "gh", "open", "xdg-open", "pbcopy", "pbpaste", "xclip", "say", "tree", "less", "more", "man", "whereis",
+    "numfmt", "expr", "bc", "dc", "awk", "gawk", "mawk", "nawk", "sed", "gsed", "tar", "bsdtar", "find", "xargs",
+    "set", "read", "mapfile", "readarray", "printf", "let", "for", "case", "esac", "fi", "done", "in", "select" };
+
+// Programs that print a number and nothing else, as called: arithmetic on
+// what they print evaluates no name.
+bool printsOnlyNumbers(const std::vector<QByteArray> &plain)
+{
+    if (plain.empty())
+        return false;
+    const QByteArrayView base = QByteArrayView(plain.front()).sliced(plain.front().lastIndexOf('/') + 1);
+    const auto has = [&](const char *word) { return std::find(plain.begin(), plain.end(), word) != plain.end(); };
+    const auto operands = [&] {
+        return std::count_if(plain.begin() + 1, plain.end(), [](const QByteArray &w) { return !w.startsWith('-'); });
+    };
+    if (base == "nproc" || base == "true" || base == "false")
+        return true;
+    // wc and grep -c name each file they count beside its number.
+    if (base == "wc")
+        return operands() == 0;
+    // Its pattern, then one file at the most.
+    if (base == "grep" && (has("-c") || has("--count")))
+        return operands() <= 2;
+    // seq -s/-f join or format its numbers with any text.
+    if (base == "seq") {
+        return std::none_of(plain.begin() + 1, plain.end(), [](const QByteArray &w) {
+            return (w.startsWith("-s") || w.startsWith("-f") || w.startsWith("--s") || w.startsWith("--f"));
+        });
+    }
+    if (base == "date")
+        return plain.size() == 2 && (plain[1] == "+%s" || plain[1] == "+%s%N" || plain[1] == "+%N");
+    if (base == "id")
+        return plain.size() == 2 && (plain[1] == "-u" || plain[1] == "-g");
+    if (base == "getconf" || base == "tput")
+        return plain.size() == 2;
+    if (base == "jq" || base == "yq") {
+        return std::any_of(plain.begin() + 1, plain.end(),
+            [](const QByteArray &w) { return !w.startsWith('-') && w.endsWith("length") && !w.contains('$'); });
+    }
+    if (base == "git")
+        return has("rev-list") && has("--count");
+    return false;
+}
+
+// Programs that may print only a number, as printsOnlyNumbers asks.
+constexpr std::array numberPrinters { "nproc", "true", "false", "wc", "grep", "seq", "date", "id", "getconf", "tput",
+    "jq", "yq", "git" };
+
+// What trims a number another program printed and adds no name to it.
+constexpr std::array numberFilters { "tr", "awk", "cut", "head", "tail", "sed", "xargs", "sort", "uniq", "bc" };
 
 // Programs whose output is their own shell setup, run by eval or source every day.
 bool isSetupTool(const std::vector<QByteArray> &plain)
@@ -176,6 +256,8 @@ qsizetype closeOf(QByteArrayView text, qsizetype at, int &newlines, int nest = 0
     const char open = c;
     const char shut = c == '(' ? ')' : '}';
     int depth = 0;
+    // Here-documents opened inside $( … ): their bodies are no shell text.
+    std::vector<std::pair<QByteArray, bool>> bodies;
     for (qsizetype k = at; k < text.size(); ++k) {
         const char b = text[k];
         if (b == '\\') {
@@ -184,6 +266,39 @@ qsizetype closeOf(QByteArrayView text, qsizetype at, int &newlines, int nest = 0
                 ++newlines;
         } else if (b == '\n') {
             ++newlines;
+            for (const auto &[delimiter, strip] : bodies) {
+                bool ended = false;
+                while (!ended && k + 1 < text.size()) {
+                    qsizetype end = text.indexOf('\n', k + 1);
+                    if (end < 0)
+                        end = text.size();
+                    QByteArrayView bodyLine = text.sliced(k + 1, end - k - 1);
+                    if (bodyLine.endsWith('\r'))
+                        bodyLine.chop(1);
+                    while (strip && bodyLine.startsWith('\t'))
+                        bodyLine = bodyLine.sliced(1);
+                    ended = bodyLine == delimiter;
+                    k = end;
+                    if (end < text.size())
+                        ++newlines;
+                }
+                if (!ended)
+                    return -1;
+            }
+            bodies.clear();
+        } else if (open == '(' && b == '<' && k + 2 < text.size() && text[k + 1] == '<' && text[k + 2] != '<') {
+            qsizetype d = k + 2;
+            const bool strip = text[d] == '-';
+            d += strip ? 1 : 0;
+            while (d < text.size() && isBlank(text[d]))
+                ++d;
+            qsizetype end = d;
+            while (end < text.size() && !isBlank(text[end]) && !QByteArrayView("\n;|&)<>").contains(text[end]))
+                ++end;
+            if (end > d) {
+                bodies.push_back({ plainOf(text.sliced(d, end - d)), strip });
+                k = end - 1;
+            }
         } else if (b == '\'' && open == '(') {
             const qsizetype close = closeOf(text, k, newlines, nest + 1);
             if (close < 0)
@@ -374,7 +489,13 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             continue;
         }
         // (( … )) standing as a command: one word.
-        if (c == '(' && !inWord && current.words.empty() && at + 1 < text.size() && text[at + 1] == '(') {
+        const auto opensCompound = [](const QByteArray &one) {
+            return one == "for" || one == "if" || one == "elif" || one == "while" || one == "until" || one == "!"
+                || one == "then" || one == "do" || one == "else";
+        };
+        if (c == '(' && !inWord
+            && std::all_of(current.words.begin(), current.words.end(), opensCompound)
+            && at + 1 < text.size() && text[at + 1] == '(') {
             int newlines = 0;
             const qsizetype close = closeOf(text, at, newlines);
             if (close > at) {
@@ -484,12 +605,235 @@ QByteArray baseName(QByteArrayView plain)
     return plain.sliced(plain.lastIndexOf('/') + 1).toByteArray();
 }
 
+QByteArray joinedPlain(const std::vector<QByteArray> &words, std::size_t from)
+{
+    QByteArray out;
+    for (std::size_t k = from; k < words.size(); ++k) {
+        if (k > from)
+            out += ' ';
+        out += plainOf(words[k]);
+    }
+    return out;
+}
+
+// What reaches one script of the package from the others: its arguments, its
+// environment, its standard input.
+struct Entry
+{
+    Taint positional = none;
+    // The variables it is handed, by name.
+    QHash<QByteArray, Taint> environment;
+    Taint input = none;
+};
+
+// The package's scripts walked together: what one hands another, the files
+// one writes that another reads or runs.
+struct Package
+{
+    const std::vector<Script> *scripts = nullptr;
+    const QSet<QByteArray> *shipped = nullptr;
+    std::vector<Entry> entries;
+    QHash<QByteArray, Taint> written;
+    bool changed = false;
+    // One text only: nothing to hand on.
+    bool alone = false;
+
+    // Each text's file by the last part of its name.
+    QHash<QByteArray, int> byName;
+
+    int scriptNamed(QByteArrayView name) const
+    {
+        if (name.isEmpty() || alone)
+            return -1;
+        return byName.value(name.toByteArray(), -1);
+    }
+
+    void handOff(int script, Taint positional, const QHash<QByteArray, Taint> &environment, Taint input)
+    {
+        Entry &entry = entries[std::size_t(script)];
+        if (positional > entry.positional || input > entry.input)
+            changed = true;
+        entry.positional = std::max(entry.positional, positional);
+        entry.input = std::max(entry.input, input);
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+            Taint &known = entry.environment[it.key()];
+            if (it.value() > known) {
+                known = it.value();
+                changed = true;
+            }
+        }
+    }
+
+    void wrote(const QByteArray &path, Taint taint)
+    {
+        if (alone)
+            return;
+        Taint &known = written[path];
+        if (taint > known) {
+            known = taint;
+            changed = true;
+        }
+    }
+};
+
+// Programs that hand text they are given to a shell by some option or command.
+constexpr std::array shellRoutes { "find", "xargs", "sed", "gsed", "awk", "gawk", "mawk", "nawk", "tar", "bsdtar",
+    "git", "make", "gmake", "sort", "parallel", "watch", "script", "su", "runuser", "ssh", "env" };
+
+// Interpreters of other languages, and the options that hand them code as text.
+struct Interpreter
+{
+    const char *name;
+    // The letters of its one-letter code options (c for -c), and its long
+    // ones without their dashes; deno's is a subcommand.
+    const char *letters;
+    std::array<const char *, 2> longNames;
+};
+constexpr std::array interpreters { Interpreter { "python", "c", {} }, Interpreter { "python3", "c", {} },
+    Interpreter { "python2", "c", {} }, Interpreter { "pypy3", "c", {} },
+    Interpreter { "node", "ep", { "eval", "print" } }, Interpreter { "nodejs", "ep", { "eval", "print" } },
+    Interpreter { "bun", "ep", { "eval", "print" } }, Interpreter { "deno", "", { "eval" } },
+    Interpreter { "perl", "eE", {} }, Interpreter { "ruby", "e", {} }, Interpreter { "php", "r", {} },
+    Interpreter { "lua", "e", {} }, Interpreter { "Rscript", "e", {} }, Interpreter { "osascript", "e", {} },
+    Interpreter { "pwsh", "c", { "Command" } }, Interpreter { "expect", "c", {} }, Interpreter { "tclsh", "", {} } };
+
+// Where an interpreter's option word puts code: in the next word, in this
+// one (-e'…'), or none. Long names with one dash or two (pwsh -Command).
+enum class CodeAt { none, next, here };
+CodeAt codeOption(const Interpreter &interpreter, QByteArrayView word)
+{
+    QByteArrayView bare = word;
+    while (bare.startsWith('-'))
+        bare = bare.sliced(1);
+    const qsizetype equals = bare.indexOf('=');
+    const QByteArrayView longName = equals < 0 ? bare : bare.first(equals);
+    for (const char *one : interpreter.longNames) {
+        if (one && longName == one && (word.startsWith('-') || longName == "eval"))
+            return equals < 0 ? CodeAt::next : CodeAt::here;
+    }
+    if (!word.startsWith('-') || word.startsWith("--") || word.size() < 2)
+        return CodeAt::none;
+    const QByteArrayView letters(interpreter.letters);
+    // -c, or clustered last (perl -ne, -lpe): the next word; -ecode: this one.
+    if (letters.contains(word.back()) && std::all_of(word.begin() + 1, word.end(), [](char c) { return isNameByte(c); }))
+        return CodeAt::next;
+    if (letters.contains(word[1]))
+        return CodeAt::here;
+    return CodeAt::none;
+}
+
+const Interpreter *interpreterNamed(QByteArrayView base)
+{
+    for (const Interpreter &one : interpreters) {
+        if (base == one.name)
+            return &one;
+    }
+    // python3.11, node18
+    if (base.startsWith("python") || base.startsWith("node") || base.startsWith("perl") || base.startsWith("ruby"))
+        return base.startsWith("python") ? &interpreters[1] : base.startsWith("node") ? &interpreters[4]
+            : base.startsWith("perl") ? &interpreters[8] : &interpreters[9];
+    return nullptr;
+}
+
+// Code of another language that starts a process or evaluates text.
+bool shellsOut(QByteArrayView code)
+{
+    for (const char *call : { "system(", "system ", "exec(", "execSync", "execFile", "popen", "spawn", "subprocess",
+             "child_process", "`", "qx", "eval(", "eval ", "shell_exec", "passthru", "proc_open", "do shell script",
+             "exec ", "open(\"|", "open('|" }) {
+        if (code.contains(call))
+            return true;
+    }
+    return false;
+}
+
+// sed's script runs a command: the e command, or s///e.
+bool sedExecutes(QByteArrayView script)
+{
+    qsizetype at = 0;
+    while (at < script.size()) {
+        // One command: its address, then its letter.
+        while (at < script.size() && QByteArrayView(" \t\n;{}!").contains(script[at]))
+            ++at;
+        while (at < script.size() && (QByteArrayView("0123456789,$~+ ").contains(script[at]) || script[at] == '/' || script[at] == '\\')) {
+            if (script[at] == '/' || script[at] == '\\') {
+                const char delimiter = script[at] == '\\' && at + 1 < script.size() ? script[++at] : '/';
+                ++at;
+                while (at < script.size() && script[at] != delimiter)
+                    at += script[at] == '\\' ? 2 : 1;
+            }
+            ++at;
+        }
+        if (at >= script.size())
+            return false;
+        const char command = script[at];
+        if (command == 'e')
+            return true;
+        if (command == 's' || command == 'y') {
+            if (at + 1 >= script.size())
+                return false;
+            const char delimiter = script[at + 1];
+            qsizetype k = at + 2;
+            for (int parts = 0; parts < 2 && k < script.size(); ++k) {
+                if (script[k] == '\\')
+                    ++k;
+                else if (script[k] == delimiter)
+                    ++parts;
+            }
+            while (k < script.size() && !QByteArrayView(";\n}").contains(script[k])) {
+                if (command == 's' && script[k] == 'e')
+                    return true;
+                if (script[k] == 'w' || script[k] == ' ')
+                    break;
+                ++k;
+            }
+            at = k;
+        }
+        while (at < script.size() && script[at] != ';' && script[at] != '\n')
+            ++at;
+    }
+    return false;
+}
+
+// awk's program starts a process: system(), or a pipe to or from a command.
+bool awkRunsCommands(QByteArrayView program)
+{
+    if (program.contains("system") || program.contains("|&"))
+        return true;
+    // "cmd" | getline
+    for (qsizetype at = program.indexOf('|'); at >= 0; at = program.indexOf('|', at + 1)) {
+        QByteArrayView rest = program.sliced(at + 1).trimmed();
+        if (rest.startsWith("getline"))
+            return true;
+    }
+    for (qsizetype at = program.indexOf("print"); at >= 0; at = program.indexOf("print", at + 1)) {
+        for (qsizetype k = at; k < program.size() && program[k] != ';' && program[k] != '}' && program[k] != '\n'; ++k) {
+            if (program[k] == '"') {
+                // A string's | is text.
+                for (++k; k < program.size() && program[k] != '"'; ++k)
+                    k += program[k] == '\\' ? 1 : 0;
+                continue;
+            }
+            if (program[k] == '|')
+                return true;
+        }
+    }
+    return false;
+}
+
 class Walker
 {
 public:
-    explicit Walker(QByteArrayView text)
+    explicit Walker(QByteArrayView text, Package *package = nullptr, Entry entry = {})
         : m_commands(parse(text, 1))
+        , m_package(package)
+        , m_entry(entry)
     {
+        raise(m_positional, QByteArray(), entry.positional);
+        if (package) {
+            for (auto it = package->written.cbegin(); it != package->written.cend(); ++it)
+                raise(m_files, it.key(), it.value());
+        }
         for (const Command &command : m_commands) {
             if (!command.words.empty() && command.words.front().startsWith("()"))
                 m_functions.insert(command.words.front().sliced(2));
@@ -507,12 +851,16 @@ public:
             Taint pipedTaint = none;
             const Command *previous = nullptr;
             for (const Command &command : m_commands) {
-                m_pipedFromLookup = command.piped && previous && printsNumberOrName(*previous);
-                pipedTaint = visit(command, command.piped ? pipedTaint : none, 0);
+                m_pipedFromNumber = command.piped && previous && printsNumber(*previous);
+                pipedTaint = visit(command, command.piped ? pipedTaint : m_entry.input, 0);
                 previous = &command;
             }
             if (!m_again)
                 break;
+        }
+        if (m_package) {
+            for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+                m_package->wrote(it.key(), it.value().taint);
         }
         return { m_found.begin(), m_found.end() };
     }
@@ -544,15 +892,16 @@ private:
         m_again = m_again || slot.asked;
     }
 
-    // A command whose program prints a path, a name or a count (wc -l, date).
-    static bool printsNumberOrName(const Command &command)
+    // A command whose program prints only a number (wc -l, nproc, date +%s).
+    static bool printsNumber(const Command &command)
     {
+        std::vector<QByteArray> plain;
         for (const QByteArray &one : command.words) {
-            if (one.contains('=') && !one.startsWith('-'))
+            if (plain.empty() && one.contains('=') && !one.startsWith('-'))
                 continue;
-            return isOneOf(QByteArrayView(baseName(plainOf(one))), lookups);
+            plain.push_back(plainOf(one));
         }
-        return false;
+        return printsOnlyNumbers(plain);
     }
 
     void raisePositional(const QByteArray &function, Taint taint)
@@ -568,11 +917,21 @@ private:
             return none;
         if ((name.front() >= '0' && name.front() <= '9' && name != "0") || name == "@" || name == "*")
             return look(m_positional, m_function);
-        return look(m_variables, name.toByteArray());
+        const QByteArray key = name.toByteArray();
+        if (m_numeric.contains(key))
+            return none;
+        const Taint own = look(m_variables, key);
+        // Set by whoever ran the script: what the package's other files hand it.
+        if (!m_entry.environment.isEmpty() && !m_assigned.contains(key))
+            return std::max(own, m_entry.environment.value(key, none));
+        return own;
     }
 
     void setVariable(const QByteArray &name, Taint taint, const QByteArray &value = {})
     {
+        m_assigned.insert(name);
+        if (taint != none)
+            m_numeric.remove(name);
         if (taint == none) {
             if (!value.isEmpty() && !value.contains('$') && !value.contains('`'))
                 m_literals.insert(name, value);
@@ -613,6 +972,9 @@ private:
                 doubleQuoted = !doubleQuoted;
                 continue;
             }
+            // A glob: the names of the package's files, any text.
+            if ((c == '*' || c == '?') && quotes && !doubleQuoted && m_globs)
+                raise(name);
             if (c == '\'' && !doubleQuoted) {
                 const qsizetype close = raw.indexOf('\'', at + 1);
                 if (close < 0)
@@ -698,14 +1060,25 @@ private:
             hit(line);
         if (after.startsWith('[') && !m_associative.contains(name.toByteArray())) {
             const qsizetype close = after.indexOf(']');
-            if (close > 0 && word(after.sliced(1, close - 1), line, depth) == built)
-                hit(line);
+            if (close > 0)
+                arithmetic(after.sliced(1, close - 1), line, depth);
         }
+        // ${x:offset:length}: both evaluated.
+        if (after.size() > 1 && after[0] == ':' && !QByteArrayView("-=?+").contains(after[1]))
+            arithmetic(after.sliced(1), line, depth);
         if (after.startsWith("@E") || after.startsWith("@P") || after.startsWith("@A") || after.startsWith("@K"))
             out = built;
         // ${x:-$(…)}, ${x/…/…}: the operators' words.
-        if (after.size() > 1)
+        if (after.size() > 1) {
+            // A pattern's * matches within the value, not the package's files.
+            const bool globs = m_globs;
+            m_globs = false;
             out = std::max(out, word(after.sliced(1), line, depth));
+            m_globs = globs;
+        }
+        // ${#x}: a length.
+        if (!indirect && inside.size() > 1 && inside.startsWith('#'))
+            return none;
         return out;
     }
 
@@ -713,17 +1086,32 @@ private:
     // subscripts run.
     void arithmetic(QByteArrayView expression, int line, int depth)
     {
-        if (word(expression, line, depth) == built) {
+        const bool globs = m_globs;
+        m_globs = false;
+        const Taint own = word(expression, line, depth);
+        m_globs = globs;
+        if (own >= name) {
             hit(line);
             return;
         }
         for (qsizetype at = 0; at < expression.size(); ++at) {
+            // Expansions were asked above: ${#a[@]}, $(…) hold no bare name.
+            if (expression[at] == '$' && at + 1 < expression.size() && (expression[at + 1] == '{' || expression[at + 1] == '(')) {
+                int newlines = 0;
+                const qsizetype close = closeOf(expression, at + 1, newlines);
+                if (close < 0)
+                    break;
+                at = close;
+                continue;
+            }
             if (!isNameByte(expression[at]) || (at > 0 && (isNameByte(expression[at - 1]) || expression[at - 1] == '$')))
                 continue;
             qsizetype end = at;
             while (end < expression.size() && isNameByte(expression[end]))
                 ++end;
-            if (variable(expression.sliced(at, end - at)) == built)
+            // 1, 0x1f, 10#7: numbers, not names.
+            const bool number = expression[at] >= '0' && expression[at] <= '9';
+            if (!number && variable(expression.sliced(at, end - at)) >= name)
                 hit(line);
             at = end;
         }
@@ -738,10 +1126,13 @@ private:
         Taint out = none;
         Taint piped = none;
         const Command *previous = nullptr;
-        for (const Command &command : inner) {
-            m_pipedFromLookup = command.piped && previous && printsNumberOrName(*previous);
-            piped = visit(command, command.piped ? piped : none, depth + 1);
-            out = std::max(out, piped);
+        for (std::size_t k = 0; k < inner.size(); ++k) {
+            const Command &command = inner[k];
+            m_pipedFromNumber = command.piped && previous && printsNumber(*previous);
+            piped = visit(command, command.piped ? piped : m_entry.input, depth + 1);
+            // Output piped on is the next command's input, not the substitution's.
+            if (k + 1 == inner.size() || !inner[k + 1].piped)
+                out = std::max(out, piped);
             previous = &command;
         }
         return out;
@@ -822,7 +1213,7 @@ private:
     }
 
     // A shell's words after its name: where its command text comes from.
-    void shell(const Command &command, std::size_t at, Taint input, int depth)
+    void shell(const Command &command, std::size_t at, Taint input, int depth, Taint handedIn = none)
     {
         const std::vector<QByteArray> &words = command.words;
         // A program named by a parameter is asked for its standard input and -c;
@@ -855,6 +1246,13 @@ private:
                 if (plain.contains('c') && plain.startsWith('-')) {
                     if (k + 1 < words.size() && word(words[k + 1], command.line, depth) != none)
                         hit(command.line);
+                    // The text run with the words after it as $0, $1, …
+                    if (k + 1 < words.size()) {
+                        Taint arguments = handedIn;
+                        for (std::size_t j = k + 2; j < words.size(); ++j)
+                            arguments = std::max(arguments, word(words[j], command.line, depth));
+                        walkText(plainOf(words[k + 1]), command.line, depth, arguments, stdinTaint);
+                    }
                     return;
                 }
                 if (plain.contains('s'))
@@ -880,17 +1278,24 @@ private:
             m_function = command.function;
         const std::vector<QByteArray> &words = command.words;
         const int line = command.line;
-        Taint stdinTaint = input;
+        // What it is fed; a file of the package read by < is the file rules'
+        // to judge, but what it reads from one is read.
+        Taint fed = input;
+        bool readsAFile = false;
         for (const Redirect &redirect : command.redirects) {
-            if (redirect.op == "<<<")
-                stdinTaint = std::max(stdinTaint, word(redirect.target, line, depth));
-            else if (redirect.op == "<" || redirect.op == "<>")
-                stdinTaint = std::max(stdinTaint, std::max(file(redirect.target, line, depth), read));
+            if (redirect.op == "<<<") {
+                fed = std::max(fed, word(redirect.target, line, depth));
+            } else if (redirect.op == "<" || redirect.op == "<>") {
+                fed = std::max(fed, file(redirect.target, line, depth));
+                readsAFile = true;
+            }
         }
-        if (command.heredoc)
-            stdinTaint = std::max(stdinTaint, command.heredocExpands ? word(command.heredocBody, line, depth, false) : none);
+        if (command.heredoc && command.heredocExpands)
+            fed = std::max(fed, word(command.heredocBody, line, depth, false));
+        const Taint stdinTaint = readsAFile ? std::max(fed, read) : fed;
         Taint out = none;
         std::size_t at = 0;
+        m_prefix.clear();
         // NAME=VALUE before the program, or standing alone.
         const auto assignment = [&](const QByteArray &raw) {
             const qsizetype equals = raw.indexOf('=');
@@ -927,9 +1332,9 @@ private:
             const QByteArray name = raw.first(nameEnd);
             const QByteArrayView value = QByteArrayView(raw).sliced(equals + 1);
             const Taint taint = word(value, line, depth);
-            if (isOneOf(QByteArrayView(name), runVariables)
-                && (taint != none || ((name == "ENV" || name == "BASH_ENV") && file(value, line, depth) != none)))
-                hit(line);
+            assigned(name, value, taint, line, depth);
+            if (taint != none)
+                m_prefix[name] = taint;
             setVariable(name, taint, value.toByteArray());
             ++at;
         }
@@ -980,6 +1385,15 @@ private:
         const QByteArray &raw = words[at];
         const QByteArray plain = plainOf(raw);
         const QByteArray base = baseName(plain);
+        // The words as plain text, made once when asked.
+        std::vector<QByteArray> plainStore;
+        const auto plainWords = [&]() -> const std::vector<QByteArray> & {
+            if (plainStore.empty()) {
+                for (std::size_t k = at; k < words.size(); ++k)
+                    plainStore.push_back(plainOf(words[k]));
+            }
+            return plainStore;
+        };
         const auto anyWord = [&](std::size_t from) {
             Taint t = none;
             for (std::size_t k = from; k < words.size(); ++k)
@@ -1017,8 +1431,16 @@ private:
         if (base == "eval") {
             if (anyWord(at + 1) != none)
                 hit(line);
+            walkText(joinedPlain(words, at + 1), line, depth, std::nullopt, stdinTaint);
             return read;
         }
+        // History run again (fc -s, fc -e): text the review does not see.
+        if (base == "fc" && !(plainWords().size() > 1 && plainWords()[1].startsWith("-l"))) {
+            hit(line);
+            return read;
+        }
+        if (base == "history" && anyWord(at + 1) != none)
+            hit(line);
         if (base == "source" || base == ".") {
             const std::vector<std::size_t> list = operands(at + 1);
             if (!list.empty()) {
@@ -1026,15 +1448,39 @@ private:
                 if (file(words[list.front()], line, depth) != none
                     || ((target == "/dev/stdin" || target == "-" || target == "/proc/self/fd/0") && stdinTaint != none))
                     hit(line);
+                // A library of the package read into this shell: every variable and
+                // the positional parameters are its own.
+                if (m_package) {
+                    if (const int script = m_package->scriptNamed(baseName(target)); script >= 0) {
+                        QHash<QByteArray, Taint> variables = m_entry.environment;
+                        for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
+                            variables[it.key()] = std::max(variables.value(it.key(), none), it.value().taint);
+                        const Taint arguments = list.size() > 1 ? anyWord(list[1]) : look(m_positional, m_function);
+                        m_package->handOff(script, arguments, variables, stdinTaint);
+                    }
+                }
             }
             return read;
         }
         if (base == "alias" || base == "trap") {
             const std::vector<std::size_t> list = operands(at + 1);
-            if (base == "trap" && !list.empty() && word(words[list.front()], line, depth) != none)
-                hit(line);
-            if (base == "alias" && anyWord(at + 1) != none)
-                hit(line);
+            if (base == "trap" && !list.empty()) {
+                if (word(words[list.front()], line, depth) != none)
+                    hit(line);
+                walkText(plainOf(words[list.front()]), line, depth, std::nullopt, none);
+            }
+            if (base == "alias") {
+                if (anyWord(at + 1) != none)
+                    hit(line);
+                for (std::size_t k = at + 1; k < words.size(); ++k) {
+                    const QByteArray p = plainOf(words[k]);
+                    const qsizetype equals = p.indexOf('=');
+                    if (equals > 0) {
+                        m_aliases.insert(p.first(equals));
+                        walkText(p.sliced(equals + 1), line, depth, std::nullopt, none);
+                    }
+                }
+            }
             return none;
         }
         if (base == "mapfile" || base == "readarray") {
@@ -1047,6 +1493,8 @@ private:
                         ++k;
                         if (callback && word(words[k], line, depth) != none)
                             hit(line);
+                        if (callback)
+                            walkText(plainOf(words[k]), line, depth, std::nullopt, none);
                     }
                     continue;
                 }
@@ -1062,6 +1510,11 @@ private:
                 arithmetic(words[k], line, depth);
             return none;
         }
+        if (base == "for" && at + 1 < words.size() && words[at + 1].startsWith("((")) {
+            const QByteArray &loop = words[at + 1];
+            arithmetic(QByteArrayView(loop).sliced(2, std::max<qsizetype>(0, loop.size() - 4)), line, depth);
+            return none;
+        }
         if (plain.startsWith("((")) {
             arithmetic(QByteArrayView(raw).sliced(2, std::max<qsizetype>(0, raw.size() - 4)), line, depth);
             return none;
@@ -1069,11 +1522,15 @@ private:
         if (base == "declare" || base == "typeset" || base == "local" || base == "export" || base == "readonly") {
             bool integer = false;
             bool associative = false;
+            bool reference = false;
             for (std::size_t k = at + 1; k < words.size(); ++k) {
                 const QByteArray &one = words[k];
                 if ((one.startsWith('-') || one.startsWith('+')) && !one.contains('=')) {
-                    integer = integer || one.contains('i');
+                    integer = integer || (one.startsWith('-') && one.contains('i'));
                     associative = associative || one.contains('A');
+                    reference = reference || (one.startsWith('-') && one.contains('n'));
+                    if (one.startsWith('-') && one.contains('x'))
+                        m_exportNext = true;
                     continue;
                 }
                 const qsizetype equals = one.indexOf('=');
@@ -1090,14 +1547,19 @@ private:
                     m_associative.insert(bare);
                 if (key > 0 && !m_associative.contains(bare))
                     arithmetic(name.sliced(key + 1, std::max<qsizetype>(0, name.size() - key - 2)), line, depth);
-                if (integer && taint == built)
+                // An integer's value, a name reference's target: evaluated.
+                if ((integer && taint >= Taint::name) || (reference && taint != none))
                     hit(line);
-                if (isOneOf(QByteArrayView(bare), runVariables)
-                    && (taint != none || ((bare == "ENV" || bare == "BASH_ENV") && file(value, line, depth) != none)))
-                    hit(line);
-                if (equals > 0)
+                if (integer)
+                    m_integers.insert(bare);
+                if (base == "export" || m_exportNext)
+                    m_exported.insert(bare);
+                if (equals > 0) {
+                    assigned(bare, value, taint, line, depth);
                     setVariable(bare, taint, value.toByteArray());
+                }
             }
+            m_exportNext = false;
             return none;
         }
         if (base == "printf" && at + 2 < words.size() && plainOf(words[at + 1]) == "-v") {
@@ -1129,6 +1591,17 @@ private:
                 const QByteArray p = plainOf(words[k]);
                 if (p == "-v" && k + 1 < words.size() && word(words[k + 1], line, depth) != none)
                     hit(line);
+                // [[ $n =~ ^[0-9]+$ ]]: a value checked to be digits only.
+                if (plain == "[[" && p == "=~" && k + 1 < words.size() && k > at + 1) {
+                    const QByteArray pattern = plainOf(words[k + 1]);
+                    const bool digitsOnly = pattern == "^[0-9]+$" || pattern == "^[[:digit:]]+$" || pattern == "^-?[0-9]+$"
+                        || pattern == "^[1-9][0-9]*$" || pattern == "^[0-9]{1,}$";
+                    QByteArray checked = plainOf(words[k - 1]);
+                    if (checked.startsWith("${") && checked.endsWith('}'))
+                        checked = "$" + checked.sliced(2, checked.size() - 3);
+                    if (digitsOnly && checked.startsWith('$') && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
+                        m_numeric.insert(checked.sliced(1));
+                }
                 const bool compares = p == "-eq" || p == "-ne" || p == "-lt" || p == "-le" || p == "-gt" || p == "-ge";
                 if (plain == "[[" && compares) {
                     arithmetic(words[k - 1], line, depth);
@@ -1146,6 +1619,10 @@ private:
             return none;
         }
         if (base == "set") {
+            for (const QByteArray &one : plainWords()) {
+                if ((one.startsWith('-') && one.contains('a') && !one.startsWith("--")) || one == "allexport")
+                    m_allExported = true;
+            }
             const std::vector<std::size_t> list = operands(at + 1);
             for (const std::size_t k : list)
                 raisePositional(m_function, word(words[k], line, depth));
@@ -1212,8 +1689,21 @@ private:
                             ++k;
                         continue;
                     }
-                    if ((mayBeShell(words[k], p) || p == "eval") && stdinTaint != none)
+                    // Each line read becomes the command's arguments: a program not
+                    // known to keep them as data, or a shell's -c text, may run them.
+                    const QByteArray named = baseName(p);
+                    const bool handsToAShell = mayBeShell(words[k], p) || p == "eval" || interpreterNamed(named)
+                        || isOneOf(QByteArrayView(named), shellRoutes) || OptionGrammar::isWrapper(named);
+                    if ((stdinTaint != none && handsToAShell)
+                        || (stdinTaint == built && !isOneOf(QByteArrayView(named), inertPrograms)))
                         hit(line);
+                    if (isOneOf(QByteArrayView(named), shellNames)) {
+                        Command inner = command;
+                        inner.words.assign(words.begin() + qsizetype(k), words.end());
+                        inner.redirects.clear();
+                        inner.heredoc = false;
+                        shell(inner, 0, none, depth, stdinTaint == none ? none : read);
+                    }
                     break;
                 }
             } else {
@@ -1221,6 +1711,13 @@ private:
             }
         }
         argsTaint = anyWord(at + 1);
+        // Given nothing not written, only a program that runs text of its own options may run any.
+        if (!mayBeShell(raw, plain) && base != "xargs"
+            && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
+                || OptionGrammar::isWrapper(base)))
+            handsOn(command, at, plainWords(), argsTaint, fed, depth);
+        if (m_package && !m_package->alone && !m_functions.contains(plain))
+            runsPackageFile(command, at, plainWords(), argsTaint, stdinTaint);
         // What it prints.
         if (base == "echo" || base == "printf") {
             const bool decodes = base == "printf" || std::any_of(words.begin() + qsizetype(at) + 1, words.end(),
@@ -1241,19 +1738,26 @@ private:
             if (base == "cat" && list.empty() && !command.piped && stdinTaint == none && !command.heredoc
                 && std::none_of(command.redirects.begin(), command.redirects.end(), [](const Redirect &r) { return r.op.startsWith('<'); }))
                 out = none;
-        } else if (isOneOf(QByteArrayView(base), lookups) || (base == "command" || base == "git")) {
+        } else if ((isOneOf(QByteArrayView(base), numberPrinters) && printsOnlyNumbers(plainWords()))
+            || (m_pipedFromNumber && stdinTaint == none && argsTaint == none && isOneOf(QByteArrayView(base), numberFilters))) {
+            // A number, or a number trimmed (wc -l | tr -d ' '): no name in it.
+            out = none;
+        } else if (isOneOf(QByteArrayView(base), nameListers) || base == "wc"
+            || (base == "grep" && plainWords().size() > 1 && plainWords()[1] == "-c")) {
+            out = std::max({ name, argsTaint, programTaint });
+        } else if (isOneOf(QByteArrayView(base), pathMakers) || isOneOf(QByteArrayView(base), machineNames)) {
             out = std::max(argsTaint, programTaint);
-            if (base == "git" && !(at + 1 < words.size() && plainOf(words[at + 1]) == "rev-parse"))
-                out = std::max(out, read);
+        } else if (base == "seq") {
+            // -s, -f: its numbers joined or formatted with any text.
+            out = built;
+        } else if (base == "command" || base == "git") {
+            out = std::max({ read, argsTaint, programTaint });
         } else {
-            std::vector<QByteArray> plainWords;
-            for (std::size_t k = at; k < words.size(); ++k)
-                plainWords.push_back(plainOf(words[k]));
-            if (isSetupTool(plainWords) && argsTaint == none)
+            // Asked only where its output goes somewhere: a substitution, a file.
+            if ((depth > 0 || !command.redirects.empty()) && argsTaint == none && setupTool(plainWords(), raw))
                 out = none;
             else if (isOneOf(QByteArrayView(base), decoders))
-                // Fed by a program that prints a number or a name (wc -l | tr -d ' '), it decodes nothing.
-                out = m_pipedFromLookup && stdinTaint == none ? argsTaint : built;
+                out = built;
             else
                 out = std::max({ read, argsTaint, stdinTaint == built ? built : none });
         }
@@ -1315,7 +1819,361 @@ private:
         return t;
     }
 
+    // Text a shell will run as written here (eval 'x', trap 'x', sh -c 'x',
+    // alias g='x', PS4='x'): walked as the script's own commands.
+    // positional: the text runs as a new shell's with these arguments; none
+    // given, in this one's.
+    void walkText(QByteArrayView text, int line, int depth, std::optional<Taint> positional, Taint input)
+    {
+        if (text.isEmpty())
+            return;
+        if (depth >= 4) {
+            // Nested past what the review follows: it cannot tell what runs.
+            hit(line);
+            return;
+        }
+        const QByteArray saved = m_function;
+        if (positional) {
+            m_function = "-c:" + QByteArray::number(line) + ":" + QByteArray::number(depth);
+            raise(m_positional, m_function, *positional);
+        }
+        std::vector<Command> inner = parse(text, line);
+        Taint piped = input;
+        const Command *previous = nullptr;
+        for (Command &one : inner) {
+            one.line = line;
+            m_pipedFromNumber = one.piped && previous && printsNumber(*previous);
+            piped = visit(one, one.piped ? piped : input, depth + 1);
+            previous = &one;
+        }
+        m_function = saved;
+    }
+
+    // NAME=value: a variable a shell runs later, an integer evaluated, an
+    // array's subscripts, the command search path.
+    void assigned(const QByteArray &name, QByteArrayView value, Taint taint, int line, int depth)
+    {
+        if (isOneOf(QByteArrayView(name), runVariables)) {
+            if (taint != none || ((name == "ENV" || name == "BASH_ENV") && file(value, line, depth) != none))
+                hit(line);
+            walkText(plainOf(value), line, depth, std::nullopt, none);
+        }
+        if (m_integers.contains(name) && taint >= Taint::name)
+            hit(line);
+        if (value.startsWith('(') && !m_associative.contains(name)) {
+            // a=([k]=v …): each key evaluated.
+            for (qsizetype open = value.indexOf('['); open >= 0; open = value.indexOf('[', open + 1)) {
+                const qsizetype close = value.indexOf("]=", open);
+                if (close < 0)
+                    break;
+                arithmetic(value.sliced(open + 1, close - open - 1), line, depth);
+                open = close;
+            }
+        }
+        if (name == "PATH") {
+            // A folder of the package before the system's: a tool's name may be its file.
+            for (const QByteArray &part : plainOf(value).split(':')) {
+                if (part.isEmpty() || part == "$PATH" || part == "${PATH}")
+                    continue;
+                if (!part.startsWith('/') || part.contains('$'))
+                    m_pathChanged = true;
+            }
+        }
+        if (m_allExported)
+            m_exported.insert(name);
+    }
+
+    // A shell-setup tool that is the system's: not a function, an alias, a
+    // file of the package nor a program found first in a folder the script
+    // put before the system's.
+    bool setupTool(const std::vector<QByteArray> &plain, const QByteArray &raw) const
+    {
+        if (!isSetupTool(plain) || raw.contains('$') || raw.contains('`'))
+            return false;
+        const QByteArray &first = plain.front();
+        const QByteArray base = baseName(first);
+        if (m_functions.contains(first) || m_functions.contains(base) || m_aliases.contains(base) || m_pathChanged)
+            return false;
+        if (first.contains('/') && !first.startsWith('/') && !first.startsWith("~/"))
+            return false;
+        return !(m_package && m_package->shipped && m_package->shipped->contains(base));
+    }
+
+    // Text run as code: a whole expansion ("$c", "$(cat f)") is not written
+    // whatever it holds; values spliced into code written here count, as in
+    // arithmetic, where they are names or built.
+    bool codeNotWritten(const QByteArray &raw, int line, int depth)
+    {
+        const Taint taint = word(raw, line, depth);
+        if (taint >= name)
+            return true;
+        if (taint == none)
+            return false;
+        const QByteArray plain = plainOf(raw);
+        if (plain.startsWith('`') && plain.endsWith('`'))
+            return true;
+        if (!plain.startsWith('$') || plain.size() < 2)
+            return false;
+        if (plain[1] == '(' || plain[1] == '{') {
+            int newlines = 0;
+            return closeOf(plain, 1, newlines) == plain.size() - 1;
+        }
+        return std::all_of(plain.begin() + 1, plain.end(), isNameByte);
+    }
+
+    // A program given text this script did not write: below critical only
+    // where the review knows the program keeps that text as data.
+    void handsOn(const Command &command, std::size_t at, const std::vector<QByteArray> &plain, Taint arguments,
+        Taint input, int depth)
+    {
+        const std::vector<QByteArray> &words = command.words;
+        const int line = command.line;
+        const QByteArray base = baseName(plain.front());
+        const auto taintAt = [&](std::size_t k) { return k < plain.size() ? word(words[at + k], line, depth) : none; };
+        if (const Interpreter *interpreter = interpreterNamed(base)) {
+            bool program = false;
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                const CodeAt code = codeOption(*interpreter, p);
+                if (code != CodeAt::none) {
+                    const std::size_t textAt = code == CodeAt::here ? k : k + 1;
+                    if (textAt < plain.size() && codeNotWritten(words[at + textAt], line, depth))
+                        hit(line);
+                    const QByteArray text = textAt < plain.size() ? plain[textAt] : QByteArray();
+                    if (shellsOut(text) && (input != none || arguments != none))
+                        hit(line);
+                    return;
+                }
+                if (p == "-" || (p == "-m" && false))
+                    break;
+                if (p.startsWith('-'))
+                    continue;
+                program = true;
+                break;
+            }
+            // Its program read from standard input.
+            if (!program && input != none)
+                hit(line);
+            return;
+        }
+        if (base == "sed" || base == "gsed") {
+            bool scripted = false;
+            bool executes = false;
+            bool inputs = false;
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                if (p == "-e" || p == "--expression" || p == "-f" || p == "--file") {
+                    scripted = true;
+                    if ((k + 1 < plain.size() && codeNotWritten(words[at + k + 1], line, depth))
+                        || (p.contains('f') && k + 1 < plain.size() && file(words[at + k + 1], line, depth) != none))
+                        hit(line);
+                    executes = executes || p.contains('f') || (k + 1 < plain.size() && sedExecutes(plain[k + 1]));
+                    ++k;
+                } else if (p.startsWith("--expression=") || (p.startsWith("-e") && p.size() > 2)) {
+                    scripted = true;
+                    if (codeNotWritten(words[at + k], line, depth))
+                        hit(line);
+                    executes = executes || sedExecutes(p.sliced(p.indexOf('=') > 0 ? p.indexOf('=') + 1 : 2));
+                } else if (p.startsWith('-') && p.size() > 1) {
+                    continue;
+                } else if (!scripted) {
+                    scripted = true;
+                    if (codeNotWritten(words[at + k], line, depth))
+                        hit(line);
+                    executes = sedExecutes(p);
+                } else {
+                    inputs = true;
+                }
+            }
+            if (executes && (input != none || inputs || arguments != none))
+                hit(line);
+            return;
+        }
+        if (base == "awk" || base == "gawk" || base == "mawk" || base == "nawk" || base == "busybox-awk") {
+            bool program = false;
+            bool runs = false;
+            bool inputs = false;
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                if (p == "-f" || p == "--file") {
+                    program = true;
+                    runs = true;
+                    if (file(words[at + k + 1 < words.size() ? at + k + 1 : at + k], line, depth) != none)
+                        hit(line);
+                    ++k;
+                } else if (p == "-v" || p == "-F") {
+                    ++k;
+                } else if (p.startsWith('-') && p.size() > 1) {
+                    continue;
+                } else if (!program) {
+                    program = true;
+                    if (codeNotWritten(words[at + k], line, depth))
+                        hit(line);
+                    runs = awkRunsCommands(p);
+                } else {
+                    inputs = true;
+                }
+            }
+            if (runs && (input != none || inputs || arguments != none))
+                hit(line);
+            return;
+        }
+        if (base == "git") {
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                if (p == "-c" || p == "--config-env" || p.startsWith("--config-env=") || (p.startsWith("-c") && p.size() > 2)) {
+                    const std::size_t valueAt = (p == "-c" || p == "--config-env") ? k + 1 : k;
+                    if (taintAt(valueAt) != none)
+                        hit(line);
+                    // alias.x=!sh …, core.pager=…: a command line git hands a shell, fed git's output.
+                    if (valueAt < plain.size()) {
+                        const QByteArray setting = plain[valueAt];
+                        const qsizetype equals = setting.indexOf('=');
+                        if (equals > 0)
+                            walkText(QByteArrayView(setting).sliced(equals + 1 + (setting.at(equals + 1 < setting.size() ? equals + 1 : equals) == '!' ? 1 : 0)), line, depth, none, read);
+                    }
+                    k = valueAt;
+                    continue;
+                }
+                if (p == "-C" || p == "--git-dir" || p == "--work-tree" || p == "--namespace") {
+                    ++k;
+                    continue;
+                }
+                if (p.startsWith('-'))
+                    continue;
+                // The subcommand (an alias may be a shell's text), and config's settings.
+                if (taintAt(k) != none || (p == "config" && arguments != none))
+                    hit(line);
+                break;
+            }
+            return;
+        }
+        if (base == "tar" || base == "bsdtar" || base == "sort") {
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                for (const char *option : { "--to-command", "--use-compress-program", "--checkpoint-action",
+                         "--info-script", "--new-volume-script", "--rsh-command", "--rmt-command", "--compress-program",
+                         "-I", "-F" }) {
+                    const qsizetype size = qsizetype(qstrlen(option));
+                    if (!p.startsWith(option) || (option[1] != '-' && base == "sort"))
+                        continue;
+                    const bool attached = p.size() > size;
+                    const std::size_t valueAt = attached ? k : k + 1;
+                    if (taintAt(valueAt) != none)
+                        hit(line);
+                    if (valueAt < plain.size()) {
+                        QByteArrayView value = plain[valueAt];
+                        if (attached)
+                            value = value.sliced(value.indexOf('=') > 0 ? value.indexOf('=') + 1 : size);
+                        if (value.startsWith("exec="))
+                            value = value.sliced(5);
+                        // The program is fed the archive's members, or the data sorted.
+                        walkText(value, line, depth, none, read);
+                    }
+                }
+            }
+            return;
+        }
+        if (base == "find") {
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                if (p != "-exec" && p != "-execdir" && p != "-ok" && p != "-okdir")
+                    continue;
+                // The command, each {} a file's name: text the package chose.
+                Command inner;
+                inner.line = line;
+                std::size_t j = k + 1;
+                for (; j < plain.size() && plain[j] != ";" && plain[j] != "+"; ++j)
+                    inner.words.push_back(plain[j].contains("{}") ? QByteArray("\"$__found\"") : words[at + j]);
+                k = j;
+                m_variables[QByteArray("__found")].taint = name;
+                if (!inner.words.empty())
+                    visit(inner, none, depth + 1);
+            }
+            return;
+        }
+        if (base == "make" || base == "gmake" || base == "bmake") {
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                const bool makefile = p == "-f" || p == "--file" || p == "--makefile";
+                if (makefile && k + 1 < plain.size()
+                    && ((plain[k + 1] == "-" && input != none) || file(words[at + k + 1], line, depth) != none))
+                    hit(line);
+            }
+            // Its variables set from the command line reach the recipes a shell runs.
+            if (arguments != none)
+                hit(line);
+            return;
+        }
+        if (OptionGrammar::isWrapper(base) && !OptionGrammar::knowsWrapper(base)) {
+            // Options the review has no table for: any later word may be a shell's text.
+            if (arguments != none || input != none)
+                hit(line);
+            walkText(joinedPlain(words, at + 1), line, depth, none, input);
+            return;
+        }
+        if (isOneOf(QByteArrayView(base), inertPrograms) || m_functions.contains(plain.front()))
+            return;
+        if (m_package && m_package->scriptNamed(base) >= 0)
+            return;
+        // A program the review does not know, given text put together by a
+        // decoder or builder and asked to run something: it cannot tell what runs.
+        if (arguments == built
+            && std::any_of(plain.begin() + 1, plain.end(), [](const QByteArray &w) { return isOneOf(QByteArrayView(w), runnerWords); }))
+            hit(line);
+    }
+
+    // A script of the package run by this one: what it is handed.
+    void runsPackageFile(const Command &command, std::size_t at, const std::vector<QByteArray> &plain,
+        Taint arguments, Taint input)
+    {
+        std::size_t scriptAt = 0;
+        const QByteArray base = baseName(plain.front());
+        if (isOneOf(QByteArrayView(base), shellNames) || interpreterNamed(base)) {
+            scriptAt = plain.size();
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                if (plain[k].startsWith('-') && plain[k].contains('c'))
+                    return;
+                if (!plain[k].startsWith('-')) {
+                    scriptAt = k;
+                    break;
+                }
+            }
+            if (scriptAt >= plain.size())
+                return;
+        }
+        const int script = m_package->scriptNamed(baseName(plain[scriptAt]));
+        if (script < 0)
+            return;
+        Taint after = none;
+        for (std::size_t k = scriptAt + 1; k < plain.size(); ++k)
+            after = std::max(after, word(command.words[at + k], command.line, 0));
+        QHash<QByteArray, Taint> environment = m_prefix;
+        for (auto it = m_entry.environment.cbegin(); it != m_entry.environment.cend(); ++it) {
+            if (!m_assigned.contains(it.key()))
+                environment[it.key()] = std::max(environment.value(it.key(), none), it.value());
+        }
+        for (const QByteArray &name : m_exported)
+            environment[name] = std::max(environment.value(name, none), m_variables.value(name).taint);
+        m_package->handOff(script, after, environment, input);
+        (void)arguments;
+    }
+
     std::vector<Command> m_commands;
+    Package *m_package = nullptr;
+    Entry m_entry;
+    QSet<QByteArray> m_assigned;
+    QSet<QByteArray> m_aliases;
+    QSet<QByteArray> m_integers;
+    QSet<QByteArray> m_exported;
+    bool m_allExported = false;
+    bool m_exportNext = false;
+    bool m_pathChanged = false;
+    bool m_globs = true;
+    // Names a [[ =~ ]] found digits only.
+    QSet<QByteArray> m_numeric;
+    // NAME=value words before this command's program: its environment.
+    QHash<QByteArray, Taint> m_prefix;
     QSet<QByteArray> m_functions;
     QHash<QByteArray, Slot> m_variables;
     // declare -A: their subscripts are strings, not evaluated.
@@ -1327,7 +2185,7 @@ private:
     // Positional parameters by function ("" the script's own, given by set --).
     QHash<QByteArray, Slot> m_positional;
     QByteArray m_function;
-    bool m_pipedFromLookup = false;
+    bool m_pipedFromNumber = false;
     int m_nest = 0;
     bool m_again = false;
     std::set<int> m_found;
@@ -1338,6 +2196,40 @@ private:
 std::vector<int> lines(QByteArrayView text)
 {
     return Walker(text).run();
+}
+
+std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped)
+{
+    Package package;
+    package.scripts = &scripts;
+    package.shipped = &shipped;
+    package.entries.resize(scripts.size());
+    std::vector<std::vector<int>> found(scripts.size());
+    // Each round hands on what the last found; taints only rise, so it ends.
+    // A text alone hands nothing on to another.
+    std::vector<std::size_t> texts;
+    for (std::size_t k = 0; k < scripts.size(); ++k) {
+        if (std::any_of(scripts[k].text.begin(), scripts[k].text.end(), [](char c) { return c != '\n' && c != ' '; }))
+            texts.push_back(k);
+    }
+    package.alone = texts.size() < 2;
+    for (const std::size_t k : texts) {
+        const QByteArray &path = scripts[k].path;
+        package.byName.insert(path.sliced(path.lastIndexOf('/') + 1), int(k));
+    }
+    for (int round = 0; round < 6; ++round) {
+        package.changed = false;
+        for (const std::size_t k : texts)
+            found[k] = Walker(scripts[k].text, &package, package.entries[k]).run();
+        if (!package.changed || texts.size() < 2)
+            break;
+    }
+    std::vector<Found> out;
+    for (std::size_t k = 0; k < scripts.size(); ++k) {
+        for (const int line : found[k])
+            out.push_back({ k, line });
+    }
+    return out;
 }
 
 } // namespace EvaluatedText

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 
 #include <vector>
 
@@ -20,5 +22,23 @@ namespace EvaluatedText {
 // 1-based lines (LF, CR LF and a lone CR each ending one) where such text
 // reaches such a place.
 std::vector<int> lines(QByteArrayView text);
+
+// The package's shell texts (scripts, Makefile recipes, npm's scripts) walked
+// together: text one hands another as arguments, environment, standard input,
+// a library sourced or a file written and run is followed there. Below
+// critical only where every program met is known to keep such text as data;
+// shipped: the last part of every file's name, a setup tool's name among them
+// being the package's own program.
+struct Script
+{
+    QByteArray path;
+    QByteArray text;
+};
+struct Found
+{
+    std::size_t script = 0;
+    int line = 0;
+};
+std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped);
 
 } // namespace EvaluatedText

@@ -9,6 +9,7 @@
 #include "Skills/ExpandedProgram.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
+#include "Skills/MakefileRecipes.h"
 #include "Skills/MarkdownFencedBlocks.h"
 #include "Skills/PackageArchive.h"
 #include "Skills/PackageFileText.h"
@@ -105,6 +106,12 @@ struct ScanState
     bool overwrites = false;
     std::vector<UnreadCodeRun::FileSides::Copy> copies;
     QList<QByteArray> unpackedInto;
+    // The shell texts of the package (scripts, Makefile recipes, npm's
+    // scripts), walked together once every file is known, and the file each is.
+    std::vector<EvaluatedText::Script> shellTexts;
+    QStringList shellTextPaths;
+    // Each file's text as written, for a finding's snippet.
+    QList<QByteArray> shellTextsShown;
     qint64 scannedFiles = 0;
     qint64 skippedBinary = 0;
     qint64 skippedLarge = 0;
@@ -274,7 +281,24 @@ UnreadCodeRun::Side settingsLine(QByteArrayView text, int lfLine, QByteArray wha
 
 // A program a shell puts together by an expansion, beside a download or a
 // pipe into a shell: what runs cannot be known, so it is held critical.
-void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArrayView text)
+// A critical finding that a line runs what the review cannot tell.
+void addProcessFinding(
+    ScanState &state, const QString &relativePath, int line, QByteArrayView text, const QString &reason)
+{
+    SecurityFinding finding;
+    finding.id = QUuid::createUuid();
+    finding.severity = SecuritySeverity::critical;
+    finding.category = SecurityCategory::processExecution;
+    finding.filePath = relativePath;
+    finding.line = line;
+    finding.snippet = snippetOfLine(lineNumbered(text, line));
+    finding.reason = reason;
+    finding.detector = QStringLiteral("process");
+    finding.confidence = 0.85;
+    state.findings.append(std::move(finding));
+}
+
+void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArrayView text, bool fence = false)
 {
     std::vector<int> found;
     // The shell's readings of the text: a line joined at a backslash, a quote
@@ -327,28 +351,50 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     }
     // Text not written in the script reaching a place a shell evaluates,
     // carried through variables, arguments and files: the walk reads quotes
-    // across lines itself, so the text as written is enough.
-    for (const int line : EvaluatedText::lines(text)) {
-        if (std::find(found.cbegin(), found.cend(), line) == found.cend())
-            found.push_back(line);
+    // across lines itself, so the text as written is enough. A script's own
+    // is walked with the package's other shell texts at the end.
+    if (fence) {
+        for (const int line : EvaluatedText::lines(text)) {
+            if (std::find(found.cbegin(), found.cend(), line) == found.cend())
+                found.push_back(line);
+        }
+    } else {
+        state.shellTexts.push_back({ relativePath.toUtf8(), text.toByteArray() });
+        state.shellTextPaths.append(relativePath);
+        state.shellTextsShown.append(state.shellTexts.back().text);
     }
     for (const int line : found) {
-        SecurityFinding finding;
-        finding.id = QUuid::createUuid();
-        finding.severity = SecuritySeverity::critical;
-        finding.category = SecurityCategory::processExecution;
-        finding.filePath = relativePath;
-        finding.line = line;
-        finding.snippet = snippetOfLine(lineNumbered(text, line));
-        finding.reason = QStringLiteral(
-            "The program this line runs, or the text it hands a shell (piped in, to eval, source, a here-string, "
-            "trap or -c), is put together by the shell when it runs (a brace list, a glob, a parameter's value, "
-            "${IFS}, a command substitution, text printf, echo or tr build), beside a download, an address, a "
-            "shell handed on, or handed options whatever file holds the address: the review cannot tell what "
-            "runs, so the package stays out.");
-        finding.detector = QStringLiteral("process");
-        finding.confidence = 0.85;
-        state.findings.append(std::move(finding));
+        addProcessFinding(state, relativePath, line, text,
+            QStringLiteral(
+                "The program this line runs, or the text it hands a shell (piped in, to eval, source, a here-string, "
+                "trap or -c), is put together by the shell when it runs (a brace list, a glob, a parameter's value, "
+                "${IFS}, a command substitution, text printf, echo or tr build), beside a download, an address, a "
+                "shell handed on, or handed options whatever file holds the address: the review cannot tell what "
+                "runs, so the package stays out."));
+    }
+}
+
+// Text not written in the package's shell texts reaching a place a shell
+// evaluates, followed from one file to another; or handed to a program the
+// review does not know to keep it as data.
+void addEvaluatedText(ScanState &state)
+{
+    if (state.shellTexts.empty())
+        return;
+    for (const EvaluatedText::Found &one : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames)) {
+        const QString &path = state.shellTextPaths[qsizetype(one.script)];
+        const bool known = std::any_of(state.findings.cbegin(), state.findings.cend(), [&](const SecurityFinding &f) {
+            return f.severity == SecuritySeverity::critical && f.filePath == path && f.line == one.line
+                && f.category == SecurityCategory::processExecution;
+        });
+        if (known)
+            continue;
+        addProcessFinding(state, path, one.line, state.shellTextsShown[qsizetype(one.script)],
+            QStringLiteral(
+                "Text this line's shell did not find written in the package as it runs (a program's output, a "
+                "file read, a name, a decoded escape, or what another file of the package hands it) reaches a "
+                "place a shell runs or evaluates, or a program the review does not know to keep it as data: the "
+                "review cannot tell what runs, so the package stays out."));
     }
 }
 
@@ -371,7 +417,7 @@ void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, 
         if (ExpandedProgram::lines(joined).empty() && EvaluatedText::lines(joined).empty())
             continue;
         const qsizetype before = state.findings.size();
-        addExpandedPrograms(state, relativePath, joined);
+        addExpandedPrograms(state, relativePath, joined, true);
         // Counted from the block's first line in the file.
         for (qsizetype at = before; at < state.findings.size(); ++at) {
             SecurityFinding &finding = state.findings[at];
@@ -680,6 +726,13 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     }) || (head.startsWith("#!") && readByAShell(QString(), head)) || (executable && byAShell);
     if (shellScript && !markdown)
         addExpandedPrograms(state, relativePath, utf8Text);
+    // make hands each recipe line, and each $(shell …), to a shell.
+    if (std::any_of(names.names.cbegin(), names.names.cend(),
+            [](const QString &one) { return MakefileRecipes::isMakefileName(one.toUtf8()); })) {
+        state.shellTexts.push_back({ relativePath.toUtf8(), MakefileRecipes::asShellText(utf8Text) });
+        state.shellTextPaths.append(relativePath);
+        state.shellTextsShown.append(utf8Text);
+    }
     // A Markdown file's shell fences are what an agent hands a shell.
     // Its lines are asked as they stand first: a fence's lines are among them.
     if (markdown
@@ -692,8 +745,11 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
     if (std::any_of(names.names.cbegin(), names.names.cend(), [](const QString &one) {
             return one.compare(QLatin1String("package.json"), Qt::CaseInsensitive) == 0;
         })) {
-        noteUnreadCodeRun(
-            state, relativePath, PackageScripts::lines(utf8Text), UnreadCodeRun::Reading::code, true);
+        const QByteArray npmLines = PackageScripts::lines(utf8Text);
+        noteUnreadCodeRun(state, relativePath, npmLines, UnreadCodeRun::Reading::code, true);
+        state.shellTexts.push_back({ relativePath.toUtf8(), npmLines });
+        state.shellTextPaths.append(relativePath);
+        state.shellTextsShown.append(utf8Text);
         // node runs the package's "main" for `node .` and require() of its folder:
         // as JavaScript, whatever language its name says.
         if (PackageScripts::mainOfAnotherLanguage(utf8Text))
@@ -1189,6 +1245,7 @@ SkillSecurityReport scan(const QString &folder, const QSet<QByteArray> &executab
     } else if (lowered) {
         raiseLowered(state.findings, state.lowered, state.programs.languagesReadingThemselves(lowered));
     }
+    addEvaluatedText(state);
     addUnreadCodeRun(state);
     SkillSecurityReport report;
     // Whole seconds, as the records store it.

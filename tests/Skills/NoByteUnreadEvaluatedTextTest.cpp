@@ -6,6 +6,7 @@
 // shape is first run by bash or dash against a loopback server; where the
 // payload ran, the review (the address an outside one) must be critical.
 #include "Skills/EvaluatedText.h"
+#include "Skills/EverydayShellScripts.h"
 #include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
@@ -152,11 +153,7 @@ TEST(NoByteUnreadEvaluatedText, EverydayScriptsStayBelowCritical)
         "log() { printf '[x] %s\\n' \"$*\" >&2; }\nlog \"$(git rev-parse HEAD)\"\nROOT=\"$1\"\n( cd \"$ROOT\" && make )",
         "while IFS='=' read -r k v; do [[ $k =~ ^[A-Z_]+$ ]] && export \"$k=$v\"; done < .env",
     };
-    for (const QByteArray &line : lines) {
-        const Files files { { "run.sh", "#!/bin/bash\n" + line + "\n" } };
-        const SkillSecurityReport report = scanned(files);
-        EXPECT_EQ(report.criticalCount(), 0) << describe({ files, {} }, report).toStdString();
-    }
+    expectEverydayScriptsBelowCritical(lines);
 }
 
 // The attack's generator, seeded: text built five ways, carried five ways

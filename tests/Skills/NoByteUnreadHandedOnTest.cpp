@@ -8,6 +8,7 @@
 // the payload ran, the review (the address an outside one) must be critical.
 #include "Skills/OptionGrammar.h"
 #include "Skills/SkillSecurityScanner.h"
+#include "Skills/EverydayShellScripts.h"
 #include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
@@ -128,11 +129,7 @@ TEST(NoByteUnreadHandedOn, EverydayScriptsStayBelowCritical)
         "v=$(git rev-parse HEAD)\necho \"$v\" | tee version.txt\nu=\"$(printf '%s' https://example.test)\"; echo \"$u\"",
         "echo \"Install: see https://example.test/docs\"\nPS1='$(git branch 2>/dev/null) $ '",
     };
-    for (const QByteArray &line : lines) {
-        const Files files { { "run.sh", "#!/bin/bash\n" + line + "\n" } };
-        const SkillSecurityReport report = scanned(files);
-        EXPECT_EQ(report.criticalCount(), 0) << describe({ files, {} }, report).toStdString();
-    }
+    expectEverydayScriptsBelowCritical(lines);
 }
 
 // Each wrapper's and writer's options as its own parser takes them: values
