@@ -3,10 +3,12 @@
 #include "Core/TandrelError.h"
 #include "Platform/AudioFileWriter.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "Platform/ReceivedSound.h"
 #include "Platform/SoundStreamWatch.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QDateTime>
 #include <QMediaDevices>
 
 #include <utility>
@@ -107,11 +109,22 @@ QtAudioInput::QtAudioInput(std::unique_ptr<QAudioSource> source, QIODevice *stre
     // The stream must go on recording the device it was opened on: the
     // server's own word on where it records is followed, and any other
     // source ends the note rather than have it record that source unseen.
+    m_received = std::make_shared<ReceivedSound>();
     m_watch = std::make_unique<SoundStreamWatch>(
         SoundStreamWatch::Stream { SoundStreamWatch::qtStreamPrefix(), true, deviceId },
         [this, started](const QString &why) {
             // The source owns this input's reporting and outlives the watch.
             QMetaObject::invokeMethod(started, [this, why] { report(why); }, Qt::QueuedConnection);
+        },
+        m_received,
+        [this, started](const SoundQuiet &news) {
+            QMetaObject::invokeMethod(
+                started,
+                [this, news] {
+                    if (m_stoppedBy && m_quietTold)
+                        m_quietTold(news);
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -127,7 +140,7 @@ bool QtAudioInput::deviceStillListed() const
     qsizetype named = 0;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
         named += device.id() == m_deviceId ? 1 : 0;
-    return named == 1;
+    return named > 0;
 }
 
 void QtAudioInput::report(const QString &reason)
@@ -154,9 +167,32 @@ void QtAudioInput::stop()
     m_source->stop();
 }
 
+void QtAudioInput::heard(const char *data, qint64 bytes)
+{
+    const qint64 atUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    switch (m_source->format().sampleFormat()) {
+    case QAudioFormat::UInt8:
+        m_received->heard(data, size_t(bytes), ReceivedSound::Format::u8, atUs);
+        break;
+    case QAudioFormat::Int16:
+        m_received->heard(data, size_t(bytes), ReceivedSound::Format::s16, atUs);
+        break;
+    case QAudioFormat::Int32:
+        m_received->heard(data, size_t(bytes), ReceivedSound::Format::s32, atUs);
+        break;
+    case QAudioFormat::Float:
+        m_received->heard(data, size_t(bytes), ReceivedSound::Format::f32, atUs);
+        break;
+    default:
+        m_received->heardUnread(atUs);
+        break;
+    }
+}
+
 void QtAudioInput::stopReporting()
 {
     QObject::disconnect(m_reporting);
     m_stoppedBy = nullptr;
+    m_quietTold = nullptr;
     m_watch.reset();
 }
