@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QMediaDevices>
 
+#include <map>
 #include <utility>
 
 namespace {
@@ -170,23 +171,15 @@ void QtAudioInput::stop()
 void QtAudioInput::heard(const char *data, qint64 bytes)
 {
     const qint64 atUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-    switch (m_source->format().sampleFormat()) {
-    case QAudioFormat::UInt8:
-        m_received->heard(data, size_t(bytes), ReceivedSound::Format::u8, atUs);
-        break;
-    case QAudioFormat::Int16:
-        m_received->heard(data, size_t(bytes), ReceivedSound::Format::s16, atUs);
-        break;
-    case QAudioFormat::Int32:
-        m_received->heard(data, size_t(bytes), ReceivedSound::Format::s32, atUs);
-        break;
-    case QAudioFormat::Float:
-        m_received->heard(data, size_t(bytes), ReceivedSound::Format::f32, atUs);
-        break;
-    default:
+    static const std::map<QAudioFormat::SampleFormat, ReceivedSound::Format> formats {
+        { QAudioFormat::UInt8, ReceivedSound::Format::u8 }, { QAudioFormat::Int16, ReceivedSound::Format::s16 },
+        { QAudioFormat::Int32, ReceivedSound::Format::s32 }, { QAudioFormat::Float, ReceivedSound::Format::f32 }
+    };
+    const auto format = formats.find(m_source->format().sampleFormat());
+    if (format != formats.end())
+        m_received->heard(data, size_t(bytes), format->second, atUs);
+    else
         m_received->heardUnread(atUs);
-        break;
-    }
 }
 
 void QtAudioInput::stopReporting()

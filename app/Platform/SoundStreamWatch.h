@@ -216,7 +216,7 @@ private:
     bool m_gainsUnknown = false;
     int64_t m_connectedUs = 0;
     // PipeWire's own gains are given this long to be read before the chain is judged without them.
-    static constexpr int64_t gainsDueUs = 3000000;
+    static constexpr int64_t gainsDueUs = 5000000;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     // On the watch's thread only.

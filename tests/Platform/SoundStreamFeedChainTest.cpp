@@ -235,6 +235,13 @@ struct Loaded
     }
 };
 
+// Runs `undo` as the scope ends, however it ends.
+struct Undone
+{
+    std::function<void()> undo;
+    ~Undone() { undo(); }
+};
+
 // Past the time silence takes to be told: a control that stays quiet this long is never told.
 constexpr int pastConfirmationMs = int(SoundStreamWatch::confirmSilenceUs / 1000) + 1000;
 
@@ -627,11 +634,7 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     // Undone at the end: a server that keeps volumes by a stream's program
     // (WirePlumber) would hand this one's to the next run's recording.
     QStringList suspended;
-    struct Undo
-    {
-        std::function<void()> undo;
-        ~Undo() { undo(); }
-    } undo { [&] {
+    Undone undo { [&] {
         if (!suspended.isEmpty())
             server.pactl({ suspended.at(0), suspended.at(1), QStringLiteral("0") }, nullptr);
         for (const QString &at : { drawn.at, QStringLiteral("recording"), QStringLiteral("mic"), QStringLiteral("master"), QStringLiteral("sink") }) {
@@ -922,6 +925,18 @@ int nodeOf(Server &server, const QString &source)
     return -1;
 }
 
+// A node's Props set as a person would, with pw-cli.
+bool setNodeProps(Server &server, int node, const QString &props)
+{
+    QProcess cli;
+    cli.setProcessEnvironment(server.environment);
+    // clock: pw-cli's end is the state waited for
+    cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(node), QStringLiteral("Props"), props });
+    const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
+    endProcess(cli);
+    return done;
+}
+
 // PipeWire applies gains on a node that pipewire-pulse does not list: pactl
 // shows 100% and "Mute: no" while the node's own volume, soft volumes or soft
 // mute (set with pw-cli) leave nothing. Those silence the chain as any
@@ -960,22 +975,10 @@ TEST(SoundStreamFeedChainTest, PipeWireNodeGainsCountAlongTheChain)
         ASSERT_TRUE(chain.following()) << chain.why;
         const int node = nodeOf(server, QStringLiteral("chain_mic"));
         ASSERT_GE(node, 0);
-        auto setProps = [&](const QString &props) {
-            QProcess cli;
-            cli.setProcessEnvironment(server.environment);
-            // clock: pw-cli's end is the state waited for
-            cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(node), QStringLiteral("Props"), props });
-            const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
-            endProcess(cli);
-            return done;
-        };
+        auto setProps = [&](const QString &props) { return setNodeProps(server, node, props); };
         // Undone before the next run: WirePlumber hands a node's kept Props
         // to the next node of its name.
-        struct Undo
-        {
-            std::function<void()> undo;
-            ~Undo() { undo(); }
-        } undo { [&] {
+        Undone undo { [&] {
             setProps(QStringLiteral("{ volume: 1.0, softVolumes: [ 1.0, 1.0 ], softMute: false }"));
             server.pactl({ QStringLiteral("set-source-volume"), QStringLiteral("chain_hw.monitor"), QStringLiteral("100%") }, nullptr);
         } };
@@ -1009,8 +1012,8 @@ struct Setting
     QString what;
     // Before the recording opens (a chain suspended by hand, say).
     bool beforeOpen = false;
-    // Waited for after the one before, as the case has it.
-    int afterMs = 0;
+    // Made once silence has been told (a chain resumed after it was found silent, say).
+    bool afterSilence = false;
     // A change of where the recording hears from: an end, not silence.
     bool moves = false;
 };
@@ -1045,9 +1048,11 @@ public:
         if (!m_server.pipewire)
             m_undo << QStringList { "suspend-sink", "chain_hw", "0" };
         bool moves = false;
-        for (const Setting &setting : settings)
-            if (setting.beforeOpen)
+        for (const Setting &setting : settings) {
+            if (setting.beforeOpen) {
                 ASSERT_TRUE(apply(setting.what)) << setting.what.toStdString();
+            }
+        }
         m_name = "settings chain " + QByteArray::number(QCoreApplication::applicationPid()) + '.' + QByteArray::number(m_run);
         Recording recording(m_name, "chain_mic");
         ASSERT_TRUE(recording.isOpen());
@@ -1057,9 +1062,8 @@ public:
         for (const Setting &setting : settings) {
             if (setting.beforeOpen)
                 continue;
-            if (setting.afterMs > 0) {
-                // clock: the case's own timing (a chain resumed seconds into the recording)
-                static_cast<void>(stillTrueAfter(setting.afterMs, [] { return true; }));
+            if (setting.afterSilence) {
+                ASSERT_TRUE(waitUntil([&] { return told.silentNow(); }, 10000)) << "silence was never told";
             }
             ASSERT_TRUE(apply(setting.what)) << setting.what.toStdString();
             moves = moves || setting.moves;
@@ -1089,16 +1093,7 @@ public:
     }
 
 private:
-    bool nodeProps(const QString &props)
-    {
-        QProcess cli;
-        cli.setProcessEnvironment(m_server.environment);
-        // clock: pw-cli's end is the state waited for
-        cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(m_node), QStringLiteral("Props"), props });
-        const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
-        endProcess(cli);
-        return done;
-    }
+    bool nodeProps(const QString &props) { return setNodeProps(m_server, m_node, props); }
     QString recordingIndex()
     {
         QString listing;
@@ -1187,9 +1182,9 @@ TEST(SoundStreamFeedChainTest, TheSilenceToldIsWhatTheRecordingReceived)
         { true, "a second source of the same name", { { "twin add" } } },
         { true, "soft mute", { { "node props { softMute: true }" } } },
         { false, "a second source of the same name", { { "twin add" } } },
-        { false, "suspended by hand, resumed 2.5 s in", { { "mic suspend 1", true }, { "mic suspend 0", false, 2500 } } },
-        { false, "muted, then unmuted", { { "mic mute 1" }, { "mic mute 0", false, pastConfirmationMs } } },
-        { false, "moved", { { "recording move", false, 0, true } } },
+        { false, "suspended by hand, resumed seconds in", { { "mic suspend 1", true }, { "mic suspend 0", false, true } } },
+        { false, "muted, then unmuted", { { "mic mute 1" }, { "mic mute 0", false, true } } },
+        { false, "moved", { { "recording move", false, false, true } } },
     };
     for (const bool pipewire : { false, true }) {
         withSpeakers(pipewire, [&](Server &server) {
@@ -1254,6 +1249,82 @@ TEST(SoundStreamFeedChainTest, DrawnSettingsAreJudgedByWhatTheRecordingReceived)
             }
         });
     }
+}
+
+// A pw-dump in `bin` that runs `script` instead of the real one.
+bool writeFakeDump(const QTemporaryDir &bin, const QByteArray &script)
+{
+    QFile fake(bin.filePath(QStringLiteral("pw-dump")));
+    if (!bin.isValid() || !fake.open(QIODevice::WriteOnly))
+        return false;
+    fake.write("#!/bin/sh\n" + script);
+    fake.close();
+    return fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A pw-dump that never answers leaves PipeWire's own gains unread: that is
+// told (the person sees the notice), and a silence then is judged by what
+// the recording receives alone, a cause the lists show or not.
+TEST(SoundStreamFeedChainTest, UnreadPipeWireGainsAreToldAndSilenceIsStillJudged)
+{
+    QTemporaryDir bin;
+    // clock: the fake stands for a pw-dump that lags without end; the watch ends it
+    ASSERT_TRUE(writeFakeDump(bin, "exec sleep 600\n"));
+    const QByteArray path = qgetenv("PATH");
+    struct RestorePath
+    {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore { path };
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    withSpeakers(true, [&](Server &server) {
+        Watched chain(server, 1);
+        ASSERT_TRUE(chain.watch) << chain.why;
+        struct Unweighed
+        {
+            QMutex mutex;
+            QString why;
+        } unweighed;
+        // The same stream watched again, with its news kept whole.
+        const QByteArray name = "watched chain " + QByteArray::number(QCoreApplication::applicationPid()) + ".1";
+        Told told;
+        SoundStreamWatch watch(
+            SoundStreamWatch::Stream { name, false, "chain_mic" }, [&](const QString &why) {
+                QMutexLocker lock(&told.mutex);
+                told.ended = true;
+                told.why = why;
+            },
+            chain.recording->received(), [&](const SoundQuiet &news) {
+                if (news.kind == SoundQuiet::Kind::unweighed) {
+                    QMutexLocker lock(&unweighed.mutex);
+                    unweighed.why = news.why;
+                    return;
+                }
+                QMutexLocker lock(&told.mutex);
+                told.silences += news.kind == SoundQuiet::Kind::silent ? 1 : 0;
+                told.soundsAgain += news.kind == SoundQuiet::Kind::soundAgain ? 1 : 0;
+                if (news.kind == SoundQuiet::Kind::silent)
+                    told.why = news.why;
+            });
+        EXPECT_TRUE(waitUntil([&] {
+            QMutexLocker lock(&unweighed.mutex);
+            return !unweighed.why.isEmpty();
+        }, 15000)) << "the unread gains were never told";
+        ASSERT_TRUE(waitUntil([&] { return watch.following() || told.has(); }, 10000));
+        EXPECT_TRUE(stillTrueAfter(pastConfirmationMs, [&] { return !told.has(); })) << told.text().toStdString();
+        // A soft mute no list shows: the recording's silence alone tells it.
+        const int node = nodeOf(server, QStringLiteral("chain_mic"));
+        ASSERT_GE(node, 0);
+        auto setProps = [&](const QString &props) { return setNodeProps(server, node, props); };
+        Undone undo { [&] { setProps(QStringLiteral("{ softMute: false, softVolumes: [ 1.0, 1.0 ] }")); } };
+        ASSERT_TRUE(setProps(QStringLiteral("{ softMute: true }")));
+        EXPECT_TRUE(waitUntil([&] { return told.silentNow(); }, 10000)) << "silence was not told";
+        EXPECT_TRUE(chain.silent()) << "the soft mute left sound in the recording";
+        EXPECT_TRUE(told.text().contains(QStringLiteral("could not be read"))) << told.text().toStdString();
+        ASSERT_TRUE(setProps(QStringLiteral("{ softMute: false }")));
+        EXPECT_TRUE(waitUntil([&] { return told.soundAgainCount() > 0; }, 10000)) << "the sound come again was not told";
+        EXPECT_FALSE(told.endedNow()) << told.text().toStdString();
+    });
 }
 
 // A source or the sink under a monitor suspended by hand before the
@@ -1374,14 +1445,9 @@ TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesItsSoftVolumes)
 TEST(SoundStreamFeedChainTest, AHungPipeWireDumpNeverHoldsTheEnding)
 {
     QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
     const QString left = bin.filePath(QStringLiteral("left.pid"));
-    QFile fake(bin.filePath(QStringLiteral("pw-dump")));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     // clock: the fake stands for a pw-dump that hangs; it is ended by the test
-    fake.write("#!/bin/sh\nsleep 600 &\necho $! $$ > \"$TANDREL_LEFT_PID\"\nkill -STOP $$\n");
-    fake.close();
-    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(writeFakeDump(bin, "sleep 600 &\necho $! $$ > \"$TANDREL_LEFT_PID\"\nkill -STOP $$\n"));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     qputenv("TANDREL_LEFT_PID", QFile::encodeName(left));
