@@ -1270,16 +1270,13 @@ TEST(SoundStreamFeedChainTest, UnreadPipeWireGainsAreToldAndSilenceIsStillJudged
     QTemporaryDir bin;
     // clock: the fake stands for a pw-dump that lags without end; the watch ends it
     ASSERT_TRUE(writeFakeDump(bin, "exec sleep 600\n"));
-    const QByteArray path = qgetenv("PATH");
-    struct RestorePath
-    {
-        QByteArray path;
-        ~RestorePath() { qputenv("PATH", path); }
-    } restore { path };
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     withSpeakers(true, [&](Server &server) {
         Watched chain(server, 1);
         ASSERT_TRUE(chain.watch) << chain.why;
+        // The servers run: only the watch below finds the fake first.
+        const QByteArray path = qgetenv("PATH");
+        Undone restore { [&] { qputenv("PATH", path); } };
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
         struct Unweighed
         {
             QMutex mutex;
