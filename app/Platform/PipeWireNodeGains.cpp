@@ -55,10 +55,10 @@ bool PipeWireNodeGains::Gain::muted() const
 
 double PipeWireNodeGains::Gain::loudest() const
 {
-    const std::vector<double> &applied = soft.empty() ? channel : soft;
-    if (applied.empty())
-        return 1.0;
-    return *std::max_element(applied.begin(), applied.end());
+    auto loudestOf = [](const std::vector<double> &volumes) {
+        return volumes.empty() ? 1.0 : *std::max_element(volumes.begin(), volumes.end());
+    };
+    return std::min(loudestOf(channel), loudestOf(soft));
 }
 
 bool PipeWireNodeGains::apply(const QJsonArray &objects, std::map<uint32_t, Gain> &gains)

@@ -34,7 +34,9 @@ public:
         // Two sets of channel volumes and a mute each: `channelVolumes` and
         // `mute` are what the session manager and pipewire-pulse ask for;
         // `softVolumes` and `softMute` are what the node's converter applies
-        // in software (a device's mixer takes the rest).
+        // in software (a device's mixer takes the rest). Which set silences a
+        // node is not always the same (a converter may not have followed a
+        // new channel volume yet), so either may explain a silence.
         bool mute = false;
         bool softMute = false;
         std::vector<double> channel;
@@ -43,8 +45,8 @@ public:
         // Either mute may be why a recording is silent: these settings only
         // explain a silence that what the recording receives shows.
         bool muted() const;
-        // The loudest channel of what the node applies (linear): its soft
-        // volumes where it lists them, else its channel volumes.
+        // The loudest channel (linear) of the quieter of the two sets: the
+        // most the settings could be taking away.
         double loudest() const;
         bool operator==(const Gain &other) const = default;
     };

@@ -1390,9 +1390,10 @@ TEST(SoundStreamFeedChainTest, ASourceSuspendedAtTheStartIsToldThen)
 }
 
 // A PipeWire node's converter applies its soft volumes; its channel volumes
-// are what was asked for. Either mute may be why a recording is silent: the
+// are what was asked for, and the converter may not have followed them yet.
+// Either set's mute or quieter volumes may be why a recording is silent: the
 // settings only explain a silence, what the recording receives shows it.
-TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesItsSoftVolumes)
+TEST(SoundStreamFeedChainTest, APipeWireNodeExplainsSilenceByEitherSet)
 {
     using G = PipeWireNodeGains;
     auto node = [](const char *props) {
@@ -1411,7 +1412,7 @@ TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesItsSoftVolumes)
         { "at rest", { atRest }, false, 1.0 },
         { "pactl 1000%", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1000.0, 1000.0]})" }, false, 1000.0 },
         { "soft volumes set to 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 0.0 },
-        { "channel volumes 0 written with soft volumes 1", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 0.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
+        { "channel volumes 0 written with soft volumes 1", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 0.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 0.0 },
         { "soft mute with half volume", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.5, 0.5], "softMute": true, "softVolumes": [0.5, 0.5]})" }, true, 0.5 },
         { "mute asked for", { R"({"volume": 1.0, "mute": true, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, true, 1.0 },
         { "no soft volumes listed", { R"({"volume": 1.0, "mute": false, "channelVolumes": [0.25, 0.5]})" }, false, 0.5 },
