@@ -75,6 +75,14 @@ CaptureCoordinator::CaptureCoordinator(
         [this](const QString &why, qint64 atUs) { m_narration->microphoneEnded(why, atUs); });
     connect(m_sources.screen.get(), &ScreenCaptureSource::soundEnded, this,
         [this](const QString &why, qint64 atUs) { m_narration->movieSoundEnded(why, atUs); });
+    connect(m_sources.microphone.get(), &MicrophoneInput::inputQuiet, this,
+        [this](int kind, const QString &why, qint64 atUs) {
+            m_narration->soundQuiet(false, SoundQuiet { SoundQuiet::Kind(kind), why, atUs });
+        });
+    connect(m_sources.screen.get(), &ScreenCaptureSource::soundQuiet, this,
+        [this](int kind, const QString &why, qint64 atUs) {
+            m_narration->soundQuiet(true, SoundQuiet { SoundQuiet::Kind(kind), why, atUs });
+        });
     for (auto signal : { &ScreenCaptureSource::isRecordingChanged, &ScreenCaptureSource::outputPathChanged,
              &ScreenCaptureSource::lastErrorChanged })
         connect(m_sources.screen.get(), signal, this, &CaptureCoordinator::screenStateChanged,

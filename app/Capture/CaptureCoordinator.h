@@ -167,6 +167,10 @@ signals:
     // or went, or its recording was moved to another source); the movie and
     // the capture go on without it.
     void movieSoundEnded(const QString &why, const QDateTime &at);
+    // The narration (or, `movie`, the screen movie's sound) has received only
+    // silence since `at` (`kind` a SoundQuiet::Kind), sound came again at
+    // `at`, or its silence cannot be explained; it records on throughout.
+    void soundQuiet(bool movie, int kind, const QString &why, const QDateTime &at);
     // The AI brief of a review session arrived but its request.md and
     // context.json could not be written; both hold the earlier brief.
     void briefNotWritten(const QString &sessionID, const QString &message);

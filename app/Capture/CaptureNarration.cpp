@@ -299,6 +299,39 @@ void CaptureNarration::movieSoundEnded(const QString &why, qint64 atUs)
     emit c.movieSoundEnded(why, QDateTime::fromMSecsSinceEpoch(atUs / 1000));
 }
 
+void CaptureNarration::soundQuiet(bool movie, const SoundQuiet &news)
+{
+    CaptureCoordinator &c = m_coordinator;
+    if (!c.m_isRecording || c.m_isStopping || !c.m_currentSession)
+        return;
+    const QString when = QDateTime::fromMSecsSinceEpoch(news.atUs / 1000).toString(QStringLiteral("HH:mm:ss"));
+    const QString what = movie ? QStringLiteral("Movie sound") : QStringLiteral("Narration");
+    Event line;
+    line.ts = news.atUs / 1e6;
+    line.kind = Event::Kind::annotation;
+    line.app = c.m_lastApp;
+    line.window = c.m_lastWindow;
+    line.url = c.m_lastURL;
+    switch (news.kind) {
+    case SoundQuiet::Kind::silent:
+        line.note = QStringLiteral("%1 silent from %2: %3").arg(what, when, news.why);
+        break;
+    case SoundQuiet::Kind::soundAgain:
+        line.note = QStringLiteral("%1 heard again at %2").arg(what, when);
+        break;
+    case SoundQuiet::Kind::unweighed:
+        line.note = QStringLiteral("%1 at %2: %3").arg(what, when, news.why);
+        break;
+    }
+    if (movie)
+        line.meta = QMap<QString, QString> { { QStringLiteral("videoFile"),
+            QStringLiteral("video/") + QFileInfo(c.m_sources.screen->outputPath()).fileName() } };
+    c.appendEvent(line);
+    TandrelLog::line(*line.note);
+    c.setLastEventDescription(*line.note);
+    emit c.soundQuiet(movie, int(news.kind), news.why, QDateTime::fromMSecsSinceEpoch(news.atUs / 1000));
+}
+
 void CaptureNarration::resetCapture()
 {
     m_narrationStartedAt.reset();

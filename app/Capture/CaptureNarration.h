@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library/Session.h"
+#include "Platform/SoundQuiet.h"
 #include "Platform/VoiceRecordingResult.h"
 
 #include <QFuture>
@@ -50,6 +51,10 @@ public:
     // The same for the screen movie's sound: the record says when it ended,
     // and the person is told; the movie goes on without sound.
     void movieSoundEnded(const QString &why, qint64 atUs);
+    // The narration's (or, `movie`, the movie's) silence by what it
+    // receives, sound come again, or silence unexplained: the record says so
+    // at its moment and the person is told; both record on.
+    void soundQuiet(bool movie, const SoundQuiet &news);
     // Forgets the narration of the capture that ended.
     void resetCapture();
 

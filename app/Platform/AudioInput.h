@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Platform/SoundQuiet.h"
+
 #include <QtGlobal>
+
+#include <functional>
 
 class QIODevice;
 
@@ -20,4 +24,10 @@ public:
     virtual void stop() = 0;
     // Reports nothing more about the input stopping (it runs on).
     virtual void stopReporting() = 0;
+    // The samples just read from stream(), so that silence is judged by what
+    // the input receives.
+    virtual void heard(const char *data, qint64 bytes) { static_cast<void>(data), static_cast<void>(bytes); }
+    // Told, on the input's thread, of the input's silence and its end; the
+    // input records on.
+    virtual void tellQuiet(std::function<void(const SoundQuiet &)> told) { static_cast<void>(told); }
 };

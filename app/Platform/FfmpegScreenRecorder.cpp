@@ -30,6 +30,7 @@ struct FfmpegScreenRecorder::Worker
     // The sound's end told while the movie was still coming up: said once
     // its path is known, so that the record names the movie.
     std::optional<std::pair<QString, int64_t>> soundEndedEarly;
+    std::vector<SoundQuiet> soundQuietEarly;
     bool finished = false;
     // Set on the recording's own thread once its movie is closed, for a wait
     // that cannot turn the event loop.
@@ -93,6 +94,20 @@ QFuture<QString> FfmpegScreenRecorder::start(
             },
             Qt::QueuedConnection);
     });
+    worker->run->tellSoundQuiet([this, weak = std::weak_ptr<Worker>(worker)](const SoundQuiet &news) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak, news] {
+                const auto worker = weak.lock();
+                if (!worker || worker != m_current)
+                    return;
+                if (worker->moviePath.isEmpty())
+                    worker->soundQuietEarly.push_back(news);
+                else
+                    emit soundQuiet(int(news.kind), news.why, news.atUs);
+            },
+            Qt::QueuedConnection);
+    });
     worker->started.start();
     QFuture<QString> future = worker->started.future();
     m_current = worker;
@@ -137,6 +152,15 @@ void FfmpegScreenRecorder::commitStart(const std::shared_ptr<Worker> &worker, co
     worker->started.addResult(moviePath);
     worker->started.finish();
     // After what waits on the start has heard it.
+    if (!worker->soundQuietEarly.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, worker] {
+                if (worker == m_current)
+                    for (const SoundQuiet &news : std::exchange(worker->soundQuietEarly, {}))
+                        emit soundQuiet(int(news.kind), news.why, news.atUs);
+            },
+            Qt::QueuedConnection);
     if (worker->soundEndedEarly)
         QMetaObject::invokeMethod(
             this,

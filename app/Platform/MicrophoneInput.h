@@ -74,6 +74,9 @@ signals:
     // server went, or the device it recorded from. The file holds the sound
     // until then; the recording is still finished by stop().
     void inputEnded(const QString &why, qint64 atUs);
+    // The input receives only silence (`kind` a SoundQuiet::Kind), sound came
+    // again, or its silence cannot be explained; it records on throughout.
+    void inputQuiet(int kind, const QString &why, qint64 atUs);
     // How much of the stopped recording is transcribed, in percent.
     void transcriptionProgress(int percent);
 };

@@ -50,29 +50,15 @@ std::optional<PipeWireNodeGains::Gain> gainOfNode(const QJsonObject &info)
 
 bool PipeWireNodeGains::Gain::muted() const
 {
-    switch (applies) {
-    case Applies::channel:
-        return mute;
-    case Applies::soft:
-        return softMute;
-    default:
-        return mute && softMute;
-    }
+    return mute || softMute;
 }
 
 double PipeWireNodeGains::Gain::loudest() const
 {
-    const size_t channels = std::max(channel.size(), soft.size());
-    if (channels == 0)
-        return 1.0;
-    double loudest = 0;
-    for (size_t c = 0; c < channels; ++c) {
-        const double byChannel = c < channel.size() ? channel[c] : 1.0;
-        const double bySoft = c < soft.size() ? soft[c] : 1.0;
-        loudest = std::max(loudest,
-            applies == Applies::channel ? byChannel : applies == Applies::soft ? bySoft : std::max(byChannel, bySoft));
-    }
-    return loudest;
+    auto loudestOf = [](const std::vector<double> &volumes) {
+        return volumes.empty() ? 1.0 : *std::max_element(volumes.begin(), volumes.end());
+    };
+    return std::min(loudestOf(channel), loudestOf(soft));
 }
 
 bool PipeWireNodeGains::apply(const QJsonArray &objects, std::map<uint32_t, Gain> &gains)
@@ -99,23 +85,6 @@ bool PipeWireNodeGains::apply(const QJsonArray &objects, std::map<uint32_t, Gain
                 changed = true;
             }
             continue;
-        }
-        if (known == gains.end()) {
-            // First seen: soft volumes never set (all at full, not muted) or
-            // equal to the channel ones leave no doubt; else either may apply.
-            const bool softAtRest = !gain->softMute
-                && std::all_of(gain->soft.begin(), gain->soft.end(), [](double each) { return each == 1.0; });
-            const bool same = gain->soft == gain->channel && gain->softMute == gain->mute;
-            gain->applies = softAtRest || same ? Gain::Applies::channel : Gain::Applies::either;
-        } else {
-            // The set that changed is the one written last.
-            const Gain &before = known->second;
-            const bool soft = gain->soft != before.soft || gain->softMute != before.softMute;
-            const bool channel = gain->channel != before.channel || gain->mute != before.mute;
-            gain->applies = soft && !channel ? Gain::Applies::soft
-                : channel && !soft           ? Gain::Applies::channel
-                : soft && channel            ? Gain::Applies::either
-                                             : before.applies;
         }
         if (known == gains.end() || !(known->second == *gain)) {
             gains[node] = *gain;
@@ -248,6 +217,12 @@ bool PipeWireNodeGains::settled() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_dumped || m_ended;
+}
+
+bool PipeWireNodeGains::ended() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_ended;
 }
 
 std::optional<PipeWireNodeGains::Gain> PipeWireNodeGains::gainOf(uint32_t node) const

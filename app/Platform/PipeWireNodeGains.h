@@ -32,20 +32,21 @@ public:
         // The node's `volume`, over all its channels (linear, 1.0 at full).
         double volume = 1.0;
         // Two sets of channel volumes and a mute each: `channelVolumes` and
-        // `mute` (what pipewire-pulse lists and sets), `softVolumes` and
-        // `softMute`. The node applies the set written last (a device's
-        // mixer takes the rest); which one is not listed, only seen as it changes.
+        // `mute` are what the session manager and pipewire-pulse ask for;
+        // `softVolumes` and `softMute` are what the node's converter applies
+        // in software (a device's mixer takes the rest). Which set silences a
+        // node is not always the same (a converter may not have followed a
+        // new channel volume yet), so either may explain a silence.
         bool mute = false;
         bool softMute = false;
         std::vector<double> channel;
         std::vector<double> soft;
-        enum class Applies { channel, soft, either };
-        Applies applies = Applies::channel;
 
-        // Silent for sure: where it is not known which set applies, both mutes.
+        // Either mute may be why a recording is silent: these settings only
+        // explain a silence that what the recording receives shows.
         bool muted() const;
-        // The loudest channel of what it applies (linear); where it is not
-        // known which set, the louder of the two.
+        // The loudest channel (linear) of the quieter of the two sets: the
+        // most the settings could be taking away.
         double loudest() const;
         bool operator==(const Gain &other) const = default;
     };
@@ -59,6 +60,8 @@ public:
 
     // The first whole dump has been read, or the reader has ended.
     bool settled() const;
+    // The reader has ended: nothing is known from now on.
+    bool ended() const;
     // Known only while the reader runs and the node lists its Props.
     std::optional<Gain> gainOf(uint32_t node) const;
 

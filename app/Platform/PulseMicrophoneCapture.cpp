@@ -13,6 +13,7 @@ extern "C" {
 #include <array>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,23 @@ AVSampleFormat sampleFormat(const AVCodecParameters *parameters)
         return AV_SAMPLE_FMT_FLT;
     default:
         return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+// How the watch reads the device's samples; none for a layout it does not know.
+std::optional<ReceivedSound::Format> receivedFormat(AVSampleFormat format)
+{
+    switch (format) {
+    case AV_SAMPLE_FMT_U8:
+        return ReceivedSound::Format::u8;
+    case AV_SAMPLE_FMT_S16:
+        return ReceivedSound::Format::s16;
+    case AV_SAMPLE_FMT_S32:
+        return ReceivedSound::Format::s32;
+    case AV_SAMPLE_FMT_FLT:
+        return ReceivedSound::Format::f32;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -93,7 +111,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture(QByteArray streamName)
     m_resampler.reset(resampler);
 }
 
-void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
+void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
     const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
     const std::function<void(const QString &why, int64_t atUs)> &failed)
 {
@@ -103,6 +121,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool
     const int frameSize = writer.audioFrameSize();
     if (bytesPerFrame <= 0 || frameSize <= 0)
         return;
+    const std::optional<ReceivedSound::Format> format = receivedFormat(sampleFormat(parameters));
     std::unique_ptr<AVAudioFifo, decltype(&av_audio_fifo_free)> fifo(
         av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, H264MovieWriter::audioChannels, frameSize * 4),
         &av_audio_fifo_free);
@@ -137,6 +156,10 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, const std::atomic<bool
                 failed(QStringLiteral("the microphone could not be read: %1").arg(Ffmpeg::errorText(status)), at);
             break;
         }
+        if (format)
+            received.heard(packet->data, size_t(packet->size), *format, av_gettime());
+        else
+            received.heardUnread(av_gettime());
         // Sound heard after the capture's stop is not the capture's.
         const int64_t end = endUs.load();
         if (end != 0 && packet->pts >= end) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Ffmpeg.h"
 #include "Platform/H264MovieWriter.h"
+#include "Platform/ReceivedSound.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,8 +30,8 @@ public:
     // on this thread, with the moment it was read. Audio before originUs (the
     // movie's time zero in wall-clock time; 0 while unknown) and from endUs on
     // is left out, and silence stands for the moments between originUs and the
-    // first sound.
-    void run(H264MovieWriter &writer, const std::atomic<bool> &stopRequested,
+    // first sound. Every buffer read is told to `received`.
+    void run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
         const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
         const std::function<void(const QString &why, int64_t atUs)> &failed);
 

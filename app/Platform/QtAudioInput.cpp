@@ -3,12 +3,15 @@
 #include "Core/TandrelError.h"
 #include "Platform/AudioFileWriter.h"
 #include "Platform/QtVoiceRecorder.h"
+#include "Platform/ReceivedSound.h"
 #include "Platform/SoundStreamWatch.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QDateTime>
 #include <QMediaDevices>
 
+#include <map>
 #include <utility>
 
 namespace {
@@ -107,11 +110,22 @@ QtAudioInput::QtAudioInput(std::unique_ptr<QAudioSource> source, QIODevice *stre
     // The stream must go on recording the device it was opened on: the
     // server's own word on where it records is followed, and any other
     // source ends the note rather than have it record that source unseen.
+    m_received = std::make_shared<ReceivedSound>();
     m_watch = std::make_unique<SoundStreamWatch>(
         SoundStreamWatch::Stream { SoundStreamWatch::qtStreamPrefix(), true, deviceId },
         [this, started](const QString &why) {
             // The source owns this input's reporting and outlives the watch.
             QMetaObject::invokeMethod(started, [this, why] { report(why); }, Qt::QueuedConnection);
+        },
+        m_received,
+        [this, started](const SoundQuiet &news) {
+            QMetaObject::invokeMethod(
+                started,
+                [this, news] {
+                    if (m_stoppedBy && m_quietTold)
+                        m_quietTold(news);
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -127,7 +141,7 @@ bool QtAudioInput::deviceStillListed() const
     qsizetype named = 0;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
         named += device.id() == m_deviceId ? 1 : 0;
-    return named == 1;
+    return named > 0;
 }
 
 void QtAudioInput::report(const QString &reason)
@@ -154,9 +168,24 @@ void QtAudioInput::stop()
     m_source->stop();
 }
 
+void QtAudioInput::heard(const char *data, qint64 bytes)
+{
+    const qint64 atUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    static const std::map<QAudioFormat::SampleFormat, ReceivedSound::Format> formats {
+        { QAudioFormat::UInt8, ReceivedSound::Format::u8 }, { QAudioFormat::Int16, ReceivedSound::Format::s16 },
+        { QAudioFormat::Int32, ReceivedSound::Format::s32 }, { QAudioFormat::Float, ReceivedSound::Format::f32 }
+    };
+    const auto format = formats.find(m_source->format().sampleFormat());
+    if (format != formats.end())
+        m_received->heard(data, size_t(bytes), format->second, atUs);
+    else
+        m_received->heardUnread(atUs);
+}
+
 void QtAudioInput::stopReporting()
 {
     QObject::disconnect(m_reporting);
     m_stoppedBy = nullptr;
+    m_quietTold = nullptr;
     m_watch.reset();
 }

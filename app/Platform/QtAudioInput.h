@@ -9,6 +9,7 @@
 #include <memory>
 
 class AudioFileWriter;
+class ReceivedSound;
 class QAudioSource;
 class SoundStreamWatch;
 
@@ -29,13 +30,14 @@ public:
     qint64 bytesFor(qint64 us) const override;
     void stop() override;
     void stopReporting() override;
+    void heard(const char *data, qint64 bytes) override;
+    void tellQuiet(std::function<void(const SoundQuiet &)> told) override { m_quietTold = std::move(told); }
 
     // Lives as long as the input: a watch of the inputs may hang on it.
     QObject *context() const;
-    // Whether the device the input was opened on is still the one listed
-    // under its name. One that cannot be told apart (no name, or a name
-    // listed twice) counts as gone: the sound server would move the stream
-    // to another source, and the recording would go on from it unseen.
+    // Whether a device of the name the input was opened on is still listed.
+    // Its watch follows the stream by the server's own index: a second
+    // device of that name is no loss, and a move to it is told by the watch.
     bool deviceStillListed() const;
     // Tells `stoppedBy` why the input ended, once, unless stopped or silenced.
     void report(const QString &reason);
@@ -50,5 +52,7 @@ private:
     QIODevice *m_stream;
     QByteArray m_deviceId;
     std::function<void(const QString &)> m_stoppedBy;
+    std::function<void(const SoundQuiet &)> m_quietTold;
+    std::shared_ptr<ReceivedSound> m_received;
     QMetaObject::Connection m_reporting;
 };

@@ -95,6 +95,10 @@ QString QtVoiceRecorder::start(
                 },
                 Qt::QueuedConnection);
         });
+    source->tellQuiet([self, recording](const SoundQuiet &news) {
+        if (self && recording == self->m_recordingNumber)
+            emit self->inputQuiet(int(news.kind), news.why, news.atUs);
+    });
     QIODevice *input = source->stream();
     connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
 
@@ -111,6 +115,8 @@ void QtVoiceRecorder::writeAvailableAudio()
     if (!m_input || !m_writer)
         return;
     const QByteArray data = m_input->readAll();
+    if (!data.isEmpty() && m_source)
+        m_source->heard(data.constData(), data.size());
     if (!data.isEmpty() && !m_writer->write(data.constData(), data.size()))
         TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
 }

@@ -67,4 +67,8 @@ signals:
     // microseconds): the microphone failed or went, or the sound server moved
     // its recording to another source. The movie goes on without sound.
     void soundEnded(const QString &why, qint64 atUs);
+    // The movie's sound is silent by what it receives (`kind` a
+    // SoundQuiet::Kind), sound came again, or its silence cannot be
+    // explained; the movie and its sound track go on.
+    void soundQuiet(int kind, const QString &why, qint64 atUs);
 };

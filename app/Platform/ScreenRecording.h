@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ScreenRecordingOutcome.h"
+#include "Platform/SoundQuiet.h"
 
 #include <QString>
 
@@ -33,4 +34,9 @@ public:
     // keeps nothing after that moment. Set before record().
     using SoundEnded = std::function<void(const QString &why, int64_t atUs)>;
     virtual void tellSoundEnded(SoundEnded told) { static_cast<void>(told); }
+    // Told, from any thread, when the movie's sound is silent by what its
+    // recording receives, when sound comes again, or when its silence cannot
+    // be explained: the track records on throughout. Set before record().
+    using SoundQuietTold = std::function<void(const SoundQuiet &news)>;
+    virtual void tellSoundQuiet(SoundQuietTold told) { static_cast<void>(told); }
 };

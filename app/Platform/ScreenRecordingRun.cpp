@@ -52,8 +52,21 @@ QString ScreenRecordingRun::open()
             // move of it, or of what feeds that source, ends the sound there
             // rather than have the movie take another source's.
             const QByteArray streamName = PulseMicrophoneCapture::newStreamName();
-            m_micWatch = std::make_unique<SoundStreamWatch>(SoundStreamWatch::Stream { streamName, false, {}, true },
-                [this](const QString &why) { soundEnded(why, av_gettime()); });
+            m_received = std::make_shared<ReceivedSound>();
+            // Silence ends nothing: the track records on, and what it
+            // receives says whether and until when it was silent.
+            m_micWatch = std::make_unique<SoundStreamWatch>(
+                SoundStreamWatch::Stream { streamName, false, {}, true },
+                [this](const QString &why) { soundEnded(why, av_gettime()); }, m_received,
+                [this](const SoundQuiet &news) {
+                    if (m_stopRequested.load() || m_soundEndTold.load())
+                        return;
+                    TandrelLog::line(news.kind == SoundQuiet::Kind::soundAgain
+                            ? QStringLiteral("the screen movie's sound came again")
+                            : QStringLiteral("the screen movie's sound: %1").arg(news.why));
+                    if (m_soundQuietTold)
+                        m_soundQuietTold(news);
+                });
             if (!m_micWatch->awaitSubscribed(2000))
                 TandrelLog::line(QStringLiteral("the sound server was slow to answer: the movie's sound is followed "
                                                 "from where it is first seen"));
@@ -114,7 +127,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     std::thread micThread;
     if (m_mic) {
         micThread = std::thread([&] {
-            m_mic->run(*m_writer, micStop, originUs, m_soundEndUs,
+            m_mic->run(*m_writer, *m_received, micStop, originUs, m_soundEndUs,
                 [this](const QString &why, int64_t atUs) { soundEnded(why, atUs); });
         });
     } else if (!m_microphoneMissing.isEmpty()) {

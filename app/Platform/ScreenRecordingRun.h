@@ -2,6 +2,7 @@
 
 #include "Platform/H264MovieWriter.h"
 #include "Platform/PulseMicrophoneCapture.h"
+#include "Platform/ReceivedSound.h"
 #include "Platform/RecordingSize.h"
 #include "Platform/ScreenRecording.h"
 #include "Platform/SoundStreamWatch.h"
@@ -29,6 +30,7 @@ public:
     void requestStop() override;
     void endSoundAt(int64_t atUs) override;
     void tellSoundEnded(SoundEnded told) override { m_soundEndedTold = std::move(told); }
+    void tellSoundQuiet(SoundQuietTold told) override { m_soundQuietTold = std::move(told); }
 
     RecordingSize recordingSize() const { return m_size; }
     QRect grabbedArea() const { return m_area; }
@@ -51,6 +53,9 @@ private:
     std::atomic<bool> m_stopRequested { false };
     std::atomic<int64_t> m_soundEndUs { 0 }; // wall-clock microseconds; 0 while the sound goes on
     SoundEnded m_soundEndedTold;
+    SoundQuietTold m_soundQuietTold;
+    // What the microphone's stream receives, read by its watch.
+    std::shared_ptr<ReceivedSound> m_received;
     std::atomic<bool> m_soundEndTold { false };
     // Why the microphone asked for could not be opened; empty when it was.
     QString m_microphoneMissing;

@@ -1,6 +1,8 @@
 #include "Platform/SoundStreamWatch.h"
 
 #include "Platform/PipeWireNodeGains.h"
+#include "Platform/ReceivedSound.h"
+#include "Platform/SoundQuiet.h"
 
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
@@ -24,6 +26,13 @@
 #include <utility>
 
 namespace {
+
+int64_t wallClockUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 QByteArray ownProcessId()
 {
@@ -146,9 +155,11 @@ SoundStreamWatch::ClientSource SoundStreamWatch::clientSource(int timeoutMs)
     return result;
 }
 
-SoundStreamWatch::SoundStreamWatch(Stream stream, Ended ended)
+SoundStreamWatch::SoundStreamWatch(Stream stream, Ended ended, std::shared_ptr<const ReceivedSound> received, Quiet quiet)
     : m_stream(std::move(stream))
     , m_ended(std::move(ended))
+    , m_received(std::move(received))
+    , m_quiet(std::move(quiet))
     , m_loop(pa_threaded_mainloop_new())
 {
     if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
@@ -211,6 +222,10 @@ void SoundStreamWatch::stateChanged(pa_context *context, void *self)
             pa_operation_unref(asking);
         else
             watch->m_serverKnown = true;
+        watch->m_connectedUs = wallClockUs();
+        if (!watch->m_tick)
+            watch->m_tick = pa_context_rttime_new(
+                context, pa_rtclock_now() + 200 * PA_USEC_PER_MSEC, &SoundStreamWatch::tick, watch);
         watch->look();
         break;
     case PA_CONTEXT_FAILED:
@@ -230,8 +245,7 @@ void SoundStreamWatch::serverListed(pa_context *context, const pa_server_info *i
     if (!watch->m_pipewire || watch->m_closing)
         return;
     // pipewire-pulse keeps its socket beside PipeWire's: <runtime>/pulse/native
-    // and <runtime>/pipewire-0. Elsewhere PipeWire's own default is asked; a
-    // node whose name differs from the one pipewire-pulse lists is not weighed.
+    // and <runtime>/pipewire-0. Elsewhere PipeWire's own default is asked.
     QByteArray remote;
     QByteArray server = pa_context_get_server(context) ? QByteArray(pa_context_get_server(context)) : QByteArray();
     if (server.startsWith("unix:"))
@@ -260,15 +274,15 @@ void SoundStreamWatch::weighNodeGains()
 {
     if (!m_nodeGains)
         return;
-    // Only a node whose name is the one pipewire-pulse lists is the same node.
-    // What it applies: its volume times the channel volumes it applies; where
+    // The node is the one pipewire-pulse names by its id, whatever its name
+    // (two nodes may share one). What it applies: its volume times the channel volumes it applies; where
     // the device sets the channel volumes listed, its volume times those (the
     // soft ones then only make up the rest, and the listed mute is the device's).
-    auto weigh = [&](uint32_t node, const QByteArray &nodeName, bool hardware, bool &muted, pa_volume_t &volume) {
-        if (node == PA_INVALID_INDEX || nodeName.isEmpty())
+    auto weigh = [&](uint32_t node, bool hardware, bool &muted, pa_volume_t &volume) {
+        if (node == PA_INVALID_INDEX)
             return;
         const std::optional<PipeWireNodeGains::Gain> gain = m_nodeGains->gainOf(node);
-        if (!gain || gain->nodeName != nodeName)
+        if (!gain)
             return;
         muted = hardware ? muted : gain->muted();
         const double applied = gain->volume * (hardware ? pa_sw_volume_to_linear(volume) : gain->loudest());
@@ -277,19 +291,31 @@ void SoundStreamWatch::weighNodeGains()
     // A monitor's node is its sink's, whose gains are its sink's own.
     for (ListedSource &source : m_sources)
         if (!source.monitor)
-            weigh(source.node, source.nodeName, source.hardwareVolume, source.muted, source.volume);
+            weigh(source.node, source.hardwareVolume, source.muted, source.volume);
     // A stream's volume not yet set is not weighed, from either side.
     for (ListedOutput &output : m_outputs)
         if (output.volumeSettled)
-            weigh(output.node, output.nodeName, false, output.muted, output.volume);
+            weigh(output.node, false, output.muted, output.volume);
 }
 
-void SoundStreamWatch::suspensionDeadline(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *self)
+void SoundStreamWatch::tick(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *self)
 {
-    api->time_free(event);
     auto *watch = static_cast<SoundStreamWatch *>(self);
-    watch->m_suspensionDeadlinePassed = true;
-    watch->look();
+    // PipeWire's own gains late or gone: the chain is judged without them, and the person told.
+    if (!watch->m_gainsUnknown && watch->m_nodeGains
+        && (watch->m_nodeGains->ended()
+            || (!watch->m_nodeGains->settled() && wallClockUs() - watch->m_connectedUs > gainsDueUs))) {
+        watch->m_gainsUnknown = true;
+        if (watch->m_quiet && !watch->m_over)
+            watch->m_quiet(SoundQuiet { SoundQuiet::Kind::unweighed,
+                QStringLiteral("PipeWire's own volumes could not be read in time, so a silence they cause is "
+                               "judged only by what the recording receives"),
+                wallClockUs() });
+        watch->look();
+    }
+    watch->weighSilence();
+    if (!watch->m_over)
+        pa_context_rttime_restart(watch->m_context, event, pa_rtclock_now() + 200 * PA_USEC_PER_MSEC);
 }
 
 void SoundStreamWatch::eventArrived(pa_context *, pa_subscription_event_type_t event, uint32_t index, void *self)
@@ -496,9 +522,6 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
         const ListedSource &at = *listed;
         const QString name = QString::fromUtf8(at.name);
         chain.exact += at.name + '#' + QByteArray::number(index);
-        // A muted source records silence however it is fed.
-        if (at.muted)
-            chain.exact += "!muted";
         const double own = gainOf(name, at.muted, at.volume);
         suspendedIs(name, at.suspended);
         // A monitor hears what is played into its sink, after the sink's own
@@ -555,8 +578,6 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
         chain.exact += "<(";
         for (const ListedOutput *feed : feeds) {
             chain.exact += 'o' + QByteArray::number(feed->index) + ':';
-            if (feed->muted)
-                chain.exact += "!muted";
             const double fed = streamGainOf(QStringLiteral("the stream feeding %1").arg(name), *feed);
             // A feeding stream on no source (being moved, or not linked) hears
             // nothing: that is a change of the chain, told as one.
@@ -589,8 +610,6 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
     const auto self = std::find_if(
         outputs.begin(), outputs.end(), [&](const ListedOutput &each) { return each.index == ownOutput; });
     if (self != outputs.end()) {
-        if (self->muted)
-            chain.exact += "!own-muted";
         gain = streamGainOf(QStringLiteral("its recording"), *self);
     }
     const Heard heard = walk(source);
@@ -612,7 +631,7 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
 void SoundStreamWatch::judge()
 {
     // Nothing is judged before PipeWire's own gains are known, where it is the server.
-    if (!m_serverKnown || (m_nodeGains && !m_nodeGains->settled()))
+    if (!m_serverKnown || (m_nodeGains && !m_nodeGains->settled() && !m_gainsUnknown))
         return;
     weighNodeGains();
     const QByteArray self = ownProcessId();
@@ -674,19 +693,12 @@ void SoundStreamWatch::judge()
             end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
             return;
         }
-        if (!chain.silenced.isEmpty()) {
-            end(chain.silenced + QStringLiteral(", so it would record only silence"));
-            return;
-        }
-        // PulseAudio wakes a source idly suspended as a recording opens on
-        // it, and what feeds it a moment later: one still suspended after a
-        // while was suspended by hand. (PipeWire goes on delivering.)
-        if (!chain.suspended.isEmpty() && !m_pipewire) {
-            m_suspendedAtStart = true;
-            if (!pa_context_rttime_new(m_context, pa_rtclock_now() + 1500 * PA_USEC_PER_MSEC,
-                    &SoundStreamWatch::suspensionDeadline, this))
-                m_suspensionDeadlinePassed = true;
-        }
+        // Silence from the start is weighed as any: PulseAudio wakes a source
+        // idly suspended as a recording opens on it, and a setting may be
+        // made up for further along.
+        suspect(!chain.silenced.isEmpty() ? chain.silenced + QStringLiteral(", so it would record only silence")
+                : !chain.suspended.isEmpty() ? chain.suspended + QStringLiteral(", so it would record nothing")
+                                             : QString());
         m_following = true;
         return;
     }
@@ -694,30 +706,62 @@ void SoundStreamWatch::judge()
         end(QStringLiteral("its recording was moved from %1 to %2").arg(describeSource(m_sourceName, {}), now));
         return;
     }
-    // Volumes are not part of the chain's shape: any change of one is
-    // weighed here, and only silence ends the recording.
-    // Awake since the start: from here on a suspension is news.
-    if (m_suspendedAtStart && chain.suspended.isEmpty())
-        m_suspendedAtStart = false;
-    if (chain.exact == m_chain.exact && chain.silenced.isEmpty() && chain.suspended.isEmpty())
-        return;
-    // Still as it started, suspended: told at the deadline.
-    if (m_suspendedAtStart && !m_suspensionDeadlinePassed && chain.exact == m_chain.exact && chain.silenced.isEmpty())
-        return;
-    if (!chain.unfollowable.isEmpty()) {
-        end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
+    // Volumes, mutes and suspensions are not part of the chain's shape: they
+    // are weighed against what the stream receives.
+    if (chain.exact != m_chain.exact) {
+        if (!chain.unfollowable.isEmpty())
+            end(chain.unfollowable + QStringLiteral(", so what its recording hears cannot be followed"));
+        else
+            end(QStringLiteral("what %1 hears changed: it was %2, and is now %3")
+                    .arg(QString::fromUtf8(sourceName), m_chain.told, chain.told));
         return;
     }
-    if (!chain.silenced.isEmpty()) {
-        end(chain.silencedSince + QStringLiteral(", so it would record only silence"));
+    suspect(!chain.silenced.isEmpty() ? chain.silencedSince + QStringLiteral(", so it would record only silence")
+            : !chain.suspended.isEmpty() ? chain.suspended + QStringLiteral(", so it would record nothing")
+                                         : QString());
+}
+
+void SoundStreamWatch::suspect(const QString &named)
+{
+    // Where PipeWire's own gains cannot be read, a silence may have a cause
+    // no list shows: what the recording receives decides alone.
+    const QString why = !named.isEmpty() || !m_gainsUnknown ? named
+                                                            : QStringLiteral("its recording receives nothing above "
+                                                                             "silence, and PipeWire's own volumes could "
+                                                                             "not be read to say why");
+    if (why.isEmpty())
+        m_suspectedSinceUs = 0;
+    else if (m_suspicion.isEmpty())
+        m_suspectedSinceUs = wallClockUs();
+    m_suspicion = why;
+    weighSilence();
+}
+
+void SoundStreamWatch::weighSilence()
+{
+    if (m_over || !m_received)
+        return;
+    const int64_t lastSound = m_received->lastSoundUs();
+    if (m_toldSilentUs != 0) {
+        // Sound came after all: the silence told is taken back, whatever the settings say.
+        if (lastSound > m_toldSilentUs) {
+            m_toldSilentUs = 0;
+            if (!m_suspicion.isEmpty())
+                m_suspectedSinceUs = lastSound;
+            if (m_quiet)
+                m_quiet(SoundQuiet { SoundQuiet::Kind::soundAgain, QString(), lastSound });
+        }
         return;
     }
-    if (!chain.suspended.isEmpty()) {
-        end(chain.suspended + QStringLiteral(", so it would record nothing"));
+    if (m_suspicion.isEmpty())
         return;
-    }
-    end(QStringLiteral("what %1 hears changed: it was %2, and is now %3")
-            .arg(QString::fromUtf8(sourceName), m_chain.told, chain.told));
+    const int64_t quietSince = std::max(m_suspectedSinceUs, lastSound);
+    const int64_t now = wallClockUs();
+    if (now - quietSince < confirmSilenceUs)
+        return;
+    m_toldSilentUs = now;
+    if (m_quiet)
+        m_quiet(SoundQuiet { SoundQuiet::Kind::silent, m_suspicion, quietSince });
 }
 
 void SoundStreamWatch::markSubscribed()

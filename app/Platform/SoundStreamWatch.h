@@ -17,6 +17,8 @@
 #include <pulse/thread-mainloop.h>
 
 class PipeWireNodeGains;
+class ReceivedSound;
+struct SoundQuiet;
 
 // Follows one recording stream of this process on the sound server: which
 // source it records from, and what feeds that source. The server moves a
@@ -31,16 +33,20 @@ class PipeWireNodeGains;
 // hears what it started on: it, or a stream feeding its source (at any depth),
 // moved or gone, its source or one feeding it gone, ended by the server, the
 // server gone, or not to be found (what cannot be followed counts as ended).
-// Silence counts the same: a mute, or a volume at (or effectively at) zero,
-// on the stream, any source or stream along the chain, or the sink whose
-// monitor it hears; volumes that together leave no sound at all; and a
-// source or sink along it suspended. On PipeWire the gains a node applies
-// that its PulseAudio side does not list (a node's own volume, soft volumes,
-// soft mute) are read from PipeWire too and count the same.
+// Silence is judged by what the stream receives, never by settings alone:
+// the settings along the chain (a mute, a volume at or effectively at zero on
+// the stream, any source or stream along it, or the sink whose monitor it
+// hears; volumes that together leave nothing; a source or sink suspended; on
+// PipeWire a node's own volume, soft volumes and soft mute) only say why it
+// may be silent. Which of a node's settings the server applies cannot always
+// be known, and a loopback or a boost can make up for any of them: silence is
+// told once the settings name a cause and nothing above silence has come for
+// a while, and taken back as soon as sound comes again. The recording goes
+// on throughout; only a change of where it hears from ends it.
 //
-// `ended` runs on the watch's own thread, the server connection's lock held:
-// it must only hand the news on. Nothing is said after the watch is destroyed,
-// and its destructor waits for a call under way.
+// `ended` and `quiet` run on the watch's own thread, the server connection's
+// lock held: they must only hand the news on. Nothing is said after the watch
+// is destroyed, and its destructor waits for a call under way.
 class SoundStreamWatch
 {
 public:
@@ -57,8 +63,10 @@ public:
         bool opensLater = false;
     };
     using Ended = std::function<void(const QString &why)>;
+    using Quiet = std::function<void(const SoundQuiet &news)>;
 
-    SoundStreamWatch(Stream stream, Ended ended);
+    // `received`: what the stream's reader hears, fed as it reads.
+    SoundStreamWatch(Stream stream, Ended ended, std::shared_ptr<const ReceivedSound> received, Quiet quiet);
     ~SoundStreamWatch();
     SoundStreamWatch(const SoundStreamWatch &) = delete;
     SoundStreamWatch &operator=(const SoundStreamWatch &) = delete;
@@ -144,6 +152,10 @@ public:
     // A gain (dB) below which even a full-scale sound is under one step of a
     // 16-bit sample: what comes through is digital silence.
     static constexpr double silentBelowDb = -90.0;
+    // How long a stream whose settings name a cause receives nothing before
+    // its silence is told: longer than a server's buffering and a suspended
+    // source's wake.
+    static constexpr int64_t confirmSilenceUs = 1500000;
     // What a source hears, followed through the streams that feed it.
     struct Chain
     {
@@ -175,18 +187,36 @@ private:
     static void sourceListed(pa_context *context, const pa_source_info *info, int last, void *self);
     static void sinkListed(pa_context *context, const pa_sink_info *info, int last, void *self);
     static void serverListed(pa_context *context, const pa_server_info *info, void *self);
-    static void suspensionDeadline(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *self);
+    static void tick(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *self);
     void nodeGainsChanged();
     void weighNodeGains();
     void look();
     void listDone(bool failed);
     void judge();
     void end(const QString &why);
+    // What the settings say may silence the stream now ("" for nothing).
+    void suspect(const QString &why);
+    // Tells silence the stream has received, or sound come back.
+    void weighSilence();
     // Streams the server has told a change of since they came (watch's thread).
     std::vector<uint32_t> m_changedOutputs;
 
     Stream m_stream;
     Ended m_ended;
+    std::shared_ptr<const ReceivedSound> m_received;
+    Quiet m_quiet;
+    // On the watch's thread: the cause the settings name, since when, and
+    // when silence was told (0: not told).
+    QString m_suspicion;
+    int64_t m_suspectedSinceUs = 0;
+    int64_t m_toldSilentUs = 0;
+    pa_time_event *m_tick = nullptr;
+    // PipeWire's own gains could not be read (pw-dump slow, refused or gone):
+    // judged without them, and said once.
+    bool m_gainsUnknown = false;
+    int64_t m_connectedUs = 0;
+    // PipeWire's own gains are given this long to be read before the chain is judged without them.
+    static constexpr int64_t gainsDueUs = 5000000;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     // On the watch's thread only.
@@ -209,9 +239,6 @@ private:
     bool m_pipewire = false;
     std::unique_ptr<PipeWireNodeGains> m_nodeGains;
     std::atomic<bool> m_closing { false };
-    // A chain found suspended at the start is given until then to wake.
-    bool m_suspendedAtStart = false;
-    bool m_suspensionDeadlinePassed = false;
     std::mutex m_subscribedLock;
     std::condition_variable m_subscribedChanged;
     bool m_subscribed = false;

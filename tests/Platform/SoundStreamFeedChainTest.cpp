@@ -1,4 +1,6 @@
 #include "Platform/PipeWireNodeGains.h"
+#include "Platform/ReceivedSound.h"
+#include "Platform/SoundQuiet.h"
 #include "Platform/SoundStreamWatch.h"
 
 #include "Support/Capture/WaitUntil.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -110,6 +113,8 @@ public:
     bool isOpen() const { return m_open; }
     void resetPeak() { m_peak = 0; }
     int peak() const { return m_peak.load(); }
+    // What it receives, as the watch reads it.
+    std::shared_ptr<const ReceivedSound> received() const { return m_received; }
 
 private:
     static void readable(pa_stream *stream, size_t, void *self)
@@ -121,6 +126,10 @@ private:
             if (bytes == 0)
                 break;
             if (data) {
+                recording->m_received->heard(data, bytes, ReceivedSound::Format::s16,
+                    std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count());
                 const auto *samples = static_cast<const int16_t *>(data);
                 int loudest = recording->m_peak.load();
                 for (size_t i = 0; i < bytes / 2; ++i)
@@ -137,6 +146,7 @@ private:
     std::atomic<pa_context_state_t> m_contextState { PA_CONTEXT_CONNECTING };
     std::atomic<pa_stream_state_t> m_streamState { PA_STREAM_CREATING };
     std::atomic<int> m_peak { 0 };
+    std::shared_ptr<ReceivedSound> m_received = std::make_shared<ReceivedSound>();
     bool m_open = false;
 };
 
@@ -225,10 +235,25 @@ struct Loaded
     }
 };
 
+// Runs `undo` as the scope ends, however it ends.
+struct Undone
+{
+    std::function<void()> undo;
+    ~Undone() { undo(); }
+};
+
+// Past the time silence takes to be told: a control that stays quiet this long is never told.
+constexpr int pastConfirmationMs = int(SoundStreamWatch::confirmSilenceUs / 1000) + 1000;
+
+// What the watch said first: an end, or silence told (the recording goes on).
 struct Told
 {
     QMutex mutex;
     std::optional<QString> why;
+    bool ended = false;
+    // Silence told, then taken back as sound came.
+    int silences = 0;
+    int soundsAgain = 0;
     bool has()
     {
         QMutexLocker lock(&mutex);
@@ -239,15 +264,45 @@ struct Told
         QMutexLocker lock(&mutex);
         return why.value_or(QString());
     }
+    bool endedNow()
+    {
+        QMutexLocker lock(&mutex);
+        return ended;
+    }
+    bool silentNow()
+    {
+        QMutexLocker lock(&mutex);
+        return silences > soundsAgain;
+    }
+    int soundAgainCount()
+    {
+        QMutexLocker lock(&mutex);
+        return soundsAgain;
+    }
 };
 
-std::unique_ptr<SoundStreamWatch> watchOn(const QByteArray &name, const QByteArray &source, Told &told)
+std::unique_ptr<SoundStreamWatch> watchOn(
+    const QByteArray &name, const QByteArray &source, Told &told, const Recording &recording)
 {
-    return std::make_unique<SoundStreamWatch>(SoundStreamWatch::Stream { name, false, source }, [&told](const QString &why) {
-        QMutexLocker lock(&told.mutex);
-        if (!told.why)
-            told.why = why;
-    });
+    return std::make_unique<SoundStreamWatch>(
+        SoundStreamWatch::Stream { name, false, source },
+        [&told](const QString &why) {
+            QMutexLocker lock(&told.mutex);
+            told.ended = true;
+            if (!told.why)
+                told.why = why;
+        },
+        recording.received(),
+        [&told](const SoundQuiet &news) {
+            QMutexLocker lock(&told.mutex);
+            if (news.kind == SoundQuiet::Kind::silent) {
+                ++told.silences;
+                if (!told.why)
+                    told.why = news.why;
+            } else if (news.kind == SoundQuiet::Kind::soundAgain) {
+                ++told.soundsAgain;
+            }
+        });
 }
 
 void runDraw(Server &server, const Draw &drawn, int run)
@@ -286,7 +341,7 @@ void runDraw(Server &server, const Draw &drawn, int run)
     Recording recording(name, "chain_mic");
     ASSERT_TRUE(recording.isOpen());
     Told told;
-    auto watch = watchOn(name, "chain_mic", told);
+    auto watch = watchOn(name, "chain_mic", told, recording);
     ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
     ASSERT_FALSE(told.has()) << "told before any fault: " << told.text().toStdString();
     // The chain hears its master, silent; the speakers play the tone.
@@ -390,28 +445,45 @@ bool toneSounds()
     return speakers.isOpen() && waitUntil([&] { return speakers.peak() > 1000; }, 30000);
 }
 
+// A private sound server of either kind, its pactl and environment.
+void withServer(bool pipewire, const std::function<void(Server &)> &body)
+{
+    std::unique_ptr<PulseAudioServer> pulse;
+    std::unique_ptr<PipeWireServer> pipe;
+    Server server;
+    server.pipewire = pipewire;
+    if (pipewire) {
+        pipe = std::make_unique<PipeWireServer>();
+        ASSERT_TRUE(pipe->start()) << pipe->error().toStdString();
+        server.pactl = [&](const QStringList &arguments, QString *output) { return pipe->pactl(arguments, output); };
+        server.environment = pipe->environment();
+    } else {
+        pulse = std::make_unique<PulseAudioServer>();
+        ASSERT_TRUE(pulse->start()) << pulse->error().toStdString();
+        server.pactl = [&](const QStringList &arguments, QString *output) { return pulse->pactl(arguments, output); };
+        server.environment = pulse->environment();
+    }
+    body(server);
+}
+
+void runFeedChanges(bool pipewire, int runsPerSeed)
+{
+    withServer(pipewire, [&](Server &server) {
+        Tone tone(server.environment);
+        ASSERT_TRUE(tone.playing());
+        ASSERT_TRUE(toneSounds());
+        runSeeds(server, runsPerSeed);
+    });
+}
+
 TEST(SoundStreamFeedChainTest, AnyChangeAlongAFiltersFeedIsToldOnPulseAudio)
 {
-    PulseAudioServer audio;
-    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
-        audio.environment(), false };
-    Tone tone(audio.environment());
-    ASSERT_TRUE(tone.playing());
-    ASSERT_TRUE(toneSounds());
-    runSeeds(server, 6);
+    runFeedChanges(false, 6);
 }
 
 TEST(SoundStreamFeedChainTest, AnyChangeAlongAFiltersFeedIsToldOnPipeWire)
 {
-    PipeWireServer audio;
-    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
-        audio.environment(), true };
-    Tone tone(audio.environment());
-    ASSERT_TRUE(tone.playing());
-    ASSERT_TRUE(toneSounds());
-    runSeeds(server, 2);
+    runFeedChanges(true, 2);
 }
 
 // A mute anywhere along the chain (the source, what feeds it, the stream
@@ -447,7 +519,7 @@ TEST(SoundStreamFeedChainTest, AFilterWithNoFeedToFollowEndsAtOnce)
     Recording recording(name, "odd_filter");
     ASSERT_TRUE(recording.isOpen());
     Told told;
-    auto watch = watchOn(name, "odd_filter", told);
+    auto watch = watchOn(name, "odd_filter", told, recording);
     ASSERT_TRUE(waitUntil([&] { return told.has(); }, 10000));
     EXPECT_TRUE(told.text().contains(QStringLiteral("odd_filter is a filter whose input"))) << told.text().toStdString();
 }
@@ -554,7 +626,7 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     // The tone comes through the whole chain before anything is done.
     ASSERT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 15000)) << "the tone never came through";
     Told told;
-    auto watch = watchOn(name, "chain_mic", told);
+    auto watch = watchOn(name, "chain_mic", told, recording);
     ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
     ASSERT_FALSE(told.has()) << "told before any fault: " << told.text().toStdString();
 
@@ -562,11 +634,7 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
     // Undone at the end: a server that keeps volumes by a stream's program
     // (WirePlumber) would hand this one's to the next run's recording.
     QStringList suspended;
-    struct Undo
-    {
-        std::function<void()> undo;
-        ~Undo() { undo(); }
-    } undo { [&] {
+    Undone undo { [&] {
         if (!suspended.isEmpty())
             server.pactl({ suspended.at(0), suspended.at(1), QStringLiteral("0") }, nullptr);
         for (const QString &at : { drawn.at, QStringLiteral("recording"), QStringLiteral("mic"), QStringLiteral("master"), QStringLiteral("sink") }) {
@@ -615,7 +683,7 @@ void runQuieting(Server &server, const Quieting &drawn, int run)
         return stillTrueAfter(ms, [&] { return recording.peak() <= 3; });
     };
     if (!drawn.silences()) {
-        EXPECT_TRUE(stillTrueAfter(800, [&] { return !told.has(); })) << told.text().toStdString();
+        EXPECT_TRUE(stillTrueAfter(pastConfirmationMs, [&] { return !told.has(); })) << told.text().toStdString();
         recording.resetPeak();
         // The boost's -31 dB leaves a full-scale tone near 900.
         const int sound = drawn.how == QLatin1String("boost") ? 100 : 1000;
@@ -683,20 +751,12 @@ void runQuietSeeds(Server &server, int runs)
 
 TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPulseAudio)
 {
-    PulseAudioServer audio;
-    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
-        audio.environment(), false };
-    runQuietSeeds(server, 8);
+    withServer(false, [](Server &server) { runQuietSeeds(server, 8); });
 }
 
 TEST(SoundStreamFeedChainTest, SilenceByVolumeAnywhereAlongTheChainIsToldOnPipeWire)
 {
-    PipeWireServer audio;
-    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-    Server server { [&](const QStringList &arguments, QString *output) { return audio.pactl(arguments, output); },
-        audio.environment(), true };
-    runQuietSeeds(server, 4);
+    withServer(true, [](Server &server) { runQuietSeeds(server, 4); });
 }
 
 // The rule itself, on lists as the server gives them: volumes add up in dB,
@@ -788,13 +848,13 @@ TEST(SoundStreamFeedChainTest, ASharedVolumeVirtualSinkDoesNotSilenceItsMonitor)
     ASSERT_TRUE(recording.isOpen());
     ASSERT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 15000)) << "the tone never came through";
     Told told;
-    auto watch = watchOn(name, "chain_mic", told);
+    auto watch = watchOn(name, "chain_mic", told, recording);
     ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
     ASSERT_FALSE(told.has()) << told.text().toStdString();
     for (const char *sink : { "chain_hw", "chain_vs" }) {
         SCOPED_TRACE(sink);
         ASSERT_TRUE(server.pactl({ QStringLiteral("set-sink-volume"), QString::fromLatin1(sink), QStringLiteral("0") }, nullptr));
-        EXPECT_TRUE(stillTrueAfter(800, [&] { return !told.has(); })) << told.text().toStdString();
+        EXPECT_TRUE(stillTrueAfter(pastConfirmationMs, [&] { return !told.has(); })) << told.text().toStdString();
         recording.resetPeak();
         EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the monitor went silent";
         ASSERT_TRUE(server.pactl({ QStringLiteral("set-sink-volume"), QString::fromLatin1(sink), QStringLiteral("100%") }, nullptr));
@@ -826,7 +886,7 @@ struct Watched
             why = "the tone never came through";
             return;
         }
-        watch = watchOn(name, "chain_mic", told);
+        watch = watchOn(name, "chain_mic", told, *recording);
     }
     std::string why = "chain_mic did not load";
     bool following()
@@ -863,6 +923,18 @@ int nodeOf(Server &server, const QString &source)
             return trimmed.section(QLatin1Char('"'), 1, 1).toInt();
     }
     return -1;
+}
+
+// A node's Props set as a person would, with pw-cli.
+bool setNodeProps(Server &server, int node, const QString &props)
+{
+    QProcess cli;
+    cli.setProcessEnvironment(server.environment);
+    // clock: pw-cli's end is the state waited for
+    cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(node), QStringLiteral("Props"), props });
+    const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
+    endProcess(cli);
+    return done;
 }
 
 // PipeWire applies gains on a node that pipewire-pulse does not list: pactl
@@ -903,22 +975,10 @@ TEST(SoundStreamFeedChainTest, PipeWireNodeGainsCountAlongTheChain)
         ASSERT_TRUE(chain.following()) << chain.why;
         const int node = nodeOf(server, QStringLiteral("chain_mic"));
         ASSERT_GE(node, 0);
-        auto setProps = [&](const QString &props) {
-            QProcess cli;
-            cli.setProcessEnvironment(server.environment);
-            // clock: pw-cli's end is the state waited for
-            cli.start(QStringLiteral("pw-cli"), { QStringLiteral("set-param"), QString::number(node), QStringLiteral("Props"), props });
-            const bool done = cli.waitForFinished(10000) && cli.exitCode() == 0;
-            endProcess(cli);
-            return done;
-        };
+        auto setProps = [&](const QString &props) { return setNodeProps(server, node, props); };
         // Undone before the next run: WirePlumber hands a node's kept Props
         // to the next node of its name.
-        struct Undo
-        {
-            std::function<void()> undo;
-            ~Undo() { undo(); }
-        } undo { [&] {
+        Undone undo { [&] {
             setProps(QStringLiteral("{ volume: 1.0, softVolumes: [ 1.0, 1.0 ], softMute: false }"));
             server.pactl({ QStringLiteral("set-source-volume"), QStringLiteral("chain_hw.monitor"), QStringLiteral("100%") }, nullptr);
         } };
@@ -933,13 +993,335 @@ TEST(SoundStreamFeedChainTest, PipeWireNodeGainsCountAlongTheChain)
                 << chain.told.text().toStdString();
             EXPECT_TRUE(chain.silent()) << "the node's gain left sound in the recording";
         } else {
-            EXPECT_TRUE(stillTrueAfter(800, [&] { return !chain.told.has(); })) << chain.told.text().toStdString();
+            EXPECT_TRUE(stillTrueAfter(pastConfirmationMs, [&] { return !chain.told.has(); })) << chain.told.text().toStdString();
             chain.recording->resetPeak();
             EXPECT_TRUE(waitUntil([&] { return chain.recording->peak() >= each.sound; }, 5000))
                 << "the tone was not heard on: " << chain.recording->peak();
         }
         std::cout << "  " << each.props << ": " << chain.told.text().toStdString() << "\n";
     }
+}
+
+// Settings along a chain, as a person or another program writes them: the
+// watch's verdict, once settled, must be what the recording itself received
+// over that time. Silence told only while nothing above silence came, never
+// while sound comes whatever the settings say; taken back as sound comes
+// again; a move of the recording ends it.
+struct Setting
+{
+    QString what;
+    // Before the recording opens (a chain suspended by hand, say).
+    bool beforeOpen = false;
+    // Made once silence has been told (a chain resumed after it was found silent, say).
+    bool afterSilence = false;
+    // A change of where the recording hears from: an end, not silence.
+    bool moves = false;
+};
+
+class SettingsRun
+{
+public:
+    SettingsRun(Server &server, int run)
+        : m_server(server)
+        , m_loaded { server, {} }
+        , m_run(run)
+    {
+    }
+    ~SettingsRun()
+    {
+        if (m_node >= 0)
+            nodeProps(QStringLiteral("{ volume: 1.0, mute: false, channelVolumes: [ 1.0, 1.0 ], softVolumes: [ 1.0, 1.0 ], softMute: false }"));
+        for (const QStringList &undo : m_undo)
+            m_server.pactl(undo, nullptr);
+    }
+
+    // Runs the settings and judges the settled verdict against what the recording received.
+    void run(const std::vector<Setting> &settings)
+    {
+        m_loaded.modules << m_server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mic" });
+        ASSERT_FALSE(m_loaded.modules.contains(QString())) << "chain_mic did not load";
+        ASSERT_TRUE(waitUntil([&] { return m_server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
+        m_node = m_server.pipewire ? nodeOf(m_server, QStringLiteral("chain_mic")) : -1;
+        m_undo << QStringList { "set-source-volume", "chain_hw.monitor", "100%" }
+               << QStringList { "set-source-mute", "chain_hw.monitor", "0" } << QStringList { "set-sink-volume", "chain_hw", "100%" }
+               << QStringList { "set-sink-mute", "chain_hw", "0" };
+        if (!m_server.pipewire)
+            m_undo << QStringList { "suspend-sink", "chain_hw", "0" };
+        bool moves = false;
+        for (const Setting &setting : settings) {
+            if (setting.beforeOpen) {
+                ASSERT_TRUE(apply(setting.what)) << setting.what.toStdString();
+            }
+        }
+        m_name = "settings chain " + QByteArray::number(QCoreApplication::applicationPid()) + '.' + QByteArray::number(m_run);
+        Recording recording(m_name, "chain_mic");
+        ASSERT_TRUE(recording.isOpen());
+        Told told;
+        auto watch = watchOn(m_name, "chain_mic", told, recording);
+        ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
+        for (const Setting &setting : settings) {
+            if (setting.beforeOpen)
+                continue;
+            if (setting.afterSilence) {
+                ASSERT_TRUE(waitUntil([&] { return told.silentNow(); }, 10000)) << "silence was never told";
+            }
+            ASSERT_TRUE(apply(setting.what)) << setting.what.toStdString();
+            moves = moves || setting.moves;
+        }
+        if (moves) {
+            EXPECT_TRUE(waitUntil([&] { return told.endedNow(); }, 5000)) << "a move was not told";
+            std::cout << "    ended: " << told.text().toStdString() << "\n";
+            return;
+        }
+        // The verdict settles; what the recording received meanwhile decides.
+        bool verdict = false;
+        bool settled = waitUntil(
+            [&] {
+                verdict = told.silentNow();
+                recording.resetPeak();
+                return stillTrueAfter(pastConfirmationMs, [&] { return told.silentNow() == verdict; });
+            },
+            20000);
+        const int peak = recording.peak();
+        EXPECT_TRUE(settled) << "the verdict never settled";
+        EXPECT_FALSE(told.endedNow()) << told.text().toStdString();
+        EXPECT_EQ(verdict, peak <= ReceivedSound::silentSteps)
+            << (verdict ? "told silent while the recording received sound (peak " : "silence not told (peak ")
+            << peak << "): " << told.text().toStdString();
+        std::cout << "    " << (verdict ? "silent: " + told.text().toStdString() : std::string("sound"))
+                  << " (peak " << peak << ", taken back " << told.soundAgainCount() << "x)\n";
+    }
+
+private:
+    bool nodeProps(const QString &props) { return setNodeProps(m_server, m_node, props); }
+    QString recordingIndex()
+    {
+        QString listing;
+        m_server.pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listing);
+        QString index;
+        for (const QString &line : listing.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("Source Output #")))
+                index = line.mid(15).trimmed();
+            else if (line.contains(QStringLiteral("media.name = \"") + QString::fromUtf8(m_name) + QLatin1Char('"')))
+                return index;
+        }
+        return QString();
+    }
+    // One setting: "<element> <action> [value]".
+    bool apply(const QString &what)
+    {
+        const QStringList words = what.split(QLatin1Char(' '));
+        const QString at = words.value(0);
+        const QString action = words.value(1);
+        const QString value = words.mid(2).join(QLatin1Char(' '));
+        if (at == QLatin1String("node"))
+            return nodeProps(value);
+        if (at == QLatin1String("twin")) {
+            // A second source of the same name.
+            const QString module = m_server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mic" });
+            if (module.isEmpty())
+                return false;
+            m_loaded.modules << module;
+            return true;
+        }
+        if (at == QLatin1String("recording")) {
+            const QString index = recordingIndex();
+            if (index.isEmpty())
+                return false;
+            if (action == QLatin1String("move"))
+                return m_server.pactl({ "move-source-output", index, "test_sink.monitor" }, nullptr);
+            return m_server.pactl({ "set-source-output-" + action, index, value }, nullptr);
+        }
+        const bool sink = at == QLatin1String("sink");
+        const QString name = sink ? QStringLiteral("chain_hw") : at == QLatin1String("master") ? QStringLiteral("chain_hw.monitor") : QStringLiteral("chain_mic");
+        if (action == QLatin1String("suspend"))
+            return m_server.pactl({ sink ? "suspend-sink" : "suspend-source", name, value }, nullptr);
+        return m_server.pactl({ (sink ? "set-sink-" : "set-source-") + action, name, value }, nullptr);
+    }
+
+    Server &m_server;
+    Loaded m_loaded;
+    int m_run;
+    int m_node = -1;
+    QByteArray m_name;
+    QList<QStringList> m_undo;
+};
+
+// A sound server with the chain's speakers playing, either kind.
+void withSpeakers(bool pipewire, const std::function<void(Server &)> &body)
+{
+    withServer(pipewire, [&](Server &server) {
+        Speakers speakers(server);
+        ASSERT_TRUE(speakers.playing());
+        body(server);
+    });
+}
+
+void runSettings(Server &server, const std::string &what, const std::vector<Setting> &settings, int run)
+{
+    SCOPED_TRACE(what);
+    std::cout << "  " << what << "\n";
+    SettingsRun(server, run).run(settings);
+}
+
+// The cases an attacker found settings alone to misjudge.
+TEST(SoundStreamFeedChainTest, TheSilenceToldIsWhatTheRecordingReceived)
+{
+    struct Case
+    {
+        bool pipewire;
+        const char *what;
+        std::vector<Setting> settings;
+    };
+    const std::vector<Case> cases = {
+        { true, "channel volumes 0 written with soft volumes 1", { { "node props { channelVolumes: [ 0.0, 0.0 ], softVolumes: [ 1.0, 1.0 ] }" } } },
+        { true, "soft volumes 1 after channel volumes 0",
+            { { "node props { channelVolumes: [ 0.0, 0.0 ] }" }, { "node props { softVolumes: [ 1.0, 1.0 ] }" } } },
+        { true, "a boosted stream over a -91 dB monitor", { { "recording volume 1000%" }, { "master volume 3%" } } },
+        { true, "soft mute with half volume", { { "node props { softMute: true, channelVolumes: [ 0.5, 0.5 ] }" } } },
+        { true, "a second source of the same name", { { "twin add" } } },
+        { true, "soft mute", { { "node props { softMute: true }" } } },
+        { false, "a second source of the same name", { { "twin add" } } },
+        { false, "suspended by hand, resumed seconds in", { { "mic suspend 1", true }, { "mic suspend 0", false, true } } },
+        { false, "muted, then unmuted", { { "mic mute 1" }, { "mic mute 0", false, true } } },
+        { false, "moved", { { "recording move", false, false, true } } },
+    };
+    for (const bool pipewire : { false, true }) {
+        withSpeakers(pipewire, [&](Server &server) {
+            int run = 0;
+            for (const Case &each : cases) {
+                if (each.pipewire == pipewire)
+                    runSettings(server, std::string(pipewire ? "PipeWire: " : "PulseAudio: ") + each.what, each.settings, ++run);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        });
+    }
+}
+
+// Settings drawn from a seed (volumes, soft volumes, mutes, suspensions,
+// same-name sources, moves), on both servers; TANDREL_SETTINGS_SEED draws from another.
+TEST(SoundStreamFeedChainTest, DrawnSettingsAreJudgedByWhatTheRecordingReceived)
+{
+    uint32_t seed = 3;
+    if (const QByteArray chosen = qgetenv("TANDREL_SETTINGS_SEED"); !chosen.isEmpty())
+        seed = chosen.toUInt();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](const QStringList &from) { return from.at(int(random() % uint32_t(from.size()))); };
+    const QStringList volumes { "0", "2%", "3%", "60%", "100%", "1000%" };
+    for (const bool pipewire : { false, true }) {
+        withSpeakers(pipewire, [&](Server &server) {
+            QStringList kinds { "volume", "mute", "twin", "move" };
+            kinds << (pipewire ? QStringList { "node", "node", "node" } : QStringList { "suspend", "suspend" });
+            for (int run = 1; run <= 5; ++run) {
+                std::vector<Setting> settings;
+                QStringList said;
+                const int steps = 1 + int(random() % 3);
+                for (int step = 0; step < steps; ++step) {
+                    const QString kind = pick(kinds);
+                    Setting setting;
+                    if (kind == QLatin1String("volume")) {
+                        setting.what = pick({ "recording", "mic", "master", "sink" }) + " volume " + pick(volumes);
+                    } else if (kind == QLatin1String("mute")) {
+                        setting.what = pick({ "recording", "mic", "master", "sink" }) + " mute " + pick({ "0", "1" });
+                    } else if (kind == QLatin1String("suspend")) {
+                        setting.what = pick({ "mic", "sink" }) + " suspend " + pick({ "0", "1" });
+                    } else if (kind == QLatin1String("node")) {
+                        setting.what = "node props { " + pick({ "softMute: true", "softMute: false", "mute: true", "mute: false" }) + ", "
+                            + pick({ "softVolumes", "channelVolumes" }) + ": [ " + pick({ "0.0", "0.5", "1.0", "10.0" }) + ", "
+                            + pick({ "0.0", "1.0" }) + " ], volume: " + pick({ "0.0", "1.0", "10.0" }) + " }";
+                    } else if (kind == QLatin1String("twin")) {
+                        setting.what = QStringLiteral("twin add");
+                    } else {
+                        setting.what = QStringLiteral("recording move");
+                        setting.moves = true;
+                    }
+                    // A suspension at the start, as often as in the middle.
+                    setting.beforeOpen = step == 0 && kind == QLatin1String("suspend") && random() % 2 == 0;
+                    said << setting.what + (setting.beforeOpen ? " (before it opens)" : "");
+                    settings.push_back(setting);
+                }
+                runSettings(server, std::string(pipewire ? "PipeWire: " : "PulseAudio: ") + said.join(QStringLiteral("; ")).toStdString(),
+                    settings, run);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        });
+    }
+}
+
+// A pw-dump in `bin` that runs `script` instead of the real one.
+bool writeFakeDump(const QTemporaryDir &bin, const QByteArray &script)
+{
+    QFile fake(bin.filePath(QStringLiteral("pw-dump")));
+    if (!bin.isValid() || !fake.open(QIODevice::WriteOnly))
+        return false;
+    fake.write("#!/bin/sh\n" + script);
+    fake.close();
+    return fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A pw-dump that never answers leaves PipeWire's own gains unread: that is
+// told (the person sees the notice), and a silence then is judged by what
+// the recording receives alone, a cause the lists show or not.
+TEST(SoundStreamFeedChainTest, UnreadPipeWireGainsAreToldAndSilenceIsStillJudged)
+{
+    QTemporaryDir bin;
+    // clock: the fake stands for a pw-dump that lags without end; the watch ends it
+    ASSERT_TRUE(writeFakeDump(bin, "exec sleep 600\n"));
+    withSpeakers(true, [&](Server &server) {
+        Watched chain(server, 1);
+        ASSERT_TRUE(chain.watch) << chain.why;
+        // The servers run: only the watch below finds the fake first.
+        const QByteArray path = qgetenv("PATH");
+        Undone restore { [&] { qputenv("PATH", path); } };
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        struct Unweighed
+        {
+            QMutex mutex;
+            QString why;
+        } unweighed;
+        // The same stream watched again, with its news kept whole.
+        const QByteArray name = "watched chain " + QByteArray::number(QCoreApplication::applicationPid()) + ".1";
+        Told told;
+        SoundStreamWatch watch(
+            SoundStreamWatch::Stream { name, false, "chain_mic" }, [&](const QString &why) {
+                QMutexLocker lock(&told.mutex);
+                told.ended = true;
+                told.why = why;
+            },
+            chain.recording->received(), [&](const SoundQuiet &news) {
+                if (news.kind == SoundQuiet::Kind::unweighed) {
+                    QMutexLocker lock(&unweighed.mutex);
+                    unweighed.why = news.why;
+                    return;
+                }
+                QMutexLocker lock(&told.mutex);
+                told.silences += news.kind == SoundQuiet::Kind::silent ? 1 : 0;
+                told.soundsAgain += news.kind == SoundQuiet::Kind::soundAgain ? 1 : 0;
+                if (news.kind == SoundQuiet::Kind::silent)
+                    told.why = news.why;
+            });
+        EXPECT_TRUE(waitUntil([&] {
+            QMutexLocker lock(&unweighed.mutex);
+            return !unweighed.why.isEmpty();
+        }, 15000)) << "the unread gains were never told";
+        ASSERT_TRUE(waitUntil([&] { return watch.following() || told.has(); }, 10000));
+        EXPECT_TRUE(stillTrueAfter(pastConfirmationMs, [&] { return !told.has(); })) << told.text().toStdString();
+        // A soft mute no list shows: the recording's silence alone tells it.
+        const int node = nodeOf(server, QStringLiteral("chain_mic"));
+        ASSERT_GE(node, 0);
+        auto setProps = [&](const QString &props) { return setNodeProps(server, node, props); };
+        Undone undo { [&] { setProps(QStringLiteral("{ softMute: false, softVolumes: [ 1.0, 1.0 ] }")); } };
+        ASSERT_TRUE(setProps(QStringLiteral("{ softMute: true }")));
+        EXPECT_TRUE(waitUntil([&] { return told.silentNow(); }, 10000)) << "silence was not told";
+        EXPECT_TRUE(chain.silent()) << "the soft mute left sound in the recording";
+        EXPECT_TRUE(told.text().contains(QStringLiteral("could not be read"))) << told.text().toStdString();
+        ASSERT_TRUE(setProps(QStringLiteral("{ softMute: false }")));
+        EXPECT_TRUE(waitUntil([&] { return told.soundAgainCount() > 0; }, 10000)) << "the sound come again was not told";
+        EXPECT_FALSE(told.endedNow()) << told.text().toStdString();
+    });
 }
 
 // A source or the sink under a monitor suspended by hand before the
@@ -991,7 +1373,7 @@ TEST(SoundStreamFeedChainTest, ASourceSuspendedAtTheStartIsToldThen)
         Recording recording(name, "chain_mic");
         ASSERT_TRUE(recording.isOpen());
         Told told;
-        auto watch = watchOn(name, "chain_mic", told);
+        auto watch = watchOn(name, "chain_mic", told, recording);
         if (command.size() == 2) {
             EXPECT_TRUE(waitUntil([&] { return told.has(); }, 5000)) << "nothing told";
             EXPECT_TRUE(told.text().contains(QStringLiteral("was suspended, so it would record nothing"))) << told.text().toStdString();
@@ -1000,18 +1382,18 @@ TEST(SoundStreamFeedChainTest, ASourceSuspendedAtTheStartIsToldThen)
         } else {
             ASSERT_TRUE(waitUntil([&] { return watch->following() || told.has(); }, 10000));
             // Past the time a chain is given to wake.
-            EXPECT_TRUE(stillTrueAfter(2000, [&] { return !told.has(); })) << told.text().toStdString();
+            EXPECT_TRUE(stillTrueAfter(pastConfirmationMs, [&] { return !told.has(); })) << told.text().toStdString();
             EXPECT_TRUE(waitUntil([&] { return recording.peak() > 1000; }, 5000)) << "the woken chain delivered nothing";
         }
         std::cout << "  " << suspend << ": " << told.text().toStdString() << "\n";
     }
 }
 
-// Which of a PipeWire node's two sets of volumes it applies is not listed:
-// the set written last does. Read from the changes pw-dump shows; where it
-// cannot be known, the louder set and both mutes, so that doubt never ends a
-// recording that hears sound.
-TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
+// A PipeWire node's converter applies its soft volumes; its channel volumes
+// are what was asked for, and the converter may not have followed them yet.
+// Either set's mute or quieter volumes may be why a recording is silent: the
+// settings only explain a silence, what the recording receives shows it.
+TEST(SoundStreamFeedChainTest, APipeWireNodeExplainsSilenceByEitherSet)
 {
     using G = PipeWireNodeGains;
     auto node = [](const char *props) {
@@ -1028,17 +1410,13 @@ TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
     };
     const Case cases[] = {
         { "at rest", { atRest }, false, 1.0 },
-        { "pactl 1000% (channel volumes only)", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1000.0 },
-        { "found at 1000% by pactl", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1000.0 },
+        { "pactl 1000%", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1000.0, 1000.0], "softMute": false, "softVolumes": [1000.0, 1000.0]})" }, false, 1000.0 },
         { "soft volumes set to 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 0.0 },
-        { "soft volumes to 0, then pactl 50%",
-            { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})",
-                R"({"volume": 1.0, "mute": false, "channelVolumes": [0.125, 0.125], "softMute": false, "softVolumes": [0.0, 0.0]})" },
-            false, 0.125 },
-        { "soft mute", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": true, "softVolumes": [1.0, 1.0]})" }, true, 1.0 },
-        { "found soft-muted: not known which mute applies", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": true, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
-        { "found with soft at 0 under channel at full", { R"({"volume": 1.0, "mute": false, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [0.0, 0.0]})" }, false, 1.0 },
-        { "one channel at 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 1.0 },
+        { "channel volumes 0 written with soft volumes 1", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 0.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, false, 0.0 },
+        { "soft mute with half volume", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.5, 0.5], "softMute": true, "softVolumes": [0.5, 0.5]})" }, true, 0.5 },
+        { "mute asked for", { R"({"volume": 1.0, "mute": true, "channelVolumes": [1.0, 1.0], "softMute": false, "softVolumes": [1.0, 1.0]})" }, true, 1.0 },
+        { "no soft volumes listed", { R"({"volume": 1.0, "mute": false, "channelVolumes": [0.25, 0.5]})" }, false, 0.5 },
+        { "one channel at 0", { atRest, R"({"volume": 1.0, "mute": false, "channelVolumes": [0.0, 1.0], "softMute": false, "softVolumes": [0.0, 1.0]})" }, false, 1.0 },
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.what);
@@ -1046,7 +1424,6 @@ TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
         for (const char *dump : each.dumps)
             G::apply(node(dump), gains);
         ASSERT_EQ(gains.count(44), 1u);
-        EXPECT_EQ(gains.at(44).nodeName, QByteArray("chain_mic"));
         EXPECT_EQ(gains.at(44).muted(), each.muted);
         EXPECT_DOUBLE_EQ(gains.at(44).loudest(), each.loudest);
     }
@@ -1066,14 +1443,9 @@ TEST(SoundStreamFeedChainTest, APipeWireNodeAppliesTheVolumesWrittenLast)
 TEST(SoundStreamFeedChainTest, AHungPipeWireDumpNeverHoldsTheEnding)
 {
     QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
     const QString left = bin.filePath(QStringLiteral("left.pid"));
-    QFile fake(bin.filePath(QStringLiteral("pw-dump")));
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     // clock: the fake stands for a pw-dump that hangs; it is ended by the test
-    fake.write("#!/bin/sh\nsleep 600 &\necho $! $$ > \"$TANDREL_LEFT_PID\"\nkill -STOP $$\n");
-    fake.close();
-    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(writeFakeDump(bin, "sleep 600 &\necho $! $$ > \"$TANDREL_LEFT_PID\"\nkill -STOP $$\n"));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     qputenv("TANDREL_LEFT_PID", QFile::encodeName(left));

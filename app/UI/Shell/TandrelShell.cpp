@@ -18,6 +18,7 @@
 #include "Platform/KeysInTransit.h"
 #include "Platform/MediaModule.h"
 #include "Platform/MediaModuleLoader.h"
+#include "Platform/SoundQuiet.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/TrayHostActivity.h"
 #include "Storage/CoordinatorCaptureActivity.h"
@@ -145,6 +146,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     connect(m_coordinator, &CaptureCoordinator::narrationFailed, this, &TandrelShell::showNarrationFailure);
     connect(m_coordinator, &CaptureCoordinator::narrationEnded, this, &TandrelShell::showNarrationEnd);
     connect(m_coordinator, &CaptureCoordinator::movieSoundEnded, this, &TandrelShell::showMovieSoundEnd);
+    connect(m_coordinator, &CaptureCoordinator::soundQuiet, this, &TandrelShell::showSoundQuiet);
     connect(m_coordinator, &CaptureCoordinator::isCountingDownChanged, this, [this] {
         // A start cancelled from the menu or a record button takes its countdown away.
         if (!m_coordinator->isCountingDown())
@@ -418,6 +420,29 @@ void TandrelShell::showMovieSoundEnd(const QString &why, const QDateTime &at)
     showSoundAlert(m_movieSoundAlert, QStringLiteral("Movie Sound Ended"),
         QStringLiteral("The screen movie's sound ended at %1. The movie goes on without sound.").arg(when),
         QStringLiteral("The microphone stopped: %1. The movie keeps its sound until %2.").arg(why, when));
+}
+
+void TandrelShell::showSoundQuiet(bool movie, int kind, const QString &why, const QDateTime &at)
+{
+    const QString when = at.toString(QStringLiteral("HH:mm:ss"));
+    QPointer<QMessageBox> &alert = movie ? m_movieSoundAlert : m_narrationFailureAlert;
+    const QString what = movie ? QStringLiteral("The screen movie's sound") : QStringLiteral("The narration");
+    switch (SoundQuiet::Kind(kind)) {
+    case SoundQuiet::Kind::silent:
+        showSoundAlert(alert, movie ? QStringLiteral("Movie Sound Silent") : QStringLiteral("Narration Silent"),
+            QStringLiteral("%1 has received only silence since %2. It records on and keeps any sound that comes.")
+                .arg(what, when),
+            why);
+        break;
+    case SoundQuiet::Kind::soundAgain:
+        showSoundAlert(alert, movie ? QStringLiteral("Movie Sound Heard Again") : QStringLiteral("Narration Heard Again"),
+            QStringLiteral("%1 is heard again since %2.").arg(what, when), QString());
+        break;
+    case SoundQuiet::Kind::unweighed:
+        showSoundAlert(alert, QStringLiteral("Sound Settings Unread"),
+            QStringLiteral("%1 records on, but the sound settings could not all be read at %2.").arg(what, when), why);
+        break;
+    }
 }
 
 void TandrelShell::showNarrationAlert(const QString &title, const QString &text, const QString &why)

@@ -127,6 +127,7 @@ private:
     void showNarrationFailure(const QString &why);
     void showNarrationEnd(const QString &why, const QDateTime &at);
     void showMovieSoundEnd(const QString &why, const QDateTime &at);
+    void showSoundQuiet(bool movie, int kind, const QString &why, const QDateTime &at);
     void showNarrationAlert(const QString &title, const QString &text, const QString &why);
     void showSoundAlert(
         QPointer<QMessageBox> &alert, const QString &title, const QString &text, const QString &why);
