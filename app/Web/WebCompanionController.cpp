@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineHistory>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -184,11 +185,11 @@ void WebCompanionController::setupWebView()
     connect(m_bridge, &WebCompanionBridge::messagePosted, this, &WebCompanionController::handleMessage);
     connect(m_page, &WebCompanionPage::maskTakenAway, this, [this] { coverWhileMasked(); });
     connect(m_page, &WebCompanionPage::documentMade, this,
-        [this](const QString &document, bool waited, const QString &address, bool fromAResponse) {
+        [this](const QString &document, bool waited, const MadeDocument &made) {
         // The new document has the page script: it is covered until it
         // confirms. A word that came late (on the console) may be from a
         // document the load under way replaces: it ends no wait.
-        if (waited && m_loadPending && madeByTheLoad(address, fromAResponse))
+        if (waited && m_loadPending && m_load.broughtBy(made, m_page->url(), m_page->requestedUrl()))
             m_madeSinceLoad.insert(document);
         // The document named before may be gone: none speaks for the view
         // until the engine names one again.
@@ -272,12 +273,19 @@ void WebCompanionController::setupWebView()
         m_currentDocument.clear();
         m_currentIsViewer = false;
         m_madeSinceLoad.clear();
-        m_addressAtLoadStart = m_page->url().adjusted(QUrl::RemoveFragment);
-        m_requestAtLoadStart = m_page->requestedUrl().adjusted(QUrl::RemoveFragment);
+        // The engine began the navigation when this controller asked for it
+        // (if it did), and before it said it started.
+        const double now = double(QDateTime::currentMSecsSinceEpoch());
+        m_load = TopLoadUnderWay(m_page->url(), m_page->requestedUrl(), m_loadAskedAtMs, now);
+        m_loadAskedAtMs.reset();
         setLoading(true);
         topLoadStarted();
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebCompanionController::navigationFinished);
+    connect(m_page, &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest &request) {
+        if (request.isMainFrame() && request.navigationType() == QWebEngineNavigationRequest::RedirectNavigation)
+            m_load.redirectedTo(request.url());
+    });
     connect(m_page, &WebCompanionPage::consoleMessage, this,
         [this](const QString &level, const QString &text, int line, const QString &source) {
             handleMessage(QJsonObject { { QStringLiteral("kind"), QStringLiteral("console") },
@@ -412,6 +420,7 @@ void WebCompanionController::loadURL()
     const QUrl url(m_urlString, QUrl::StrictMode);
     if (m_urlString.isEmpty() || !url.isValid())
         return;
+    m_loadAskedAtMs = double(QDateTime::currentMSecsSinceEpoch());
     m_page->load(url);
     m_loadTimeout.start();
 }
@@ -634,26 +643,6 @@ void WebCompanionController::documentNamed(quint64 loadEpoch, const QString &doc
         m_unnamedDocument.clear();
         maskConfirmed(m_unnamedToken, document);
     }
-}
-
-bool WebCompanionController::madeByTheLoad(const QString &address, bool fromAResponse) const
-{
-    // The page a load replaces can make documents of its own meanwhile (a
-    // `javascript:` address): each says it was made just as the load's own
-    // does, and at whatever address the page moved itself to first
-    // (pushState, replaceState), the load's own one included. What no page
-    // sets is the engine's record of the navigation that made a document: a
-    // document made in place has no response, and then it is not the load's
-    // whatever its address. The load's document also stands at the address
-    // the engine has committed for that load, which then is no longer the
-    // one the load started from; a reload of the same address thus waits for
-    // the load's end.
-    if (!fromAResponse)
-        return false;
-    const QUrl made = QUrl(address).adjusted(QUrl::RemoveFragment);
-    const QUrl committed = m_page->url().adjusted(QUrl::RemoveFragment);
-    return made.isValid() && !made.isEmpty() && made == committed && committed != m_addressAtLoadStart
-        && m_page->requestedUrl().adjusted(QUrl::RemoveFragment) == m_requestAtLoadStart;
 }
 
 void WebCompanionController::checkUntilConfirmed()
@@ -1008,6 +997,9 @@ void WebCompanionController::navigationCommitted()
 
 void WebCompanionController::navigationFinished(bool ok)
 {
+    // A load asked for while another was under way may have had no start of
+    // its own: its moment says nothing of the next.
+    m_loadAskedAtMs.reset();
     setLoading(false);
     m_loadTimeout.stop();
     // Whatever the load made (or kept) is asked anew; a document without
@@ -1145,6 +1137,7 @@ QString WebCompanionController::pageEndedNotice() const
 void WebCompanionController::reloadPage()
 {
     const QUrl url = m_page->url();
+    m_loadAskedAtMs = double(QDateTime::currentMSecsSinceEpoch());
     // A renderer that ended before any page committed has nothing to reload.
     if (url.isEmpty())
         m_page->load(QUrl(QString::fromLatin1(startPage)));

@@ -2,6 +2,7 @@
 
 #include "Platform/WebCompanionPrivacyMask.h"
 #include "Platform/WebPageSnapshotSource.h"
+#include "Web/TopLoadUnderWay.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -163,10 +164,6 @@ private:
     // The mask went on, or a top document was made masked: the whole view
     // is covered ("Checking the page") until the page confirms its mask.
     void checkUntilConfirmed();
-    // Whether a document made while a load is under way, at `address`, is
-    // the one that load commits; `fromAResponse`: the engine's record of the
-    // navigation that made it has a response.
-    bool madeByTheLoad(const QString &address, bool fromAResponse) const;
     void stopChecking();
     // A top-level load began while masked: whatever document it makes (an
     // error page, a page whose scripts do not run) may never say it was
@@ -265,10 +262,10 @@ private:
     // they were made since the load under way began: only one of them can
     // be named while it is under way.
     QSet<QString> m_madeSinceLoad;
-    // Where the view stood, and what the engine was asked for, as the load
-    // under way began: a document at the first is not the load's.
-    QUrl m_addressAtLoadStart;
-    QUrl m_requestAtLoadStart;
+    // The load under way, which judges whether a document made meanwhile
+    // is its own; and when this controller last asked the engine for one.
+    TopLoadUnderWay m_load;
+    std::optional<double> m_loadAskedAtMs;
     // The last confirmation from a document not named (yet).
     QString m_unnamedDocument;
     double m_unnamedToken = -1;

@@ -43,8 +43,7 @@ bool WebCompanionPage::hear(const QString &message, bool waited, const QString &
         // Told by Tandrel's own world of the new document, before any of the
         // page's scripts ran in it; anything else reads as nothing known.
         const QJsonObject told = waited ? QJsonDocument::fromJson(detail.toUtf8()).object() : QJsonObject();
-        emit documentMade(document, waited, told.value(QStringLiteral("address")).toString(),
-            told.value(QStringLiteral("response")).toBool(false));
+        emit documentMade(document, waited, MadeDocument::fromJson(told));
     }
     else if (said(QLatin1String("tandrel-document-reopened:")))
         emit documentReopened(document);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Web/TopLoadUnderWay.h"
+
 #include <QWebEnginePage>
 
 // The companion's page: its console messages (the page's own and uncaught
@@ -28,11 +30,9 @@ signals:
     void maskTakenAway();
     // A top document was made while masked, before anything of it is parsed or drawn. `document`: the name it
     // gives itself; `waited`: said while the page waited for the answer, so
-    // heard before anything the document does after; `address`: the one the
-    // document says it has; `fromAResponse`: the engine's record of the
-    // navigation that made it says a response came for it (a document the
-    // page before made in place has none). Both empty/false when not waited.
-    void documentMade(const QString &document, bool waited, const QString &address, bool fromAResponse);
+    // heard before anything the document does after; `made`: what it told
+    // of itself (nothing when not waited).
+    void documentMade(const QString &document, bool waited, const MadeDocument &made);
     // The top document was replaced by document.open(): a new document, but
     // still the one the page made, not one a load under way commits.
     void documentReopened(const QString &document);

@@ -160,7 +160,7 @@ TEST_P(BlurUntilConfirmedDocumentWordsX11Test, AGoneDocumentsLateWordsLiftNoCove
             // it was made (once the new one is up), and its mask confirmed
             // for every question.
             if (!madeSaid && title() == QLatin1String("green")) {
-                emit page->documentMade(oldDocument, false, QString(), false);
+                emit page->documentMade(oldDocument, false, MadeDocument());
                 madeSaid = true;
             }
             controller.handleMessage(QJsonObject { { QStringLiteral("kind"), QStringLiteral("maskShown") },

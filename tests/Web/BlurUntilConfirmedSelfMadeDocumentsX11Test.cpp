@@ -12,8 +12,8 @@
 #include <vector>
 
 // While a load of Tandrel's is under way, the page it replaces may make new
-// documents of its own (from a `javascript:` address, by document.open()),
-// first moving its own address anywhere it may (pushState, replaceState),
+// documents of its own (from a `javascript:` address, by document.open(), its
+// XSLT result, by navigations it starts itself), first moving its own address anywhere it may (pushState, replaceState),
 // the very address being loaded included: each tells it was made as the
 // load's own does, and confirms its mask. None of them speaks for what the
 // load brings: the view shows nothing from the load's start until the
@@ -29,15 +29,23 @@ using namespace tandrel::test;
 // Nothing of its own at the top of the view, where the measure looks.
 const char kPageA[] = "<!doctype html><title>A</title><p style=\"margin-top:300px\">plain page A</p>";
 
+// The page the load leaves: A as above, or A served as XML whose XSLT sheet
+// comes late, so that the page's own processing makes A's document anew
+// while the load is under way.
+enum class Leaving { page, xmlWithLateSheet };
+
 // What the page makes for itself, run in its own world after a delay;
 // "%REQUEST%" stands for the path asked for.
 struct Trick
 {
     const char *name;
     const char *script;
+    Leaving leaving = Leaving::page;
 };
 
 #define TANDREL_A2 "\"javascript:'<title>A2</title><p style=margin-top:300px>A2</p>'\""
+#define TANDREL_A2_BLOB                                                                                           \
+    "URL.createObjectURL(new Blob(['<title>A2</title><p style=margin-top:300px>A2</p>'], { type: 'text/html' }))"
 const Trick kTricks[] = {
     { "JavascriptHref", "location.href = " TANDREL_A2 },
     { "JavascriptReplace", "location.replace(" TANDREL_A2 ")" },
@@ -57,8 +65,32 @@ const Trick kTricks[] = {
         "document.write('<title>A2</title><p style=margin-top:300px>A2</p>'); document.close()" },
     { "DocumentOpen",
         "document.open(); document.write('<title>A2</title><p style=margin-top:300px>A2</p>'); document.close()" },
+    // The page's XSLT result, which has a response of its own (the page's).
+    { "XsltResult", "0", Leaving::xmlWithLateSheet },
+    { "PushRequestThenXsltResult", "history.pushState(null, '', '%REQUEST%')", Leaving::xmlWithLateSheet },
+    // Navigations the page starts itself: each is ignored, ends the load,
+    // or brings a response of its own from an address the load never had.
+    { "PushRequestThenBlob", "history.pushState(null, '', '%REQUEST%'); location.href = " TANDREL_A2_BLOB },
+    { "PushRequestThenAboutBlank", "history.pushState(null, '', '%REQUEST%'); location.href = 'about:blank'" },
+    { "DataPage", "location.href = 'data:text/html,<title>A2</title><p style=margin-top:300px>A2</p>'" },
+    { "MetaRefreshElsewhere",
+        "history.pushState(null, '', '%REQUEST%'); var m = document.createElement('meta'); "
+        "m.httpEquiv = 'refresh'; m.content = '0;url=/elsewhere'; document.head.appendChild(m)" },
+    { "FormToElsewhere",
+        "history.pushState(null, '', '%REQUEST%'); var f = document.createElement('form'); "
+        "f.method = 'post'; f.action = '/elsewhere'; document.body.appendChild(f); f.submit()" },
+    { "WindowStop", "history.pushState(null, '', '%REQUEST%'); window.stop()" },
+    { "FrameOfTheRequest",
+        "var f = document.createElement('iframe'); f.src = '%REQUEST%'; document.body.appendChild(f)" },
 };
 #undef TANDREL_A2
+#undef TANDREL_A2_BLOB
+
+const char kXmlPageA[] = "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"%SHEET%\"?>\n<page/>";
+const char kSheetOfA[]
+    = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      "<xsl:template match=\"/\"><html><head><title>A2</title></head><body>"
+      "<p style=\"margin-top:300px\">A2</p></body></html></xsl:template></xsl:stylesheet>";
 
 // What the load brings, slow, at the top of the view.
 struct Target
@@ -126,9 +158,10 @@ std::vector<Case> cases()
     // The ones first seen leaking, then a walk with a fixed seed.
     std::vector<Case> all { makeCase(0, 0, Redirect::none, 300), makeCase(5, 1, Redirect::none, 300),
         makeCase(6, 0, Redirect::otherSite, 500), makeCase(6, 2, Redirect::none, 300),
-        makeCase(7, 2, Redirect::sameSite, 300) };
+        makeCase(7, 2, Redirect::sameSite, 300), makeCase(11, 2, Redirect::otherSite, 300),
+        makeCase(10, 2, Redirect::otherSite, 500) };
     QRandomGenerator random(7615);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const int trick = random.bounded(int(std::size(kTricks)));
         const int target = random.bounded(int(std::size(kTargets)));
         const auto redirect = Redirect(random.bounded(3));
@@ -148,16 +181,30 @@ TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, NoDocumentMadeDuringALoadSpea
     PageServer server;
     ASSERT_TRUE(server.isListening());
     server.add(QStringLiteral("/a.html"), { "text/html", kPageA });
+    server.add(QStringLiteral("/elsewhere"), { "text/html", "<title>A2</title><p style=margin-top:300px>A2</p>" });
     MaskedCompanionCapture capture(QSize(700, 360));
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
     int caseNumber = 0;
     for (const Case &row : cases()) {
         SCOPED_TRACE(row.name.toStdString());
-        ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/a.html")).toString(),
-            [&] { return page->title() == QLatin1String("A"); }))
-            << "page A does not show";
         ++caseNumber;
+        if (row.trick->leaving == Leaving::page) {
+            ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/a.html")).toString(),
+                [&] { return page->title() == QLatin1String("A"); }))
+                << "page A does not show";
+        } else {
+            // A's sheet is asked for as A is parsed, and comes once the
+            // load below is under way.
+            const QString sheet = QStringLiteral("/sheet%1.xsl").arg(caseNumber);
+            const QString xmlA = QStringLiteral("/a%1.xml").arg(caseNumber);
+            server.add(sheet, { "text/xsl", kSheetOfA, 200 + row.delayMs });
+            server.add(xmlA, { "application/xml", QByteArray(kXmlPageA).replace("%SHEET%", sheet.toLatin1()) });
+            controller.setUrlString(server.url(xmlA).toString());
+            controller.loadURL();
+            ASSERT_TRUE(waitUntil([&] { return server.requested(sheet) > 0; }, 20000)) << "A's sheet not asked for";
+            controller.setPrivacyMask(true);
+        }
         const QString path = QStringLiteral("/b%1").arg(caseNumber);
         server.add(path,
             { row.target->type, row.target->body, 1500, -1, false,
@@ -176,10 +223,12 @@ TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, NoDocumentMadeDuringALoadSpea
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         controller.setUrlString(server.url(request).toString());
         controller.loadURL();
+        // The page moves itself before its sheet comes.
+        const int trickDelayMs = row.trick->leaving == Leaving::page ? row.delayMs : 0;
         page->runJavaScript(QStringLiteral("setTimeout(function () { %1; }, %2); 'ok'")
                                 .arg(QString::fromLatin1(row.trick->script)
                                          .replace(QLatin1String("%REQUEST%"), request))
-                                .arg(row.delayMs),
+                                .arg(trickDelayMs),
             QWebEngineScript::MainWorld);
         UncoveredGrabs seen;
         // Shown from the load's start while the load's own document has not

@@ -36,13 +36,17 @@ const Target kTargets[] = {
     { "form pinned whole", { 20, 150 } },
     { "one-time code", { 20, 270 } },
     { "text field", { 20, 310 } },
+    // Pinned with what holds it, so its own style is copied as the page
+    // wrote it: the page's sheet draws it as discs, and its style ends
+    // inside an open comment, which would swallow anything put after it.
+    { "field drawn as discs, its style ending in an open comment, pinned with its box", { 420, 20 } },
     { "whole page", { 600, 500 } },
 };
 
 const char *const kSecrets[]
-    = { "Web-dq-5511", "Web-sq-5512", "Web-uq-5513", "Web-form-5514", "Web-otp-5515" };
+    = { "Web-dq-5511", "Web-sq-5512", "Web-uq-5513", "Web-form-5514", "Web-otp-5515", "Web-disc-5517" };
 
-const char kPage[] = R"(<html><head><title>Log in</title></head>
+const char kPage[] = R"(<html><head><title>Log in</title><style>.discs { -webkit-text-security: disc }</style></head>
 <body style="margin:0;height:590px">
 <input id="a" type="password" value="Web-dq-5511" style="position:absolute;left:10px;top:10px;width:150px;height:30px">
 <INPUT id=b TYPE=PASSWORD VALUE='Web-sq-5512' style="position:absolute;left:10px;top:50px;width:150px;height:30px">
@@ -52,6 +56,9 @@ const char kPage[] = R"(<html><head><title>Log in</title></head>
 </form>
 <input id="e" autocomplete="one-time-code" value="Web-otp-5515" style="position:absolute;left:10px;top:260px;width:150px;height:30px">
 <input id="t" type="text" value="Web-plain-5516" style="position:absolute;left:10px;top:300px;width:150px;height:30px">
+<div id="d" style="position:absolute;left:400px;top:10px;width:340px;height:80px;background:#ddd">
+  <input class="discs" value="Web-disc-5517" style="position:absolute;left:160px;top:20px;width:150px;color:#000 /*">
+</div>
 </body></html>)";
 
 class NoPasswordInPinsGuiTest : public tandrel::test::WebCompanionFixture,

@@ -2158,20 +2158,28 @@
         }
     };
 
-    // The engine's own record of the navigation that made this document:
-    // whether a response came for it. A document the page before makes in
-    // place (a `javascript:` address) has none, at whatever address the
-    // page moved itself to first, and no page script writes this record.
-    function madeFromAResponse() {
+    // The engine's own record of the navigation that made this document,
+    // which no page script writes: whether a response came for it, the
+    // address it came from and when that navigation began (the time origin).
+    // A document the page before makes in place (a `javascript:` address,
+    // document.open(), an XSLT result) shares that page's record or has none,
+    // at whatever address the page moved itself to first.
+    function navigationRecord() {
         try {
             var entries = performance.getEntriesByType('navigation');
-            return entries.length === 1 && entries[0].responseStart > 0;
+            if (entries.length !== 1)
+                return {};
+            return { response: entries[0].responseStart > 0, name: String(entries[0].name),
+                     timeOrigin: performance.timeOrigin };
         } catch (error) {
-            return false;
+            return {};
         }
     }
-    if (maskAtCreation && window === window.top)
-        say(documentMadeWord, JSON.stringify({ address: location.href, response: madeFromAResponse() }));
+    if (maskAtCreation && window === window.top) {
+        var madeRecord = navigationRecord();
+        madeRecord.address = location.href;
+        say(documentMadeWord, JSON.stringify(madeRecord));
+    }
     if (maskAtCreation)
         window.__tandrel_control.setPrivacyMask(true);
 
