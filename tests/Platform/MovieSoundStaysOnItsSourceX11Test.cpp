@@ -1,6 +1,7 @@
 #include "Platform/FfmpegScreenRecorder.h"
 
 #include "Platform/MediaTestSupport.h"
+#include "Platform/SoundQuiet.h"
 #include "Support/PulseAudioServer.h"
 
 #include <QCoreApplication>
@@ -98,13 +99,13 @@ const SoundFault kSoundFaults[] = {
                 && audio.pactl({ QStringLiteral("set-default-source"), QStringLiteral("other_mic") });
         } },
     { "SoundServerKilled", [](PulseAudioServer &audio, int) { return audio.crash(); } },
-    // Silence spelled as a volume: the movie's own stream turned down to zero.
-    { "ItsOwnStreamTurnedDownToZero",
-        [](PulseAudioServer &audio, int stream) {
-            return audio.pactl(
-                { QStringLiteral("set-source-output-volume"), QString::number(stream), QStringLiteral("0") });
-        } },
 };
+
+// Silence spelled as a volume: the movie's own stream turned down to zero.
+bool turnItsOwnStreamDown(PulseAudioServer &audio, int stream)
+{
+    return audio.pactl({ QStringLiteral("set-source-output-volume"), QString::number(stream), QStringLiteral("0") });
+}
 
 class MovieSoundStaysOnItsSourceX11Test : public ::testing::Test
 {
@@ -116,6 +117,8 @@ protected:
     {
         std::optional<QString> why;
         qint64 atUs = 0;
+        // When the track was told silent, if it was.
+        std::optional<qint64> silentAtUs;
         double faultFrom = 0;
         double faultTo = 0;
         double startedAt = 0;
@@ -125,7 +128,9 @@ protected:
 
     // One movie with the microphone, the fault done once its sound runs; the
     // movie goes on two seconds after the fault before it is stopped.
-    Run record(const std::function<bool(PulseAudioServer &, int)> &fault)
+    // A fault that only silences (`ends` false) is told as silence, and the
+    // track goes on to the stop.
+    Run record(const std::function<bool(PulseAudioServer &, int)> &fault, bool ends = true)
     {
         Run run;
         QTemporaryDir dir;
@@ -137,6 +142,10 @@ protected:
             EXPECT_FALSE(run.why.has_value()) << "told twice";
             run.why = why;
             run.atUs = at;
+        });
+        QObject::connect(&recorder, &ScreenCaptureSource::soundQuiet, &recorder, [&](int kind, const QString &, qint64 at) {
+            if (kind == int(SoundQuiet::Kind::silent) && !run.silentAtUs)
+                run.silentAtUs = at;
         });
         run.startedAt = QDateTime::currentMSecsSinceEpoch() / 1000.0;
         auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, 0);
@@ -157,7 +166,7 @@ protected:
         run.faultFrom = QDateTime::currentMSecsSinceEpoch() / 1000.0;
         EXPECT_TRUE(fault(audio, stream.index));
         run.faultTo = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-        EXPECT_TRUE(waitUntil([&] { return run.why.has_value(); }, 15000))
+        EXPECT_TRUE(waitUntil([&] { return ends ? run.why.has_value() : run.silentAtUs.has_value(); }, 15000))
             << "nothing told; the stream is now on "
             << audio.recordingStream(movieStreamPrefix()).source.toStdString();
         EXPECT_TRUE(stillTrueAfter(2000, [&] { return recorder.isRecording(); })) << "the movie stopped";
@@ -168,6 +177,11 @@ protected:
         const auto facts = probeMovie(run.movie);
         const double sound = soundSeconds(run.movie);
         EXPECT_EQ(facts.audioTracks, 1);
+        if (!ends) {
+            EXPECT_FALSE(run.why.has_value()) << "a silence ended the sound: " << run.why.value_or(QString()).toStdString();
+            EXPECT_GE(sound, facts.durationSeconds - 0.5) << "the track stopped before the movie";
+            return run;
+        }
         // The track ends at the moment told, not at the stop; the pictures go
         // on to the stop. Both count from the movie's first picture.
         const double toldBeforeStop = run.stoppedAt - run.atUs / 1e6;
@@ -192,6 +206,14 @@ TEST_P(MovieSoundFaultX11Test, TheSoundEndsThereAndIsTold)
     ASSERT_TRUE(run.why.has_value());
     EXPECT_GE(run.atUs / 1e6, run.faultFrom - 0.05);
     EXPECT_LE(run.atUs / 1e6, run.faultTo + 3.0);
+}
+
+TEST_F(MovieSoundStaysOnItsSourceX11Test, ItsOwnStreamTurnedDownIsToldSilentAndTheTrackGoesOn)
+{
+    const Run run = record(turnItsOwnStreamDown, false);
+    ASSERT_TRUE(run.silentAtUs.has_value());
+    EXPECT_GE(*run.silentAtUs / 1e6, run.faultFrom - 0.05);
+    EXPECT_LE(*run.silentAtUs / 1e6, run.faultTo + 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWayTheSourceChanges, MovieSoundFaultX11Test, ::testing::ValuesIn(kSoundFaults),
