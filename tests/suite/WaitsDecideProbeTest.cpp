@@ -51,6 +51,13 @@ TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingHeldEitherWay)
     EXPECT_EQ(held, held);
 }
 
+// A skip is green to ctest: a wait whose "not reached" only skips decides nothing.
+TEST(WaitsDecideProbeTest, DISABLED_DecidesNothingSkips)
+{
+    if (!waitUntil([] { return there(); }, 5000))
+        GTEST_SKIP() << "not there";
+}
+
 TEST(WaitsDecideProbeTest, DISABLED_Decides)
 {
     ASSERT_TRUE(waitUntil([] { return there(); }, 5000));

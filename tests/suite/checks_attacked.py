@@ -12,7 +12,8 @@ hiding around work that does not wait) must not be.
 
 Then the leftover check: a process left running by a "test" run under
 reaping.py, in a session of its own, each way it can hide (its mark
-cleared, its mark changed, calling itself ctest, undumpable so its
+cleared, its mark changed, calling itself ctest or run from a copy of
+another program named ctest, undumpable so its
 environment cannot be read), must be named by
 nothing_left_running.py, as `make test` runs them.
 
@@ -171,7 +172,7 @@ def load_checker():
 # Leaves a process in a session of its own, hidden as argv[2] says, that lives until its FIFO
 # (argv[1]) closes; prints its pid once it is up.
 LEAVER = r"""
-import os, sys
+import os, shutil, sys
 fifo, how, blocker = sys.argv[1], sys.argv[2], sys.argv[3]
 reading, writing = os.pipe()
 if os.fork():
@@ -185,12 +186,16 @@ quiet = os.open(os.devnull, os.O_RDWR)
 for standard in (0, 1, 2):
     os.dup2(quiet, standard)
 environment = dict(os.environ)
-if how == "mark cleared":
+if how in ("mark cleared", "a program file named ctest"):
     environment.pop("TANDREL_TEST_SUITE")
 elif how == "mark changed":
     environment["TANDREL_TEST_SUITE"] = "/elsewhere"
+program = sys.executable
+if how == "a program file named ctest":
+    program = os.path.join(os.path.dirname(fifo), "ctest")
+    shutil.copy(sys.executable, program)
 os.set_inheritable(writing, True)
-os.execve(sys.executable, [sys.executable, "-c", blocker, fifo, how, str(writing)], environment)
+os.execve(program, [program, "-c", blocker, fifo, how, str(writing)], environment)
 """
 # The process left behind: hides as told, says its pid, and lives until its FIFO closes.
 BLOCKER = r"""
@@ -206,7 +211,8 @@ os.close(told)
 with open(fifo, "rb") as held:
     held.read()
 """
-LEFTOVER_WAYS = ("in a session of its own", "mark cleared", "mark changed", "calls itself ctest", "undumpable")
+LEFTOVER_WAYS = ("in a session of its own", "mark cleared", "mark changed", "calls itself ctest",
+                 "a program file named ctest", "undumpable")
 
 
 def leftover_misses(scratch):

@@ -14,6 +14,7 @@ so anything below the reaper but not below a running ctest is left over.
 """
 
 import os
+import shutil
 import sys
 import time
 
@@ -56,13 +57,26 @@ def command_line(pid):
     return " ".join(part.decode(errors="replace") for part in raw.rstrip(b"\0").split(b"\0"))
 
 
-def is_ctest(pid):
-    """Running ctest's own program: a name set by prctl or exec -a is not enough."""
+def ctest_file():
+    """(device, inode) of the ctest on PATH, the program the suite runs under."""
+    found = shutil.which("ctest")
     try:
-        program = os.readlink(f"/proc/{pid}/exe")
+        return None if found is None else (os.stat(found).st_dev, os.stat(found).st_ino)
+    except OSError:
+        return None
+
+
+CTEST = ctest_file()
+
+
+def is_ctest(pid):
+    """Running ctest's own program file: a name set by prctl or exec -a, or another program
+    copied under the name ctest, is not enough."""
+    try:
+        program = os.stat(f"/proc/{pid}/exe")
     except OSError:
         return False
-    return os.path.basename(program.removesuffix(" (deleted)")) == "ctest"
+    return CTEST is not None and (program.st_dev, program.st_ino) == CTEST
 
 
 def under_running_ctest(pid, suite, reaping):

@@ -197,7 +197,7 @@ def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS)
 
 PROBES = "WaitsDecideProbeTest"
 PROBE_NAMES = ("DecidesNothingOrTrue", "DecidesNothingNotTwo", "DecidesNothingAnything",
-               "DecidesNothingEmptyBranch", "DecidesNothingHeldEitherWay", "Decides")
+               "DecidesNothingEmptyBranch", "DecidesNothingHeldEitherWay", "DecidesNothingSkips", "Decides")
 # Probes the check cannot judge: one crashes and one hangs once its wait answers "not reached".
 UNJUDGED_PROBES = ("UnjudgedCrashes", "UnjudgedHangs")
 PROBE_TEST_SECONDS = 3

@@ -56,7 +56,8 @@ private:
         std::fflush(m_log);
     }
     void OnTestStart(const ::testing::TestInfo &test) override { write(test, "start", false); }
-    void OnTestEnd(const ::testing::TestInfo &test) override { write(test, "end", test.result()->Passed()); }
+    // A skipped test is green to ctest, so it counts as passed here too.
+    void OnTestEnd(const ::testing::TestInfo &test) override { write(test, "end", !test.result()->Failed()); }
 
     std::FILE *m_log;
 };
