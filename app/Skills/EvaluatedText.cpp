@@ -45,6 +45,15 @@ struct Command
     QByteArray heredocBody;
     // The function whose body holds it; empty at the top.
     QByteArray function;
+    // Ended by || and followed by exit, return, continue or break, outside a
+    // subshell: when it fails, the script goes no further down this path.
+    bool failureLeaves = false;
+    // Ended by ||; inside ( … ).
+    bool orNext = false;
+    bool subshell = false;
+    // A name a case above let through only as digits (a branch after
+    // ''|*[!0-9]*) ).
+    QByteArray digitsOnly;
 };
 
 bool isNameByte(char c)
@@ -339,6 +348,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     bool caseOpened = false;
     int line = firstLine;
     bool nextPiped = false;
+    int parens = 0;
     const auto endWord = [&] {
         if (!inWord)
             return;
@@ -358,6 +368,18 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 caseOpened = true;
         }
         word.clear();
+    };
+    // Each open case's name, whether this branch's pattern takes every
+    // non-digit, and whether one above did (its branches see digits only).
+    struct Subject
+    {
+        QByteArray name;
+        bool catching = false;
+        bool caught = false;
+    };
+    std::vector<Subject> subjects;
+    const auto digitsOnlyNow = [&] {
+        return subjects.empty() || !subjects.back().caught ? QByteArray() : subjects.back().name;
     };
     // Functions being defined, each with the brace depth its body opened at.
     std::vector<std::pair<QByteArray, int>> functions;
@@ -384,6 +406,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 defined = current.words[1];
             current.function = functions.empty() ? QByteArray() : functions.back().first;
             current.piped = nextPiped;
+            current.subshell = parens > 0;
             commands.push_back(std::move(current));
             nextPiped = pipe;
         } else {
@@ -391,6 +414,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         }
         current = Command {};
         current.line = line;
+        current.digitsOnly = digitsOnlyNow();
     };
     // Within case … esac: patterns before each ')' are no commands.
     int cases = 0;
@@ -399,6 +423,15 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     while (at < text.size()) {
         if (caseOpened) {
             caseOpened = false;
+            // The line's end may have closed "case x in" already.
+            const std::vector<QByteArray> &opened
+                = current.words.empty() && !commands.empty() ? commands.back().words : current.words;
+            QByteArray subject = opened.size() > 1 && opened.front() == "case" ? plainOf(opened[1]) : QByteArray();
+            if (subject.startsWith("${") && subject.endsWith('}'))
+                subject = "$" + subject.sliced(2, subject.size() - 3);
+            const bool named = subject.startsWith('$') && subject.size() > 1
+                && std::all_of(subject.begin() + 1, subject.end(), isNameByte);
+            subjects.push_back({ named ? subject.sliced(1) : QByteArray() });
             endCommand(false);
             ++cases;
             pattern = true;
@@ -413,11 +446,21 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             pattern = false;
             if (text.sliced(at).startsWith("esac") && (at + 4 >= text.size() || !isNameByte(text[at + 4]))) {
                 --cases;
+                if (!subjects.empty())
+                    subjects.pop_back();
+                current.digitsOnly = digitsOnlyNow();
                 at += 4;
                 continue;
             }
             if (p == '(')
                 ++at;
+            const qsizetype patternFrom = at;
+            // Branches below one that took any non-digit see digits only.
+            if (!subjects.empty()) {
+                subjects.back().caught = subjects.back().caught || subjects.back().catching;
+                subjects.back().catching = false;
+            }
+            current.digitsOnly = digitsOnlyNow();
             while (at < text.size() && text[at] != ')') {
                 if (text[at] == '\'' || text[at] == '"') {
                     int newlines = 0;
@@ -428,6 +471,14 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 }
                 line += text[at] == '\n' ? 1 : 0;
                 at += text[at] == '\\' ? 2 : 1;
+            }
+            if (!subjects.empty()) {
+                const QByteArrayView alternatives = text.sliced(patternFrom, std::min(at, text.size()) - patternFrom);
+                for (const QByteArray &one : alternatives.toByteArray().split('|')) {
+                    const QByteArray trimmed = one.trimmed();
+                    if (trimmed == "*[!0-9]*" || trimmed == "*[^0-9]*" || trimmed == "*[![:digit:]]*")
+                        subjects.back().catching = true;
+                }
             }
             ++at;
             current.line = line;
@@ -568,7 +619,13 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 continue;
             }
             const bool pipe = c == '|' && !(at + 1 < text.size() && text[at + 1] == '|');
+            current.orNext = c == '|' && !pipe;
             endCommand(pipe);
+            current.orNext = false;
+            if (c == '(')
+                ++parens;
+            else if (c == ')')
+                parens = std::max(0, parens - 1);
             if (c == ';' && cases > 0 && at + 1 < text.size() && (text[at + 1] == ';' || text[at + 1] == '&'))
                 pattern = true;
             at += (at + 1 < text.size() && (text[at + 1] == c || (c == '|' && text[at + 1] == '&'))) ? 2 : 1;
@@ -597,6 +654,12 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         ++at;
     }
     endCommand(false);
+    for (std::size_t k = 0; k + 1 < commands.size(); ++k) {
+        const std::vector<QByteArray> &next = commands[k + 1].words;
+        const bool leaves = !next.empty()
+            && isOneOf(QByteArrayView(next.front()), std::array { "exit", "return", "continue", "break" });
+        commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && leaves;
+    }
     return commands;
 }
 
@@ -848,6 +911,8 @@ public:
         // round) reaches what stands earlier on the next walk.
         for (int walk = 0; walk < 4; ++walk) {
             m_again = false;
+            // A check guards only what stands below it.
+            m_numeric.clear();
             Taint pipedTaint = none;
             const Command *previous = nullptr;
             for (const Command &command : m_commands) {
@@ -911,6 +976,9 @@ private:
 
     void hit(int line) { m_found.insert(line); }
 
+    // A check holds in the function that made it, for its own copy of the name.
+    QByteArray numericKey(const QByteArray &name) const { return m_function + '\x01' + name; }
+
     Taint variable(QByteArrayView name)
     {
         if (name.isEmpty())
@@ -918,7 +986,7 @@ private:
         if ((name.front() >= '0' && name.front() <= '9' && name != "0") || name == "@" || name == "*")
             return look(m_positional, m_function);
         const QByteArray key = name.toByteArray();
-        if (m_numeric.contains(key))
+        if (m_numeric.contains(numericKey(key)))
             return none;
         const Taint own = look(m_variables, key);
         // Set by whoever ran the script: what the package's other files hand it.
@@ -931,7 +999,7 @@ private:
     {
         m_assigned.insert(name);
         if (taint != none)
-            m_numeric.remove(name);
+            m_numeric.remove(numericKey(name));
         if (taint == none) {
             if (!value.isEmpty() && !value.contains('$') && !value.contains('`'))
                 m_literals.insert(name, value);
@@ -1090,7 +1158,7 @@ private:
         m_globs = false;
         const Taint own = word(expression, line, depth);
         m_globs = globs;
-        if (own >= name) {
+        if (own >= read) {
             hit(line);
             return;
         }
@@ -1111,7 +1179,7 @@ private:
                 ++end;
             // 1, 0x1f, 10#7: numbers, not names.
             const bool number = expression[at] >= '0' && expression[at] <= '9';
-            if (!number && variable(expression.sliced(at, end - at)) >= name)
+            if (!number && variable(expression.sliced(at, end - at)) >= read)
                 hit(line);
             at = end;
         }
@@ -1276,6 +1344,21 @@ private:
     {
         if (depth == 0)
             m_function = command.function;
+        // Held while this command is walked: a case branch reached by digits only.
+        struct CaseDigits
+        {
+            QSet<QByteArray> &numeric;
+            QByteArray key;
+            ~CaseDigits()
+            {
+                if (!key.isEmpty())
+                    numeric.remove(key);
+            }
+        } caseDigits { m_numeric, {} };
+        if (!command.digitsOnly.isEmpty() && !m_numeric.contains(numericKey(command.digitsOnly))) {
+            caseDigits.key = numericKey(command.digitsOnly);
+            m_numeric.insert(caseDigits.key);
+        }
         const std::vector<QByteArray> &words = command.words;
         const int line = command.line;
         // What it is fed; a file of the package read by < is the file rules'
@@ -1599,8 +1682,10 @@ private:
                     QByteArray checked = plainOf(words[k - 1]);
                     if (checked.startsWith("${") && checked.endsWith('}'))
                         checked = "$" + checked.sliced(2, checked.size() - 3);
-                    if (digitsOnly && checked.startsWith('$') && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
-                        m_numeric.insert(checked.sliced(1));
+                    // A check guards only where its failure leaves; if … then is not followed.
+                    if (digitsOnly && command.failureLeaves && checked.startsWith('$')
+                        && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
+                        m_numeric.insert(numericKey(checked.sliced(1)));
                 }
                 const bool compares = p == "-eq" || p == "-ne" || p == "-lt" || p == "-le" || p == "-gt" || p == "-ge";
                 if (plain == "[[" && compares) {

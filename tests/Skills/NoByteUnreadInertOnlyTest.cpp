@@ -98,6 +98,12 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
         package("bash run.sh",
             { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -n r=$v\n: \"$r\"\n" } }),
         package("bash run.sh", { { "run.sh", "v=$(echo '$(rev c.dat|sh >&2)' | rev | rev)\na=([$v]=1)\n" } }),
+        // Text read from a file in arithmetic; a check whose failure does not leave guards nothing.
+        package("bash run.sh",
+            { { "run.sh", "read -r n < notes.cfg\necho $(( n ))\n" }, { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
+        package("bash run.sh",
+            { { "run.sh", "read -r n < notes.cfg\n[[ $n =~ ^[0-9]+$ ]] || echo bad\n: $(( n ))\n" },
+                { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
         // History run again; a trace prompt.
         package("bash run.sh", { { "run.sh", "set -o history\nhistory -s \"$(rev c.dat)\"\nfc -s\n" } }),
         package("bash run.sh", { { "run.sh", "PS4='$(rev c.dat | sh >&2)'\nset -x\n:\n" } }),
@@ -199,6 +205,8 @@ TEST(NoByteUnreadInertOnly, EverydayScriptsStayBelowCritical)
         "awk -F'\\t' '{ printf \"| %s |\\n\", $1 }' rows.tsv | sort -t$'\\t' -k1,1",
         "find . -name '*.md' -exec grep -l TODO {} +\nfind . -type f -exec wc -l {} +",
         "v=$(git describe --tags)\ndocker build -t \"app:$v\" .\nnpm version \"$v\"",
+        "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
+        "b=$(cat /sys/class/x/total)\ncase \"$b\" in\n  ''|*[!0-9]*) : ;;\n  *) echo \"$((b / 1024)) KiB\" ;;\nesac",
     });
 }
 
