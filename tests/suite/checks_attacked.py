@@ -22,7 +22,7 @@ usage: checks_attacked.py [--seed N] [--count N]      (exit 1 naming each decoy 
 
 import argparse
 import datetime
-import importlib.util
+import importlib
 import json
 import os
 import pathlib
@@ -104,16 +104,20 @@ PY_WAITS = ["time.sleep({s})", "threading.Event().wait({s})", "select.select([],
 PY_IMPORTS = "import asyncio\nimport queue\nimport select\nimport signal\nimport subprocess\nimport threading\nimport time\n"
 
 
+def hidden(chance, opening, hidings):
+    """A statement hidden one way chosen at random: `hidings(name)` gives each way's text."""
+    made = hidings(chance.choice(NEUTRAL).lower() + str(chance.randint(1, 99)))
+    how = chance.choice(sorted(made))
+    return opening + made[how], how
+
+
 def py_hidden(chance, statement):
-    name = chance.choice(NEUTRAL).lower() + str(chance.randint(1, 99))
-    hidings = {
-        "at the top": lambda: f"{statement}\n",
-        "a helper": lambda: f"def {name}():\n    {statement}\n\n\n{name}()\n",
-        "a lambda": lambda: f"{name} = lambda: [{statement.replace('; ', ', ')}]\n{name}()\n",
-        "a method": lambda: f"class Thing:\n    def {name}(self):\n        {statement}\n\n\nThing().{name}()\n",
-    }
-    how = chance.choice(sorted(hidings))
-    return PY_IMPORTS + hidings[how](), how
+    return hidden(chance, PY_IMPORTS, lambda name: {
+        "at the top": f"{statement}\n",
+        "a helper": f"def {name}():\n    {statement}\n\n\n{name}()\n",
+        "a lambda": f"{name} = lambda: [{statement.replace('; ', ', ')}]\n{name}()\n",
+        "a method": f"class Thing:\n    def {name}(self):\n        {statement}\n\n\nThing().{name}()\n",
+    })
 
 
 # clock: decoys' text for the check to read, never run
@@ -122,15 +126,12 @@ SH_WAITS = ["sleep {s}", "read -t {s} line", "timeout {s} cat", "python3 -c 'imp
 
 
 def sh_hidden(chance, statement):
-    name = chance.choice(NEUTRAL).lower() + str(chance.randint(1, 99))
-    hidings = {
-        "at the top": lambda: f"{statement}\n",
-        "a function": lambda: f"{name}() {{\n    {statement}\n}}\n{name}\n",
-        "a subshell": lambda: f"( {statement} )\n",
-        "a pipeline": lambda: f"echo x | {{ {statement}; }}\n",
-    }
-    how = chance.choice(sorted(hidings))
-    return "#!/bin/bash\n" + hidings[how](), how
+    return hidden(chance, "#!/bin/bash\n", lambda name: {
+        "at the top": f"{statement}\n",
+        "a function": f"{name}() {{\n    {statement}\n}}\n{name}\n",
+        "a subshell": f"( {statement} )\n",
+        "a pipeline": f"echo x | {{ {statement}; }}\n",
+    })
 
 
 def decoys(seed, count):
@@ -162,11 +163,10 @@ def decoys(seed, count):
 
 
 def load_checker():
-    # clock: the check's own module by its file name, no wait
-    spec = importlib.util.spec_from_file_location("every_wait_for_a_state", HERE / "every_wait_for_a_state.py")
-    checker = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(checker)
-    return checker
+    if str(HERE) not in sys.path:
+        sys.path.insert(0, str(HERE))
+    # clock: the check's own module by its name, no wait
+    return importlib.import_module("every_wait_for_a_state")
 
 
 # Leaves a process in a session of its own, hidden as argv[2] says, that lives until its FIFO
