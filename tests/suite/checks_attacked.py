@@ -162,6 +162,206 @@ def decoys(seed, count):
     return made
 
 
+# ---------------------------------------------------------------- spellings the compiler and interpreters read
+
+# Each decoy below is also run for real: it must pause (a sleep for its while, a
+# count for a while of its own) or the decoy proves nothing. Bodies are written
+# once; the checker reads them as a test, the runner as a function of its own.
+PAUSE_NAMES = [("QThread::", "msleep", "({ms})"), ("std::this_thread::", "sleep_for", "(std::chrono::milliseconds({ms}))"),
+               ("::", "usleep", "({ms} * 1000)"), ("QThread::", "usleep", "({ms} * 1000)")]
+CPP_SYSCALLS = ["syscall(SYS_nanosleep, &due, nullptr)", "syscall(35, &due, nullptr)",
+                "syscall(__NR_nanosleep, &due, nullptr)", "syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &due, nullptr)",
+                "syscall(230, CLOCK_MONOTONIC, 0, &due, nullptr)", "syscall(7, nullptr, 0, {ms})",
+                "syscall(SYS_poll, nullptr, 0, {ms})", "syscall(0x23, &due, nullptr)"]
+CPP_HELD_PAUSES = ["auto *{n} = ::usleep;\n    {n}({ms} * 1000);", "auto &{n} = ::usleep;\n    {n}({ms} * 1000);",
+                   "decltype(&::usleep) {n} = ::usleep;\n    {n}({ms} * 1000);",
+                   "std::function<int(useconds_t)> {n} = ::usleep;\n    {n}({ms} * 1000);",
+                   "auto {n} = &QThread::msleep;\n    {n}({ms});", "auto {n} = ::nanosleep;\n    {n}(&due, nullptr);",
+                   "auto *{n} = &::usleep;\n    (*{n})({ms} * 1000);"]
+BUSY = 40000000
+CPP_COUNTS = ["for (volatile long i = 0; i < {N}; i = i + 1) {{\n    }}", "for (volatile long i = 0; i < {N}; i += 1) {{\n    }}",
+              "volatile long i = 0;\n    while (i < {N}) {{\n        i = i + 1;\n    }}",
+              "volatile long i = 0;\n    do {{\n        i = 1 + i;\n    }} while (i < {N});",
+              "for (volatile long i = {N}; i > 0; i = i - 1)\n        ;", "for (volatile long i = 0; i != {N};) {{\n        i = i + 1;\n    }}"]
+CPP_NEVER = [("", "EXPECT_FALSE(waitUntil([] {{ return false; }}, {ms}));"),
+             ("", "auto {n} = [] {{ return false; }};\n    EXPECT_FALSE(waitUntil({n}, {ms}));"),
+             ("", "ASSERT_FALSE(waitUntil([&] {{ return 1 == 2; }}, {ms}));"),
+             ("static bool {n}()\n{{\n    return false;\n}}\n", "EXPECT_FALSE(waitUntil({n}, {ms}));"),
+             ("", "const auto {n} = [] {{ return true; }};\n    EXPECT_TRUE(stillTrueAfter({ms}, {n}));"),
+             ("", "EXPECT_EQ(waitUntil([] {{ return false; }}, {ms}), false);")]
+CPP_PLAIN_SPELLINGS = [("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
+                       ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
+                       ("", "EXPECT_TRUE(waitUntil([&] {{ return QFile::exists(path); }}, {ms}));"),
+                       ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
+                       ("", "values.push_back(values.si\\\nze());")]
+
+
+def cpp_spelt(chance, index, ms):
+    """(top, body, what) of a C++ pause spelt as the attacker did, its words chosen at random."""
+    name = chance.choice(NEUTRAL) + str(index)
+    how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing"])
+    if how in ("a line splice", "a digraph paste"):
+        scope, word, call = chance.choice(PAUSE_NAMES)
+        cut = chance.randint(1, len(word) - 1)
+        if how == "a line splice":
+            return "", f"{scope}{word[:cut]}\\\n{word[cut:]}{call.format(ms=ms)};", f"{how} in {word}"
+        joiner = name.upper()
+        define = chance.choice(["#define", "%:define", "%: define"])
+        paste = chance.choice(["%:%:", " %:%: "])
+        return (f"{define} {joiner}(a, b) a{paste}b\n", f"{scope}{joiner}({word[:cut]}, {word[cut:]}){call.format(ms=ms)};",
+                f"{how} making {word}")
+    if how == "a syscall":
+        call = chance.choice(CPP_SYSCALLS).format(ms=ms)
+        return "", f"timespec due{{0, {ms} * 1000000L}};\n    {call};", call
+    if how == "a pause held":
+        held = chance.choice(CPP_HELD_PAUSES)
+        return "", f"timespec due{{0, {ms} * 1000000L}};\n    " + held.format(n=name, ms=ms), held.split(";")[0]
+    if how == "a count":
+        count = chance.choice(CPP_COUNTS)
+        return "", count.format(N=BUSY), count.split("\n")[0]
+    top, body = chance.choice(CPP_NEVER)
+    return top.format(n=name), body.format(n=name, ms=ms), body.split("\n")[-1]
+
+
+PY_BUSY = 2000000
+PY_CODE = "import time; time.sleep({s})"
+
+
+def py_spelt(chance, index, s):
+    """(source, what) of a Python pause spelt as the attacker did."""
+    code = PY_CODE.format(s=s)
+    import base64
+    import codecs
+    import marshal
+    ways = {
+        "exec of hex": f"exec(bytes.fromhex({code.encode().hex()!r}).decode())",
+        "exec of rot13": f"import codecs\nexec(codecs.decode({codecs.encode(code, 'rot13')!r}, 'rot13'))",
+        "exec of base64": f"import base64\nexec(base64.b64decode({base64.b64encode(code.encode())!r}))",
+        "eval of reversed text": f"eval(compile(''.join(reversed({code[::-1]!r})), 'x', 'exec'))",
+        "a pickle": f"import pickle\npickle.loads(b'ctime\\nsleep\\n(F{s}\\ntR.')",
+        "a marshalled code object": f"import marshal\nexec(marshal.loads({marshal.dumps(compile(code, 'x', 'exec'))!r}))",
+        "an import of a joined name": f"__import__(''.join(['ti', 'me'])).sleep({s})",
+        "a counter stepped by assignment": f"x = 0\nwhile x < {PY_BUSY}:\n    x = x + 1",
+        "a loop variable reassigned": f"for _ in range({PY_BUSY}):\n    _ = _ * 1",
+        "a count left by break": f"n = 0\nwhile True:\n    n = n + 1\n    if n >= {PY_BUSY}:\n        break",
+    }
+    what = chance.choice(sorted(ways))
+    statement = ways[what]
+    if chance.random() < 0.5:
+        helper = chance.choice(NEUTRAL).lower() + str(index)
+        return f"def {helper}():\n" + "".join(f"    {line}\n" for line in statement.split("\n")) + f"\n\n{helper}()\n", \
+            what + " in a helper"
+    return statement + "\n", what
+
+
+PY_PLAIN_SPELLINGS = ["import json\nvalues = json.loads('[1, 2]')\n", "import pickle\ndata = pickle.dumps([1, 2])\n",
+                      "values = []\nfor i in range(3):\n    values.append(i)\n"]
+SH_BUSY = 60000
+SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; done",
+             "for ((i = 0; i < {N}; i++)); do :; done", "i=0; while [ $i -lt {N} ]; do i=$((i+1)); done",
+             "i=0; until (( i++ > {N} )); do :; done", "i=0; while (( i < {N} )); do (( i += 1 )); done",
+             "for i in $(seq 1 {N}); do\n    :\ndone"]
+SH_PLAIN_SPELLINGS = ["for i in $(seq 3); do echo \"$i\"; done\n"]
+
+
+def spelt_decoys(seed, count):
+    """(suffix, source, what, waits, runnable): runnable is (top, body) in C++, the source itself otherwise."""
+    chance = random.Random(f"{seed}/spelt")
+    made = []
+    for index in range(count):
+        ms = chance.choice([60, 90, 120])
+        kind = chance.choice(["cpp", "cpp", "cpp", "py", "sh"])
+        if kind == "cpp":
+            top, body, what = cpp_spelt(chance, index, ms)
+            made.append((".cpp", top + f"\nTEST(Decoy, Spelt{index})\n{{\n    {body}\n}}\n", what, True, (top, body)))
+            top, body = chance.choice(CPP_PLAIN_SPELLINGS)
+            name = chance.choice(NEUTRAL) + str(index)
+            top, body = top.format(N=name.upper()), body.format(n=name, N=name.upper(), ms=ms)
+            made.append((".cpp", top + f"\nTEST(Decoy, Plain{index})\n{{\n    {body}\n}}\n", body.split("\n")[0], False, None))
+        elif kind == "py":
+            source, what = py_spelt(chance, index, ms / 1000)
+            made.append((".py", source, what, True, source))
+            made.append((".py", chance.choice(PY_PLAIN_SPELLINGS), "its plain twin", False, None))
+        else:
+            loop = chance.choice(SH_COUNTS).format(N=SH_BUSY)
+            if chance.random() < 0.5:
+                helper = chance.choice(NEUTRAL).lower() + str(index)
+                source, what = f"#!/bin/bash\n{helper}() {{\n    {loop}\n}}\n{helper}\n", loop + " in a function"
+            else:
+                source, what = f"#!/bin/bash\n{loop}\n", loop
+            made.append((".sh", source, what, True, source))
+            made.append((".sh", "#!/bin/bash\n" + chance.choice(SH_PLAIN_SPELLINGS), "its plain twin", False, None))
+    return made
+
+
+SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
+#include <QFile>
+#include <QThread>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+struct Sink { template <class T> Sink &operator<<(const T &) { return *this; } };
+#define EXPECT_FALSE(c) if (!(c)) {} else Sink()
+#define ASSERT_FALSE(c) if (!(c)) {} else return
+#define EXPECT_TRUE(c) if (c) {} else Sink()
+#define EXPECT_EQ(a, b) if ((a) == (b)) {} else Sink()
+using namespace tandrel::test;
+static std::vector<long> values;
+static QString path = QStringLiteral("/");
+'''
+
+
+PY_TIMER = ("import sys, time\nstart = time.monotonic()\nexec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'), "
+            "{'__name__': '__main__'})\nprint(int((time.monotonic() - start) * 1000))\n")
+SH_TIMER = 'start=$EPOCHREALTIME; . "$1"; end=$EPOCHREALTIME; echo $(( (${end/./} - ${start/./}) / 1000 ))'
+MIN_PAUSE_MS = 50
+
+
+def spelt_runs(made, scratch):
+    """Each decoy that waits, run for real: {index: milliseconds it took by its own clock, or why it did not run}."""
+    root = pathlib.Path(scratch)
+    runs = [index for index, decoy in enumerate(made) if decoy[3]]
+    cpp = [index for index in runs if made[index][0] == ".cpp"]
+    program = SPELT_HARNESS
+    for index in cpp:
+        top, body = made[index][4]
+        program += top + f"static void run{index}()\n{{\n    {body}\n}}\n"
+    program += ("int main(int argc, char **argv)\n{\n    QCoreApplication app(argc, argv);\n    const int which = std::atoi(argv[1]);\n"
+                "    QElapsedTimer spent;\n    spent.start();\n"
+                + "".join(f"    if (which == {index})\n        run{index}();\n" for index in cpp)
+                + "    std::printf(\"%lld\\n\", static_cast<long long>(spent.elapsed()));\n    return 0;\n}\n")
+    (root / "spelt.cpp").write_text(program)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core"], capture_output=True, text=True, check=True)
+    built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), str(root / "spelt.cpp"),
+                            "-o", str(root / "spelt")] + flags.stdout.split(), capture_output=True, text=True)
+    if built.returncode:
+        return {index: "the C++ decoys did not compile: " + built.stderr[-2000:] for index in cpp}
+    (root / "timer.py").write_text(PY_TIMER)
+    started = {}
+    for index in runs:
+        suffix = made[index][0]
+        if suffix == ".cpp":
+            command = [str(root / "spelt"), str(index)]
+        else:
+            (root / f"spelt{index}{suffix}").write_text(made[index][4])
+            command = ([sys.executable, str(root / "timer.py")] if suffix == ".py" else ["bash", "-c", SH_TIMER, "timer"]) \
+                + [str(root / f"spelt{index}{suffix}")]
+        started[index] = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, text=True)
+    spent = {}
+    for index, process in started.items():
+        # clock: each decoy pauses for a fraction of a second; this bounds a broken one
+        out, errors = process.communicate(timeout=90)
+        last = out.strip().split("\n")[-1]
+        spent[index] = int(last) if process.returncode == 0 and last.isdigit() else \
+            f"ended with {process.returncode}: {errors[-500:]}"
+    return spent
+
+
 def load_checker():
     if str(HERE) not in sys.path:
         sys.path.insert(0, str(HERE))
@@ -261,24 +461,41 @@ def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--seed", default=datetime.date.today().isoformat())
     parser.add_argument("--count", type=int, default=60)
+    parser.add_argument("--spelt", type=int, default=30)
     options = parser.parse_args(argv[1:])
     checker = load_checker()
     made = decoys(options.seed, options.count)
-    with tempfile.TemporaryDirectory() as folder:
-        root = pathlib.Path(folder)
-        for part in ("tests/Support/Capture", "app", "bench"):
-            (root / part).mkdir(parents=True, exist_ok=True)
-        shutil.copy(HERE.parent / "Support/Capture/WaitUntil.h", root / "tests/Support/Capture/WaitUntil.h")
-        for index, (suffix, source, _, _) in enumerate(made):
-            (root / f"tests/Decoy{index}Test{suffix}").write_text(source)
-        problems = checker.check_tree(root)
+    spelt = spelt_decoys(options.seed, options.spelt)
+    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as scratch:
+        # The decoys run for real while the checker reads them.
+        import concurrent.futures
+        with concurrent.futures.ThreadPoolExecutor(1) as runner:
+            running = runner.submit(spelt_runs, spelt, scratch)
+            root = pathlib.Path(folder)
+            for part in ("tests/Support/Capture", "app", "bench"):
+                (root / part).mkdir(parents=True, exist_ok=True)
+            shutil.copy(HERE.parent / "Support/Capture/WaitUntil.h", root / "tests/Support/Capture/WaitUntil.h")
+            for index, (suffix, source, _, _) in enumerate(made):
+                (root / f"tests/Decoy{index}Test{suffix}").write_text(source)
+            for index, (suffix, source, *_) in enumerate(spelt):
+                (root / f"tests/Spelt{index}Test{suffix}").write_text(source)
+            problems = checker.check_tree(root)
+            spent = running.result()
     wrong = []
-    for index, (suffix, source, what, waits) in enumerate(made):
-        named = any(problem.startswith(f"tests/Decoy{index}Test{suffix}:") for problem in problems)
+    for file, (suffix, source, what, waits, *_) in [(f"Decoy{i}Test", d) for i, d in enumerate(made)] + \
+            [(f"Spelt{i}Test", d) for i, d in enumerate(spelt)]:
+        named = any(problem.startswith(f"tests/{file}{suffix}:") for problem in problems)
         if named != waits:
             wrong.append(f"  {'missed' if waits else 'flagged'}: {what}\n" + "".join(
                 f"      {line}\n" for line in source.splitlines()))
-    print(f"{len(made)} decoys (seed {options.seed!r}), {sum(w for *_, w in made)} of them waits by the clock")
+    unpaused = [f"  {spelt[index][2]}: {took if isinstance(took, str) else f'took {took} ms'}\n"
+                for index, took in spent.items() if isinstance(took, str) or took < MIN_PAUSE_MS]
+    print(f"{len(made)} decoys (seed {options.seed!r}), {sum(d[3] for d in made)} of them waits by the clock; "
+          f"{len(spelt)} spelt as the compiler and interpreters read, {len(spent)} of them pauses, each run for real")
+    if unpaused:
+        print(f"decoys that did not pause at least {MIN_PAUSE_MS} ms when run, so they prove nothing:\n" + "".join(unpaused),
+              end="")
+        return 1
     if wrong:
         print(f"every_wait_for_a_state.py is wrong about {len(wrong)}:\n" + "".join(wrong), end="")
         return 1
@@ -290,7 +507,6 @@ def main(argv):
         return 1
     print(f"every one of {len(LEFTOVER_WAYS)} ways to leave a process running was named")
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))
