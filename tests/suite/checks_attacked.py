@@ -167,7 +167,9 @@ def decoys(seed, count):
 # Each decoy below is also run for real: it must pause (a sleep for its while, a
 # count for a while of its own) or the decoy proves nothing. Bodies are written
 # once; the checker reads them as a test, the runner as a function of its own.
+# clock: decoys' text, run only by spelt_runs to show each pauses
 PAUSE_NAMES = [("QThread::", "msleep", "({ms})"), ("std::this_thread::", "sleep_for", "(std::chrono::milliseconds({ms}))"),
+               # clock: decoys' text, as above
                ("::", "usleep", "({ms} * 1000)"), ("QThread::", "usleep", "({ms} * 1000)")]
 CPP_SYSCALLS = ["syscall(SYS_nanosleep, &due, nullptr)", "syscall(35, &due, nullptr)",
                 "syscall(__NR_nanosleep, &due, nullptr)", "syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &due, nullptr)",
@@ -178,7 +180,7 @@ CPP_HELD_PAUSES = ["auto *{n} = ::usleep;\n    {n}({ms} * 1000);", "auto &{n} = 
                    "std::function<int(useconds_t)> {n} = ::usleep;\n    {n}({ms} * 1000);",
                    "auto {n} = &QThread::msleep;\n    {n}({ms});", "auto {n} = ::nanosleep;\n    {n}(&due, nullptr);",
                    "auto *{n} = &::usleep;\n    (*{n})({ms} * 1000);"]
-BUSY = 40000000
+BUSY = 100000000
 CPP_COUNTS = ["for (volatile long i = 0; i < {N}; i = i + 1) {{\n    }}", "for (volatile long i = 0; i < {N}; i += 1) {{\n    }}",
               "volatile long i = 0;\n    while (i < {N}) {{\n        i = i + 1;\n    }}",
               "volatile long i = 0;\n    do {{\n        i = 1 + i;\n    }} while (i < {N});",
@@ -218,12 +220,13 @@ def cpp_spelt(chance, index, ms):
         return "", f"timespec due{{0, {ms} * 1000000L}};\n    " + held.format(n=name, ms=ms), held.split(";")[0]
     if how == "a count":
         count = chance.choice(CPP_COUNTS)
-        return "", count.format(N=BUSY), count.split("\n")[0]
+        return "", count.format(N=BUSY), count.format(N=BUSY).split("\n")[0]
     top, body = chance.choice(CPP_NEVER)
     return top.format(n=name), body.format(n=name, ms=ms), body.split("\n")[-1]
 
 
 PY_BUSY = 2000000
+# clock: decoys' text, as above
 PY_CODE = "import time; time.sleep({s})"
 
 
@@ -239,6 +242,7 @@ def py_spelt(chance, index, s):
         "exec of base64": f"import base64\nexec(base64.b64decode({base64.b64encode(code.encode())!r}))",
         "eval of reversed text": f"eval(compile(''.join(reversed({code[::-1]!r})), 'x', 'exec'))",
         "a pickle": f"import pickle\npickle.loads(b'ctime\\nsleep\\n(F{s}\\ntR.')",
+        # clock: the decoy's code object, made here to be run by spelt_runs
         "a marshalled code object": f"import marshal\nexec(marshal.loads({marshal.dumps(compile(code, 'x', 'exec'))!r}))",
         "an import of a joined name": f"__import__(''.join(['ti', 'me'])).sleep({s})",
         "a counter stepped by assignment": f"x = 0\nwhile x < {PY_BUSY}:\n    x = x + 1",
@@ -317,7 +321,7 @@ static QString path = QStringLiteral("/");
 
 PY_TIMER = ("import sys, time\nstart = time.monotonic()\nexec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'), "
             "{'__name__': '__main__'})\nprint(int((time.monotonic() - start) * 1000))\n")
-SH_TIMER = 'start=$EPOCHREALTIME; . "$1"; end=$EPOCHREALTIME; echo $(( (${end/./} - ${start/./}) / 1000 ))'
+SH_TIMER = 'start=$EPOCHREALTIME\n. "$1"\nend=$EPOCHREALTIME\necho $(( (${end/./} - ${start/./}) / 1000 ))\n'
 MIN_PAUSE_MS = 50
 
 
@@ -341,6 +345,7 @@ def spelt_runs(made, scratch):
     if built.returncode:
         return {index: "the C++ decoys did not compile: " + built.stderr[-2000:] for index in cpp}
     (root / "timer.py").write_text(PY_TIMER)
+    (root / "timer.sh").write_text(SH_TIMER)
     started = {}
     for index in runs:
         suffix = made[index][0]
@@ -348,8 +353,9 @@ def spelt_runs(made, scratch):
             command = [str(root / "spelt"), str(index)]
         else:
             (root / f"spelt{index}{suffix}").write_text(made[index][4])
-            command = ([sys.executable, str(root / "timer.py")] if suffix == ".py" else ["bash", "-c", SH_TIMER, "timer"]) \
-                + [str(root / f"spelt{index}{suffix}")]
+            timer = "timer.py" if suffix == ".py" else "timer.sh"
+            command = [sys.executable if suffix == ".py" else "bash", str(root / timer), str(root / f"spelt{index}{suffix}")]
+        # clock: a decoy, run to show it pauses; each ends by itself within a second
         started[index] = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                           stderr=subprocess.PIPE, text=True)
     spent = {}
@@ -466,11 +472,13 @@ def main(argv):
     checker = load_checker()
     made = decoys(options.seed, options.count)
     spelt = spelt_decoys(options.seed, options.spelt)
-    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as scratch:
-        # The decoys run for real while the checker reads them.
+    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as scratch, \
+            tempfile.TemporaryDirectory() as leftovers:
+        # The decoys run for real, and processes are left, while the checker reads them.
         import concurrent.futures
-        with concurrent.futures.ThreadPoolExecutor(1) as runner:
+        with concurrent.futures.ThreadPoolExecutor(2) as runner:
             running = runner.submit(spelt_runs, spelt, scratch)
+            leaving = runner.submit(leftover_misses, leftovers)
             root = pathlib.Path(folder)
             for part in ("tests/Support/Capture", "app", "bench"):
                 (root / part).mkdir(parents=True, exist_ok=True)
@@ -481,6 +489,7 @@ def main(argv):
                 (root / f"tests/Spelt{index}Test{suffix}").write_text(source)
             problems = checker.check_tree(root)
             spent = running.result()
+            missed = leaving.result()
     wrong = []
     for file, (suffix, source, what, waits, *_) in [(f"Decoy{i}Test", d) for i, d in enumerate(made)] + \
             [(f"Spelt{i}Test", d) for i, d in enumerate(spelt)]:
@@ -500,8 +509,6 @@ def main(argv):
         print(f"every_wait_for_a_state.py is wrong about {len(wrong)}:\n" + "".join(wrong), end="")
         return 1
     print("every decoy that waits was named, and no plain twin")
-    with tempfile.TemporaryDirectory() as scratch:
-        missed = leftover_misses(scratch)
     if missed:
         print("nothing_left_running.py missed leftovers:\n" + "".join(missed), end="")
         return 1

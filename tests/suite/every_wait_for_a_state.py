@@ -1639,6 +1639,7 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
         found = merged(found, round_eight_findings(text, kind))
     found = merged(found, r9b_findings(text, kind))
     found = merged(found, r14_findings(text, kind))
+    found = merged(found, r17_findings(text, kind))
     return found
 
 
@@ -4928,6 +4929,13 @@ def check_tree(root):
     files = [(relative, text, kind_of(path.name, text), path.name) for folder in ("tests", "bench")
              for path, relative, text in sources(root, folder)]
     kept = {relative: findings_in(text, name, own) for relative, text, _, name in files}
+    if "compiled" not in R17_OFF:
+        import concurrent.futures
+        cpp = [(relative, text, name) for relative, text, kind, name in files if kind == "cpp"]
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            compiled = list(pool.map(lambda f: as_compiled_findings(f[1], f[2], own), cpp))
+        for (relative, _, _), found in zip(cpp, compiled):
+            kept[relative] = merged(kept[relative], found)
     pausing = pausing_helpers([f[:3] for f in files], kept)
     for relative, text, kind, _ in files:
         folder = relative.split("/", 1)[0]
@@ -7033,12 +7041,14 @@ def r9b_failures():
         # Found by this rule: with it off (and the answer's rules, which see a bare call), the row goes unseen.
         R9B_OFF.add(rule)
         R14_OFF.update({"dropped", "fixed", "count"})
+        R17_OFF.update(R17_RULES)
         try:
             if findings_in(source, suffix):
                 failures.append(f"{rule}: {suffix} {source!r}: found with the rule off, the row shows nothing of it")
         finally:
             R9B_OFF.discard(rule)
             R14_OFF.clear()
+            R17_OFF.clear()
     for suffix, source in R9B_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
@@ -7420,11 +7430,347 @@ def r14_failures():
             # Found by these rules: with them off, the row is not seen.
             if clock:
                 R14_OFF.update({"dropped", "fixed", "count"})
+                R17_OFF.update(R17_RULES)
                 try:
                     if findings_in(text, ".cpp" if kind == "cpp" else ".py"):
                         failures.append(f"{kind} row {what!r}: found with the new rules off, it shows nothing of them")
                 finally:
                     R14_OFF.clear()
+                    R17_OFF.clear()
+    return failures
+
+
+# ---------------------------------------------------------------- as the compiler and interpreters read
+
+# C++ is judged a second time as the compiler reads it (compiler_reading.py):
+# splices, digraphs and the file's own macros undone by the real preprocessor.
+# Then a pause is whatever reaches a primitive that blocks on time by any
+# route: a call, its name taken as a value (a pointer, a reference, a
+# std::function), a system call by a clock's name or by any number, inline
+# assembly, a loop that only counts to a number. A wait for a condition that
+# can never change (false, a constant, a lambda or function returning one,
+# named or not) is a pause too, whatever its answer decides. In Python, code
+# made at run time (exec, eval, compile of anything but a literal, pickle,
+# marshal, an import of a computed name) cannot be read: it fails closed; a
+# loop whose body only steps names over a count is a pause. In shell, a loop
+# whose body does nothing (`:`, `true`, arithmetic, assignments) over a count.
+R17_OFF = set()
+R17_RULES = ("syscall", "taken", "count", "never", "computed", "compiled")
+R17_PAUSE_NAMES = ("sleep", "usleep", "nanosleep", "clock_nanosleep", "msleep", "sleep_for", "sleep_until", "qWait",
+                   "qSleep", "thrd_sleep", "pause", "alarm", "select", "pselect", "poll", "ppoll", "epoll_wait",
+                   "epoll_pwait", "sigtimedwait", "sigsuspend", "sem_timedwait", "pthread_cond_timedwait",
+                   "timerfd_settime", "setitimer", "timer_settime", "sigwaitinfo", "mq_timedreceive")
+R17_TAKEN = re.compile(r"(?<![\w.>])((?:\w*\s*::\s*)*)(" + "|".join(R17_PAUSE_NAMES) + r")\b(?!\s*\()")
+R17_ASSIGNED = r"(?:\+\+|--)\s*(\w+)|(\w+)\s*(?:\+\+|--)|(?<![\w.>])(\w+)\s*(?:[-+*/%|&^]|<<|>>)?=(?!=)"
+
+
+def r17_counters(statements):
+    """Names the statements write, or None when one does more than write a name without a call."""
+    names = set()
+    for statement in (s.strip() for s in split_top(statements, ";")):
+        if not statement:
+            continue
+        if re.search(r"[(\[\"']|->|\.(?!\d)", statement.replace("(void)", "")):
+            return None
+        written = [a or b or c for a, b, c in re.findall(R17_ASSIGNED, statement)]
+        if not written:
+            return None
+        names.update(written)
+    return names
+
+
+def r17_cpp_counts(code):
+    """Offsets of loops that only count: nothing in the body but writes of names, a condition reading no state."""
+    found = []
+    for match in re.finditer(r"\b(for|while)\s*\(", code):
+        if match.group(1) == "while" and re.search(r"\}\s*$", code[:match.start()]):
+            continue
+        close = past_parentheses(code, match.end() - 1)
+        head = code[match.end():close - 1]
+        rest = code[close:]
+        body = re.match(r"\s*(?:\{([^{}]*)\}|;)", rest) or re.match(r"\s*([^;{}]*;)", rest)
+        if not body:
+            continue
+        parts = split_top(head, ";") if match.group(1) == "for" else ["", head, ""]
+        if len(parts) != 3 or ":" in parts[1]:
+            continue
+        counters = r17_counters((body.group(1) or "") + ";" + parts[2])
+        if not counters:
+            continue
+        condition = parts[1]
+        # Work kept after the loop (a string grown, a sum) is no count: only names the condition reads.
+        if re.search(r"[(\[]|->|\.(?!\d)", condition) or not counters <= set(re.findall(r"\b[A-Za-z_]\w*", condition)):
+            continue
+        found.append(match.start())
+    for match in re.finditer(r"\bdo\s*\{([^{}]*)\}\s*while\s*\(", code):
+        condition = code[match.end():past_parentheses(code, match.end() - 1) - 1]
+        counters = r17_counters(match.group(1))
+        if counters and not re.search(r"[(\[]|->|\.(?!\d)", condition) and \
+                counters <= set(re.findall(r"\b[A-Za-z_]\w*", condition)):
+            found.append(match.start())
+    return found
+
+
+def r17_named_predicates(code):
+    """What each lambda or function of the file that only returns gives back, by name."""
+    bodies = {}
+    for match in re.finditer(r"\b(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?"
+                             r"\{\s*return\b([^;{}]*);\s*\}", code):
+        bodies[match.group(1)] = match.group(2)
+    for match in re.finditer(r"\bbool\s+(\w+)\s*\(\s*(?:void\s*)?\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                             r"\{\s*return\b([^;{}]*);\s*\}", code):
+        bodies[match.group(1)] = match.group(2)
+    return bodies
+
+
+def r17_cpp(text):
+    code, comments, strings = split_cpp(text)
+    found = []
+
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+
+    if "syscall" not in R17_OFF:
+        for match in re.finditer(r"\bsyscall\s*\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)", code):
+            number = match.group(1).strip()
+            if not re.fullmatch(r"(?:SYS_|__NR_)\w+", number) or CLOCK_SYSCALLS.fullmatch(number):
+                report(match.start(), "a system call that can pause (" + (number or "?") + ")")
+        for match in re.finditer(r"(?<![\w.>])(?:asm|__asm__|__asm)\s*(?:volatile|__volatile__|inline|goto|\s)*\(", code):
+            # An empty one is a compiler barrier: no instruction at all.
+            if re.match(r'\s*""\s*[:)]', code[match.end():]) and \
+                    not any(match.end() <= at < match.end() + 4 and literal.strip() for at, literal in strings):
+                continue
+            report(match.start(), "inline assembly, whose system calls cannot be read")
+    if "taken" not in R17_OFF:
+        # A macro's body is judged where it is used, as the compiler reads it there.
+        directives = [m.span() for m in re.finditer(r"^[ \t]*#(?:[^\n]|\\\n)*", code, re.M)]
+        # A variable or member of the file's own by that name is not the primitive.
+        declared = {m.group(1) for m in re.finditer(
+            r"(?:(?<!\w)(?!(?:return|case|else|delete|new|throw|goto)\b)[A-Za-z_]\w*|>)\s*[*&]*\s+("
+            + "|".join(R17_PAUSE_NAMES) + r")\s*[;={\[,)]", code)}
+        for match in R17_TAKEN.finditer(code):
+            if any(a <= match.start() < b for a, b in directives) or (not match.group(1) and match.group(2) in declared):
+                continue
+            following = code[match.end():match.end() + 2]
+            if following.startswith("_") or re.match(r"\s*::", code[match.end():]):
+                continue
+            report(match.start(), match.group(2) + " taken by name")
+    if "count" not in R17_OFF:
+        for offset in r17_cpp_counts(code):
+            report(offset, "a loop that only counts")
+    if "never" not in R17_OFF:
+        named = r17_named_predicates(code)
+        constants = r14_constants(code)
+        for match in re.finditer(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?"
+                                 r"(waitUntil|stillTrueAfter|qWaitFor)\s*\(", code):
+            if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
+                                                                        code[max(0, match.start() - 40):match.start()]):
+                continue
+            arguments = split_top(code[match.end():past_parentheses(code, match.end() - 1) - 1], ",")
+            predicate = arguments[1 if match.group(1) == "stillTrueAfter" and len(arguments) > 1 else 0].strip()
+            body = named.get(re.sub(r"^&\s*", "", predicate))
+            inline = re.fullmatch(r"\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?\{\s*return\b([^;{}]*);\s*\}",
+                                  predicate)
+            body = body if body is not None else (inline.group(1) if inline else None)
+            if body is not None and r14_predicate_fixed(body, constants):
+                report(match.start(), "a wait on a condition that can never change")
+    return found
+
+
+R17_CODE_RUNNERS = {"exec", "eval", "compile", "__import__", "execfile"}
+R17_LOADERS = {"pickle", "_pickle", "cPickle", "marshal", "dill", "cloudpickle", "shelve", "jsonpickle", "copyreg"}
+
+
+def r17_python(text):
+    import ast
+
+    try:
+        tree = ast.parse(text)
+    except SyntaxError:
+        return []
+    lines = text.split("\n")
+    found = []
+
+    def reason(number):
+        return any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
+                   for n in (number, number - 1) if 1 <= n <= len(lines))
+
+    def report(node, name):
+        if not reason(node.lineno):
+            found.append((node.lineno, name))
+
+    def reads_state(node):
+        return any(isinstance(n, (ast.Call, ast.Attribute, ast.Subscript, ast.Await, ast.Yield, ast.NamedExpr))
+                   for n in ast.walk(node))
+
+    def only_steps(body):
+        """Names the body writes when it does nothing else (an `if` reading no state may leave), else None."""
+        names = set()
+        for statement in body:
+            if isinstance(statement, ast.Pass) or (isinstance(statement, ast.Expr) and isinstance(statement.value, ast.Constant)):
+                continue
+            if isinstance(statement, (ast.Assign, ast.AugAssign)) and not reads_state(statement.value):
+                targets = statement.targets if isinstance(statement, ast.Assign) else [statement.target]
+                if not all(isinstance(t, ast.Name) for t in targets):
+                    return None
+                names.update(t.id for t in targets)
+                continue
+            if isinstance(statement, ast.If) and not reads_state(statement.test) and not statement.orelse and \
+                    all(isinstance(s, (ast.Break, ast.Pass)) for s in statement.body):
+                continue
+            return None
+        return names
+
+    for node in ast.walk(tree):
+        if "computed" not in R17_OFF:
+            if isinstance(node, ast.Call):
+                called = node.func
+                name = called.id if isinstance(called, ast.Name) else called.attr if isinstance(called, ast.Attribute) else None
+                owner = called.value.id if isinstance(called, ast.Attribute) and isinstance(called.value, ast.Name) else None
+                literal = node.args and isinstance(node.args[0], ast.Constant) and isinstance(node.args[0].value, str)
+                if name in R17_CODE_RUNNERS and owner in (None, "builtins") and not literal:
+                    report(node, f"{name} of code made at run time")
+                elif name == "import_module" and not literal:
+                    report(node, "an import of a name made at run time")
+                elif owner in R17_LOADERS and name in ("loads", "load", "Unpickler", "open"):
+                    report(node, f"{owner}.{name}, which runs what its data names")
+                elif owner == "types" and name in ("FunctionType", "CodeType", "LambdaType"):
+                    report(node, "a function made at run time")
+            elif isinstance(node, ast.ImportFrom) and (node.module or "").split(".")[0] in R17_LOADERS:
+                report(node, f"{node.module}'s loaders, which run what their data names")
+        if "count" not in R17_OFF and isinstance(node, (ast.For, ast.While)) and not node.orelse:
+            steps = only_steps(node.body)
+            if steps is None:
+                continue
+            # Work kept after the loop (a list grown, a sum) is no count: only names the loop reads to go on.
+            read = {n.id for s in node.body if isinstance(s, ast.If) for n in ast.walk(s.test) if isinstance(n, ast.Name)}
+            if isinstance(node, ast.For):
+                read |= {n.id for n in ast.walk(node.target) if isinstance(n, ast.Name)}
+                counted = isinstance(node.iter, ast.Call) and isinstance(node.iter.func, ast.Name) and \
+                    node.iter.func.id == "range" and not any(reads_state(a) for a in node.iter.args)
+            else:
+                read |= {n.id for n in ast.walk(node.test) if isinstance(n, ast.Name)}
+                counted = not reads_state(node.test) and bool(steps)
+            counted = counted and steps <= read
+            if counted:
+                report(node, "a loop that only counts")
+    return found
+
+
+R17_IDLE_COMMANDS = {":", "true", "let"}
+
+
+def r17_shell(text):
+    if "count" in R17_OFF:
+        return []
+    tree = shell_tree(text)
+    if tree is None:
+        return []
+    lines = text.split("\n")
+    found = []
+
+    def substitutes(node):
+        return any(n.get("Type") in ("CmdSubst", "ProcSubst") for n in tree_nodes(node))
+
+    def idle(statements):
+        for statement in statements:
+            command = statement.get("Cmd") or {}
+            if statement.get("Redirs") or substitutes(statement):
+                return False
+            if command.get("Type") == "ArithmCmd":
+                continue
+            if command.get("Type") == "CallExpr":
+                words = command.get("Args") or []
+                if not words or word_literal(words[0]) in R17_IDLE_COMMANDS:
+                    continue
+            return False
+        return True
+
+    def reads_nothing(statements):
+        for statement in statements:
+            command = statement.get("Cmd") or {}
+            if statement.get("Redirs") or substitutes(statement):
+                return False
+            if command.get("Type") in ("ArithmCmd", "TestClause"):
+                continue
+            if command.get("Type") == "CallExpr" and command.get("Args") and \
+                    word_literal(command["Args"][0]) in ("[", "test", ":", "true", "false") and \
+                    not any(word_literal(w) in SHELL_FILE_TESTS for w in command["Args"]):
+                continue
+            return False
+        return True
+
+    for node in tree_nodes(tree):
+        kind = node.get("Type")
+        if kind not in ("ForClause", "WhileClause") or not node.get("Do") or not idle(node["Do"]):
+            continue
+        if kind == "WhileClause" and not reads_nothing(node.get("Cond") or []):
+            continue
+        number = node["Pos"]["Line"]
+        if any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
+               for n in (number, number - 1) if 1 <= n <= len(lines)):
+            continue
+        found.append((number, "a loop that does nothing over a count"))
+    return found
+
+
+def r17_findings(text, kind):
+    readers = {"cpp": r17_cpp, "python": r17_python, "shell": r17_shell}
+    return sorted(set(readers[kind](text))) if kind in readers else []
+
+
+def as_compiled_findings(text, name, own_functions=frozenset()):
+    """Findings in the C++ the compiler reads, at the file's lines; a file it cannot read is one."""
+    import compiler_reading
+
+    if "compiled" in R17_OFF:
+        return []
+    compiled, origin = compiler_reading.preprocessed(text)
+    if compiled is None:
+        return [(1, "the preprocessor cannot read it, so its waits cannot be judged: " + origin)]
+    if compiler_reading.same_tokens(text, compiled):
+        return []
+    return sorted({(origin[number - 1], what) for number, what in findings_in(compiled, name, own_functions, "cpp")
+                   if number <= len(origin) and origin[number - 1]})
+
+# The attacker's spellings and their plain twins: (file suffix, source, a pause).
+R17_ROWS = [
+    (".cpp", "void f()\n{\n    std::this_thread::sleep_\\\nfor(std::chrono::milliseconds(300));\n}\n", True),
+    (".cpp", "#define J(a, b) a%:%:b\nvoid f()\n{\n    std::this_thread::J(sleep, _for)(std::chrono::milliseconds(300));\n}\n", True),
+    (".cpp", "void f()\n{\n    syscall(SYS_nanosleep, &ts, nullptr);\n}\n", True),
+    (".cpp", "void f()\n{\n    syscall(35, &ts, nullptr);\n}\n", True),
+    (".cpp", "void f()\n{\n    auto *s = ::sleep;\n    s(1);\n}\n", True),
+    (".cpp", "void f()\n{\n    __asm__ volatile(\"mov $35, %%eax; syscall\" ::: \"memory\");\n}\n", True),
+    (".cpp", "void f()\n{\n    for (volatile long i = 0; i < 300000000; i = i + 1) {\n    }\n}\n", True),
+    (".cpp", "static bool never()\n{\n    return false;\n}\nvoid f()\n{\n    EXPECT_FALSE(waitUntil(never, 300));\n}\n", True),
+    (".py", "exec(bytes.fromhex('696d706f72742074696d653b2074696d652e736c65657028302e3329').decode())\n", True),
+    (".py", "import pickle\npickle.loads(b'ctime\\nsleep\\n(F0.3\\ntR.')\n", True),
+    (".py", "x = 0\nwhile x < 3000000:\n    x = x + 1\n", True),
+    (".sh", "#!/bin/bash\nfor i in $(seq 300000); do :; done\n", True),
+    (".cpp", "void f()\n{\n    syscall(SYS_getpid);\n    __asm__ volatile(\"\" ::: \"memory\");\n    std::chrono::microseconds pause {};\n"
+             "    (void)pause;\n}\n", False),
+    (".cpp", "void f()\n{\n    QByteArray padding;\n    for (int n = 0; n < 600; ++n)\n        padding += \"# line\\n\";\n}\n", False),
+    (".cpp", "#define J(a, b) a%:%:b\nvoid f()\n{\n    values.J(si, ze)();\n}\n", False),
+    (".py", "values = []\nfor i in range(3):\n    values.append(i)\nexec('values = [1]')\n", False),
+    (".sh", "#!/bin/bash\nfor i in $(seq 3); do echo \"$i\"; done\n", False),
+]
+
+
+def r17_failures():
+    failures = []
+    for suffix, source, pause in R17_ROWS:
+        def found():
+            return findings_in(source, suffix) + (as_compiled_findings(source, suffix) if suffix == ".cpp" else [])
+        if bool(found()) != pause:
+            failures.append(f"{suffix} {source!r}: {'not found' if pause else 'found ' + str(found())}")
+        elif pause:
+            R17_OFF.update(R17_RULES)
+            try:
+                if found():
+                    failures.append(f"{suffix} {source!r}: found with the rules read as compiled off, it shows nothing of them")
+            finally:
+                R17_OFF.clear()
     return failures
 
 
@@ -7472,6 +7818,7 @@ def self_test():
     failures += r10_failures()
     failures += shell_loop_failures()
     failures += r14_failures()
+    failures += r17_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
