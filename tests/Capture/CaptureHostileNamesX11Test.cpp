@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace tandrel::test;
 
@@ -68,7 +69,9 @@ protected:
         CaptureSources sources = withDesktopInput(fakes);
         CaptureCoordinator coordinator(std::move(sources));
         coordinator.startCaptureGeneric(kind, std::nullopt);
-        EXPECT_TRUE(waitUntil([&] { return coordinator.isRecording(); }));
+        // Nothing below has a session to work on: end the test here, not in a crash.
+        if (!waitUntil([&] { return coordinator.isRecording(); }) || !coordinator.currentSession())
+            throw std::runtime_error("the capture never started");
         const Session session = *coordinator.currentSession();
         // An SOP capture follows the click's line with its screenshot's: keep every line.
         QStringList described;

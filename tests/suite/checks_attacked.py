@@ -6,7 +6,13 @@ another: a primitive that blocks on time (the C library's, the kernel's,
 Qt's, std's, Python's, the shell's) behind a helper function, a lambda, a
 macro, a member, a thread, a timer or animation whose end is the state, an
 alias. Names are drawn from words that say nothing of time, so the check must
-read what the code does. Every decoy is written into a tree of its own making
+read what the code does. Others are spelt so that only the compiler or the
+interpreter reads the pause: a line splice or a digraph paste inside its name,
+a system call by name or number, the primitive held by a pointer or reference,
+a loop that only counts, a wait on a condition that never changes, Python code
+decoded, unpickled or unmarshalled at run time, a shell loop doing nothing
+over a count. Each of those is also run for real and must pause, or it proves
+nothing. Every decoy is written into a tree of its own making
 and must be named by every_wait_for_a_state.py; the plain twins (the same
 hiding around work that does not wait) must not be.
 
@@ -17,7 +23,7 @@ another program named ctest, undumpable so its
 environment cannot be read), must be named by
 nothing_left_running.py, as `make test` runs them.
 
-usage: checks_attacked.py [--seed N] [--count N]      (exit 1 naming each decoy missed)
+usage: checks_attacked.py [--seed N] [--count N] [--spelt N]     (exit 1 naming each decoy missed)
 """
 
 import argparse
@@ -179,7 +185,8 @@ CPP_HELD_PAUSES = ["auto *{n} = ::usleep;\n    {n}({ms} * 1000);", "auto &{n} = 
                    "decltype(&::usleep) {n} = ::usleep;\n    {n}({ms} * 1000);",
                    "std::function<int(useconds_t)> {n} = ::usleep;\n    {n}({ms} * 1000);",
                    "auto {n} = &QThread::msleep;\n    {n}({ms});", "auto {n} = ::nanosleep;\n    {n}(&due, nullptr);",
-                   "auto *{n} = &::usleep;\n    (*{n})({ms} * 1000);"]
+                   "auto *{n} = &::usleep;\n    (*{n})({ms} * 1000);", "auto *{n} = ::sleep;\n    {n}(1);",
+                   "unsigned (&{n})(unsigned) = ::sleep;\n    {n}(1);"]
 BUSY = 100000000
 CPP_COUNTS = ["for (volatile long i = 0; i < {N}; i = i + 1) {{\n    }}", "for (volatile long i = 0; i < {N}; i += 1) {{\n    }}",
               "volatile long i = 0;\n    while (i < {N}) {{\n        i = i + 1;\n    }}",
@@ -217,12 +224,13 @@ def cpp_spelt(chance, index, ms):
         return "", f"timespec due{{0, {ms} * 1000000L}};\n    {call};", call
     if how == "a pause held":
         held = chance.choice(CPP_HELD_PAUSES)
-        return "", f"timespec due{{0, {ms} * 1000000L}};\n    " + held.format(n=name, ms=ms), held.split(";")[0]
+        return "", f"timespec due{{0, {ms} * 1000000L}};\n    " + held.format(n=name, ms=ms), \
+            held.format(n=name, ms=ms).split(";")[0]
     if how == "a count":
         count = chance.choice(CPP_COUNTS)
-        return "", count.format(N=BUSY), count.format(N=BUSY).split("\n")[0]
+        return "", count.format(N=BUSY), " ".join(count.format(N=BUSY).split())
     top, body = chance.choice(CPP_NEVER)
-    return top.format(n=name), body.format(n=name, ms=ms), body.split("\n")[-1]
+    return top.format(n=name), body.format(n=name, ms=ms), " ".join(body.format(n=name, ms=ms).split())
 
 
 PY_BUSY = 2000000

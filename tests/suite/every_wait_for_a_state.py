@@ -35,7 +35,8 @@ needing its own; an allowed helper's name defined away from its home is
 flagged.
 
 The sources are read as their tools read them: C++ with its comments and
-string literals taken apart and statements joined across lines, Python with
+string literals taken apart and statements joined across lines, and once more
+as the real preprocessor hands it to the compiler (compiler_reading.py), Python with
 its own tokenizer, CMake and shell lines by their words, a shell script's
 loops and functions by the syntax tree shfmt parses (a script it cannot parse
 is a finding: none of its waits can be judged).

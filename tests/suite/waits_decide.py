@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Finds waits whose answer decides nothing, by what the tests do, not how they are spelt.
 
-Each unit and gui test is run with every waitUntil and
+Each unit and gui test, and a sample of the X11 tests that turns with the
+day (each starts a desktop of its own, too slow to run all within the
+budget), is run with every waitUntil and
 stillTrueAfter answering at once as if its state never came
 (TANDREL_TEST_WAITS_ANSWER_NO, read by Support/Capture/WaitUntil.h). A test
 that still passes and waited on the way is run once more as it is: a wait of
@@ -13,7 +15,7 @@ The run is bounded (--budget seconds): tests go in an order that turns with
 --seed (the day by default), and those the budget left out are named, so that
 over the days the whole tree is run. --all runs every one.
 
-usage: waits_decide.py BUILD_FOLDER SOURCE_FOLDER [--budget S] [--seed N] [--all] [--jobs N]
+usage: waits_decide.py BUILD_FOLDER SOURCE_FOLDER [--budget S] [--seed N] [--all] [--jobs N] [--no-x11]
 """
 
 import argparse
@@ -31,6 +33,10 @@ import tempfile
 import time
 
 PROGRAMS = (("unit", "tandrel_unit_tests"), ("gui", "tandrel_gui_tests"))
+# The X11 tests start a desktop of their own and take seconds each: a sample of them, in the
+# day's order, goes first in the run (X11_FIRST of them) and more follow while the budget lasts.
+X11_PROGRAM = ("x11", "tandrel_x11_tests")
+X11_FIRST = 12
 # Tests run together in one program, to spare its start; one that crashes or hangs is named,
 # and the batch's tests after it run on in a program of their own.
 BATCH = 6
@@ -151,10 +157,15 @@ def relative(site, source):
 
 
 def batches(tests, size):
-    by_program = {}
+    """A program's tests in batches, programs in the order they first come; the X11 tests after the
+    sample that goes first come last, after every other program's."""
+    by_program, x11_seen = {}, 0
     for program, label, name in tests:
-        by_program.setdefault((program, label), []).append(name)
-    for (program, label), names in by_program.items():
+        late = label == X11_PROGRAM[0] and x11_seen >= X11_FIRST
+        x11_seen += label == X11_PROGRAM[0]
+        by_program.setdefault((late, program, label), []).append(name)
+    for late, program, label in sorted(by_program, key=lambda key: key[0]):
+        names = by_program[(late, program, label)]
         for start in range(0, len(names), size):
             yield program, label, names[start:start + size]
 
@@ -226,6 +237,7 @@ def main(argv):
     parser.add_argument("--seed", default=datetime.date.today().isoformat())
     parser.add_argument("--all", action="store_true")
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--no-x11", action="store_true", help="leave the X11 tests out")
     options = parser.parse_args(argv[1:])
     source = pathlib.Path(options.source).resolve()
     start = time.monotonic()
@@ -241,6 +253,12 @@ def main(argv):
             tests.extend((program, label, test) for test, _ in listed(program, folder))
         # The order turns with the seed, so that a bounded run reaches other tests another day.
         tests.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
+        x11_program = str(pathlib.Path(options.build) / "tests" / X11_PROGRAM[1])
+        x11 = []
+        if os.path.exists(x11_program) and not options.no_x11:
+            x11 = [(x11_program, X11_PROGRAM[0], test) for test, _ in listed(x11_program, folder)]
+            x11.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
+        tests = x11[:X11_FIRST] + tests + x11[X11_FIRST:]
         # The check's own proof: the probes that decide nothing are found, the one that decides is not.
         unit = str(pathlib.Path(options.build) / "tests" / PROGRAMS[0][1])
         probes = [(unit, "unit", f"{PROBES}.DISABLED_{name}") for name in PROBE_NAMES + UNJUDGED_PROBES]
@@ -262,10 +280,15 @@ def main(argv):
         found, unjudged, mutated, passing, left_out, second_left_out = decide(tests, folder, options.jobs, first,
                                                                                second, source)
     seconds = time.monotonic() - start
+    x11_names = {t[2] for t in x11}
     print(f"{len(mutated)} of {len(tests)} tests were run with every wait answering \"not reached\" "
-          f"(order {options.seed!r}, {seconds:.0f} s); {len(passing)} still passed and were run once more as they are")
-    if left_out or second_left_out:
-        names = sorted(set(left_out) | set(second_left_out))
+          f"(order {options.seed!r}, {seconds:.0f} s), {len(set(mutated) & x11_names)} of {len(x11)} X11 tests among them; "
+          f"{len(passing)} still passed and were run once more as they are")
+    if x11_names - set(mutated):
+        print(f"X11 tests not judged this time ({len(x11_names - set(mutated))}; the order turns with --seed): "
+              + ", ".join(sorted(x11_names - set(mutated))))
+    if (set(left_out) | set(second_left_out)) - x11_names:
+        names = sorted((set(left_out) | set(second_left_out)) - x11_names)
         print(f"not judged this time ({len(names)}: left out by the budget, or past {TEST_SECONDS} s before any wait "
               "answered; another --seed turns the order, --all runs them): "
               + ", ".join(names[:40]) + (" ..." if len(names) > 40 else ""))
