@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace tandrel::test;
 
@@ -45,7 +46,9 @@ protected:
     Session startCapture()
     {
         coordinator->start(RecordingTarget::standalone());
-        EXPECT_TRUE(waitUntil([&] { return coordinator->isRecording(); }));
+        // Nothing below has a session to work on: end the test here, not in a crash.
+        if (!waitUntil([&] { return coordinator->isRecording(); }) || !coordinator->currentSession())
+            throw std::runtime_error("the capture never started");
         const Session session = *coordinator->currentSession();
         // The scripted screen recorder answers at once: the start line follows.
         EXPECT_TRUE(waitUntil([&] {
