@@ -506,20 +506,25 @@ QRect BoundedTextInterface::characterRect(int offset) const
     if (const std::optional<int> last = RangeQuestions::rangeFrom(self, offset)) {
         // The bridge asks each character of [offset, last] in turn and
         // unites the answers: the union is given now, the rest told empty.
-        const int count = characterCount();
-        const int through = *last < 0 ? count : *last;
-        m_rangeRest = { offset + 1, through };
-        const int from = std::max(0, offset);
-        const int end = std::min(through + 1, count);
-        if (from >= end)
-            return {};
-        return unitRangeRect(unitsOf(from), unitsOf(end));
+        const QRect united = rangeExtents(offset, *last);
+        m_rangeRest = { offset + 1, *last < 0 ? characterCount() : *last };
+        return united;
     }
     const int length = int(read()->all.size());
     const int start = unitsOf(offset);
     if (offset < 0 || start < 0 || start >= length)
         return {};
     return unitCharacterRect(start, unitsOf(offset + 1));
+}
+
+QRect BoundedTextInterface::rangeExtents(int startOffset, int lastOffset) const
+{
+    const int count = characterCount();
+    const int from = std::max(0, startOffset);
+    const int end = std::min(lastOffset < 0 ? count : lastOffset + 1, count);
+    if (from >= end)
+        return {};
+    return unitRangeRect(unitsOf(from), unitsOf(end));
 }
 
 QRect BoundedTextInterface::unitRangeRect(int start, int end) const

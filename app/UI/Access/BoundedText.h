@@ -117,6 +117,11 @@ public:
     int offsetAtPoint(const QPoint &point) const final;
     void scrollToSubstring(int startIndex, int endIndex) final;
 
+    // The union of the places of characters `startOffset` to `lastOffset`,
+    // both included (-1 the end), as the bridge's range extents: from the
+    // widget's lines, at a cost that does not grow with the lines' length.
+    QRect rangeExtents(int startOffset, int lastOffset) const;
+
     // Makes the text events Qt's widgets send (inserted, removed, replaced)
     // carry their place in characters too, for every text read here.
     static void convertEvents();
