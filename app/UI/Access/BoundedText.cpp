@@ -314,6 +314,7 @@ std::shared_ptr<const BoundedTextInterface::Read> BoundedTextInterface::read() c
         return m_read;
     QString all = unitText();
     // Read again every time: kept while it reads the same.
+    BoundedText::countRead(all.size());
     if (m_read && version < 0 && m_read->version < 0 && m_read->all == all)
         return m_read;
     auto fresh = std::make_shared<Read>();
