@@ -183,7 +183,7 @@ void TerminalEmulatorWidget::scrolledOff(const QString &row)
 {
     m_scrolledOff.push_back(row);
     if (m_scrolledOff.size() > scrolledOffKept) {
-        m_scrolledOff.erase(m_scrolledOff.begin());
+        m_scrolledOff.pop_front();
         m_scrolledOffLost = true;
     }
 }
@@ -206,7 +206,8 @@ void TerminalEmulatorWidget::tellRemoved(int at, const QString &text)
 
 void TerminalEmulatorWidget::announceTextChange()
 {
-    std::vector<QString> pushed = std::exchange(m_scrolledOff, {});
+    const std::deque<QString> scrolled = std::exchange(m_scrolledOff, {});
+    const std::vector<QString> pushed(scrolled.begin(), scrolled.end());
     const bool lost = std::exchange(m_scrolledOffLost, false);
     if (!QAccessible::isActive())
         return;

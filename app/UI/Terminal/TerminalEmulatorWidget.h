@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <deque>
 #include <vector>
 
 struct VTerm;
@@ -82,7 +83,7 @@ private:
     // The rows last told, and those scrolled off the top since (the oldest
     // dropped past a bound, which `m_scrolledOffLost` then says).
     std::vector<QString> m_toldRows;
-    std::vector<QString> m_scrolledOff;
+    std::deque<QString> m_scrolledOff;
     bool m_scrolledOffLost = false;
 
     friend struct TerminalEmulatorCallbacks;

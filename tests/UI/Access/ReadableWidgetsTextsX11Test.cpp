@@ -586,6 +586,28 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         << heard.join('\n').toStdString();
     EXPECT_EQ(QString::fromStdU32String(model).toStdString(),
         QString(terminal.screenText()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+
+    // A burst longer than the rows kept between two tellings: its last rows
+    // (those kept and those on screen) are told, once, in order.
+    listener.clear();
+    QByteArray flood;
+    QStringList flooded;
+    for (int row = 0; row < 2600; ++row) {
+        flooded << QStringLiteral("f%1").arg(row);
+        flood += flooded.back().toUtf8() + "\r\n";
+    }
+    terminal.feed(flood);
+    ASSERT_TRUE(deliverPostedEvents());
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+    QString floodInserted;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role == QStringLiteral("terminal") && event.type.endsWith(QStringLiteral(":insert")))
+            floodInserted += event.data;
+    }
+    // The screen's last row is the empty one after the last line end.
+    const int told = 2000 + terminal.rows() - 1;
+    EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
+        withoutSpaces(flooded.mid(flooded.size() - told).join(QString())).toStdString());
 }
 
 // A range's extents asked over the bus, as Orca asks a line's for each
