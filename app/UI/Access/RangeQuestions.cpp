@@ -8,8 +8,9 @@
 
 #include <deque>
 
-// Qt's D-Bus module calls these on the main thread with each incoming method
-// call before the call is carried out (exported, though not in its headers).
+// Qt's D-Bus module calls a hook added here on the main thread with each
+// incoming method call, before the call is carried out (exported by the
+// module, though not in its headers).
 void qDBusAddSpyHook(void (*hook)(const QDBusMessage &));
 
 namespace {
