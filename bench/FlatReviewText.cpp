@@ -9,6 +9,10 @@
 // the questions about a thousand characters in the middle should stay within
 // twice as long on the long line (each took a walk from the line's start,
 // and a flat review of the long line stalled the application for 40 s).
+// The whole line's extents, which Orca asks for every flat-review key, the
+// same: within twice the short line's (the bridge asked each character's
+// place, 0.79 s for 300,000, past Orca's wait).
+#include "UI/Access/BoundedText.h"
 #include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
 
@@ -216,8 +220,31 @@ void BM_FlatReviewLongLine(benchmark::State &state)
     state.counters["target_ratio"] = 2.0;
 }
 
+// The whole line's extents, as the bridge answers Orca's range question.
+void askWholeLine(QAccessibleTextInterface *read)
+{
+    auto *bounded = dynamic_cast<BoundedTextInterface *>(read);
+    if (bounded)
+        benchmark::DoNotOptimize(bounded->rangeExtents(0, -1));
+}
+
+void BM_FlatReviewLongLineExtents(benchmark::State &state)
+{
+    LineEditAccessible::install();
+    Editors editors;
+    editors.small = codeEditor(oneLongLine(3000), &editors.smallRead);
+    editors.large = codeEditor(oneLongLine(300000), &editors.largeRead);
+    const Seconds seconds = roundsOf(state, editors, askWholeLine, 20);
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["short_line_ms"] = seconds.small * 1000 / rounds;
+    state.counters["long_line_ms"] = seconds.large * 1000 / rounds;
+    state.counters["long_over_short"] = seconds.large / seconds.small;
+    state.counters["target_ratio"] = 2.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_FlatReviewLongLineExtents)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReviewLongLine)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlatReviewLine, code_editor, true)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlatReviewLine, plain_text_editor, false)

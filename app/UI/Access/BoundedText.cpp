@@ -1,5 +1,7 @@
 #include "UI/Access/BoundedText.h"
 
+#include "UI/Access/RangeQuestions.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -312,6 +314,7 @@ std::shared_ptr<const BoundedTextInterface::Read> BoundedTextInterface::read() c
         return m_read;
     QString all = unitText();
     // Read again every time: kept while it reads the same.
+    BoundedText::countRead(all.size());
     if (m_read && version < 0 && m_read->version < 0 && m_read->all == all)
         return m_read;
     auto fresh = std::make_shared<Read>();
@@ -495,11 +498,49 @@ int BoundedTextInterface::characterCount() const
 
 QRect BoundedTextInterface::characterRect(int offset) const
 {
+    if (m_rangeRest.next >= 0 && offset == m_rangeRest.next && offset <= m_rangeRest.last) {
+        ++m_rangeRest.next;
+        return {};
+    }
+    m_rangeRest = {};
+    auto *self = dynamic_cast<QAccessibleInterface *>(const_cast<BoundedTextInterface *>(this));
+    if (const std::optional<int> last = RangeQuestions::rangeFrom(self, offset)) {
+        // The bridge asks each character of [offset, last] in turn and
+        // unites the answers: the union is given now, the rest told empty.
+        const QRect united = rangeExtents(offset, *last);
+        m_rangeRest = { offset + 1, *last < 0 ? characterCount() : *last };
+        return united;
+    }
     const int length = int(read()->all.size());
     const int start = unitsOf(offset);
     if (offset < 0 || start < 0 || start >= length)
         return {};
     return unitCharacterRect(start, unitsOf(offset + 1));
+}
+
+QRect BoundedTextInterface::rangeExtents(int startOffset, int lastOffset) const
+{
+    const int count = characterCount();
+    const int from = std::max(0, startOffset);
+    const int end = std::min(lastOffset < 0 ? count : lastOffset + 1, count);
+    if (from >= end)
+        return {};
+    return unitRangeRect(unitsOf(from), unitsOf(end));
+}
+
+QRect BoundedTextInterface::unitRangeRect(int start, int end) const
+{
+    const std::shared_ptr<const Read> text = read();
+    const QString &all = text->all;
+    end = std::min(end, int(all.size()));
+    QRect united;
+    for (int unit = std::max(0, start); unit < end;) {
+        const int next = unit + (all.at(unit).isHighSurrogate() && unit + 1 < all.size() ? 2 : 1);
+        united |= unitCharacterRect(unit, next);
+        BoundedText::countRead(next - unit);
+        unit = next;
+    }
+    return united;
 }
 
 int BoundedTextInterface::offsetAtPoint(const QPoint &point) const
@@ -583,6 +624,7 @@ void BoundedTextInterface::convertEvents()
 {
     static const bool installed = [] {
         passedTo = QAccessible::installUpdateHandler(&changesInCharacters);
+        RangeQuestions::watch();
         return true;
     }();
     Q_UNUSED(installed);

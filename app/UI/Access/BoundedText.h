@@ -117,6 +117,11 @@ public:
     int offsetAtPoint(const QPoint &point) const final;
     void scrollToSubstring(int startIndex, int endIndex) final;
 
+    // The union of the places of characters `startOffset` to `lastOffset`,
+    // both included (-1 the end), as the bridge's range extents: from the
+    // widget's lines, at a cost that does not grow with the lines' length.
+    QRect rangeExtents(int startOffset, int lastOffset) const;
+
     // Makes the text events Qt's widgets send (inserted, removed, replaced)
     // carry their place in characters too, for every text read here.
     static void convertEvents();
@@ -161,6 +166,12 @@ protected:
     virtual void removeUnitSelection(int) { }
     // The place on screen of the character over [start, end).
     virtual QRect unitCharacterRect(int start, int end) const = 0;
+    // The union of the places of every character over [start, end), as
+    // the bridge would have it from each character's: here, one character's
+    // place after another; a widget that knows its lines answers from the
+    // first and last character of each screen line, at a cost that grows
+    // with the lines and not with their length.
+    virtual QRect unitRangeRect(int start, int end) const;
     virtual int unitOffsetAtPoint(const QPoint &point) const = 0;
     virtual void unitScrollTo(int, int) { }
     virtual QString unitAttributes(int offset, int *startOffset, int *endOffset) const;
@@ -198,6 +209,14 @@ private:
     QString piece(int offset, QAccessible::TextBoundaryType boundaryType, BoundedText::Side side,
         int *startOffset, int *endOffset) const;
     static void bumpChanges(QObject *object);
+    // The characters of a range whose whole place was told with its first,
+    // still to be asked one by one by the bridge: answered at once.
+    struct RangeRest
+    {
+        int next = -1;
+        int last = -1;
+    };
+    mutable RangeRest m_rangeRest;
 
     static constexpr const char *countedProperty = "_tandrel_text_changes_counted";
     mutable std::shared_ptr<const Read> m_read;

@@ -4,6 +4,7 @@
 
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
+#include <QHashFunctions>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
@@ -158,22 +159,46 @@ void LineEditText::setUnitCursor(int position)
     field()->setCursorPosition(position);
 }
 
+qint64 LineEditText::textVersion() const
+{
+    // The field's text is shared with the copy read and kept: any change
+    // to it makes a new one elsewhere, so where it lies tells whether it
+    // changed, without reading it (a field's every question read its whole
+    // text again).
+    const QString now = unitText();
+    const size_t version = qHashMulti(0, quintptr(now.constData()), now.size());
+    return qint64(version & 0x7fffffffffffffffULL);
+}
+
 const QTextLayout &LineEditText::shownLayout() const
 {
+    const std::shared_ptr<const Read> text = read();
+    const QFont font = field()->font();
+    const Qt::LayoutDirection direction = field()->layoutDirection();
+    if (m_shown.layout && m_shown.text == text && m_shown.font == font && m_shown.direction == direction)
+        return *m_shown.layout;
     // Laid out as the field lays out what it shows: control characters and
     // line breaks drawn as spaces, in the field's direction, so a right-to-left
     // word or a pasted line feed is placed where it is drawn.
-    QString shown = unitText();
+    QString shown = text->all;
+    bool rightToLeft = false;
     for (QChar &c : shown) {
         if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator
             || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
             c = QLatin1Char(' ');
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            rightToLeft = true;
+            break;
+        default:
+            break;
+        }
     }
-    const QFont font = field()->font();
-    const Qt::LayoutDirection direction = field()->layoutDirection();
-    if (m_layout && m_layout->text() == shown && m_layout->font() == font
-        && m_layout->textOption().textDirection() == direction)
-        return *m_layout;
     auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
     option.setTextDirection(direction);
@@ -182,8 +207,8 @@ const QTextLayout &LineEditText::shownLayout() const
     layout->beginLayout();
     layout->createLine();
     layout->endLayout();
-    m_layout = layout;
-    return *m_layout;
+    m_shown = { text, font, direction, layout, rightToLeft || direction == Qt::RightToLeft };
+    return *m_shown.layout;
 }
 
 QRect LineEditText::unitCharacterRect(int start, int end) const
@@ -205,6 +230,27 @@ QRect LineEditText::unitCharacterRect(int start, int end) const
     const QFontMetrics metrics(field()->font());
     const QRect cell(left, caret.y(), width, caret.height() > 0 ? caret.height() : metrics.height());
     return QRect(field()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+QRect LineEditText::unitRangeRect(int start, int end) const
+{
+    shownLayout();
+    const QString &all = m_shown.text->all;
+    start = std::max(0, start);
+    end = std::min(end, int(all.size()));
+    if (start >= end)
+        return {};
+    // Left to right, the characters between two lie between their places;
+    // text drawn in both directions is asked character by character.
+    if (m_shown.rightToLeft)
+        return BoundedTextInterface::unitRangeRect(start, end);
+    const auto cellAt = [&](int at) {
+        return unitCharacterRect(at, at + (all.at(at).isHighSurrogate() && at + 1 < all.size() ? 2 : 1));
+    };
+    int last = end - 1;
+    if (last > start && all.at(last).isLowSurrogate())
+        --last;
+    return cellAt(start) | cellAt(last);
 }
 
 int LineEditText::unitOffsetAtPoint(const QPoint &point) const

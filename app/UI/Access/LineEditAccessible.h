@@ -35,15 +35,26 @@ protected:
     void setUnitSelection(int selectionIndex, int startOffset, int endOffset) override;
     void removeUnitSelection(int selectionIndex) override;
     QRect unitCharacterRect(int start, int end) const override;
+    QRect unitRangeRect(int start, int end) const override;
     int unitOffsetAtPoint(const QPoint &point) const override;
     void unitScrollTo(int startIndex, int endIndex) override;
+    qint64 textVersion() const override;
 
 private:
     // The field's text laid out as it draws it, kept while the text, font
     // and direction stay: a reader asks each character's place in turn, and
     // laying out a long text for each was a wait that grew with its square.
     const QTextLayout &shownLayout() const;
-    mutable std::shared_ptr<QTextLayout> m_layout;
+    struct Shown
+    {
+        std::shared_ptr<const Read> text;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::shared_ptr<QTextLayout> layout;
+        // Whether any character of it is drawn right to left.
+        bool rightToLeft = false;
+    };
+    mutable Shown m_shown;
 };
 
 // A one-line field in place of Qt's own interface: the same role, states,

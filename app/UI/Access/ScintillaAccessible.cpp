@@ -291,9 +291,12 @@ void ScintillaAccessible::removeUnitSelection(int selectionIndex)
 
 QRect ScintillaAccessible::unitCharacterRect(int start, int end) const
 {
+    return byteCellRect(byteOf(start), byteOf(end));
+}
+
+QRect ScintillaAccessible::byteCellRect(long from, long to) const
+{
     QsciScintillaBase *sci = editor();
-    const long from = byteOf(start);
-    const long to = byteOf(end);
     const long x = sci->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, from);
     const long y = sci->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, from);
     const long line = sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
@@ -305,6 +308,36 @@ QRect ScintillaAccessible::unitCharacterRect(int start, int end) const
     const int width = nextY == y ? int(std::max(1L, nextX - x)) : 1;
     const QPoint topLeft = sci->viewport()->mapToGlobal(QPoint(int(x), int(y)));
     return QRect(topLeft, QSize(width, int(std::max(1L, height))));
+}
+
+QRect ScintillaAccessible::unitRangeRect(int start, int end) const
+{
+    QsciScintillaBase *sci = editor();
+    // A wrapped line's screen lines are not known without walking it.
+    if (sci->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE) != QsciScintillaBase::SC_WRAP_NONE)
+        return BoundedTextInterface::unitRangeRect(start, end);
+    const auto ask = [sci](unsigned int message, long position) {
+        return sci->SendScintilla(message, static_cast<unsigned long>(position));
+    };
+    const long from = byteOf(start);
+    const long to = byteOf(end);
+    if (from >= to)
+        return {};
+    // Scintilla draws a line left to right, one character after another:
+    // the characters of a line between two of them lie between their places.
+    const long last = ask(QsciScintillaBase::SCI_POSITIONBEFORE, to);
+    const long firstLine = ask(QsciScintillaBase::SCI_LINEFROMPOSITION, from);
+    const long lastLine = ask(QsciScintillaBase::SCI_LINEFROMPOSITION, last);
+    QRect united;
+    for (long line = firstLine; line <= lastLine; ++line) {
+        const long begins = std::max(from, ask(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+        // A line the range goes on past ends with its line end's place.
+        const long ends = line < lastLine ? ask(QsciScintillaBase::SCI_GETLINEENDPOSITION, line) : last;
+        united |= byteCellRect(begins, ask(QsciScintillaBase::SCI_POSITIONAFTER, begins));
+        if (ends != begins)
+            united |= byteCellRect(ends, ask(QsciScintillaBase::SCI_POSITIONAFTER, ends));
+    }
+    return united;
 }
 
 int ScintillaAccessible::unitOffsetAtPoint(const QPoint &point) const

@@ -41,6 +41,7 @@ protected:
     void setUnitSelection(int selectionIndex, int startOffset, int endOffset) override;
     void removeUnitSelection(int selectionIndex) override;
     QRect unitCharacterRect(int start, int end) const override;
+    QRect unitRangeRect(int start, int end) const override;
     int unitOffsetAtPoint(const QPoint &point) const override;
     void unitScrollTo(int startIndex, int endIndex) override;
     std::vector<int> unitWraps(int offset) const override;
@@ -61,4 +62,6 @@ private:
     mutable std::shared_ptr<const Read> m_bytesRead;
     mutable std::vector<long> m_checkpointBytes;
     void replaceBytes(long start, long end, const QString &text);
+    // The place of the character over the document's bytes [from, to).
+    QRect byteCellRect(long from, long to) const;
 };

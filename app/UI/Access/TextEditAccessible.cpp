@@ -177,6 +177,58 @@ QRect TextEditAccessible::unitCharacterRect(int start, int end) const
     return QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
+QRect TextEditAccessible::cellAt(int position) const
+{
+    const QChar here = document()->characterAt(position);
+    return unitCharacterRect(position, position + (here.isHighSurrogate() ? 2 : 1));
+}
+
+QRect TextEditAccessible::unitRangeRect(int start, int end) const
+{
+    QTextDocument *text = document();
+    start = std::max(0, start);
+    end = std::min(end, unitLength());
+    if (start >= end)
+        return {};
+    int last = end - 1;
+    if (last > start && text->characterAt(last).isLowSurrogate())
+        --last;
+    // Each screen line of the range is united from its first and last
+    // character's places, the characters between drawn between them; a
+    // paragraph's end is its last line's last character.
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    QRect united;
+    for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() <= last; block = block.next()) {
+        if (layout)
+            layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        const int paragraphEnd = block.position() + block.length() - 1;
+        const int lineCount = lines ? lines->lineCount() : 0;
+        if (lineCount == 0) {
+            united |= cellAt(std::max(start, block.position()));
+            continue;
+        }
+        const int local = std::max(start, block.position()) - block.position();
+        const int first = std::max(0, lines->lineForTextPosition(local).lineNumber());
+        for (int i = first; i < lineCount; ++i) {
+            const int lineStart = block.position() + lines->lineAt(i).textStart();
+            const int lineLast = i + 1 < lineCount ? block.position() + lines->lineAt(i + 1).textStart() - 1 : paragraphEnd;
+            if (lineStart > last)
+                break;
+            const int from = std::max(start, lineStart);
+            int to = std::min(last, lineLast);
+            if (to > from && text->characterAt(to).isLowSurrogate())
+                --to;
+            if (from > to)
+                continue;
+            united |= cellAt(from);
+            if (to != from)
+                united |= cellAt(to);
+        }
+    }
+    return united;
+}
+
 int TextEditAccessible::unitOffsetAtPoint(const QPoint &point) const
 {
     const QPoint local = viewport()->mapFromGlobal(point);

@@ -37,6 +37,7 @@ protected:
     void setUnitSelection(int selectionIndex, int startOffset, int endOffset) override;
     void removeUnitSelection(int selectionIndex) override;
     QRect unitCharacterRect(int start, int end) const override;
+    QRect unitRangeRect(int start, int end) const override;
     int unitOffsetAtPoint(const QPoint &point) const override;
     void unitScrollTo(int startIndex, int endIndex) override;
     QString unitAttributes(int offset, int *startOffset, int *endOffset) const override;
@@ -54,6 +55,8 @@ private:
     bool readOnly() const override;
     QRect cursorRect(const QTextCursor &at) const;
     QWidget *viewport() const;
+    // The place of the character that begins at `position`.
+    QRect cellAt(int position) const;
     // A cursor over [start, end), both held to the text.
     QTextCursor span(int startOffset, int endOffset) const;
 };

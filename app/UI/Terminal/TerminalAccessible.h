@@ -21,6 +21,8 @@ public:
     void *interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text kind) const override;
     QAccessible::State state() const override;
+    // The terminal tells its changes' places in characters itself.
+    bool changesToldInCharacters() const override { return true; }
 
 protected:
     QString unitText() const override;

@@ -28,6 +28,12 @@ struct TerminalEmulatorCallbacks
         widget->update();
         return 1;
     }
+    static int pushLine(int columns, const VTermScreenCell *cells, void *user)
+    {
+        static_cast<TerminalEmulatorWidget *>(user)->scrolledOff(
+            TerminalEmulatorWidget::rowOf(columns, [cells](int column) { return cells[column]; }).text);
+        return 1;
+    }
 };
 
 namespace {
@@ -105,7 +111,7 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     m_screen = vterm_obtain_screen(m_vterm);
     static const VTermScreenCallbacks callbacks = {
         &TerminalEmulatorCallbacks::damage, nullptr, &TerminalEmulatorCallbacks::moveCursor, nullptr, nullptr,
-        nullptr, nullptr, nullptr,
+        nullptr, &TerminalEmulatorCallbacks::pushLine, nullptr,
     };
     vterm_screen_set_callbacks(m_screen, &callbacks, this);
     VTermColor foreground = toVTermColor(defaultForeground());
@@ -133,29 +139,121 @@ void TerminalEmulatorWidget::feed(const QByteArray &bytes)
     announceTextChange();
 }
 
+namespace {
+
+// Rows kept that scrolled off between two tellings: a burst longer than this
+// is told from its last rows.
+constexpr size_t scrolledOffKept = 2000;
+
+QString joined(const std::vector<QString> &rows, size_t from = 0)
+{
+    QString text;
+    for (size_t i = from; i < rows.size(); ++i) {
+        if (i > from)
+            text += QLatin1Char('\n');
+        text += rows[i];
+    }
+    return text;
+}
+
+// Characters (code points), as a reader counts offsets.
+int charactersIn(const QString &text)
+{
+    return int(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isLowSurrogate(); }));
+}
+
+// Whether `rows` go on from `told`: every told row the same, the last one
+// perhaps written on since.
+bool goesOnFrom(const std::vector<QString> &told, const std::vector<QString> &rows)
+{
+    if (told.empty())
+        return true;
+    if (rows.size() < told.size())
+        return false;
+    for (size_t i = 0; i + 1 < told.size(); ++i) {
+        if (rows[i] != told[i])
+            return false;
+    }
+    return rows[told.size() - 1].startsWith(told.back());
+}
+
+} // namespace
+
+void TerminalEmulatorWidget::scrolledOff(const QString &row)
+{
+    m_scrolledOff.push_back(row);
+    if (m_scrolledOff.size() > scrolledOffKept) {
+        m_scrolledOff.pop_front();
+        m_scrolledOffLost = true;
+    }
+}
+
+void TerminalEmulatorWidget::tellInserted(int at, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QAccessibleTextInsertEvent inserted(this, at, text);
+    QAccessible::updateAccessibility(&inserted);
+}
+
+void TerminalEmulatorWidget::tellRemoved(int at, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QAccessibleTextRemoveEvent removed(this, at, text);
+    QAccessible::updateAccessibility(&removed);
+}
+
 void TerminalEmulatorWidget::announceTextChange()
 {
+    const std::deque<QString> scrolled = std::exchange(m_scrolledOff, {});
+    const std::vector<QString> pushed(scrolled.begin(), scrolled.end());
+    const bool lost = std::exchange(m_scrolledOffLost, false);
     if (!QAccessible::isActive())
         return;
-    const QString now = screenText();
-    if (now == m_announcedText)
+    std::vector<QString> now;
+    for (Row &row : screenRows())
+        now.push_back(std::move(row.text));
+    if (now == m_toldRows && pushed.empty())
         return;
-    const QString before = std::exchange(m_announcedText, now);
-    const qsizetype scrolledOff = rowsScrolledOff(before, now);
-    if (scrolledOff >= 0) {
-        // Output added at the end, the screen scrolled up for it or not: the
-        // rows gone off the top are removed and only the new text is read,
-        // row by row, as a reader follows a terminal.
-        if (scrolledOff > 0) {
-            QAccessibleTextRemoveEvent removed(this, 0, before.left(scrolledOff));
-            QAccessible::updateAccessibility(&removed);
+    std::vector<QString> told = std::exchange(m_toldRows, now);
+    // Places and lengths are told in characters (TerminalAccessible says so).
+    if (lost) {
+        // The told rows went off the top before the oldest row kept.
+        tellRemoved(0, joined(told));
+        told.clear();
+    }
+    std::vector<QString> rows = pushed;
+    rows.insert(rows.end(), now.begin(), now.end());
+    if (goesOnFrom(told, rows)) {
+        // Output went on from what was told, scrolling or not: the new text
+        // (the rest of the last told row, then each new row) is told at the
+        // end of what was told, then the rows gone off the top are removed.
+        QString added;
+        if (told.empty()) {
+            added = joined(rows);
+        } else {
+            added = rows[told.size() - 1].mid(told.back().size());
+            if (rows.size() > told.size())
+                added += QLatin1Char('\n') + joined(rows, told.size());
         }
-        const qsizetype kept = before.size() - scrolledOff;
-        QAccessibleTextInsertEvent inserted(this, static_cast<int>(kept), now.mid(kept));
-        QAccessible::updateAccessibility(&inserted);
+        tellInserted(charactersIn(joined(told)), added);
+        if (!pushed.empty())
+            tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
     } else {
-        QAccessibleTextUpdateEvent replaced(this, 0, before, now);
-        QAccessible::updateAccessibility(&replaced);
+        // Not a scroll (a clear, the other screen, a row rewritten): the
+        // screen told anew, or what is left of it after whole rows went.
+        const QString before = joined(told);
+        const QString after = joined(now);
+        const qsizetype scrolledOff = pushed.empty() ? rowsScrolledOff(before, after) : -1;
+        if (scrolledOff >= 0) {
+            tellRemoved(0, before.left(scrolledOff));
+            const QString kept = before.mid(scrolledOff);
+            tellInserted(charactersIn(kept), after.mid(kept.size()));
+        } else {
+            QAccessibleTextUpdateEvent replaced(this, 0, before, after);
+            QAccessible::updateAccessibility(&replaced);
+        }
     }
     QAccessibleTextCursorEvent caret(this, cursorOffset());
     QAccessible::updateAccessibility(&caret);
@@ -242,31 +340,40 @@ QSize TerminalEmulatorWidget::cellSize() const
     return QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
 }
 
+template <typename CellAt>
+TerminalEmulatorWidget::Row TerminalEmulatorWidget::rowOf(int columns, CellAt cellAt)
+{
+    Row line;
+    line.columnStarts.reserve(size_t(columns));
+    for (int column = 0; column < columns; ++column) {
+        const VTermScreenCell cell = cellAt(column);
+        line.columnStarts.push_back(int(line.text.size()));
+        if (cell.chars[0] == 0) {
+            line.text += QLatin1Char(' ');
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+            line.text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cell.chars[i]), 1);
+        // The columns a wide character covers begin where it does.
+        for (int covered = 1; covered < cell.width && column + 1 < columns; ++covered) {
+            ++column;
+            line.columnStarts.push_back(line.columnStarts.back());
+        }
+    }
+    while (line.text.endsWith(QLatin1Char(' ')))
+        line.text.chop(1);
+    return line;
+}
+
 std::vector<TerminalEmulatorWidget::Row> TerminalEmulatorWidget::screenRows() const
 {
     std::vector<Row> rows;
     for (int row = 0; row < m_rows; ++row) {
-        Row line;
-        line.columnStarts.reserve(size_t(m_columns));
-        for (int column = 0; column < m_columns; ++column) {
+        rows.push_back(rowOf(m_columns, [this, row](int column) {
             VTermScreenCell cell;
             vterm_screen_get_cell(m_screen, VTermPos { row, column }, &cell);
-            line.columnStarts.push_back(int(line.text.size()));
-            if (cell.chars[0] == 0) {
-                line.text += QLatin1Char(' ');
-                continue;
-            }
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-                line.text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cell.chars[i]), 1);
-            // The columns a wide character covers begin where it does.
-            for (int covered = 1; covered < cell.width && column + 1 < m_columns; ++covered) {
-                ++column;
-                line.columnStarts.push_back(line.columnStarts.back());
-            }
-        }
-        while (line.text.endsWith(QLatin1Char(' ')))
-            line.text.chop(1);
-        rows.push_back(std::move(line));
+            return cell;
+        }));
     }
     while (!rows.empty() && rows.back().text.isEmpty())
         rows.pop_back();

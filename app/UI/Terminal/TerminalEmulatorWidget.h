@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <deque>
 #include <vector>
 
 struct VTerm;
@@ -54,10 +55,20 @@ private:
     };
     // The screen's rows, trailing empty rows dropped.
     std::vector<Row> screenRows() const;
+    // One row made of `columns` cells, `cellAt` giving each.
+    template <typename CellAt>
+    static Row rowOf(int columns, CellAt cellAt);
     static void onOutput(const char *bytes, size_t length, void *self);
     QSize cellSize() const;
-    // Tells a screen reader what the last output changed on screen.
+    // Tells a screen reader what the last output changed on screen: what
+    // was told before is matched with the rows scrolled off since and the
+    // screen now, and every new row is told once, in order, even one that
+    // scrolled away before it could be told.
     void announceTextChange();
+    // A row scrolled off the top into what would be scrollback.
+    void scrolledOff(const QString &row);
+    void tellInserted(int at, const QString &text);
+    void tellRemoved(int at, const QString &text);
     // How much of the screen's text `before` scrolled off the top (whole
     // rows) for the rest to begin `now`; -1 when it is not a scroll.
     static qsizetype rowsScrolledOff(const QString &before, const QString &now);
@@ -69,7 +80,11 @@ private:
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
     bool m_cursorVisible = true;
-    QString m_announcedText;
+    // The rows last told, and those scrolled off the top since (the oldest
+    // dropped past a bound, which `m_scrolledOffLost` then says).
+    std::vector<QString> m_toldRows;
+    std::deque<QString> m_scrolledOff;
+    bool m_scrolledOffLost = false;
 
     friend struct TerminalEmulatorCallbacks;
 };

@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -140,6 +141,41 @@ TEST(ReadableWidgetsLongLine, EveryAnswerAboutALongLineReadsABoundedStretch)
             if (HasFailure())
                 return;
         }
+    }
+}
+
+// A one-line field as full as it takes (32,767 UTF-16 units): each
+// character's place, piece and run costs a bounded stretch, as in the
+// editors. The field read its whole text again for every question, and laid
+// it out again for each character's place: a thousand places took 1.25 s.
+TEST(ReadableWidgetsLongLine, AFullOneLineFieldReadsABoundedStretchPerQuestion)
+{
+    LineEditAccessible::install();
+    QWidget window;
+    window.resize(600, 60);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(0, 0, 600, 30);
+    QString text = longLine(30000, 7575);
+    text.truncate(field->maxLength());
+    if (text.at(text.size() - 1).isHighSurrogate())
+        text.chop(1);
+    field->setText(text);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleTextInterface *read = readerOf(field);
+    ASSERT_NE(read, nullptr);
+    const int count = read->characterCount();
+    ASSERT_EQ(count, int(text.toUcs4().size()));
+    constexpr qint64 bound = 16 * 1024;
+    for (int offset = 0; offset <= count; offset += offset < 2000 ? 1 : 97) {
+        int start = 0;
+        int end = 0;
+        EXPECT_LE(costOf([&] { read->characterRect(offset); }), bound) << "the place of " << offset;
+        EXPECT_LE(costOf([&] { read->textAtOffset(offset, QAccessible::WordBoundary, &start, &end); }), bound)
+            << "the word at " << offset;
+        EXPECT_LE(costOf([&] { read->attributes(offset, &start, &end); }), bound) << "the run at " << offset;
+        if (HasFailure())
+            return;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TypedKeys.h"
+#include "UI/Access/BoundedText.h"
+#include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Skills/SkillEditorView.h"
@@ -17,6 +19,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -490,6 +496,231 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
     EXPECT_EQ(inserted.join(QString()).toStdString(), printed.join(QLatin1Char(' ')).toStdString())
         << heard.join('\n').toStdString();
     EXPECT_EQ(removed.join('|').toStdString(), scrolledOff.join('|').toStdString()) << heard.join('\n').toStdString();
+}
+
+// A burst of output rows, as a program prints them: each row's text, whose
+// pieces take one or two columns and one or two UTF-16 units, some rows
+// wider than the screen.
+QStringList burstRows(std::mt19937 &random, int burst, int count, int columns)
+{
+    const QStringList pieces = { QStringLiteral("word"), QStringLiteral("x"), QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"),
+        QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xF0\x9F\x9A\x80"), QString::fromUtf8("\xE2\x9C\x93"),
+        QStringLiteral("-") };
+    QStringList rows;
+    for (int row = 0; row < count; ++row) {
+        QString text = QStringLiteral("b%1r%2").arg(burst).arg(row);
+        const int wanted = int(random() % unsigned(columns * 3 / 2));
+        while (text.size() < wanted)
+            text += pieces.at(int(random() % pieces.size())) + (random() % 3 == 0 ? QStringLiteral(" ") : QString());
+        rows << text;
+    }
+    return rows;
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// Bursts of output (a seeded count of rows each, up to several screens, fed
+// whole or in pieces as a terminal's reads cut them): every row printed is
+// told inserted exactly once, in order, and the inserts and removals, put
+// in the places they name, make the screen as it is. A burst longer than the
+// screen was told partly as a whole-screen replace: rows that scrolled off
+// before a telling were never heard, and others twice.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
+{
+    TerminalEmulatorWidget terminal;
+    terminal.setWindowTitle(QStringLiteral("Bursts"));
+    terminal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+    AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
+    std::mt19937 random(75);
+    QStringList printed;
+    for (int burst = 0; burst < 8; ++burst) {
+        const int count = 1 + int(random() % unsigned(terminal.rows() * 4));
+        const QStringList rows = burstRows(random, burst, count, terminal.columns());
+        printed << rows;
+        QByteArray bytes;
+        for (const QString &row : rows)
+            bytes += row.toUtf8() + "\r\n";
+        // Whole, or cut between rows as reads come, a few rows or screens at a time.
+        const bool whole = burst % 2 == 0;
+        for (qsizetype at = 0; at < bytes.size();) {
+            qsizetype next = bytes.size();
+            if (!whole) {
+                next = bytes.indexOf("\r\n", at + qsizetype(random() % 3000));
+                next = next < 0 ? bytes.size() : next + 2;
+            }
+            terminal.feed(bytes.mid(at, next - at));
+            at = next;
+        }
+        ASSERT_TRUE(deliverPostedEvents());
+    }
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+    QString inserted;
+    std::u32string model;
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role != QStringLiteral("terminal"))
+            continue;
+        heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [") + event.data
+                + QStringLiteral("]");
+        const std::u32string text(reinterpret_cast<const char32_t *>(event.data.toUcs4().constData()),
+            size_t(event.data.toUcs4().size()));
+        const size_t at = size_t(event.detail1);
+        if (event.type.endsWith(QStringLiteral(":insert"))) {
+            inserted += event.data;
+            ASSERT_LE(at, model.size()) << heard.join('\n').toStdString();
+            model.insert(at, text);
+        } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+            ASSERT_EQ(QString::fromStdU32String(model.substr(at, text.size())).toStdString(), event.data.toStdString())
+                << heard.join('\n').toStdString();
+            model.erase(at, text.size());
+        }
+    }
+    EXPECT_EQ(withoutSpaces(inserted).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
+        << heard.join('\n').toStdString();
+    EXPECT_EQ(QString::fromStdU32String(model).toStdString(),
+        QString(terminal.screenText()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+
+    // A burst longer than the rows kept between two tellings: its last rows
+    // (those kept and those on screen) are told, once, in order.
+    listener.clear();
+    QByteArray flood;
+    QStringList flooded;
+    for (int row = 0; row < 2600; ++row) {
+        flooded << QStringLiteral("f%1").arg(row);
+        flood += flooded.back().toUtf8() + "\r\n";
+    }
+    terminal.feed(flood);
+    ASSERT_TRUE(deliverPostedEvents());
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+    QString floodInserted;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role == QStringLiteral("terminal") && event.type.endsWith(QStringLiteral(":insert")))
+            floodInserted += event.data;
+    }
+    // The screen's last row is the empty one after the last line end.
+    const int told = 2000 + terminal.rows() - 1;
+    EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
+        withoutSpaces(flooded.mid(flooded.size() - told).join(QString())).toStdString());
+}
+
+// A range's extents asked over the bus, as Orca asks a line's for each
+// flat-review key: the answer is the union of its characters' places, and
+// reading it costs a bounded stretch of the text however wide the range (the
+// bridge asked each character's place in turn, and a line of 300,000
+// characters took longer than Orca waits). Counted in positions read.
+std::optional<QRect> rangeExtentsOverTheBus(QAccessibleInterface *element, int start, int end)
+{
+    static QDBusConnection probe = [] {
+        const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusMessage address = QDBusConnection::sessionBus().call(ask);
+        return QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("range-probe"));
+    }();
+    QDBusMessage call = QDBusMessage::createMethodCall(QDBusConnection(QStringLiteral("a11y")).baseService(),
+        QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(element)),
+        QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetRangeExtents"));
+    call << start << end << 0u;
+    QDBusPendingCall pending = probe.asyncCall(call, 120000);
+    if (!waitUntil([&] { return pending.isFinished(); }, 120000))
+        return std::nullopt;
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QList<QVariant> told = reply.arguments();
+    if (told.size() == 4)
+        return QRect(told.at(0).toInt(), told.at(1).toInt(), told.at(2).toInt(), told.at(3).toInt());
+    const QVariant answer = told.at(0);
+    if (answer.userType() == QMetaType::QRect)
+        return answer.toRect();
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const QDBusArgument fields = answer.value<QDBusArgument>();
+    fields.beginStructure();
+    fields >> x >> y >> width >> height;
+    fields.endStructure();
+    return QRect(x, y, width, height);
+}
+
+TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide)
+{
+    std::mt19937 random(75);
+    const auto lineOf = [&](int characters, bool lineEnds) {
+        const QStringList pieces = { QStringLiteral("word "), QStringLiteral("x"), QStringLiteral(". "),
+            QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("e\xCC\x81"),
+            QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\t") };
+        QString text;
+        int counted = 0;
+        while (counted < characters) {
+            const QString piece = lineEnds && random() % 400 == 0 ? QStringLiteral("\n") : pieces.at(int(random() % pieces.size()));
+            text += piece;
+            counted += int(piece.toUcs4().size());
+        }
+        return text;
+    };
+    QWidget window;
+    window.resize(900, 700);
+    auto *code = new CodeEditorView(&window);
+    code->setGeometry(0, 0, 900, 250);
+    auto *plain = new QPlainTextEdit(&window);
+    plain->setGeometry(0, 260, 900, 250);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(0, 520, 900, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case
+    {
+        const char *label;
+        QWidget *widget;
+        QString text;
+    };
+    const Case cases[] = {
+        { "code editor, one long line", code->scintilla(), lineOf(40000, false) },
+        { "code editor, lines", code->scintilla(), lineOf(20000, true) },
+        { "plain text editor, wrapped paragraphs", plain, lineOf(5000, true) },
+        { "one-line field", field, lineOf(12000, false) },
+    };
+    constexpr qint64 bound = 16 * 1024;
+    for (const Case &each : cases) {
+        if (each.widget == code->scintilla())
+            code->setText(each.text);
+        else if (each.widget == plain)
+            plain->setPlainText(each.text);
+        else
+            field->setText(each.text);
+        ASSERT_TRUE(deliverPostedEvents());
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(each.widget);
+        ASSERT_NE(element, nullptr) << each.label;
+        QAccessibleTextInterface *read = element->textInterface();
+        ASSERT_NE(read, nullptr) << each.label;
+        const int count = read->characterCount();
+        std::vector<std::pair<int, int>> ranges = { { 0, -1 }, { 0, count }, { count / 3, count - 2 } };
+        for (int i = 0; i < 2; ++i) {
+            const int start = int(random() % unsigned(count));
+            ranges.emplace_back(start, start + 1 + int(random() % unsigned(count - start)));
+        }
+        for (const auto &[start, end] : ranges) {
+            const qint64 before = BoundedText::unitsRead();
+            const std::optional<QRect> told = rangeExtentsOverTheBus(element, start, end);
+            const qint64 cost = BoundedText::unitsRead() - before;
+            ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
+            EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+            // The bridge's own answer: each character's place, united.
+            const int last = end < 0 ? count : end;
+            QRect united = read->characterRect(start);
+            for (int offset = start + 1; offset <= last; ++offset)
+                united |= read->characterRect(offset);
+            EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
+        }
+    }
 }
 
 // Tab onto a field that holds text: the field selects it, and a reader is
