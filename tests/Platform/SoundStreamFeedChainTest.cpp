@@ -126,10 +126,10 @@ private:
             if (bytes == 0)
                 break;
             if (data) {
-                recording->m_received->heard(data, bytes, ReceivedSound::Format::s16,
-                    std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count());
+                const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                                        .count();
+                recording->m_received->heard(data, bytes, ReceivedSound::Format::s16, now, now);
                 const auto *samples = static_cast<const int16_t *>(data);
                 int loudest = recording->m_peak.load();
                 for (size_t i = 0; i < bytes / 2; ++i)
