@@ -2,6 +2,9 @@
 
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Platform/WallClockTrack.h"
+
+#include <QDateTime>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -62,6 +65,19 @@ int writeSilence(AVAudioFifo *fifo, int64_t samples)
     std::fill(std::begin(planes), std::end(planes), zeros.data());
     const int chunk = static_cast<int>(std::min<int64_t>(samples, static_cast<int64_t>(zeros.size())));
     return chunk > 0 ? std::max(0, av_audio_fifo_write(fifo, planes, chunk)) : 0;
+}
+
+// How late a packet may come by the scheduler's whims; a gap longer than this
+// is time the source delivered nothing.
+constexpr int64_t timingJitterUs = 100000;
+// A read that took this long waited for its packet.
+constexpr int64_t waitedUs = 3000;
+// A gap this long is said in the log.
+constexpr int64_t longGapUs = 1000000;
+
+int64_t sampleRateUs(int64_t us)
+{
+    return av_rescale(us, H264MovieWriter::audioSampleRate, 1000000);
 }
 
 } // namespace
@@ -127,6 +143,10 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         &av_audio_fifo_free);
     Ffmpeg::Packet packet(av_packet_alloc());
     Ffmpeg::Frame converted(av_frame_alloc());
+    // The track counts from the movie's time zero; a fragmented movie has no
+    // edit list, so silence stands for every moment no sound came, the
+    // moments before the first sound included.
+    WallClockTrack track(H264MovieWriter::audioSampleRate, timingJitterUs);
     int64_t nextSample = -1;
 
     auto emitFrames = [&](bool final) {
@@ -144,9 +164,40 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
             writer.writeAudio(frame.get());
         }
     };
+    auto fillSilence = [&](int64_t samples) {
+        if (samples > sampleRateUs(longGapUs))
+            TandrelLog::line(QStringLiteral("the screen movie's sound: nothing came for %1 s from %2; silence keeps "
+                                            "its place in the track")
+                                 .arg(double(track.durationUs(samples)) / 1e6, 0, 'f', 1)
+                                 .arg(QDateTime::fromMSecsSinceEpoch(track.endUs() / 1000).toString(
+                                     QStringLiteral("HH:mm:ss"))));
+        while (samples > 0) {
+            const int written = writeSilence(fifo.get(), samples);
+            if (written <= 0)
+                break;
+            samples -= written;
+            track.wrote(written);
+            emitFrames(false);
+        }
+    };
+    // What the stream received, told with the moments its samples stand for.
+    auto heard = [&](int64_t fromUs, int64_t untilUs) {
+        if (format)
+            received.heard(packet->data, size_t(packet->size), *format, fromUs, untilUs);
+        else
+            received.heardUnread(fromUs, untilUs);
+    };
+    auto openTrack = [&](int64_t origin) {
+        if (nextSample >= 0)
+            return;
+        nextSample = 0;
+        track.openAt(origin);
+    };
 
     while (!stopRequested.load()) {
+        const int64_t askedUs = av_gettime();
         const int status = av_read_frame(m_input.get(), packet.get());
+        const int64_t arrivedUs = av_gettime();
         if (status == AVERROR(EAGAIN))
             continue;
         if (status < 0) {
@@ -156,10 +207,6 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
                 failed(QStringLiteral("the microphone could not be read: %1").arg(Ffmpeg::errorText(status)), at);
             break;
         }
-        if (format)
-            received.heard(packet->data, size_t(packet->size), *format, av_gettime());
-        else
-            received.heardUnread(av_gettime());
         // Sound heard after the capture's stop is not the capture's.
         const int64_t end = endUs.load();
         if (end != 0 && packet->pts >= end) {
@@ -168,43 +215,55 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         }
         const int64_t origin = originUs.load();
         if (origin == 0 || packet->pts < origin) {
+            // Not the track's, but what the stream received then.
+            heard(packet->pts, packet->pts + av_rescale(packet->size / bytesPerFrame, 1000000, parameters->sample_rate));
             av_packet_unref(packet.get());
             continue;
         }
-        if (nextSample < 0) {
-            // A fragmented movie has no edit list, so a track plays from zero
-            // whatever its first time: silence fills the moments before the
-            // first sound and keeps it at its time.
-            nextSample = 0;
-            int64_t silence = av_rescale(packet->pts - origin, H264MovieWriter::audioSampleRate, 1000000);
-            while (silence > 0) {
-                const int written = writeSilence(fifo.get(), silence);
-                if (written <= 0)
-                    break;
-                silence -= written;
-                emitFrames(false);
-            }
-        }
         int inSamples = packet->size / bytesPerFrame;
-        const bool reachesEnd = end != 0
-            && packet->pts + av_rescale(inSamples, 1000000, parameters->sample_rate) > end;
+        const int64_t lengthUs = av_rescale(inSamples, 1000000, parameters->sample_rate);
+        // The first sound by its own time, which counts the server's latency.
+        // After it, a packet the read had to wait for was sampled up to its
+        // arrival (the track learns the server's latency as the least it
+        // sees): a gap before it is time the source delivered nothing. The
+        // device's own times trail such a gap by seconds, smoothed as they
+        // are. A packet that was waiting already may be a backlog's and goes
+        // on from the last.
+        const bool waited = arrivedUs - askedUs >= waitedUs;
+        const int64_t startUs = nextSample < 0 ? packet->pts : waited ? arrivedUs - lengthUs : track.endUs();
+        openTrack(origin);
+        fillSilence(track.silenceBefore(startUs, arrivedUs));
+        // The end is where the track stands, as every sample is.
+        const int64_t placedUs = track.endUs();
+        const bool reachesEnd = end != 0 && placedUs + lengthUs > end;
         if (reachesEnd)
-            inSamples = static_cast<int>(av_rescale(end - packet->pts, parameters->sample_rate, 1000000));
+            inSamples = static_cast<int>(std::max<int64_t>(0, av_rescale(end - placedUs, parameters->sample_rate, 1000000)));
         const uint8_t *in[] = { packet->data };
+        int written = 0;
         const int room = swr_get_out_samples(m_resampler.get(), inSamples);
         av_frame_unref(converted.get());
         converted->nb_samples = room;
         converted->format = AV_SAMPLE_FMT_FLTP;
         av_channel_layout_default(&converted->ch_layout, H264MovieWriter::audioChannels);
-        if (room > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
+        if (inSamples > 0 && room > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
             const int made = swr_convert(m_resampler.get(), converted->data, room, in, inSamples);
             if (made > 0)
-                av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(converted->data), made);
+                written = std::max(0, av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(converted->data), made));
+            track.wrote(written);
         }
+        // Judged where the track holds it: a buffer held back by the server
+        // and delivered late is heard at its place, never at its arrival.
+        heard(track.endUs() - track.durationUs(written), track.endUs());
         av_packet_unref(packet.get());
         emitFrames(false);
         if (reachesEnd)
             break;
+    }
+    // Up to the stop, even when the source sent nothing at the end (or at all).
+    const int64_t end = endUs.load();
+    if (end != 0 && originUs.load() != 0) {
+        openTrack(originUs.load());
+        fillSilence(track.silenceUntil(end, av_gettime()));
     }
     if (nextSample >= 0)
         emitFrames(true);

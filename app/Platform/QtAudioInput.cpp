@@ -8,7 +8,6 @@
 
 #include <QAudioDevice>
 #include <QAudioSource>
-#include <QDateTime>
 #include <QMediaDevices>
 
 #include <map>
@@ -168,18 +167,33 @@ void QtAudioInput::stop()
     m_source->stop();
 }
 
-void QtAudioInput::heard(const char *data, qint64 bytes)
+int QtAudioInput::sampleRate() const
 {
-    const qint64 atUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    return m_source->format().sampleRate();
+}
+
+int QtAudioInput::bytesPerFrame() const
+{
+    return m_source->format().bytesPerFrame();
+}
+
+char QtAudioInput::silentByte() const
+{
+    return m_source->format().sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0);
+}
+
+void QtAudioInput::heard(const char *data, qint64 bytes, qint64 sampledUntilUs)
+{
     static const std::map<QAudioFormat::SampleFormat, ReceivedSound::Format> formats {
         { QAudioFormat::UInt8, ReceivedSound::Format::u8 }, { QAudioFormat::Int16, ReceivedSound::Format::s16 },
         { QAudioFormat::Int32, ReceivedSound::Format::s32 }, { QAudioFormat::Float, ReceivedSound::Format::f32 }
     };
+    const qint64 fromUs = sampledUntilUs - m_source->format().durationForBytes(qint32(std::min<qint64>(bytes, INT32_MAX)));
     const auto format = formats.find(m_source->format().sampleFormat());
     if (format != formats.end())
-        m_received->heard(data, size_t(bytes), format->second, atUs);
+        m_received->heard(data, size_t(bytes), format->second, fromUs, sampledUntilUs);
     else
-        m_received->heardUnread(atUs);
+        m_received->heardUnread(fromUs, sampledUntilUs);
 }
 
 void QtAudioInput::stopReporting()

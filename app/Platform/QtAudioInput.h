@@ -28,9 +28,12 @@ public:
 
     QIODevice *stream() const override { return m_stream; }
     qint64 bytesFor(qint64 us) const override;
+    int sampleRate() const override;
+    int bytesPerFrame() const override;
+    char silentByte() const override;
     void stop() override;
     void stopReporting() override;
-    void heard(const char *data, qint64 bytes) override;
+    void heard(const char *data, qint64 bytes, qint64 sampledUntilUs) override;
     void tellQuiet(std::function<void(const SoundQuiet &)> told) override { m_quietTold = std::move(told); }
 
     // Lives as long as the input: a watch of the inputs may hang on it.

@@ -23,6 +23,16 @@
 namespace {
 
 const QString kDomain = QStringLiteral("Tandrel.Voice");
+// Qt hands sound over in periods of a few tens of milliseconds: a gap longer
+// than this is time the source delivered nothing.
+constexpr qint64 timingJitterUs = 60000;
+// A gap this long is said in the log.
+constexpr qint64 longGapUs = 1000000;
+
+qint64 wallClockUs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000;
+}
 
 } // namespace
 
@@ -102,6 +112,10 @@ QString QtVoiceRecorder::start(
     QIODevice *input = source->stream();
     connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
 
+    m_track.reset();
+    if (source->sampleRate() > 0 && source->bytesPerFrame() > 0)
+        m_track.emplace(source->sampleRate(), timingJitterUs);
+    m_partialBytes = 0;
     m_source = std::move(source);
     m_input = input;
     m_writer = std::move(writer);
@@ -115,23 +129,70 @@ void QtVoiceRecorder::writeAvailableAudio()
     if (!m_input || !m_writer)
         return;
     const QByteArray data = m_input->readAll();
-    if (!data.isEmpty() && m_source)
-        m_source->heard(data.constData(), data.size());
-    if (!data.isEmpty() && !m_writer->write(data.constData(), data.size()))
+    if (!data.isEmpty())
+        writePlaced(data, wallClockUs());
+}
+
+void QtVoiceRecorder::writePlaced(const QByteArray &data, qint64 arrivedUs)
+{
+    qint64 sampledUntilUs = arrivedUs;
+    if (m_track) {
+        const qint64 frameBytes = m_source->bytesPerFrame();
+        const qint64 frames = (m_partialBytes + data.size()) / frameBytes;
+        // Its last sample was taken as it arrived, give or take the server's
+        // latency, which the track learns as the least it has seen.
+        const qint64 startUs = arrivedUs - m_track->durationUs(frames);
+        // Silence between the halves of a frame would shift every sample after it.
+        if (m_partialBytes == 0)
+            writeSilence(m_track->silenceBefore(startUs, arrivedUs));
+        m_track->wrote(frames);
+        m_partialBytes = (m_partialBytes + data.size()) % frameBytes;
+        sampledUntilUs = m_track->endUs();
+    }
+    if (m_source)
+        m_source->heard(data.constData(), data.size(), sampledUntilUs);
+    if (!m_writer->write(data.constData(), data.size()))
         TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
+}
+
+void QtVoiceRecorder::writeSilence(qint64 frames)
+{
+    if (frames <= 0 || !m_track || m_partialBytes != 0)
+        return;
+    if (m_track->durationUs(frames) > longGapUs)
+        TandrelLog::line(QStringLiteral("voice input: nothing came for %1 s from %2; silence keeps its place in the "
+                                        "note")
+                             .arg(double(m_track->durationUs(frames)) / 1e6, 0, 'f', 1)
+                             .arg(QDateTime::fromMSecsSinceEpoch(m_track->endUs() / 1000).toString(
+                                 QStringLiteral("HH:mm:ss"))));
+    const qint64 frameBytes = m_source->bytesPerFrame();
+    const QByteArray chunk(std::min<qint64>(frames, m_source->sampleRate()) * frameBytes, m_source->silentByte());
+    while (frames > 0) {
+        const qint64 now = std::min<qint64>(frames, chunk.size() / frameBytes);
+        if (!m_writer->write(chunk.constData(), now * frameBytes)) {
+            TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
+            return;
+        }
+        m_track->wrote(now);
+        frames -= now;
+    }
 }
 
 void QtVoiceRecorder::closeFile(qint64 soundEndUs)
 {
     // Whatever the input still buffers belongs to the recording, up to the end.
     QByteArray data = m_input ? m_input->readAll() : QByteArray();
-    const qint64 lateUs = soundEndUs > 0 ? QDateTime::currentMSecsSinceEpoch() * 1000 - soundEndUs : 0;
+    const qint64 lateUs = soundEndUs > 0 ? wallClockUs() - soundEndUs : 0;
     if (lateUs > 0) {
         // The buffered sound runs up to now: its last moments came after the end.
         data.chop(std::min<qint64>(data.size(), m_source->bytesFor(lateUs)));
     }
-    if (!data.isEmpty() && !m_writer->write(data.constData(), data.size()))
-        TandrelLog::line(QStringLiteral("voice tap write error: ") + m_writer->errorString());
+    const qint64 nowUs = wallClockUs();
+    if (!data.isEmpty())
+        writePlaced(data, nowUs);
+    // Up to the end, even when the source sent nothing at the end.
+    if (m_track)
+        writeSilence(m_track->silenceUntil(soundEndUs > 0 ? soundEndUs : nowUs, nowUs));
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
     m_source->stopReporting();

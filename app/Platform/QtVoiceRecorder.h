@@ -2,11 +2,13 @@
 
 #include "Platform/MicrophoneInput.h"
 #include "Platform/SpeechTranscriber.h"
+#include "Platform/WallClockTrack.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class AudioFileWriter;
 class AudioInput;
@@ -64,6 +66,10 @@ signals:
 
 private:
     void writeAvailableAudio();
+    // Writes `data`, read at `arrivedUs`, at the time it was sampled: the
+    // moments no sound came before it (a source suspended) become silence.
+    void writePlaced(const QByteArray &data, qint64 arrivedUs);
+    void writeSilence(qint64 frames);
     // Writes what the input still buffers, up to soundEndUs (0: all of it),
     // closes the file and lets go of the input's signals; the input runs on.
     void closeFile(qint64 soundEndUs);
@@ -80,6 +86,11 @@ private:
     // Qt deletes the stream when its input stops by an error.
     QPointer<QIODevice> m_input;
     std::unique_ptr<AudioFileWriter> m_writer;
+    // Where the file's samples stand in wall-clock time; none when the
+    // input's format does not say how long a byte lasts.
+    std::optional<WallClockTrack> m_track;
+    // Bytes of a frame the file holds only in part.
+    qint64 m_partialBytes = 0;
     QString m_currentPath;
     quint64 m_recordingNumber = 0;
     QString m_lastTranscript;

@@ -742,14 +742,17 @@ void SoundStreamWatch::weighSilence()
     if (m_over || !m_received)
         return;
     const int64_t lastSound = m_received->lastSoundUs();
-    if (m_toldSilentUs != 0) {
-        // Sound came after all: the silence told is taken back, whatever the settings say.
-        if (lastSound > m_toldSilentUs) {
-            m_toldSilentUs = 0;
+    if (m_toldSilentSinceUs != 0) {
+        // Sound came after all: the silence told is taken back, whatever the
+        // settings say, at the moment the recording holds it again.
+        if (lastSound > m_toldSilentSinceUs) {
+            const int64_t since = m_received->soundSinceUs();
+            const int64_t again = since > m_toldSilentSinceUs && since <= lastSound ? since : lastSound;
+            m_toldSilentSinceUs = 0;
             if (!m_suspicion.isEmpty())
-                m_suspectedSinceUs = lastSound;
+                m_suspectedSinceUs = again;
             if (m_quiet)
-                m_quiet(SoundQuiet { SoundQuiet::Kind::soundAgain, QString(), lastSound });
+                m_quiet(SoundQuiet { SoundQuiet::Kind::soundAgain, QString(), again });
         }
         return;
     }
@@ -759,7 +762,7 @@ void SoundStreamWatch::weighSilence()
     const int64_t now = wallClockUs();
     if (now - quietSince < confirmSilenceUs)
         return;
-    m_toldSilentUs = now;
+    m_toldSilentSinceUs = quietSince;
     if (m_quiet)
         m_quiet(SoundQuiet { SoundQuiet::Kind::silent, m_suspicion, quietSince });
 }

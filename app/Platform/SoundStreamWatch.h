@@ -149,9 +149,12 @@ public:
         bool filter = false;
         QByteArray master;
     };
-    // A gain (dB) below which even a full-scale sound is under one step of a
-    // 16-bit sample: what comes through is digital silence.
-    static constexpr double silentBelowDb = -90.0;
+    // The loudest a microphone plausibly gives (speech peaks, dBFS).
+    static constexpr double loudestInputDbfs = -6.0;
+    // A gain (dB) below which that loudest input lands within what the
+    // recording itself counts as silence (ReceivedSound::silentSteps of a
+    // 16-bit sample, -80.8 dBFS): the setting explains a silence received.
+    static constexpr double silentBelowDb = -75.0;
     // How long a stream whose settings name a cause receives nothing before
     // its silence is told: longer than a server's buffering and a suspended
     // source's wake.
@@ -205,11 +208,11 @@ private:
     Ended m_ended;
     std::shared_ptr<const ReceivedSound> m_received;
     Quiet m_quiet;
-    // On the watch's thread: the cause the settings name, since when, and
-    // when silence was told (0: not told).
+    // On the watch's thread: the cause the settings name, and since when.
     QString m_suspicion;
     int64_t m_suspectedSinceUs = 0;
-    int64_t m_toldSilentUs = 0;
+    // Since when the silence told had lasted (where the recording holds it); 0 while none is told.
+    int64_t m_toldSilentSinceUs = 0;
     pa_time_event *m_tick = nullptr;
     // PipeWire's own gains could not be read (pw-dump slow, refused or gone):
     // judged without them, and said once.

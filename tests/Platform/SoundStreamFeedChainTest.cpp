@@ -126,10 +126,10 @@ private:
             if (bytes == 0)
                 break;
             if (data) {
-                recording->m_received->heard(data, bytes, ReceivedSound::Format::s16,
-                    std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count());
+                const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                                        .count();
+                recording->m_received->heard(data, bytes, ReceivedSound::Format::s16, now, now);
                 const auto *samples = static_cast<const int16_t *>(data);
                 int loudest = recording->m_peak.load();
                 for (size_t i = 0; i < bytes / 2; ++i)
@@ -184,6 +184,20 @@ struct Server
                 streams << line.section(QLatin1Char('\t'), 0, 0);
         return streams;
     }
+    // The recording stream this process opened as `mediaName`, by index; empty when not listed.
+    QString recordingIndex(const QString &mediaName)
+    {
+        QString listing;
+        pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listing);
+        QString index;
+        for (const QString &line : listing.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("Source Output #")))
+                index = line.mid(15).trimmed();
+            else if (line.contains(QStringLiteral("media.name = \"") + mediaName + QLatin1Char('"')))
+                return index;
+        }
+        return QString();
+    }
     // Each of them told `what` with `value` as a person would (move-source-output, set-source-output-mute).
     bool forStreamsOn(const QString &source, const QString &what, const QString &value)
     {
@@ -234,6 +248,26 @@ struct Loaded
             server.pactl({ QStringLiteral("unload-module"), *module }, nullptr);
     }
 };
+
+// Loads chain_mic over `master` through `filter` (remap, virtual, echo,
+// remapremap); the source the stream feeding chain_mic records from.
+QString loadChainMic(Loaded &loaded, const QString &filter, const QString &master)
+{
+    Server &server = loaded.server;
+    if (filter == QLatin1String("remap")) {
+        loaded.modules << server.load({ "module-remap-source", "master=" + master, "source_name=chain_mic" });
+    } else if (filter == QLatin1String("virtual")) {
+        loaded.modules << server.load({ "module-virtual-source", "master=" + master, "source_name=chain_mic" });
+    } else if (filter == QLatin1String("echo")) {
+        loaded.modules << server.load({ "module-echo-cancel", "source_master=" + master, "sink_master=test_sink",
+            "source_name=chain_mic", "sink_name=chain_ec", "aec_method=null" });
+    } else {
+        loaded.modules << server.load({ "module-remap-source", "master=" + master, "source_name=chain_mid" });
+        loaded.modules << server.load({ "module-remap-source", "master=chain_mid", "source_name=chain_mic" });
+        return QStringLiteral("chain_mid");
+    }
+    return master;
+}
 
 // Runs `undo` as the scope ends, however it ends.
 struct Undone
@@ -320,19 +354,8 @@ void runDraw(Server &server, const Draw &drawn, int run)
     }
     ASSERT_FALSE(masterModule.isEmpty());
     loaded.modules << masterModule;
-    QString feedOf = master; // where the stream feeding chain_mic records
-    if (drawn.filter == QLatin1String("remap")) {
-        loaded.modules << server.load({ "module-remap-source", "master=" + master, "source_name=chain_mic" });
-    } else if (drawn.filter == QLatin1String("virtual")) {
-        loaded.modules << server.load({ "module-virtual-source", "master=" + master, "source_name=chain_mic" });
-    } else if (drawn.filter == QLatin1String("echo")) {
-        loaded.modules << server.load({ "module-echo-cancel", "source_master=" + master, "sink_master=test_sink",
-            "source_name=chain_mic", "sink_name=chain_ec", "aec_method=null" });
-    } else {
-        loaded.modules << server.load({ "module-remap-source", "master=" + master, "source_name=chain_mid" });
-        loaded.modules << server.load({ "module-remap-source", "master=chain_mid", "source_name=chain_mic" });
-        feedOf = QStringLiteral("chain_mid");
-    }
+    // Where the stream feeding chain_mic records.
+    const QString feedOf = loadChainMic(loaded, drawn.filter, master);
     ASSERT_FALSE(loaded.modules.contains(QString())) << "a module did not load";
     ASSERT_TRUE(waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
 
@@ -590,32 +613,15 @@ bool quieten(Server &server, const QString &at, const QString &recordingName, co
     if (at == QLatin1String("feed"))
         return server.forStreamsOn(feedOf, "set-source-output-" + kind, value);
     // The recording itself: found by its name among the streams on chain_mic.
-    QString listing;
-    server.pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listing);
-    QString index;
-    for (const QString &line : listing.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Source Output #")))
-            index = line.mid(15).trimmed();
-        else if (line.contains(QStringLiteral("media.name = \"") + recordingName + QLatin1Char('"')))
-            return server.pactl({ "set-source-output-" + kind, index, value }, nullptr);
-    }
-    return false;
+    const QString index = server.recordingIndex(recordingName);
+    return !index.isEmpty() && server.pactl({ "set-source-output-" + kind, index, value }, nullptr);
 }
 
 void runQuieting(Server &server, const Quieting &drawn, int run)
 {
     SCOPED_TRACE(drawn.text());
     Loaded loaded { server, {} };
-    QString feedOf = QStringLiteral("chain_hw.monitor");
-    if (drawn.filter == QLatin1String("remap")) {
-        loaded.modules << server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mic" });
-    } else if (drawn.filter == QLatin1String("virtual")) {
-        loaded.modules << server.load({ "module-virtual-source", "master=chain_hw.monitor", "source_name=chain_mic" });
-    } else {
-        loaded.modules << server.load({ "module-remap-source", "master=chain_hw.monitor", "source_name=chain_mid" });
-        loaded.modules << server.load({ "module-remap-source", "master=chain_mid", "source_name=chain_mic" });
-        feedOf = QStringLiteral("chain_mid");
-    }
+    const QString feedOf = loadChainMic(loaded, drawn.filter, QStringLiteral("chain_hw.monitor"));
     ASSERT_FALSE(loaded.modules.contains(QString())) << "a module did not load";
     ASSERT_TRUE(waitUntil([&] { return server.sourceIndex(QStringLiteral("chain_mic")) >= 0; }, 10000));
 
@@ -1094,19 +1100,6 @@ public:
 
 private:
     bool nodeProps(const QString &props) { return setNodeProps(m_server, m_node, props); }
-    QString recordingIndex()
-    {
-        QString listing;
-        m_server.pactl({ QStringLiteral("list"), QStringLiteral("source-outputs") }, &listing);
-        QString index;
-        for (const QString &line : listing.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("Source Output #")))
-                index = line.mid(15).trimmed();
-            else if (line.contains(QStringLiteral("media.name = \"") + QString::fromUtf8(m_name) + QLatin1Char('"')))
-                return index;
-        }
-        return QString();
-    }
     // One setting: "<element> <action> [value]".
     bool apply(const QString &what)
     {
@@ -1125,7 +1118,7 @@ private:
             return true;
         }
         if (at == QLatin1String("recording")) {
-            const QString index = recordingIndex();
+            const QString index = m_server.recordingIndex(QString::fromUtf8(m_name));
             if (index.isEmpty())
                 return false;
             if (action == QLatin1String("move"))

@@ -3,6 +3,7 @@
 #include "Platform/MicrophoneMissing.h"
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/MediaModuleLoader.h"
+#include "Support/AccessibleEventListener.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TempLibrary.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -717,6 +719,55 @@ TEST_F(MovieSoundEndsX11Test, TheMovieStreamMovedEndsTheMovieSoundAloneAndIsTold
     EXPECT_LE(*soundEnded, after + 5.0);
     EXPECT_TRUE(noteWritten) << "the narration's note was lost";
     EXPECT_FALSE(microphoneEnded) << "the narration was ended with the movie's sound";
+}
+
+// A source suspended during Record + Narration: a silence is told in its
+// alert, shown on screen, and a screen reader hears it over AT-SPI.
+TEST_F(MovieSoundEndsX11Test, ASuspendedSourceIsToldSilentOnScreenAndAloud)
+{
+    CaptureCoordinator *coordinator = shell->coordinator();
+    ASSERT_TRUE(waitUntil([] { return QtVoiceRecorder::hasMicrophone(); }, 30000)) << "no microphone at start";
+    tandrel::test::AccessibleEventListener listener;
+    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }, 10000));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    const QString movieStream = QStringLiteral("Tandrel movie sound %1.").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(waitUntil(
+        [&] { return audio.recordingStream(movieStream).index >= 0 && coordinator->voice().isRecording(); }, 30000))
+        << "the movie's sound and the narration did not both start";
+
+    ASSERT_TRUE(audio.pactl({ QStringLiteral("suspend-source"), QStringLiteral("test_mic"), QStringLiteral("1") }));
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QMessageBox *shown : { shell->movieSoundAlert(), shell->narrationFailureAlert() })
+                if (shown && shown->windowTitle().endsWith(QStringLiteral(" Silent")))
+                    alert = shown;
+            return alert != nullptr;
+        },
+        30000))
+        << "only the status line said: " << coordinator->lastEventDescription().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return alert->isVisible() && alert->windowHandle() && alert->windowHandle()->isExposed(); },
+        10000))
+        << "the alert is not on screen";
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("received only silence since "))) << alert->text().toStdString();
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("suspended"))) << alert->informativeText().toStdString();
+    const QString spoken = alert->text();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const tandrel::test::AccessibleEvent &event : listener.events())
+                if (event.type == QStringLiteral("object:state-changed:showing") && event.detail1 == 1
+                    && event.role == QStringLiteral("notification") && event.name.startsWith(spoken))
+                    return true;
+            return false;
+        },
+        20000))
+        << listener.describe().toStdString();
+    ASSERT_TRUE(audio.pactl({ QStringLiteral("suspend-source"), QStringLiteral("test_mic"), QStringLiteral("0") }));
+    EXPECT_TRUE(coordinator->isRecording());
+    coordinator->stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }, 60000));
 }
 
 } // namespace
