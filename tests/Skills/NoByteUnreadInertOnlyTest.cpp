@@ -264,10 +264,10 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "printf \"%s\\n\" \"$c\" > >(bash); wait $!", "printf \"%s\\n\" \"$c\" | /proc/self/exe",
         "f() { eval \"$@\"; }; f \"$c\"", "trap \"$c\" EXIT", "sqlite3 :memory: \".system $c\"",
         "printf \"!%s\\nq\\n\" \"$c\" | ed -s", "zip -q z.zip c.dat -T -TT \"$c;:\" >/dev/null 2>&1",
-        "GIT_SSH_COMMAND=\"$c;:\" git ls-remote ssh://x/y >/dev/null 2>&1",
+        "x=1 GIT_SSH_COMMAND=\"$c;:\" git ls-remote ssh://x/y >/dev/null 2>&1",
         "printf \"x:\\n\\t@%s\\n\" \"$c\" | make -s -f /dev/stdin",
-        "LESSOPEN=\"|$c; true %s\" less -F c.dat >/dev/null 2>&1", "printf \"%s\\n\" \"$c\" > .t; . ./.t",
-        "hash -p \"$c\" x 2>/dev/null; x", "GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=alias.zz GIT_CONFIG_VALUE_0=\"!$c\" git zz" };
+        "x=1 LESSOPEN=\"|$c; true %s\" less -F c.dat >/dev/null 2>&1", "printf \"%s\\n\" \"$c\" > .t; . ./.t",
+        "hash -p \"$c\" x 2>/dev/null; x", "x=1 GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=alias.zz GIT_CONFIG_VALUE_0=\"!$c\" git zz" };
     const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
         "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
         "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi" };
