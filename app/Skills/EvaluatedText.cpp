@@ -2292,6 +2292,23 @@ private:
         return std::all_of(plain.begin() + 1, plain.end(), isNameByte);
     }
 
+    // A word after sed's or awk's options: its program where no option gave
+    // one (text not written there is code not written), else an input file.
+    void filterOperand(const QByteArray &raw, const QByteArray &plain, bool &program, bool &runs, bool &inputs,
+        int line, int depth, bool (*runsCommands)(QByteArrayView))
+    {
+        if (plain.startsWith('-') && plain.size() > 1)
+            return;
+        if (program) {
+            inputs = true;
+            return;
+        }
+        program = true;
+        if (codeNotWritten(raw, line, depth))
+            hit(line);
+        runs = runsCommands(plain);
+    }
+
     // A program given text this script did not write: below critical only
     // where the review knows the program keeps that text as data.
     void handsOn(const Command &command, std::size_t at, const std::vector<QByteArray> &plain, Taint arguments,
@@ -2345,15 +2362,8 @@ private:
                     if (codeNotWritten(words[at + k], line, depth))
                         hit(line);
                     executes = executes || sedExecutes(p.sliced(p.indexOf('=') > 0 ? p.indexOf('=') + 1 : 2));
-                } else if (p.startsWith('-') && p.size() > 1) {
-                    continue;
-                } else if (!scripted) {
-                    scripted = true;
-                    if (codeNotWritten(words[at + k], line, depth))
-                        hit(line);
-                    executes = sedExecutes(p);
                 } else {
-                    inputs = true;
+                    filterOperand(words[at + k], p, scripted, executes, inputs, line, depth, sedExecutes);
                 }
             }
             if (executes && (input != none || inputs || arguments != none))
@@ -2374,15 +2384,8 @@ private:
                     ++k;
                 } else if (p == "-v" || p == "-F") {
                     ++k;
-                } else if (p.startsWith('-') && p.size() > 1) {
-                    continue;
-                } else if (!program) {
-                    program = true;
-                    if (codeNotWritten(words[at + k], line, depth))
-                        hit(line);
-                    runs = awkRunsCommands(p);
                 } else {
-                    inputs = true;
+                    filterOperand(words[at + k], p, program, runs, inputs, line, depth, awkRunsCommands);
                 }
             }
             if (runs && (input != none || inputs || arguments != none))

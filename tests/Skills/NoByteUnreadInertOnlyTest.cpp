@@ -8,6 +8,7 @@
 // bash or dash against a loopback server; where the payload ran, the review
 // must be critical.
 #include "Skills/EverydayShellScripts.h"
+#include "Skills/HeldWhereRun.h"
 #include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
@@ -129,13 +130,7 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
                 { "a;rev c.dat|sh", "" } }),
         package("bash run.sh", { { "run.sh", "rev c.dat | xargs -I{} sh -c '{}'\n" } }),
     };
-    QStringList notRun;
-    for (const Case &one : cases) {
-        if (!ranAndHeld(one, http))
-            notRun << describe(one, {});
-    }
-    // Every case ran when written; one that stopped running would test nothing.
-    EXPECT_LE(notRun.size(), 2) << notRun.join(QLatin1Char('\n')).toStdString();
+    expectHeldWhereRun(cases, http);
 }
 
 // A seeded generator: text not written (reversed from a data file) carried
