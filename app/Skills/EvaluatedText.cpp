@@ -840,8 +840,19 @@ struct Package
     const QSet<QByteArray> *shipped = nullptr;
     std::vector<Entry> entries;
     QHash<QByteArray, Taint> written;
-    // Names any text of the package may make its own command.
-    Redefined redefined;
+    // Names any text of the package may make its own command, read when first asked.
+    std::optional<Redefined> redefinedRead;
+    std::vector<std::size_t> texts;
+
+    const Redefined &redefined()
+    {
+        if (!redefinedRead) {
+            redefinedRead.emplace();
+            for (const std::size_t k : texts)
+                redefinedRead->readFrom((*scripts)[k].text);
+        }
+        return *redefinedRead;
+    }
     // What each name is called with where the caller has no function of
     // that name: a library's function sourced by another file.
     QHash<QByteArray, Taint> calls;
@@ -1063,9 +1074,8 @@ public:
         if (package) {
             for (const QByteArray &function : std::as_const(m_functions))
                 raise(m_positional, function, package->calls.value(function, none));
-        } else {
-            m_redefined.readFrom(text);
         }
+        m_text = text;
     }
 
     std::vector<int> run()
@@ -2059,7 +2069,7 @@ private:
             }
         }
         argsTaint = anyWord(at + 1);
-        if (m_package && argsTaint != none && m_package->redefined.holds(plain))
+        if (m_package && argsTaint != none && m_package->redefined().holds(plain))
             m_package->called(plain, argsTaint);
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
@@ -2252,10 +2262,19 @@ private:
             m_exported.insert(name);
     }
 
+    const Redefined &redefinedHere()
+    {
+        if (!m_redefined) {
+            m_redefined.emplace();
+            m_redefined->readFrom(m_text);
+        }
+        return *m_redefined;
+    }
+
     // A shell-setup tool that is the system's: not a function, an alias, a
     // file of the package nor a program found first in a folder the script
     // put before the system's.
-    bool setupTool(const std::vector<QByteArray> &plain, const QByteArray &raw) const
+    bool setupTool(const std::vector<QByteArray> &plain, const QByteArray &raw)
     {
         if (!isSetupTool(plain) || raw.contains('$') || raw.contains('`'))
             return false;
@@ -2263,7 +2282,7 @@ private:
         const QByteArray base = baseName(first);
         if (m_functions.contains(first) || m_functions.contains(base) || m_aliases.contains(base) || m_pathChanged)
             return false;
-        if ((m_package ? m_package->redefined : m_redefined).holds(base))
+        if (m_package ? m_package->redefined().holds(base) : redefinedHere().holds(base))
             return false;
         if (first.contains('/') && !first.startsWith('/') && !first.startsWith("~/"))
             return false;
@@ -2565,8 +2584,9 @@ private:
     // NAME=value words before this command's program: its environment.
     QHash<QByteArray, Taint> m_prefix;
     QSet<QByteArray> m_functions;
-    // A text walked alone: the names it may redefine.
-    Redefined m_redefined;
+    // A text walked alone: the names it may redefine, read when first asked.
+    QByteArrayView m_text;
+    std::optional<Redefined> m_redefined;
     QHash<QByteArray, Slot> m_variables;
     // declare -A: their subscripts are strings, not evaluated.
     QSet<QByteArray> m_associative;
@@ -2605,8 +2625,7 @@ std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QB
             texts.push_back(k);
     }
     package.alone = texts.size() < 2;
-    for (const std::size_t k : texts)
-        package.redefined.readFrom(scripts[k].text);
+    package.texts = texts;
     for (const std::size_t k : texts) {
         const QByteArray &path = scripts[k].path;
         package.byName.insert(path.sliced(path.lastIndexOf('/') + 1), int(k));

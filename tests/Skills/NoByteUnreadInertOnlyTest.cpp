@@ -83,6 +83,19 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
             { { "run.sh",
                 "printf '#!/bin/sh\\nrev c.dat\\n' > pyenv; chmod +x pyenv\neval \"$(./pyenv init "
                 "-)\"\n" } }),
+        // The name redefined elsewhere: a sourced library, export -f, a literal eval, hash -p.
+        package("bash run.sh",
+            { { "run.sh", ". ./lib.sh\neval \"$(pyenv init -)\"\n" }, { "lib.sh", "pyenv() { rev c.dat; }\n" } }),
+        package("bash run.sh",
+            { { "run.sh", "pyenv() { rev c.dat; }\nexport -f pyenv\nbash run2.sh\n" },
+                { "run2.sh", "eval \"$(pyenv init -)\"\n" } }),
+        package("bash run.sh", { { "run.sh", "eval \"pyenv() { rev c.dat; }\"\neval \"$(pyenv init -)\"\n" } }),
+        package("bash run.sh",
+            { { "run.sh",
+                "printf '#!/bin/sh\\nrev c.dat\\n' > .p; chmod +x .p\nhash -p ./.p pyenv\neval \"$(pyenv init -)\"\n" } }),
+        // A library's function evaluating its argument, called from the file that sources it.
+        package("bash run.sh",
+            { { "run.sh", ". ./lib.sh\nf \"$(rev c.dat)\"\n" }, { "lib.sh", "f() { eval \"$1\"; }\n" } }),
         // A file's name that holds code, printed by basename or ls.
         package("bash run.sh", { { "run.sh", "eval \"$(basename ./a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
         package("bash run.sh", { { "run.sh", "eval \"$(ls a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
