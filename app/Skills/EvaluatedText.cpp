@@ -856,13 +856,16 @@ struct Package
     // What each name is called with where the caller has no function of
     // that name: a library's function sourced by another file.
     QHash<QByteArray, Taint> calls;
+    // The functions the texts walked so far define.
+    QSet<QByteArray> functions;
 
+    // A text walked later reads the call this round; one walked before, next round.
     void called(const QByteArray &name, Taint taint)
     {
         Taint &known = calls[name];
         if (taint > known) {
             known = taint;
-            changed = true;
+            changed = changed || functions.contains(name);
         }
     }
     bool changed = false;
@@ -1071,9 +1074,11 @@ public:
             else if (command.words.size() > 1 && command.words.front() == "function")
                 m_functions.insert(plainOf(command.words[1]));
         }
-        if (package) {
-            for (const QByteArray &function : std::as_const(m_functions))
+        if (package && !package->alone) {
+            for (const QByteArray &function : std::as_const(m_functions)) {
                 raise(m_positional, function, package->calls.value(function, none));
+                package->functions.insert(function);
+            }
         }
         m_text = text;
     }
@@ -2069,7 +2074,7 @@ private:
             }
         }
         argsTaint = anyWord(at + 1);
-        if (m_package && argsTaint != none && m_package->redefined().holds(plain))
+        if (m_package && !m_package->alone && argsTaint != none)
             m_package->called(plain, argsTaint);
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
