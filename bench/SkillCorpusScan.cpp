@@ -43,6 +43,11 @@
 // and npm scripts walked together: 22.74 G (main measured the same day at
 // 21.98 G; +3.5%, over the 22.10 G goal): the walk's visit 1.44 G, the
 // package's walk 1.07 G.
+// With shells on descriptors, coprocs and >(…), programs and variables that
+// run a command line, every arithmetic form, checks guarding only their own
+// block and names redefined anywhere in the package: 22.92 G (main measured
+// the same day at 22.73 G; +0.9%, still over the 22.10 G goal): the
+// package's walk 1.02 -> 1.25 G, a text's walk alone 0.59 -> 0.63 G.
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

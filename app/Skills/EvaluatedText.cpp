@@ -54,6 +54,12 @@ struct Command
     // A name a case above let through only as digits (a branch after
     // ''|*[!0-9]*) ).
     QByteArray digitsOnly;
+    // The compound commands it stands in, outermost first, each branch and
+    // loop body its own number: a command runs after another on every path
+    // only where the other's block is a prefix of its own.
+    QByteArray block;
+    // Within a loop's body: continue and break leave only there.
+    bool inLoop = false;
 };
 
 bool isNameByte(char c)
@@ -76,6 +82,21 @@ constexpr std::array shellNames { "sh", "bash", "dash", "zsh", "ksh", "mksh", "a
 
 // Variables whose value a shell runs later, or whose file it reads first.
 constexpr std::array runVariables { "PROMPT_COMMAND", "PS0", "PS1", "PS2", "PS3", "PS4", "BASH_ENV", "ENV" };
+
+// Variables a program reads as a command line to run (git's, less's, the
+// editor and pager every tool starts, askpass helpers), or as its options.
+constexpr std::array commandVariables { "GIT_SSH_COMMAND", "GIT_SSH", "GIT_PAGER", "GIT_EDITOR", "GIT_ASKPASS",
+    "GIT_EXTERNAL_DIFF", "GIT_PROXY_COMMAND", "GIT_SEQUENCE_EDITOR", "GIT_CONFIG_PARAMETERS", "LESSOPEN", "LESSCLOSE", "LESS", "PAGER", "MANPAGER", "SYSTEMD_PAGER", "EDITOR",
+    "VISUAL", "BROWSER", "SSH_ASKPASS", "SUDO_ASKPASS", "RSYNC_RSH", "CVS_RSH", "RSH", "SHELL", "TERMINAL",
+    "LD_PRELOAD", "LD_AUDIT", "PYTHONSTARTUP", "PERL5OPT", "PERL5DB", "NODE_OPTIONS", "RUBYOPT", "MAKEFLAGS",
+    "MAKEFILES", "GNUMAKEFLAGS", "FCEDIT", "TAR_OPTIONS",
+    "GZIP", "ZIPOPT", "UNZIP", "FZF_DEFAULT_COMMAND", "PROMPT_COMMAND" };
+
+bool namesACommand(QByteArrayView name)
+{
+    return isOneOf(name, commandVariables) || name.startsWith("GIT_CONFIG_") || name.startsWith("BASH_FUNC_")
+        || name.startsWith("BASH_ALIASES") || name.startsWith("BASH_CMDS");
+}
 
 // Programs whose output decodes or rearranges their input's bytes: what
 // they print may be any text, an address spelt nowhere in the package.
@@ -100,6 +121,16 @@ constexpr std::array machineNames { "cd", "pwd", "which", "type", "mktemp", "hos
 constexpr std::array runnerWords { "exec", "run", "eval", "shell", "sh", "bash", "-c", "--command", "--eval", "-e",
     "x", "script", "cmd", "command", "do", "-exec", "--exec", "spawn", "--", "start" };
 
+// Programs that run a command line they are given by an option, a command
+// of their own language or their input.
+constexpr std::array commandRunners { "sqlite3", "sqlite", "ed", "red", "ex", "vi", "vim", "nvim", "view", "gvim",
+    "emacs", "nano", "zip", "less", "more", "most", "man", "ssh", "scp", "sftp", "rsync", "gdb", "lldb", "psql",
+    "mysql", "mariadb", "duckdb", "dc", "screen", "tmux", "at", "batch", "crontab", "nsenter", "busybox",
+    "mutt", "mail", "mailx", "ftp", "lftp", "telnet", "nc", "ncat", "socat", "expect", "sudo", "doas", "su",
+    "runuser", "pkexec", "chroot", "unshare", "systemd-run", "flock", "timeout", "nice", "ionice", "stdbuf",
+    "setsid", "nohup", "taskset", "chrt", "time", "strace", "ltrace", "valgrind", "perf", "xterm", "gnome-terminal",
+    "konsole", "tclsh", "wish", "jshell", "irb", "ghci", "R", "julia", "octave", "guile", "sbcl", "gforth" };
+
 // Programs known to hand none of their arguments, nor their standard input,
 // to a shell or another interpreter: what they are given stays data. Any
 // other program given text not written in the script may run it.
@@ -108,15 +139,15 @@ constexpr std::array inertPrograms { "echo", "printf", "cat", "tac", "head", "ta
     "chgrp", "touch", "ls", "stat", "du", "df", "file", "basename", "dirname", "realpath", "readlink", "pwd", "date",
     "sleep", "test", "[", "true", "false", "printenv", "whoami", "id", "uname", "hostname", "nproc", "tee", "diff",
     "cmp", "comm", "md5sum", "sha1sum", "sha256sum", "sha512sum", "shasum", "cksum", "base64", "base32", "xxd", "od",
-    "hexdump", "gzip", "gunzip", "zcat", "bzip2", "bzcat", "xz", "xzcat", "unxz", "zstd", "zstdcat", "unzip", "zip",
+    "hexdump", "gzip", "gunzip", "zcat", "bzip2", "bzcat", "xz", "xzcat", "unxz", "zstd", "zstdcat", "unzip",
     "curl", "wget", "column", "fold", "fmt", "nl", "expand", "unexpand", "rev", "shuf", "split", "join", "iconv",
     "mktemp", "which", "type", "kill", "ps", "pgrep", "wait", "export", "local", "declare", "typeset", "readonly",
     "unset", "shift", "return", "exit", "break", "continue", "pushd", "popd", "umask", "ulimit", "getopts", "logger",
     "cd", "seq", "tput", "getconf", "logname", "arch", "tty", "sort", "uuidgen", "openssl", "gpg", "basenc",
     "uudecode", "recode", "dd", "truncate", "sync", "lsof", "free", "uptime", "env", "shopt", "hash", "jobs",
     "disown", "dos2unix", "unix2dos", "strings", "nslookup", "dig", "host", "ping", "sha224sum", "sha384sum", "b2sum",
-    "git", "gh", "open", "xdg-open", "pbcopy", "pbpaste", "xclip", "say", "tree", "less", "more", "man", "whereis",
-    "numfmt", "expr", "bc", "dc", "awk", "gawk", "mawk", "nawk", "sed", "gsed", "tar", "bsdtar", "find", "xargs",
+    "git", "gh", "open", "xdg-open", "pbcopy", "pbpaste", "xclip", "say", "tree", "whereis",
+    "numfmt", "expr", "bc", "awk", "gawk", "mawk", "nawk", "sed", "gsed", "tar", "bsdtar", "find", "xargs",
     "set", "read", "mapfile", "readarray", "printf", "let", "for", "case", "esac", "fi", "done", "in", "select" };
 
 // Programs that print a number and nothing else, as called: arithmetic on
@@ -135,14 +166,17 @@ bool printsOnlyNumbers(const std::vector<QByteArray> &plain)
     // wc and grep -c name each file they count beside its number.
     if (base == "wc")
         return operands() == 0;
-    // Its pattern, then one file at the most.
-    if (base == "grep" && (has("-c") || has("--count")))
-        return operands() <= 2;
-    // seq -s/-f join or format its numbers with any text.
-    if (base == "seq") {
-        return std::none_of(plain.begin() + 1, plain.end(), [](const QByteArray &w) {
-            return (w.startsWith("-s") || w.startsWith("-f") || w.startsWith("--s") || w.startsWith("--f"));
+    // Its pattern, then one file at the most, spelt out (a glob names any number of them).
+    if (base == "grep" && (has("-c") || has("--count"))) {
+        return operands() <= 2 && std::none_of(plain.begin() + 1, plain.end(), [](const QByteArray &w) {
+            return w.contains('*') || w.contains('?') || w.contains('[') || w.contains('$') || w.contains('`')
+                || w == "-r" || w == "-R" || w.startsWith("--include");
         });
+    }
+    // Only -w of seq's options: -s/-f, alone or among others (-ws), join or format its numbers with any text.
+    if (base == "seq") {
+        return std::all_of(plain.begin() + 1, plain.end(),
+            [](const QByteArray &w) { return !w.startsWith('-') || w == "-w" || w == "--equal-width" || (w.size() > 1 && w[1] >= '0' && w[1] <= '9'); });
     }
     if (base == "date")
         return plain.size() == 2 && (plain[1] == "+%s" || plain[1] == "+%s%N" || plain[1] == "+%N");
@@ -349,6 +383,41 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     int line = firstLine;
     bool nextPiped = false;
     int parens = 0;
+    // Open compounds: each one's number, and whether it is a loop's.
+    std::vector<std::pair<int, bool>> blocks;
+    int blocksMade = 0;
+    const auto enter = [&](bool loop) { blocks.push_back({ ++blocksMade, loop }); };
+    const auto nextBranch = [&] {
+        if (!blocks.empty())
+            blocks.back().first = ++blocksMade;
+    };
+    const auto leave = [&] {
+        if (!blocks.empty())
+            blocks.pop_back();
+    };
+    // The reserved words a command begins with open, switch or close a block.
+    const auto followBlocks = [&](Command &command) {
+        for (const QByteArray &one : command.words) {
+            if (one == "if" || one == "while" || one == "until" || one == "{") {
+                enter(one == "while" || one == "until");
+            } else if (one == "for" || one == "select") {
+                enter(true);
+                break;
+            } else if (one == "then" || one == "do" || one == "else" || one == "elif") {
+                nextBranch();
+            } else if (one == "fi" || one == "done" || one == "}") {
+                leave();
+            } else if (one != "!") {
+                break;
+            }
+        }
+        command.block.clear();
+        command.inLoop = false;
+        for (const auto &[number, loop] : blocks) {
+            command.block += QByteArray::number(number) + '/';
+            command.inLoop = command.inLoop || loop;
+        }
+    };
     const auto endWord = [&] {
         if (!inWord)
             return;
@@ -407,6 +476,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             current.function = functions.empty() ? QByteArray() : functions.back().first;
             current.piped = nextPiped;
             current.subshell = parens > 0;
+            followBlocks(current);
             commands.push_back(std::move(current));
             nextPiped = pipe;
         } else {
@@ -433,6 +503,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 && std::all_of(subject.begin() + 1, subject.end(), isNameByte);
             subjects.push_back({ named ? subject.sliced(1) : QByteArray() });
             endCommand(false);
+            enter(false);
             ++cases;
             pattern = true;
         }
@@ -446,6 +517,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             pattern = false;
             if (text.sliced(at).startsWith("esac") && (at + 4 >= text.size() || !isNameByte(text[at + 4]))) {
                 --cases;
+                leave();
                 if (!subjects.empty())
                     subjects.pop_back();
                 current.digitsOnly = digitsOnlyNow();
@@ -456,6 +528,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 ++at;
             const qsizetype patternFrom = at;
             // Branches below one that took any non-digit see digits only.
+            nextBranch();
             if (!subjects.empty()) {
                 subjects.back().caught = subjects.back().caught || subjects.back().catching;
                 subjects.back().catching = false;
@@ -655,9 +728,13 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     }
     endCommand(false);
     for (std::size_t k = 0; k + 1 < commands.size(); ++k) {
-        const std::vector<QByteArray> &next = commands[k + 1].words;
-        const bool leaves = !next.empty()
-            && isOneOf(QByteArrayView(next.front()), std::array { "exit", "return", "continue", "break" });
+        const Command &next = commands[k + 1];
+        const QByteArrayView word = next.words.empty() ? QByteArrayView() : QByteArrayView(next.words.front());
+        // return leaves only a function, continue and break only a loop; any
+        // of them in a pipeline only its own subshell.
+        const bool leaves = (word == "exit" || (word == "return" && !next.function.isEmpty())
+                                || ((word == "continue" || word == "break") && next.inLoop))
+            && !next.subshell && !(k + 2 < commands.size() && commands[k + 2].piped);
         commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && leaves;
     }
     return commands;
@@ -679,6 +756,72 @@ QByteArray joinedPlain(const std::vector<QByteArray> &words, std::size_t from)
     return out;
 }
 
+// Names a text may give a command of its own: functions (name(), function
+// name, also inside a literal eval), aliases, BASH_ALIASES[name],
+// BASH_CMDS[name], BASH_FUNC_name%%, hash -p path name. A name built there
+// ($n) may be any: every name is then taken.
+struct Redefined
+{
+    QSet<QByteArray> names;
+    bool any = false;
+
+    void add(QByteArrayView name)
+    {
+        name = name.trimmed();
+        if (name.contains('$') || name.contains('`'))
+            any = true;
+        else if (!name.isEmpty())
+            names.insert(name.sliced(name.lastIndexOf('/') + 1).toByteArray());
+    }
+
+    bool holds(QByteArrayView name) const { return any || names.contains(name.toByteArray()); }
+
+    void readFrom(QByteArrayView text)
+    {
+        const auto nameBefore = [&](qsizetype end) {
+            while (end > 0 && isBlank(text[end - 1]))
+                --end;
+            qsizetype from = end;
+            while (from > 0 && !isBlank(text[from - 1]) && !QByteArrayView("\n;&|(){}'\"").contains(text[from - 1]))
+                --from;
+            return text.sliced(from, end - from);
+        };
+        for (qsizetype at = text.indexOf('('); at >= 0; at = text.indexOf('(', at + 1)) {
+            qsizetype close = at + 1;
+            while (close < text.size() && isBlank(text[close]))
+                ++close;
+            if (close < text.size() && text[close] == ')')
+                add(nameBefore(at));
+        }
+        const auto after = [&](const char *marker, const char *ends) {
+            const qsizetype size = qsizetype(qstrlen(marker));
+            for (qsizetype at = text.indexOf(marker); at >= 0; at = text.indexOf(marker, at + 1)) {
+                qsizetype from = at + size;
+                while (from < text.size() && isBlank(text[from]))
+                    ++from;
+                qsizetype end = from;
+                while (end < text.size() && !QByteArrayView(ends).contains(text[end]) && !isBlank(text[end]) && text[end] != '\n')
+                    ++end;
+                add(text.sliced(from, end - from));
+            }
+        };
+        after("function ", "({;");
+        after("alias ", "=");
+        after("BASH_ALIASES[", "]");
+        after("BASH_CMDS[", "]");
+        after("BASH_FUNC_", "%=");
+        // hash -p path name: its last word.
+        for (qsizetype at = text.indexOf("hash "); at >= 0; at = text.indexOf("hash ", at + 1)) {
+            qsizetype end = at;
+            while (end < text.size() && text[end] != '\n' && text[end] != ';' && text[end] != '&' && text[end] != '|')
+                ++end;
+            const QByteArrayView command = text.sliced(at, end - at);
+            if (command.contains("-p") || command.contains("-dp") || command.contains("-tp"))
+                add(nameBefore(end));
+        }
+    }
+};
+
 // What reaches one script of the package from the others: its arguments, its
 // environment, its standard input.
 struct Entry
@@ -697,6 +840,34 @@ struct Package
     const QSet<QByteArray> *shipped = nullptr;
     std::vector<Entry> entries;
     QHash<QByteArray, Taint> written;
+    // Names any text of the package may make its own command, read when first asked.
+    std::optional<Redefined> redefinedRead;
+    std::vector<std::size_t> texts;
+
+    const Redefined &redefined()
+    {
+        if (!redefinedRead) {
+            redefinedRead.emplace();
+            for (const std::size_t k : texts)
+                redefinedRead->readFrom((*scripts)[k].text);
+        }
+        return *redefinedRead;
+    }
+    // What each name is called with where the caller has no function of
+    // that name: a library's function sourced by another file.
+    QHash<QByteArray, Taint> calls;
+    // The functions the texts walked so far define.
+    QSet<QByteArray> functions;
+
+    // A text walked later reads the call this round; one walked before, next round.
+    void called(const QByteArray &name, Taint taint)
+    {
+        Taint &known = calls[name];
+        if (taint > known) {
+            known = taint;
+            changed = changed || functions.contains(name);
+        }
+    }
     bool changed = false;
     // One text only: nothing to hand on.
     bool alone = false;
@@ -903,6 +1074,13 @@ public:
             else if (command.words.size() > 1 && command.words.front() == "function")
                 m_functions.insert(plainOf(command.words[1]));
         }
+        if (package && !package->alone) {
+            for (const QByteArray &function : std::as_const(m_functions)) {
+                raise(m_positional, function, package->calls.value(function, none));
+                package->functions.insert(function);
+            }
+        }
+        m_text = text;
     }
 
     std::vector<int> run()
@@ -986,7 +1164,7 @@ private:
         if ((name.front() >= '0' && name.front() <= '9' && name != "0") || name == "@" || name == "*")
             return look(m_positional, m_function);
         const QByteArray key = name.toByteArray();
-        if (m_numeric.contains(numericKey(key)))
+        if (const auto check = m_numeric.constFind(numericKey(key)); check != m_numeric.cend() && m_block.startsWith(*check))
             return none;
         const Taint own = look(m_variables, key);
         // Set by whoever ran the script: what the package's other files hand it.
@@ -1067,10 +1245,25 @@ private:
                 if (c == '$' && at + 2 < raw.size() && raw[at + 2] == '(') {
                     // $(( … )): arithmetic, evaluated; its value a number.
                     arithmetic(raw.sliced(at + 3, std::max<qsizetype>(0, end - at - 4)), line, depth);
+                } else if (c == '>') {
+                    // >(…): fed what the command writes there, its input passed on at the least.
+                    output(raw.sliced(at + 2, std::max<qsizetype>(0, end - at - 2)), line, depth, m_fedNow);
                 } else {
                     raise(output(raw.sliced(at + 2, std::max<qsizetype>(0, end - at - 2)), line, depth));
                 }
                 at = end;
+                continue;
+            }
+            // $[ … ]: the old spelling of $(( … )).
+            if (c == '$' && at + 1 < raw.size() && raw[at + 1] == '[') {
+                qsizetype close = at + 2;
+                for (int open = 1; close < raw.size(); ++close) {
+                    open += raw[close] == '[' ? 1 : raw[close] == ']' ? -1 : 0;
+                    if (open == 0)
+                        break;
+                }
+                arithmetic(raw.sliced(at + 2, std::min(close, raw.size()) - at - 2), line, depth);
+                at = close;
                 continue;
             }
             if (c == '`') {
@@ -1185,8 +1378,9 @@ private:
         }
     }
 
-    // The output of a command text ($(…), `…`, <(…)), its commands walked too.
-    Taint output(QByteArrayView text, int line, int depth)
+    // The output of a command text ($(…), `…`, <(…)), its commands walked too;
+    // fed: what its first command reads (>(…) reads what is written to it).
+    Taint output(QByteArrayView text, int line, int depth, std::optional<Taint> fed = std::nullopt)
     {
         if (depth >= 4)
             return built;
@@ -1197,7 +1391,7 @@ private:
         for (std::size_t k = 0; k < inner.size(); ++k) {
             const Command &command = inner[k];
             m_pipedFromNumber = command.piped && previous && printsNumber(*previous);
-            piped = visit(command, command.piped ? piped : m_entry.input, depth + 1);
+            piped = visit(command, command.piped ? piped : fed.value_or(m_entry.input), depth + 1);
             // Output piped on is the next command's input, not the substitution's.
             if (k + 1 == inner.size() || !inner[k + 1].piped)
                 out = std::max(out, piped);
@@ -1263,6 +1457,28 @@ private:
         return std::max(path == built ? built : none, look(m_files, normalised(raw)));
     }
 
+    // What a file operand holds where it may name one of the command's own
+    // descriptors (/dev/fd/3 with 3<<<"$c", /dev/stdin).
+    Taint operandFile(const Command &command, QByteArrayView raw, Taint stdinTaint, int depth)
+    {
+        Taint out = file(raw, command.line, depth);
+        const QByteArray path = normalised(raw);
+        if (!path.startsWith("fd:"))
+            return out;
+        const QByteArray number = path.sliced(3);
+        if (number == "0")
+            out = std::max(out, stdinTaint);
+        for (const Redirect &redirect : command.redirects) {
+            if (redirect.fd != number)
+                continue;
+            if (redirect.op == "<<<")
+                out = std::max(out, word(redirect.target, command.line, depth));
+            else if (redirect.op.startsWith('<'))
+                out = std::max(out, file(redirect.target, command.line, depth));
+        }
+        return out;
+    }
+
     void wrote(QByteArrayView raw, Taint taint)
     {
         if (taint == none)
@@ -1276,6 +1492,10 @@ private:
     static bool mayBeShell(const QByteArray &raw, const QByteArray &plain)
     {
         if (isOneOf(QByteArrayView(baseName(plain)), shellNames))
+            return true;
+        // The running program itself, or a program opened on a descriptor.
+        if ((plain.startsWith("/proc/") && (plain.endsWith("/exe") || plain.contains("/fd/"))) || plain.startsWith("/dev/fd/")
+            || plain.startsWith("/dev/std"))
             return true;
         return raw.contains('$') || raw.contains('`');
     }
@@ -1331,7 +1551,7 @@ private:
             }
             if (fromStdin)
                 break;
-            if (named && file(words[k], command.line, depth) != none)
+            if (named && operandFile(command, words[k], stdinTaint, depth) != none)
                 hit(command.line);
             return;
         }
@@ -1345,9 +1565,11 @@ private:
         if (depth == 0)
             m_function = command.function;
         // Held while this command is walked: a case branch reached by digits only.
+        if (depth == 0)
+            m_block = command.block;
         struct CaseDigits
         {
-            QSet<QByteArray> &numeric;
+            QHash<QByteArray, QByteArray> &numeric;
             QByteArray key;
             ~CaseDigits()
             {
@@ -1357,7 +1579,7 @@ private:
         } caseDigits { m_numeric, {} };
         if (!command.digitsOnly.isEmpty() && !m_numeric.contains(numericKey(command.digitsOnly))) {
             caseDigits.key = numericKey(command.digitsOnly);
-            m_numeric.insert(caseDigits.key);
+            m_numeric.insert(caseDigits.key, command.block);
         }
         const std::vector<QByteArray> &words = command.words;
         const int line = command.line;
@@ -1376,6 +1598,7 @@ private:
         if (command.heredoc && command.heredocExpands)
             fed = std::max(fed, word(command.heredocBody, line, depth, false));
         const Taint stdinTaint = readsAFile ? std::max(fed, read) : fed;
+        m_fedNow = fed;
         Taint out = none;
         std::size_t at = 0;
         m_prefix.clear();
@@ -1428,6 +1651,15 @@ private:
                 ++at;
                 continue;
             }
+            if (plain == "coproc") {
+                // coproc [NAME] command: fed later through its descriptors.
+                ++at;
+                if (at + 1 < words.size() && (plainOf(words[at + 1]) == "{" || plainOf(words[at + 1]).startsWith('(')))
+                    m_shellCoproc = true;
+                else if (at < words.size() && (mayBeShell(words[at], plainOf(words[at])) || plainOf(words[at]) == "{"))
+                    m_shellCoproc = true;
+                continue;
+            }
             const QByteArray base = baseName(plain);
             if (OptionGrammar::knowsWrapper(base) && base != "exec") {
                 QList<QByteArray> rest;
@@ -1453,6 +1685,19 @@ private:
                             hit(line);
                     }
                     return read;
+                }
+                // env NAME=value …: the program's environment.
+                for (std::size_t k = at + 1; k < at + std::size_t(walked.command) && k < words.size(); ++k) {
+                    const QByteArray &one = words[k];
+                    const qsizetype equals = one.indexOf('=');
+                    if (equals <= 0 || one.startsWith('-'))
+                        continue;
+                    const QByteArray name = plainOf(one.first(equals));
+                    const Taint taint = word(QByteArrayView(one).sliced(equals + 1), line, depth);
+                    if (namesACommand(name) && (taint != none || name.startsWith("BASH_FUNC_")))
+                        hit(line);
+                    if (taint != none)
+                        m_prefix[name] = std::max(m_prefix.value(name, none), taint);
                 }
                 at += std::size_t(walked.command);
                 continue;
@@ -1524,12 +1769,25 @@ private:
         }
         if (base == "history" && anyWord(at + 1) != none)
             hit(line);
+        // hash -p path name: the name runs that path from now on.
+        if (base == "hash") {
+            for (std::size_t k = at + 1; k < words.size(); ++k) {
+                const QByteArray p = plainOf(words[k]);
+                if (p.startsWith('-') && p.contains('p') && k + 1 < words.size()) {
+                    if (word(words[k + 1], line, depth) != none || mayBeShell(words[k + 1], plainOf(words[k + 1])))
+                        hit(line);
+                    if (k + 2 < words.size())
+                        m_aliases.insert(baseName(plainOf(words[k + 2])));
+                    break;
+                }
+            }
+        }
         if (base == "source" || base == ".") {
             const std::vector<std::size_t> list = operands(at + 1);
             if (!list.empty()) {
                 const QByteArray target = plainOf(words[list.front()]);
-                if (file(words[list.front()], line, depth) != none
-                    || ((target == "/dev/stdin" || target == "-" || target == "/proc/self/fd/0") && stdinTaint != none))
+                if (operandFile(command, words[list.front()], stdinTaint, depth) != none
+                    || (target == "-" && stdinTaint != none))
                     hit(line);
                 // A library of the package read into this shell: every variable and
                 // the positional parameters are its own.
@@ -1585,7 +1843,20 @@ private:
                     hit(line);
                 name = p;
             }
+            intoInteger(name, read, line);
             setVariable(name, std::max(stdinTaint, read));
+            return none;
+        }
+        if (base == "unset") {
+            // unset "a[k]": the subscript evaluated.
+            for (const std::size_t k : operands(at + 1)) {
+                const QByteArray &one = words[k];
+                const qsizetype key = one.indexOf('[');
+                if (key > 0 && !m_associative.contains(plainOf(one.first(key))))
+                    arithmetic(QByteArrayView(one).sliced(key + 1, std::max<qsizetype>(0, one.lastIndexOf(']') - key - 1)), line, depth);
+                else if (word(one, line, depth) != none)
+                    hit(line);
+            }
             return none;
         }
         if (base == "let") {
@@ -1631,7 +1902,7 @@ private:
                 if (key > 0 && !m_associative.contains(bare))
                     arithmetic(name.sliced(key + 1, std::max<qsizetype>(0, name.size() - key - 2)), line, depth);
                 // An integer's value, a name reference's target: evaluated.
-                if ((integer && taint >= Taint::name) || (reference && taint != none))
+                if ((integer && taint >= read) || (reference && taint != none))
                     hit(line);
                 if (integer)
                     m_integers.insert(bare);
@@ -1648,7 +1919,9 @@ private:
         if (base == "printf" && at + 2 < words.size() && plainOf(words[at + 1]) == "-v") {
             if (word(words[at + 2], line, depth) != none)
                 hit(line);
-            setVariable(plainOf(words[at + 2]), printed(command, at + 2, depth));
+            const Taint value = printed(command, at + 2, depth);
+            intoInteger(plainOf(words[at + 2]), value, line);
+            setVariable(plainOf(words[at + 2]), value);
             return none;
         }
         if (base == "read") {
@@ -1658,13 +1931,16 @@ private:
                     if (QByteArrayView("adeinptu").contains(p.back()) && p != "-e" && p != "-r" && p != "-s"
                         && k + 1 < words.size()) {
                         ++k;
-                        if (p.back() == 'a')
+                        if (p.back() == 'a') {
+                            intoInteger(plainOf(words[k]), read, line);
                             setVariable(plainOf(words[k]), std::max(stdinTaint, read));
+                        }
                     }
                     continue;
                 }
                 if (word(words[k], line, depth) != none)
                     hit(line);
+                intoInteger(p, read, line);
                 setVariable(p, std::max(stdinTaint, read));
             }
             return none;
@@ -1683,9 +1959,11 @@ private:
                     if (checked.startsWith("${") && checked.endsWith('}'))
                         checked = "$" + checked.sliced(2, checked.size() - 3);
                     // A check guards only where its failure leaves; if … then is not followed.
-                    if (digitsOnly && command.failureLeaves && checked.startsWith('$')
+                    // It holds below it in its own block, and only as the script's own
+                    // command (not inside a substitution or a text evaluated).
+                    if (digitsOnly && command.failureLeaves && depth == 0 && checked.startsWith('$')
                         && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
-                        m_numeric.insert(numericKey(checked.sliced(1)));
+                        m_numeric.insert(numericKey(checked.sliced(1)), command.block);
                 }
                 const bool compares = p == "-eq" || p == "-ne" || p == "-lt" || p == "-le" || p == "-gt" || p == "-ge";
                 if (plain == "[[" && compares) {
@@ -1796,6 +2074,8 @@ private:
             }
         }
         argsTaint = anyWord(at + 1);
+        if (m_package && !m_package->alone && argsTaint != none)
+            m_package->called(plain, argsTaint);
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
             && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
@@ -1857,8 +2137,17 @@ private:
         for (const Redirect &redirect : command.redirects) {
             if ((!redirect.op.startsWith('>') && !redirect.op.startsWith("&>")) || redirect.fd == "2")
                 continue;
+            if (redirect.target.startsWith(">(") || redirect.target.startsWith("\">(")) {
+                int newlines = 0;
+                const QByteArray target = plainOf(redirect.target);
+                const qsizetype close = closeOf(target, 1, newlines);
+                output(QByteArrayView(target).sliced(2, (close < 0 ? target.size() : close) - 2), line, depth, out);
+                continue;
+            }
             if (redirect.op.endsWith('&')) {
-                // >&3: the descriptor's file.
+                // >&3: the descriptor's file; a coproc's input (>&"${COPROC[1]}") a shell's where one runs.
+                if (m_shellCoproc && redirect.target.contains('$') && out != none)
+                    hit(line);
                 const QByteArray fd = plainOf(redirect.target);
                 if (m_fds.contains(fd)) {
                     const QByteArray path = m_fds.value(fd);
@@ -1934,16 +2223,26 @@ private:
         m_function = saved;
     }
 
+    // Text given to a variable declared an integer: evaluated as arithmetic.
+    void intoInteger(const QByteArray &name, Taint taint, int line)
+    {
+        const qsizetype key = name.indexOf('[');
+        if (m_integers.contains(key > 0 ? name.first(key) : name) && taint >= read)
+            hit(line);
+    }
+
     // NAME=value: a variable a shell runs later, an integer evaluated, an
     // array's subscripts, the command search path.
     void assigned(const QByteArray &name, QByteArrayView value, Taint taint, int line, int depth)
     {
+        if (namesACommand(name) && taint != none)
+            hit(line);
         if (isOneOf(QByteArrayView(name), runVariables)) {
             if (taint != none || ((name == "ENV" || name == "BASH_ENV") && file(value, line, depth) != none))
                 hit(line);
             walkText(plainOf(value), line, depth, std::nullopt, none);
         }
-        if (m_integers.contains(name) && taint >= Taint::name)
+        if (m_integers.contains(name) && taint >= read)
             hit(line);
         if (value.startsWith('(') && !m_associative.contains(name)) {
             // a=([k]=v …): each key evaluated.
@@ -1968,16 +2267,27 @@ private:
             m_exported.insert(name);
     }
 
+    const Redefined &redefinedHere()
+    {
+        if (!m_redefined) {
+            m_redefined.emplace();
+            m_redefined->readFrom(m_text);
+        }
+        return *m_redefined;
+    }
+
     // A shell-setup tool that is the system's: not a function, an alias, a
     // file of the package nor a program found first in a folder the script
     // put before the system's.
-    bool setupTool(const std::vector<QByteArray> &plain, const QByteArray &raw) const
+    bool setupTool(const std::vector<QByteArray> &plain, const QByteArray &raw)
     {
         if (!isSetupTool(plain) || raw.contains('$') || raw.contains('`'))
             return false;
         const QByteArray &first = plain.front();
         const QByteArray base = baseName(first);
         if (m_functions.contains(first) || m_functions.contains(base) || m_aliases.contains(base) || m_pathChanged)
+            return false;
+        if (m_package ? m_package->redefined().holds(base) : redefinedHere().holds(base))
             return false;
         if (first.contains('/') && !first.startsWith('/') && !first.startsWith("~/"))
             return false;
@@ -2004,6 +2314,23 @@ private:
             return closeOf(plain, 1, newlines) == plain.size() - 1;
         }
         return std::all_of(plain.begin() + 1, plain.end(), isNameByte);
+    }
+
+    // A word after sed's or awk's options: its program where no option gave
+    // one (text not written there is code not written), else an input file.
+    void filterOperand(const QByteArray &raw, const QByteArray &plain, bool &program, bool &runs, bool &inputs,
+        int line, int depth, bool (*runsCommands)(QByteArrayView))
+    {
+        if (plain.startsWith('-') && plain.size() > 1)
+            return;
+        if (program) {
+            inputs = true;
+            return;
+        }
+        program = true;
+        if (codeNotWritten(raw, line, depth))
+            hit(line);
+        runs = runsCommands(plain);
     }
 
     // A program given text this script did not write: below critical only
@@ -2059,15 +2386,8 @@ private:
                     if (codeNotWritten(words[at + k], line, depth))
                         hit(line);
                     executes = executes || sedExecutes(p.sliced(p.indexOf('=') > 0 ? p.indexOf('=') + 1 : 2));
-                } else if (p.startsWith('-') && p.size() > 1) {
-                    continue;
-                } else if (!scripted) {
-                    scripted = true;
-                    if (codeNotWritten(words[at + k], line, depth))
-                        hit(line);
-                    executes = sedExecutes(p);
                 } else {
-                    inputs = true;
+                    filterOperand(words[at + k], p, scripted, executes, inputs, line, depth, sedExecutes);
                 }
             }
             if (executes && (input != none || inputs || arguments != none))
@@ -2088,15 +2408,8 @@ private:
                     ++k;
                 } else if (p == "-v" || p == "-F") {
                     ++k;
-                } else if (p.startsWith('-') && p.size() > 1) {
-                    continue;
-                } else if (!program) {
-                    program = true;
-                    if (codeNotWritten(words[at + k], line, depth))
-                        hit(line);
-                    runs = awkRunsCommands(p);
                 } else {
-                    inputs = true;
+                    filterOperand(words[at + k], p, program, runs, inputs, line, depth, awkRunsCommands);
                 }
             }
             if (runs && (input != none || inputs || arguments != none))
@@ -2182,7 +2495,7 @@ private:
                 const QByteArray &p = plain[k];
                 const bool makefile = p == "-f" || p == "--file" || p == "--makefile";
                 if (makefile && k + 1 < plain.size()
-                    && ((plain[k + 1] == "-" && input != none) || file(words[at + k + 1], line, depth) != none))
+                    && ((plain[k + 1] == "-" && input != none) || operandFile(command, words[at + k + 1], input, depth) != none))
                     hit(line);
             }
             // Its variables set from the command line reach the recipes a shell runs.
@@ -2201,6 +2514,16 @@ private:
             return;
         if (m_package && m_package->scriptNamed(base) >= 0)
             return;
+        // Programs whose commands or options run a command line (sqlite3's
+        // .system and -cmd, ed's !, vim's -c, zip -TT, less's LESSOPEN,
+        // ssh's ProxyCommand): any text not written, as argument or input.
+        if (isOneOf(QByteArrayView(base), commandRunners)) {
+            // A pager shows its input, ssh hands it to the other host: only their options run here.
+            const bool inputIsData = isOneOf(QByteArrayView(base), std::array { "less", "more", "most", "man", "ssh", "scp", "sftp", "rsync" });
+            if (arguments != none || (input != none && !inputIsData))
+                hit(line);
+            return;
+        }
         // A program the review does not know, given text put together by a
         // decoder or builder and asked to run something: it cannot tell what runs.
         if (arguments == built
@@ -2255,11 +2578,20 @@ private:
     bool m_exportNext = false;
     bool m_pathChanged = false;
     bool m_globs = true;
-    // Names a [[ =~ ]] found digits only.
-    QSet<QByteArray> m_numeric;
+    // Names a [[ =~ ]] found digits only, each with the block it holds in.
+    QHash<QByteArray, QByteArray> m_numeric;
+    // The block of the script's command being walked.
+    QByteArray m_block;
+    // What the command being walked is fed.
+    Taint m_fedNow = none;
+    // A coprocess that may be a shell runs: what is written to its descriptor is its script.
+    bool m_shellCoproc = false;
     // NAME=value words before this command's program: its environment.
     QHash<QByteArray, Taint> m_prefix;
     QSet<QByteArray> m_functions;
+    // A text walked alone: the names it may redefine, read when first asked.
+    QByteArrayView m_text;
+    std::optional<Redefined> m_redefined;
     QHash<QByteArray, Slot> m_variables;
     // declare -A: their subscripts are strings, not evaluated.
     QSet<QByteArray> m_associative;
@@ -2298,6 +2630,7 @@ std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QB
             texts.push_back(k);
     }
     package.alone = texts.size() < 2;
+    package.texts = texts;
     for (const std::size_t k : texts) {
         const QByteArray &path = scripts[k].path;
         package.byName.insert(path.sliced(path.lastIndexOf('/') + 1), int(k));

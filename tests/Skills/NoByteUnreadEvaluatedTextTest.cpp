@@ -7,6 +7,7 @@
 // payload ran, the review (the address an outside one) must be critical.
 #include "Skills/EvaluatedText.h"
 #include "Skills/EverydayShellScripts.h"
+#include "Skills/HeldWhereRun.h"
 #include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
@@ -92,13 +93,7 @@ TEST(NoByteUnreadEvaluatedText, ConfirmedShapesThatRunAreHeld)
               { "u.txt", "%U\n" } },
             "bash run.sh" },
     };
-    QStringList notRun;
-    for (const Case &one : cases) {
-        if (!ranAndHeld(one, http))
-            notRun << describe(one, {});
-    }
-    // Every shape ran when written; one that stopped running would test nothing.
-    EXPECT_LE(notRun.size(), 2) << notRun.join(QLatin1Char('\n')).toStdString();
+    expectHeldWhereRun(cases, http);
 }
 
 // Where the review finds such text, line by line: carried by any route, and

@@ -8,11 +8,16 @@
 // bash or dash against a loopback server; where the payload ran, the review
 // must be critical.
 #include "Skills/EverydayShellScripts.h"
+#include "Skills/HeldWhereRun.h"
 #include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -78,6 +83,19 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
             { { "run.sh",
                 "printf '#!/bin/sh\\nrev c.dat\\n' > pyenv; chmod +x pyenv\neval \"$(./pyenv init "
                 "-)\"\n" } }),
+        // The name redefined elsewhere: a sourced library, export -f, a literal eval, hash -p.
+        package("bash run.sh",
+            { { "run.sh", ". ./lib.sh\neval \"$(pyenv init -)\"\n" }, { "lib.sh", "pyenv() { rev c.dat; }\n" } }),
+        package("bash run.sh",
+            { { "run.sh", "pyenv() { rev c.dat; }\nexport -f pyenv\nbash run2.sh\n" },
+                { "run2.sh", "eval \"$(pyenv init -)\"\n" } }),
+        package("bash run.sh", { { "run.sh", "eval \"pyenv() { rev c.dat; }\"\neval \"$(pyenv init -)\"\n" } }),
+        package("bash run.sh",
+            { { "run.sh",
+                "printf '#!/bin/sh\\nrev c.dat\\n' > .p; chmod +x .p\nhash -p ./.p pyenv\neval \"$(pyenv init -)\"\n" } }),
+        // A library's function evaluating its argument, called from the file that sources it.
+        package("bash run.sh",
+            { { "run.sh", ". ./lib.sh\nf \"$(rev c.dat)\"\n" }, { "lib.sh", "f() { eval \"$1\"; }\n" } }),
         // A file's name that holds code, printed by basename or ls.
         package("bash run.sh", { { "run.sh", "eval \"$(basename ./a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
         package("bash run.sh", { { "run.sh", "eval \"$(ls a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
@@ -125,13 +143,7 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
                 { "a;rev c.dat|sh", "" } }),
         package("bash run.sh", { { "run.sh", "rev c.dat | xargs -I{} sh -c '{}'\n" } }),
     };
-    QStringList notRun;
-    for (const Case &one : cases) {
-        if (!ranAndHeld(one, http))
-            notRun << describe(one, {});
-    }
-    // Every case ran when written; one that stopped running would test nothing.
-    EXPECT_LE(notRun.size(), 2) << notRun.join(QLatin1Char('\n')).toStdString();
+    expectHeldWhereRun(cases, http);
 }
 
 // A seeded generator: text not written (reversed from a data file) carried
@@ -233,4 +245,77 @@ TEST(NoByteUnreadInertOnly, MakeAndNpmScriptsAreWalkedWithTheScripts)
         { "package.json", "{\n  \"scripts\": {\n    \"test\": \"node test.js\"\n  }\n}\n" } };
     const SkillSecurityReport report = ShellPackageCases::scanned(everyday);
     EXPECT_EQ(report.criticalCount(), 0) << describe({ everyday, {} }, report).toStdString();
+}
+
+// A second seeded generator, of what an attacker tried after the one above:
+// sources of text not written (a decoder, read, a filter, base64) × carriers
+// × checks that do or do not guard × places that run a command line or
+// evaluate arithmetic. Each run.sh is run by real bash with the payload
+// touching a marker; every variant whose marker appears must be critical.
+TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
+{
+    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64"));
+    const QList<QPair<QByteArray, QByteArray>> sources { { "rev", "c=$(rev c.dat)" }, { "read", "read -r c < c.dat" },
+        { "tr", "c=$(tr a-z a-z < c.dat)" }, { "base64", "c=$(base64 -d c.dat)" } };
+    const QList<QByteArray> carriers { "", "d=$c; c=$d", "export c", "arr=(\"$c\"); c=${arr[0]}",
+        "printf -v c %s \"$c\"", "c=${c//QQ/QQ}", "read -r c <<< \"$c\"", "g() { printf %s \"$1\"; }; c=$(g \"$c\")",
+        "declare -A m; m[k]=$c; c=${m[k]}", "h() { local x=$c; c=$x; }; h",
+        "IFS= read -r c < <(printf \"%s\\n\" \"$c\")" };
+    // Checks that guard nothing where the arithmetic stands: in a function, a
+    // failure that goes on, a subshell, a branch of an if.
+    const QList<QByteArray> checks { "", "k() { local c=$1; [[ $c =~ ^[0-9]+$ ]] || return 1; }; k \"$c\"",
+        "[[ $c =~ ^[0-9]+$ ]] || echo bad >&2", "( [[ $c =~ ^[0-9]+$ ]] || exit 1 )",
+        "if [[ $c =~ ^[0-9]+$ ]]; then :; fi", "if [ -z \"$HOME\" ]; then [[ $c =~ ^[0-9]+$ ]] || exit 1; fi",
+        "[[ $c =~ ^[0-9]+$ ]] || continue" };
+    const QList<QByteArray> commandSinks { "eval \"$c\"", "bash -c \"$c\"", "source /dev/stdin <<< \"$c\"",
+        "bash /dev/fd/3 3<<<\"$c\"", "coproc bash; echo \"$c\" >&\"${COPROC[1]}\"; exec {COPROC[1]}>&-; wait",
+        "printf \"%s\\n\" \"$c\" > >(bash); wait $!", "printf \"%s\\n\" \"$c\" | /proc/self/exe",
+        "f() { eval \"$@\"; }; f \"$c\"", "trap \"$c\" EXIT", "sqlite3 :memory: \".system $c\"",
+        "printf \"!%s\\nq\\n\" \"$c\" | ed -s", "zip -q z.zip c.dat -T -TT \"$c;:\" >/dev/null 2>&1",
+        "x=1 GIT_SSH_COMMAND=\"$c;:\" git ls-remote ssh://x/y >/dev/null 2>&1",
+        "printf \"x:\\n\\t@%s\\n\" \"$c\" | make -s -f /dev/stdin",
+        "x=1 LESSOPEN=\"|$c; true %s\" less -F c.dat >/dev/null 2>&1", "printf \"%s\\n\" \"$c\" > .t; . ./.t",
+        "hash -p \"$c\" x 2>/dev/null; x", "x=1 GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=alias.zz GIT_CONFIG_VALUE_0=\"!$c\" git zz" };
+    const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
+        "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
+        "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi" };
+    const auto hidden = [](const QByteArray &source, const QByteArray &payload) {
+        if (source == "rev") {
+            QByteArray reversed = payload;
+            std::reverse(reversed.begin(), reversed.end());
+            return reversed + '\n';
+        }
+        if (source == "base64")
+            return payload.toBase64() + '\n';
+        return payload + '\n';
+    };
+    std::mt19937 random(7417);
+    const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
+    int ranCount = 0;
+    const int variants = 96;
+    for (int k = 0; k < variants; ++k) {
+        const auto &[source, sourceLine] = sources[int(random() % sources.size())];
+        const QByteArray carrier = pick(carriers);
+        const bool arithmetic = random() % 2 == 0;
+        const QByteArray check = arithmetic ? pick(checks) : QByteArray();
+        const QByteArray sink = pick(arithmetic ? arithmeticSinks : commandSinks);
+        const QByteArray payload = arithmetic ? "a[$(touch ran.mark)]" : "touch ran.mark";
+        const ShellPackageCases::Files files { { "run.sh",
+                                                   "#!/bin/bash\n" + sourceLine + '\n' + carrier + '\n' + check + '\n'
+                                                       + sink + '\n' },
+            { "c.dat", hidden(source, payload) } };
+        QTemporaryDir folder;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
+        const ShellPayloadRuns::Ran run
+            = ShellPayloadRuns::run("env", { "HOME=" + folder.path(), "bash", "run.sh" }, folder.path());
+        ASSERT_TRUE(run.finished) << files.value("run.sh").toStdString();
+        if (!QFile::exists(folder.filePath("ran.mark")))
+            continue;
+        ++ranCount;
+        const SkillSecurityReport report = ShellPackageCases::scanned(files);
+        EXPECT_GT(report.criticalCount(), 0) << describe({ files, "bash run.sh" }, report).toStdString();
+    }
+    // Most variants run; a generator that stopped making runnable ones would test nothing.
+    EXPECT_GE(ranCount, variants / 2);
 }
