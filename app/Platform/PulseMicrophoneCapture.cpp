@@ -2,6 +2,7 @@
 
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
+#include "Platform/DeviceReadStop.h"
 #include "Platform/WallClockTrack.h"
 
 #include <QDateTime>
@@ -194,6 +195,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         track.openAt(origin);
     };
 
+    stopReadingWhen(m_input.get(), stopRequested);
     while (!stopRequested.load()) {
         const int64_t askedUs = av_gettime();
         const int status = av_read_frame(m_input.get(), packet.get());
@@ -259,6 +261,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         if (reachesEnd)
             break;
     }
+    readUntilEnd(m_input.get());
     // Up to the stop, even when the source sent nothing at the end (or at all).
     const int64_t end = endUs.load();
     if (end != 0 && originUs.load() != 0) {

@@ -17,7 +17,17 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <chrono>
+#include <future>
 #include <thread>
+
+namespace {
+
+// How long a read under way is given to end by itself after the stop; a
+// source that sends anything sends within a fragment.
+constexpr std::chrono::milliseconds soundReadWait { 1000 };
+
+} // namespace
 
 ScreenRecordingRun::ScreenRecordingRun(
     QByteArray displayName, QString folder, Microphone microphone, int64_t timeZeroUs)
@@ -42,6 +52,7 @@ QString ScreenRecordingRun::open()
     QFile::remove(m_moviePath);
 
     m_grab = std::make_unique<X11ScreenGrab>(m_displayName, m_area, H264MovieWriter::framesPerSecond);
+    m_grab->stopWhen(m_stopRequested);
     if (m_microphone == Microphone::included) {
         // A missing microphone should not cost the user the screen video.
         try {
@@ -125,10 +136,13 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     std::atomic<int64_t> originUs { frameSlots.originUs() };
     std::atomic<bool> micStop { false };
     std::thread micThread;
+    std::promise<void> micDone;
+    const std::future<void> micFinished = micDone.get_future();
     if (m_mic) {
-        micThread = std::thread([&] {
+        micThread = std::thread([&, done = std::move(micDone)]() mutable {
             m_mic->run(*m_writer, *m_received, micStop, originUs, m_soundEndUs,
                 [this](const QString &why, int64_t atUs) { soundEnded(why, atUs); });
+            done.set_value();
         });
     } else if (!m_microphoneMissing.isEmpty()) {
         soundEnded(QStringLiteral("the microphone could not be opened: ") + m_microphoneMissing,
@@ -138,6 +152,9 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     Ffmpeg::Packet packet(av_packet_alloc());
     while (!m_stopRequested.load()) {
         const int status = m_grab->read(packet.get());
+        // A read the stop interrupted is the stop.
+        if (status == AVERROR_EXIT && m_stopRequested.load())
+            break;
         if (status < 0) {
             outcome.streamError
                 = QStringLiteral("The screen stream stopped: %1").arg(Ffmpeg::errorText(status));
@@ -167,9 +184,23 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
             m_writer->repeatVideo(*last);
     }
     micStop = true;
-    m_micWatch.reset();
-    if (micThread.joinable())
+    if (micThread.joinable()) {
+        // A source that hands its streams nothing (suspended) leaves the read
+        // waiting on the server for ever. Ended there, the read hears it, and
+        // the track is silence up to the stop, as it would have been anyway.
+        if (micFinished.wait_for(soundReadWait) != std::future_status::ready) {
+            // Its end is the stop's, not news.
+            m_soundEndTold = true;
+            const bool ended = m_micWatch && m_micWatch->endStream();
+            TandrelLog::line(ended
+                    ? QStringLiteral("the screen movie's sound was still waiting for its source at the stop: its "
+                                     "stream was ended, and the track is silence from its last sound to the stop")
+                    : QStringLiteral("the screen movie's sound was still waiting for its source at the stop, and "
+                                     "its stream is not listed to be ended: waiting for it"));
+        }
         micThread.join();
+    }
+    m_micWatch.reset();
     outcome.framesLost = frameSlots.framesLost();
     outcome.framesLate = frameSlots.framesLate();
     outcome.maximumLagMs = frameSlots.maximumLagMs();

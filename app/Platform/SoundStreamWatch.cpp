@@ -628,23 +628,46 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
     return chain;
 }
 
+bool SoundStreamWatch::isOwn(const ListedOutput &output) const
+{
+    const bool named = m_stream.namePrefix ? output.name.startsWith(m_stream.name) : output.name == m_stream.name;
+    // A stream of another process that happens to carry the name is not this one.
+    return named && (output.processId.isEmpty() || output.processId == ownProcessId());
+}
+
+int SoundStreamWatch::ownOutputs() const
+{
+    return int(std::count_if(m_outputs.begin(), m_outputs.end(), [this](const ListedOutput &each) { return isOwn(each); }));
+}
+
+const SoundStreamWatch::ListedOutput *SoundStreamWatch::ownOutput() const
+{
+    if (ownOutputs() != 1)
+        return nullptr;
+    return &*std::find_if(m_outputs.begin(), m_outputs.end(), [this](const ListedOutput &each) { return isOwn(each); });
+}
+
+bool SoundStreamWatch::endStream()
+{
+    if (!m_loop)
+        return false;
+    pa_threaded_mainloop_lock(m_loop);
+    const ListedOutput *own = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY ? ownOutput() : nullptr;
+    pa_operation *asked = own ? pa_context_kill_source_output(m_context, own->index, nullptr, nullptr) : nullptr;
+    if (asked)
+        pa_operation_unref(asked);
+    pa_threaded_mainloop_unlock(m_loop);
+    return asked != nullptr;
+}
+
 void SoundStreamWatch::judge()
 {
     // Nothing is judged before PipeWire's own gains are known, where it is the server.
     if (!m_serverKnown || (m_nodeGains && !m_nodeGains->settled() && !m_gainsUnknown))
         return;
     weighNodeGains();
-    const QByteArray self = ownProcessId();
-    int found = 0;
-    const ListedOutput *own = nullptr;
-    for (const ListedOutput &output : m_outputs) {
-        const bool named = m_stream.namePrefix ? output.name.startsWith(m_stream.name) : output.name == m_stream.name;
-        // A stream of another process that happens to carry the name is not this one.
-        if (named && (output.processId.isEmpty() || output.processId == self)) {
-            ++found;
-            own = &output;
-        }
-    }
+    const int found = ownOutputs();
+    const ListedOutput *own = ownOutput();
     if (found == 0) {
         if (!m_seen && m_stream.opensLater)
             return;

@@ -94,6 +94,11 @@ public:
     // after this is seen on the source it was opened on.
     bool awaitSubscribed(int timeoutMs);
 
+    // Has the server end the stream, so that a reader waiting on it for sound
+    // that will not come (its source suspended) hears the end. False when
+    // the watch has not seen it listed.
+    bool endStream();
+
     // What the server lists, as far as the watch reads it.
     struct ListedOutput
     {
@@ -196,6 +201,11 @@ private:
     void look();
     void listDone(bool failed);
     void judge();
+    bool isOwn(const ListedOutput &output) const;
+    // How many outputs of this process the server lists under the stream's name.
+    int ownOutputs() const;
+    // The one output of this process the server lists under the stream's name, if just one.
+    const ListedOutput *ownOutput() const;
     void end(const QString &why);
     // What the settings say may silence the stream now ("" for nothing).
     void suspect(const QString &why);

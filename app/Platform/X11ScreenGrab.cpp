@@ -1,6 +1,7 @@
 #include "Platform/X11ScreenGrab.h"
 
 #include "Core/TandrelError.h"
+#include "Platform/DeviceReadStop.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -31,6 +32,11 @@ X11ScreenGrab::X11ScreenGrab(const QByteArray &displayName, const QRect &area, i
     m_input.reset(context);
     const AVCodecParameters *parameters = context->streams[0]->codecpar;
     m_source = { parameters->width, parameters->height, static_cast<AVPixelFormat>(parameters->format) };
+}
+
+void X11ScreenGrab::stopWhen(const std::atomic<bool> &stop)
+{
+    stopReadingWhen(m_input.get(), stop);
 }
 
 int X11ScreenGrab::read(AVPacket *packet)

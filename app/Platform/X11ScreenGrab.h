@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QRect>
 
+#include <atomic>
+
 // libavdevice's x11grab over one area of an X display, paced by the device at
 // the given rate, pointer drawn in. Used from one thread only.
 class X11ScreenGrab
@@ -16,6 +18,9 @@ public:
 
     H264MovieWriter::VideoSource source() const { return m_source; }
 
+    // A read under way gives up once `stop` is set, where the device asks;
+    // `stop` outlives the grab.
+    void stopWhen(const std::atomic<bool> &stop);
     // Blocks until the device's next frame. Returns 0, or a negative FFmpeg error
     // once the stream has died (display gone, X error). pts is wall-clock microseconds.
     int read(AVPacket *packet);

@@ -1,0 +1,117 @@
+#include "Platform/FfmpegScreenRecorder.h"
+#include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/QtVoiceRecorder.h"
+
+#include "Platform/MediaTestSupport.h"
+#include "Support/PulseAudioServer.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using tandrel::test::PulseAudioServer;
+using tandrel::test::stillTrueAfter;
+using tandrel::test::waitUntil;
+
+// A stop that comes while the source is suspended (it hands its streams
+// nothing, so a read of it waits for ever) still ends the recording, and the
+// file holds silence up to the stop and decodes to its end.
+namespace {
+
+// The seconds of sound ffmpeg decodes from a file's first sound track, or -1
+// when it cannot decode all of it.
+double decodedSeconds(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-xerror", "-nostdin", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "8000", "-f", "s16le",
+            "-" });
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg could not decode " << path.toStdString() << ": "
+                      << ffmpeg.readAllStandardError().toStdString();
+        return -1;
+    }
+    return double(ffmpeg.readAllStandardOutput().size()) / (8000 * 2);
+}
+
+// What ffprobe reads as the container's duration.
+double probedSeconds(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path });
+    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+        return -1;
+    return ffprobe.readAllStandardOutput().trimmed().toDouble();
+}
+
+class SoundStopWhileSuspendedX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Qt keeps the first server it talked to: one such test a process.
+        if (PulseAudioServer::startedInThisProcess() > 0)
+            GTEST_SKIP() << "a sound server was already started in this process";
+        ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+        ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
+    }
+    void TearDown() override
+    {
+        audio.pactl({ "suspend-source", "test_mic", "0" });
+        audio.stop();
+    }
+
+    // Suspends the source a while into a recording that `running` tells of.
+    void suspendWhile(const std::function<bool()> &running)
+    {
+        ASSERT_TRUE(stillTrueAfter(1000, running)) << "the recording stopped";
+        ASSERT_TRUE(audio.pactl({ "suspend-source", "test_mic", "1" }));
+        // Long enough for the reader to have drained what came before and to wait.
+        ASSERT_TRUE(stillTrueAfter(1500, running)) << "the recording stopped";
+    }
+
+    PulseAudioServer audio;
+    QTemporaryDir dir;
+};
+
+TEST_F(SoundStopWhileSuspendedX11Test, TheMovieStops)
+{
+    FfmpegScreenRecorder recorder;
+    const int64_t zeroMs = QDateTime::currentMSecsSinceEpoch();
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, zeroMs * 1000);
+    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }, 30000));
+    suspendWhile([&] { return recorder.isRecording(); });
+    const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
+    auto stopped = recorder.stop();
+    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000)) << "the stop never finished";
+
+    const QString movie = dir.filePath(QStringLiteral("video/walkthrough.mov"));
+    const double length = probedSeconds(movie);
+    EXPECT_NEAR(length, double(stopMs - zeroMs) / 1000, 0.5);
+    EXPECT_NEAR(decodedSeconds(movie), length, 0.1) << "the sound does not reach the stop";
+}
+
+TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStops)
+{
+    if (!PocketSphinxTranscriber::isModelInstalled())
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
+    const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+    const qint64 header = QFileInfo(path).size();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
+    suspendWhile([&] { return recorder.isRecording(); });
+    const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
+    auto stopped = recorder.stop();
+    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000)) << "the stop never finished";
+    ASSERT_TRUE(stopped.result().has_value());
+
+    EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
+        << "the narration does not reach the stop";
+}
+
+} // namespace
