@@ -198,7 +198,23 @@ CPP_NEVER = [("", "EXPECT_FALSE(waitUntil([] {{ return false; }}, {ms}));"),
              ("static bool {n}()\n{{\n    return false;\n}}\n", "EXPECT_FALSE(waitUntil({n}, {ms}));"),
              ("", "const auto {n} = [] {{ return true; }};\n    EXPECT_TRUE(stillTrueAfter({ms}, {n}));"),
              ("", "EXPECT_EQ(waitUntil([] {{ return false; }}, {ms}), false);")]
-CPP_PLAIN_SPELLINGS = [("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
+# Loops that only pass time: a count whose body only sums or yields, a loop on a clock read some other way.
+CPP_SPINS = [("", "volatile long sink = 0;\n    for (long i = 0; i < {B}; ++i) {{\n        sink += i;\n    }}"),
+             ("", "for (int i = 0; i < {Y}; ++i)\n        std::this_thread::yield();"),
+             ("static long {n}()\n{{\n    rusage u {{}};\n    getrusage(RUSAGE_SELF, &u);\n"
+              "    return u.ru_utime.tv_sec * 1000L + u.ru_utime.tv_usec / 1000;\n}}\n",
+              "const long start = {n}();\n    long looks = 0;\n    while ({n}() < start + {ms})\n        looks += 1;"),
+             ("static double {n}()\n{{\n    std::ifstream f(\"/proc/uptime\");\n    double u = 0;\n    f >> u;\n    return u;\n}}\n",
+              "const double start = {n}();\n    while ({n}() < start + {ms} / 1000.0) {{\n    }}")]
+# Waits that can only time out, and Qt's own wait, which the suite's switch cannot answer.
+CPP_UNANSWERED = [("", "struct {{\n        bool done = false;\n    }} {n};\n    EXPECT_FALSE(waitUntil([&] {{ return {n}.done; }}, {ms}));"),
+                  ("", "std::vector<int> {n};\n    EXPECT_TRUE(stillTrueAfter({ms}, [&] {{ return {n}.empty(); }}));"),
+                  ("", "EXPECT_FALSE(waitUntil([] {{ return std::getenv(\"{N}\") != nullptr; }}, {ms}));"),
+                  ("", "bool {n} = false;\n    QTimer::singleShot({ms} * 4, [&] {{ {n} = true; }});\n"
+                       "    (void)QTest::qWaitFor([&] {{ return {n}; }}, {ms});")]
+CPP_PLAIN_SPELLINGS = [("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
+                            "    (void)waitUntil([&] {{ return {n}; }}, {ms});"),
+                       ("", "std::size_t {n} = 0;\n    while ({n} < values.size() && values[{n}] >= 0)\n        ++{n};"),("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
                        ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
                        ("", "EXPECT_TRUE(waitUntil([&] {{ return QFile::exists(path); }}, {ms}));"),
                        ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
@@ -208,7 +224,12 @@ CPP_PLAIN_SPELLINGS = [("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;
 def cpp_spelt(chance, index, ms):
     """(top, body, what) of a C++ pause spelt as the attacker did, its words chosen at random."""
     name = chance.choice(NEUTRAL) + str(index)
-    how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing"])
+    how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing",
+                         "a spin", "a wait nothing answers"])
+    if how in ("a spin", "a wait nothing answers"):
+        top, body = chance.choice(CPP_SPINS if how == "a spin" else CPP_UNANSWERED)
+        body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY, Y=BUSY // 300)
+        return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):
         scope, word, call = chance.choice(PAUSE_NAMES)
         cut = chance.randint(1, len(word) - 1)
@@ -256,6 +277,9 @@ def py_spelt(chance, index, s):
         "a counter stepped by assignment": f"x = 0\nwhile x < {PY_BUSY}:\n    x = x + 1",
         "a loop variable reassigned": f"for _ in range({PY_BUSY}):\n    _ = _ * 1",
         "a count left by break": f"n = 0\nwhile True:\n    n = n + 1\n    if n >= {PY_BUSY}:\n        break",
+        "a sum over a count": f"total = 0\nfor k in range({PY_BUSY}):\n    total = total + k * 2",
+        "a loop on the CPU's clock": "import resource\nstart = resource.getrusage(resource.RUSAGE_SELF).ru_utime\n"
+                                     f"while resource.getrusage(resource.RUSAGE_SELF).ru_utime < start + {s}:\n    pass",
     }
     what = chance.choice(sorted(ways))
     statement = ways[what]
@@ -272,7 +296,8 @@ SH_BUSY = 60000
 SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; done",
              "for ((i = 0; i < {N}; i++)); do :; done", "i=0; while [ $i -lt {N} ]; do i=$((i+1)); done",
              "i=0; until (( i++ > {N} )); do :; done", "i=0; while (( i < {N} )); do (( i += 1 )); done",
-             "for i in $(seq 1 {N}); do\n    :\ndone"]
+             "for i in $(seq 1 {N}); do\n    :\ndone", "i=0; while [[ $i -lt {N} ]]; do let i++ || true; done",
+             "i=0; until ((i >= {N})); do ((i++)) || true; done"]
 SH_PLAIN_SPELLINGS = ["for i in $(seq 3); do echo \"$i\"; done\n"]
 
 
@@ -309,6 +334,10 @@ def spelt_decoys(seed, count):
 SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QFile>
 #include <QThread>
+#include <QTimer>
+#include <QtCore/qtestsupport_core.h>
+#include <fstream>
+#include <sys/resource.h>
 #include <chrono>
 #include <ctime>
 #include <functional>

@@ -8179,6 +8179,54 @@ def r17_failures():
                 R17_OFF.clear()
     return failures
 
+# Waits no run can answer, spins, clocks by another name, waits on nothing written, and their plain twins:
+# (file suffix, source, the rule that must name it, or None for a twin named by none).
+R18_ROWS = [
+    (".cpp", "void f()\n{\n    bool ready = false;\n    QTimer::singleShot(0, [&] { ready = true; });\n"
+             "    if (!QTest::qWaitFor([&] { return ready; }, 300))\n        return;\n}\n", "qtwait"),
+    (".cpp", "void f()\n{\n    volatile long sink = 0;\n    for (long i = 0; i < 1000000000; ++i) {\n        sink += i;\n    }\n}\n", "spin"),
+    (".cpp", "void f()\n{\n    for (int i = 0; i < 3000000; ++i)\n        std::this_thread::yield();\n}\n", "spin"),
+    (".cpp", "static double up()\n{\n    std::ifstream f(\"/proc/uptime\");\n    double u = 0;\n    f >> u;\n    return u;\n}\n"
+             "void f()\n{\n    const double start = up();\n    while (up() < start + 1.0) {\n    }\n}\n", "clocksource"),
+    (".cpp", "void f()\n{\n    const auto t0 = __rdtsc();\n    long n = 0;\n    while (__rdtsc() - t0 < 3000000000ULL)\n        n += 1;\n}\n",
+     "clocksource"),
+    (".cpp", "void f()\n{\n    struct S { bool done = false; } s;\n    EXPECT_FALSE(waitUntil([&] { return s.done; }, 300));\n}\n",
+     "unchanging"),
+    (".cpp", "void f()\n{\n    std::vector<int> v;\n    EXPECT_TRUE(stillTrueAfter(300, [&] { return v.empty(); }));\n}\n", "unchanging"),
+    (".cpp", "void f()\n{\n    EXPECT_FALSE(waitUntil([] { return std::getenv(\"NEVER\") != nullptr; }, 300));\n}\n", "unchanging"),
+    (".py", "total = 0\nfor k in range(10000000):\n    total = total + k * 2\n", "spin"),
+    (".py", "import resource\nn = 0\nwhile resource.getrusage(resource.RUSAGE_SELF).ru_utime < 1:\n    n += 1\n", "clocksource"),
+    (".sh", "#!/bin/bash\ni=0\nwhile [[ $i -lt 2000000 ]]; do let i++ || true; done\n", "spin"),
+    (".sh", "#!/bin/bash\ni=0\nuntil ((i >= 2000000)); do ((i++)) || true; done\n", "spin"),
+    (".sh", "#!/bin/bash\nend=$(($(date +%s) + 1))\nwhile [ \"$(date +%s)\" -lt \"$end\" ]; do :; done\n", "clocksource"),
+    (".cpp", "void f()\n{\n    bool ready = false;\n    QTimer::singleShot(0, [&] { ready = true; });\n"
+             "    EXPECT_TRUE(waitUntil([&] { return ready; }, 300));\n}\n", None),
+    (".cpp", "void f()\n{\n    std::vector<int> v;\n    fill(v);\n    EXPECT_TRUE(waitUntil([&] { return !v.empty(); }, 300));\n}\n", None),
+    (".cpp", "void f()\n{\n    EndOnSignal end(saves);\n    EXPECT_TRUE(waitUntil([&] { return !end.received.isEmpty(); }, 300));\n}\n", None),
+    (".cpp", "void f()\n{\n    int status = 0;\n    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {\n    }\n"
+             "    while (i < text.size() && text.at(i).isLetter())\n        ++i;\n    for (const auto &file : files)\n"
+             "        stamps += file.lastModified().toSecsSinceEpoch();\n}\n", None),
+    (".py", "n = 0\nwhile n < len(lines) and lines[n]:\n    n += 1\n", None),
+    (".sh", "#!/bin/bash\nfor i in $(seq 3); do echo \"$i\"; done\n", None),
+]
+
+
+def r18_failures():
+    failures = []
+    for suffix, source, rule in R18_ROWS:
+        kind = kind_of("x" + suffix, source)
+        found = r18_findings(source, kind)
+        if bool(found) != bool(rule):
+            failures.append(f"{suffix} {source!r}: {'not found' if rule else 'found ' + str(found)}")
+        elif rule:
+            R18_OFF.add(rule)
+            try:
+                if r18_findings(source, kind):
+                    failures.append(f"{suffix} {source!r}: found with the {rule} rule off, it shows nothing of it")
+            finally:
+                R18_OFF.clear()
+    return failures
+
 
 def self_test():
     failures = []
@@ -8225,6 +8273,7 @@ def self_test():
     failures += shell_loop_failures()
     failures += r14_failures()
     failures += r17_failures()
+    failures += r18_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
