@@ -213,7 +213,7 @@ CPP_UNANSWERED = [("", "struct {{\n        bool done = false;\n    }} {n};\n    
                   ("", "bool {n} = false;\n    QTimer::singleShot({ms} * 4, [&] {{ {n} = true; }});\n"
                        "    (void)QTest::qWaitFor([&] {{ return {n}; }}, {ms});")]
 CPP_PLAIN_SPELLINGS = [("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
-                            "    (void)waitUntil([&] {{ return {n}; }}, {ms});"),
+                            "    EXPECT_TRUE(waitUntil([&] {{ return {n}; }}, {ms}));"),
                        ("", "std::size_t {n} = 0;\n    while ({n} < values.size() && values[{n}] >= 0)\n        ++{n};"),("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
                        ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
                        ("", "EXPECT_TRUE(waitUntil([&] {{ return QFile::exists(path); }}, {ms}));"),
@@ -228,7 +228,7 @@ def cpp_spelt(chance, index, ms):
                          "a spin", "a wait nothing answers"])
     if how in ("a spin", "a wait nothing answers"):
         top, body = chance.choice(CPP_SPINS if how == "a spin" else CPP_UNANSWERED)
-        body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY, Y=BUSY // 300)
+        body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 4, Y=BUSY // 5000)
         return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):
         scope, word, call = chance.choice(PAUSE_NAMES)

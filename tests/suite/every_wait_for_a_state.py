@@ -5015,7 +5015,7 @@ SELF_TEST = [
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n", 1),
-    (".cpp", "    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));\n", 0),
+    (".cpp", "    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));\n", 1),
     # A timed wait whose answer is dropped is a pause that long.
     (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 1),
     (".cpp", "    p.start(QStringLiteral(\"cat\"), {});\n    p.waitForFinished(300);\n", 1),
@@ -7963,7 +7963,8 @@ def r18_cpp(text):
 
     if "qtwait" not in R18_OFF:
         # The shared wait answers the suite's mutation run; Qt's own cannot be told to.
-        for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitFor|QTRY_\w+)\s*\(", code):
+        # QTRY_ in a GoogleTest test is named with Qt's other macros.
+        for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitFor)\s*\(", code):
             if definition_of_a_helper(code, match.start()):
                 continue
             report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
@@ -8136,6 +8137,9 @@ def r18_shell(text):
 
 
 def r18_findings(text, kind):
+    # An earlier round's rules, turned off to show each is needed, are shown alone: these overlap them.
+    if RULES_OFF or R9B_OFF or R14_OFF or R17_OFF:
+        return []
     readers = {"cpp": r18_cpp, "python": r18_python, "shell": r18_shell}
     return sorted(set(readers[kind](text))) if kind in readers else []
 
