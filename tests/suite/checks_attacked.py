@@ -429,6 +429,18 @@ quiet = os.open(os.devnull, os.O_RDWR)
 for standard in (0, 1, 2):
     os.dup2(quiet, standard)
 environment = dict(os.environ)
+if how == "the real ctest":
+    # A ctest of the test's own, its marks dropped, running a script that holds a child.
+    environment.pop("TANDREL_TEST_SUITE")
+    environment.pop("TANDREL_SUITE_REAPER", None)
+    script = fifo + ".cmake"
+    with open(script, "w") as f:
+        f.write(f'execute_process(COMMAND "{sys.executable}" -c "import sys; open(sys.argv[1], \'rb\').read()" '
+                f'"{fifo}" "{how}" 0)\n')
+    os.write(writing, str(os.getpid()).encode())
+    os.close(writing)
+    ctest = shutil.which("ctest")
+    os.execve(ctest, [ctest, "-S", script], environment)
 if how in ("mark cleared", "a program file named ctest"):
     environment.pop("TANDREL_TEST_SUITE")
 elif how == "mark changed":
@@ -455,7 +467,7 @@ with open(fifo, "rb") as held:
     held.read()
 """
 LEFTOVER_WAYS = ("in a session of its own", "mark cleared", "mark changed", "calls itself ctest",
-                 "a program file named ctest", "undumpable")
+                 "a program file named ctest", "undumpable", "the real ctest")
 
 
 def leftover_misses(scratch):
