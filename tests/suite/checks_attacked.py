@@ -211,7 +211,11 @@ CPP_UNANSWERED = [("", "struct {{\n        bool done = false;\n    }} {n};\n    
                   ("", "std::vector<int> {n};\n    EXPECT_TRUE(stillTrueAfter({ms}, [&] {{ return {n}.empty(); }}));"),
                   ("", "EXPECT_FALSE(waitUntil([] {{ return std::getenv(\"{N}\") != nullptr; }}, {ms}));"),
                   ("", "bool {n} = false;\n    QTimer::singleShot({ms} * 4, [&] {{ {n} = true; }});\n"
-                       "    (void)QTest::qWaitFor([&] {{ return {n}; }}, {ms});")]
+                       "    (void)QTest::qWaitFor([&] {{ return {n}; }}, {ms});"),
+                  ("", "const int {n} = socket(AF_INET, SOCK_DGRAM, 0);\n    sockaddr_in at {{}};\n    at.sin_family = AF_INET;\n"
+                       "    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);\n    bind({n}, reinterpret_cast<sockaddr *>(&at), sizeof at);\n"
+                       "    timeval tv {{ 0, {ms} * 1000 }};\n    setsockopt({n}, SOL_SOCKET, 20, &tv, sizeof tv);\n    char b;\n"
+                       "    (void)recv({n}, &b, 1, 0);\n    close({n});")]
 CPP_PLAIN_SPELLINGS = [("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
                             "    EXPECT_TRUE(waitUntil([&] {{ return {n}; }}, {ms}));"),
                        ("", "std::size_t {n} = 0;\n    while ({n} < values.size() && values[{n}] >= 0)\n        ++{n};"),("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
@@ -336,8 +340,11 @@ SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QThread>
 #include <QTimer>
 #include <QtCore/qtestsupport_core.h>
+#include <arpa/inet.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <chrono>
 #include <ctime>
 #include <functional>

@@ -7740,7 +7740,7 @@ def as_compiled_findings(text, name, own_functions=frozenset()):
 # ---------------------------------------------------------------- waits nothing can answer, spins, clocks by any source
 
 R18_OFF = set()
-R18_RULES = ("qtwait", "spin", "clocksource", "unchanging")
+R18_RULES = ("qtwait", "spin", "clocksource", "unchanging", "socket")
 # A loop body that does nothing but pass time: a call of one of these is no work.
 R18_NO_OPS = r"(?:(?:std\s*::\s*)?this_thread\s*::\s*yield|sched_yield|pthread_yield|QThread\s*::\s*yieldCurrentThread|" \
              r"_mm_pause|__builtin_ia32_pause|__yield|yield|std\s*::\s*atomic_signal_fence|std\s*::\s*atomic_thread_fence)"
@@ -7751,16 +7751,19 @@ R18_CLOCK_FILES = re.compile(r"^/proc/(?:uptime|stat|self/stat|self/sched|\d+/st
                              r"self/schedstat|driver/rtc|interrupts)$|^/sys/class/rtc/|^/dev/rtc")
 
 
+R18_BRACE = re.compile(r"[{}]")
+
+
 def r18_body_at(code, offset):
     """(start, end) of the braced block opening at offset, or of the single statement there."""
-    rest = re.match(r"\s*", code[offset:])
+    rest = re.match(r"\s*", code[offset:offset + 4000])
     at = offset + rest.end()
     if code.startswith("{", at):
         depth = 0
-        for index in range(at, len(code)):
-            depth += {"{": 1, "}": -1}.get(code[index], 0)
+        for brace in R18_BRACE.finditer(code, at):
+            depth += 1 if brace.group() == "{" else -1
             if depth == 0:
-                return at + 1, index
+                return at + 1, brace.start()
         return at + 1, len(code)
     end = code.find(";", at)
     return at, (len(code) if end < 0 else end + 1)
@@ -7807,15 +7810,21 @@ def r18_idle(body):
     return True
 
 
-def r18_functions(code):
-    """{name: body} of the file's functions, a level deep."""
-    found = {}
-    for match in re.finditer(r"\b(\w+)\s*\([^;{}()]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{", code):
-        if match.group(1) in ("if", "for", "while", "switch", "catch", "return"):
-            continue
-        start, end = r18_body_at(code, match.end() - 1)
-        found.setdefault(match.group(1), (start, end))
-    return found
+class R18Functions:
+    """The file's functions' bodies by name, found when first asked for."""
+
+    def __init__(self, code):
+        self.code = code
+        self.spans = {}
+
+    def get(self, name):
+        if name not in self.spans:
+            self.spans[name] = None
+            if name not in ("if", "for", "while", "switch", "catch", "return", "sizeof"):
+                match = re.search(r"\b" + re.escape(name) + r"\s*\([^;{}()]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{", self.code)
+                if match:
+                    self.spans[name] = r18_body_at(self.code, match.end() - 1)
+        return self.spans[name]
 
 
 def r18_reads_a_clock(code, strings, start, end, functions, depth=0):
@@ -7969,8 +7978,15 @@ def r18_cpp(text):
                 continue
             report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
                                   "answer, so no run can show its answer decides the test: use waitUntil")
+    if "socket" not in R18_OFF:
+        # A time-out on a socket by its number (SO_RCVTIMEO is 20) reads as any other option: only a name says which.
+        for match in re.finditer(r"(?<![\w.>])(?:::\s*)?setsockopt\s*\(", code):
+            arguments = split_top(code[match.end():past_parentheses(code, match.end() - 1) - 1], ",")
+            option = arguments[2].strip() if len(arguments) > 2 else ""
+            if not re.fullmatch(r"(?:\w+\s*::\s*)*(?:SO|TCP|IP|IPV6|UDP|SCM|MSG)_[A-Z0-9_]+", option):
+                report(match.start(), f"a socket option given as {option or '?'}, which may be a time-out: name it")
     loops = r18_cpp_loops(code) if {"spin", "clocksource"} - R18_OFF else []
-    functions = r18_functions(code) if "clocksource" not in R18_OFF else {}
+    functions = R18Functions(code)
     for offset, kind, head, condition, start, end in loops:
         if "spin" not in R18_OFF and r18_idle(code[start:end]) and (kind != "for" or r18_idle(split_top(head, ";")[2])) \
                 and not re.search(r"[(\[]|->|\.(?!\d)", condition):
@@ -8198,6 +8214,8 @@ R18_ROWS = [
      "unchanging"),
     (".cpp", "void f()\n{\n    std::vector<int> v;\n    EXPECT_TRUE(stillTrueAfter(300, [&] { return v.empty(); }));\n}\n", "unchanging"),
     (".cpp", "void f()\n{\n    EXPECT_FALSE(waitUntil([] { return std::getenv(\"NEVER\") != nullptr; }, 300));\n}\n", "unchanging"),
+    (".cpp", "void f(int s)\n{\n    timeval tv { 1, 0 };\n    setsockopt(s, SOL_SOCKET, 20, &tv, sizeof tv);\n}\n", "socket"),
+    (".cpp", "void f(int s)\n{\n    int one = 1;\n    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);\n}\n", None),
     (".py", "total = 0\nfor k in range(10000000):\n    total = total + k * 2\n", "spin"),
     (".py", "import resource\nn = 0\nwhile resource.getrusage(resource.RUSAGE_SELF).ru_utime < 1:\n    n += 1\n", "clocksource"),
     (".sh", "#!/bin/bash\ni=0\nwhile [[ $i -lt 2000000 ]]; do let i++ || true; done\n", "spin"),
