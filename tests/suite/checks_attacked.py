@@ -421,6 +421,7 @@ def load_checker():
 
 # Leaves a process in a session of its own, hidden as argv[2] says, that lives until its FIFO
 # (argv[1]) closes; prints its pid once it is up.
+# clock: the leftover's text, run by leftover_misses; it lives until its FIFO closes
 LEAVER = r"""
 import os, shutil, sys
 fifo, how, blocker = sys.argv[1], sys.argv[2], sys.argv[3]
