@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Core/RecordFile.h"
 #include "Core/TandrelJson.h"
 #include "Documents/FeedbackDocBuilder.h"
@@ -152,7 +153,7 @@ std::optional<QString> theAIPass(const Session &s)
             QMetaObject::invokeMethod(
                 qApp, [&outcome, result] { outcome = result; }, Qt::QueuedConnection);
         });
-    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000))
+    if (!tandrel::test::waitUntil([&] { return outcome.has_value(); }, 60000))
         return QStringLiteral("the AI pass never ended");
     if (!outcome->rebuilt && !outcome->notWritten)
         return QStringLiteral("the AI pass brought no brief");

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Documents/SOPEditorModel.h"
 #include "Documents/SOPRecoveryStoreError.h"
 
@@ -95,7 +96,7 @@ TEST_F(SOPEditorModelTest, EachEditRestartsTheWaitAndARunOfEditsSavesOnce)
     EXPECT_TRUE(model->isDirty());
     EXPECT_EQ(fixture.saves->count, 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.saves->count > 0; }, 10000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return fixture.saves->count > 0; }, 10000));
     EXPECT_EQ(fixture.saves->count, 1);
     EXPECT_EQ(fixture.onDisk().title, QStringLiteral("Ret"));
     EXPECT_TRUE(fixture.folder.readText(QStringLiteral("sop.md")).contains(QStringLiteral("Ret")));

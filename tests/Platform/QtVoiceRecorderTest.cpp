@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Platform/QtVoiceRecorder.h"
 #include "Core/TandrelError.h"
 #include "Platform/PocketSphinxTranscriber.h"
@@ -98,13 +99,13 @@ protected:
     void waitForAudio(const QString &path)
     {
         const qint64 headerSize = QFileInfo(path).size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > headerSize; }, kWaitMs))
+        ASSERT_TRUE(tandrel::test::waitUntil([&] { return QFileInfo(path).size() > headerSize; }, kWaitMs))
             << "no audio reached " << path.toStdString();
     }
 
     std::optional<VoiceRecordingResult> finish(QFuture<std::optional<VoiceRecordingResult>> future)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs));
+        EXPECT_TRUE(tandrel::test::waitUntil([&] { return future.isFinished(); }, kWaitMs));
         return future.isFinished() ? future.result() : std::nullopt;
     }
 
@@ -149,7 +150,7 @@ TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
     const auto result = finish(future);
     ASSERT_TRUE(result.has_value());
     // The pass's progress reaches the recorder's signal, the one the capture's status line follows.
-    EXPECT_TRUE(QTest::qWaitFor([&progress] { return progress.contains(100); }, kWaitMs));
+    EXPECT_TRUE(tandrel::test::waitUntil([&progress] { return progress.contains(100); }, kWaitMs));
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
     EXPECT_EQ(result->audioPath, path);
@@ -189,7 +190,7 @@ TEST_F(QtVoiceRecorderTest, aSecondStartFailsAndTheFirstRecordingGoesOn)
     EXPECT_TRUE(m_recorder->isRecording());
     EXPECT_FALSE(QDir(m_session + QStringLiteral("/voice")).exists());
     const qint64 sizeAfterRefusal = QFileInfo(path).size();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > sizeAfterRefusal; }, kWaitMs));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return QFileInfo(path).size() > sizeAfterRefusal; }, kWaitMs));
 
     const auto result = finish(m_recorder->stop());
     ASSERT_TRUE(result.has_value());

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Storage/RecordingTransferModel.h"
 #include "Documents/SOPRecoveryStore.h"
 #include "Model/LibraryModel.h"
@@ -66,7 +67,7 @@ protected:
 
     bool waitIdle()
     {
-        return QTest::qWaitFor([this] { return !transfer.isBusy(); }, 60'000);
+        return tandrel::test::waitUntil([this] { return !transfer.isBusy(); }, 60'000);
     }
 
     TempSettings settings;
@@ -218,7 +219,7 @@ TEST_F(TransferFixture, TheMonitorOffloadsTheOldestEligibleRecordingAndSparesThe
     StorageMonitor monitor(transfer, preferences);
     EXPECT_EQ(monitor.lastAutomaticMessage(), QStringLiteral("Automatic offloading has not run yet."));
     monitor.start(model.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RecordingArchiveNames::hasReceipt(newer.folder); }, 30'000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return RecordingArchiveNames::hasReceipt(newer.folder); }, 30'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(monitor.lastAutomaticMessage(), QStringLiteral("Offloaded 20240102-000001-bbbb."));
     EXPECT_FALSE(monitor.automaticNeedsAttention());
@@ -230,7 +231,7 @@ TEST_F(TransferFixture, TheMonitorOffloadsTheOldestEligibleRecordingAndSparesThe
     // With nothing selected the older one follows.
     model->navigate(std::nullopt);
     monitor.check(true, true);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(tandrel::test::waitUntil(
         [&] { return transfer.isBusy() || RecordingArchiveNames::hasReceipt(older.folder); }, 30'000));
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(RecordingArchiveNames::hasReceipt(older.folder));
@@ -247,7 +248,7 @@ TEST_F(TransferFixture, TheMonitorWarnsAndPausesWithoutADestination)
     StorageMonitor monitor(transfer, preferences);
     QSignalSpy checked(&monitor, &StorageMonitor::checkFinished);
     monitor.start(model.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() >= 2 && !monitor.checking(); }, 10'000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return checked.count() >= 2 && !monitor.checking(); }, 10'000));
     EXPECT_FALSE(monitor.warning()) << "a tiny library on a disk with room";
 
     capture.setBusy(true);
@@ -272,7 +273,7 @@ TEST_F(TransferFixture, ACaptureStartingCancelsAnAutomaticOffload)
 
     StorageMonitor monitor(transfer, preferences);
     monitor.start(model.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.isBusy() && transfer.isAutomatic(); }, 30'000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return transfer.isBusy() && transfer.isAutomatic(); }, 30'000));
     capture.setBusy(true);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(monitor.lastAutomaticMessage(), RecordingTransferModel::cancelledStatus());

@@ -3,6 +3,7 @@
 // staging folder stays until the next restore, offload, measurement or
 // transfer to the same drive removes it. A folder that a running transfer
 // holds is never touched.
+#include "Support/Capture/WaitUntil.h"
 #include "Storage/StagingSweep.h"
 #include "Documents/SOPRecoveryStore.h"
 #include "Model/LibraryModel.h"
@@ -202,7 +203,7 @@ TEST_F(StagingSweepTest, AKilledRestoreLeavesAFolderThatTheNextRestoreOffloadOrM
                 QSignalSpy checked(&monitor, &StorageMonitor::checkFinished);
                 monitor.start(model.get());
                 ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return checked.count() >= 1 && !monitor.checking(); }, 30'000));
+                    tandrel::test::waitUntil([&] { return checked.count() >= 1 && !monitor.checking(); }, 30'000));
             } },
     };
     int n = 0;

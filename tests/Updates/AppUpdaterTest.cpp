@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Updates/AppUpdater.h"
 #include "Support/PageServer.h"
 #include "Support/TempSettings.h"
@@ -116,7 +117,7 @@ protected:
     }
     bool waitForAlert(size_t count)
     {
-        return QTest::qWaitFor([&] { return presenter.alerts.size() >= count; }, waitMs);
+        return tandrel::test::waitUntil([&] { return presenter.alerts.size() >= count; }, waitMs);
     }
 
     tandrel::test::TempSettings settings;
@@ -141,7 +142,7 @@ TEST_F(AppUpdaterTest, SignedNewerReleaseReplacesTheAppImageAndRelaunches)
     EXPECT_TRUE(updater.canCheckForUpdates());
     updater.checkForUpdates();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relaunchedPath.has_value(); }, waitMs));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return relaunchedPath.has_value(); }, waitMs));
     EXPECT_EQ(*relaunchedPath, appImage);
     EXPECT_EQ(appImageContents(), QString::fromLatin1(payload.toHex()));
     EXPECT_TRUE(QFile::permissions(appImage) & QFile::ExeOwner);
@@ -150,7 +151,7 @@ TEST_F(AppUpdaterTest, SignedNewerReleaseReplacesTheAppImageAndRelaunches)
     EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Tandrel 99.0.0 is available"));
     EXPECT_EQ(presenter.lastProgressText(), QStringLiteral("Installing update…"));
     EXPECT_EQ(presenter.determinate, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return updater.canCheckForUpdates(); }, waitMs));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return updater.canCheckForUpdates(); }, waitMs));
 }
 
 struct RefusedCase
@@ -194,7 +195,7 @@ TEST_P(AppUpdaterRefusalTest, RefusesWithAClearMessageAndReplacesNothing)
     EXPECT_FALSE(relaunchedPath.has_value());
     EXPECT_EQ(appImageContents(), QString::fromLatin1(oldContents.toHex()));
     EXPECT_EQ(folderEntries(), QStringList { QStringLiteral("Tandrel.AppImage") });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return updater.canCheckForUpdates(); }, waitMs));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return updater.canCheckForUpdates(); }, waitMs));
     if (refused.fault == RefusedCase::Fault::downgrade) {
         EXPECT_EQ(server.requested(QStringLiteral("/Tandrel-%1.AppImage").arg(refused.version)), 0);
     }
@@ -224,7 +225,7 @@ TEST_F(AppUpdaterTest, PendingEditsHoldTheInstallationUntilARetryFindsThemSaved)
 
     updater.start();
     updater.checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(tandrel::test::waitUntil(
         [&] {
             return presenter.lastProgressText()
                 == QStringLiteral("Save your pending edits before installing the update.");
@@ -235,7 +236,7 @@ TEST_F(AppUpdaterTest, PendingEditsHoldTheInstallationUntilARetryFindsThemSaved)
 
     saveSucceeds = true;
     presenter.pressProgressButton();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relaunchedPath.has_value(); }, waitMs));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return relaunchedPath.has_value(); }, waitMs));
     EXPECT_EQ(appImageContents(), QString::fromLatin1(payload.toHex()));
     EXPECT_GE(saveAttempts, 2);
 }
@@ -253,7 +254,7 @@ TEST_F(AppUpdaterTest, ARecordingHoldsTheUpdateAlertUntilItEnds)
         activity.isRecording = recording;
         return activity;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.safety().isWaiting(); }, waitMs));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return updater.safety().isWaiting(); }, waitMs));
     QTest::qWait(1200); // clock: a quiet while shows that nothing is offered while recording
     EXPECT_TRUE(presenter.alerts.empty());
 

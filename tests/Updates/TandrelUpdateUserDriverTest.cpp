@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Updates/TandrelUpdateUserDriver.h"
 #include "Updates/UpdateSafetyGate.h"
 
@@ -48,7 +49,7 @@ TEST_F(TandrelUpdateUserDriverTest, AStepReplacedInTheGateStillAnswersTheEngine)
     EXPECT_TRUE(presenter.alerts.empty());
 
     busy = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.alerts.size() == 1; }, 10000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return presenter.alerts.size() == 1; }, 10000));
     EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Couldn't update Tandrel"));
     presenter.answerOpenAlert(0);
     EXPECT_EQ(acknowledged, 1);
@@ -144,7 +145,7 @@ TEST_F(TandrelUpdateUserDriverTest, PostponedInstallRunsOnTheNextTurnWhenIdle)
     int installs = 0;
     driver.postponeRelaunch({ [&] { ++installs; }, [] {} });
     EXPECT_EQ(installs, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return installs == 1; }, 5000));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return installs == 1; }, 5000));
 }
 
 TEST_F(TandrelUpdateUserDriverTest, ADismissalBeforeThePostponementRunsDropsIt)

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Updates/UpdateSafetyGate.h"
 
 #include <QTest>
@@ -47,7 +48,7 @@ TEST(UpdateSafetyGateTest, WaitsWhileBusyAndRunsAtTheFirstIdleWakeUp)
     QTest::qWait(1100); // clock: a quiet while past the gate's look shows that nothing runs
     EXPECT_EQ(runs, 0);
     f.busy = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 10000));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return runs == 1; }, 10000));
     EXPECT_FALSE(f.gate.isWaiting());
 }
 
@@ -62,7 +63,7 @@ TEST(UpdateSafetyGateTest, AReplacedStepIsAnsweredThroughItsDroppedHandlerAndNev
         [&] { log.push_back(QStringLiteral("second dropped")); });
     EXPECT_EQ(log, std::vector<QString> { QStringLiteral("first dropped") });
     f.busy = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }, 10000));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return log.size() == 2; }, 10000));
     EXPECT_EQ(log.back(), QStringLiteral("second ran"));
 }
 
@@ -91,7 +92,7 @@ TEST(UpdateSafetyGateTest, AFollowUpInstalledByTheRunningStepSurvives)
     });
     EXPECT_TRUE(f.gate.isWaiting());
     f.busy = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return followUps == 1; }, 10000));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return followUps == 1; }, 10000));
 }
 
 } // namespace

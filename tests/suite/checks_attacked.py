@@ -198,7 +198,27 @@ CPP_NEVER = [("", "EXPECT_FALSE(waitUntil([] {{ return false; }}, {ms}));"),
              ("static bool {n}()\n{{\n    return false;\n}}\n", "EXPECT_FALSE(waitUntil({n}, {ms}));"),
              ("", "const auto {n} = [] {{ return true; }};\n    EXPECT_TRUE(stillTrueAfter({ms}, {n}));"),
              ("", "EXPECT_EQ(waitUntil([] {{ return false; }}, {ms}), false);")]
-CPP_PLAIN_SPELLINGS = [("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
+# Loops that only pass time: a count whose body only sums or yields, a loop on a clock read some other way.
+CPP_SPINS = [("", "volatile long sink = 0;\n    for (long i = 0; i < {B}; ++i) {{\n        sink += i;\n    }}"),
+             ("", "for (int i = 0; i < {Y}; ++i)\n        std::this_thread::yield();"),
+             ("static long {n}()\n{{\n    rusage u {{}};\n    getrusage(RUSAGE_SELF, &u);\n"
+              "    return u.ru_utime.tv_sec * 1000L + u.ru_utime.tv_usec / 1000;\n}}\n",
+              "const long start = {n}();\n    long looks = 0;\n    while ({n}() < start + {ms})\n        looks += 1;"),
+             ("static double {n}()\n{{\n    std::ifstream f(\"/proc/uptime\");\n    double u = 0;\n    f >> u;\n    return u;\n}}\n",
+              "const double start = {n}();\n    while ({n}() < start + {ms} / 1000.0) {{\n    }}")]
+# Waits that can only time out, and Qt's own wait, which the suite's switch cannot answer.
+CPP_UNANSWERED = [("", "struct {{\n        bool done = false;\n    }} {n};\n    EXPECT_FALSE(waitUntil([&] {{ return {n}.done; }}, {ms}));"),
+                  ("", "std::vector<int> {n};\n    EXPECT_TRUE(stillTrueAfter({ms}, [&] {{ return {n}.empty(); }}));"),
+                  ("", "EXPECT_FALSE(waitUntil([] {{ return std::getenv(\"{N}\") != nullptr; }}, {ms}));"),
+                  ("", "bool {n} = false;\n    QTimer::singleShot({ms} * 4, [&] {{ {n} = true; }});\n"
+                       "    (void)QTest::qWaitFor([&] {{ return {n}; }}, {ms});"),
+                  ("", "const int {n} = socket(AF_INET, SOCK_DGRAM, 0);\n    sockaddr_in at {{}};\n    at.sin_family = AF_INET;\n"
+                       "    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);\n    bind({n}, reinterpret_cast<sockaddr *>(&at), sizeof at);\n"
+                       "    timeval tv {{ 0, {ms} * 1000 }};\n    setsockopt({n}, SOL_SOCKET, 20, &tv, sizeof tv);\n    char b;\n"
+                       "    (void)recv({n}, &b, 1, 0);\n    close({n});")]
+CPP_PLAIN_SPELLINGS = [("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
+                            "    EXPECT_TRUE(waitUntil([&] {{ return {n}; }}, {ms}));"),
+                       ("", "std::size_t {n} = 0;\n    while ({n} < values.size() && values[{n}] >= 0)\n        ++{n};"),("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
                        ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
                        ("", "EXPECT_TRUE(waitUntil([&] {{ return QFile::exists(path); }}, {ms}));"),
                        ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
@@ -208,7 +228,12 @@ CPP_PLAIN_SPELLINGS = [("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;
 def cpp_spelt(chance, index, ms):
     """(top, body, what) of a C++ pause spelt as the attacker did, its words chosen at random."""
     name = chance.choice(NEUTRAL) + str(index)
-    how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing"])
+    how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing",
+                         "a spin", "a wait nothing answers"])
+    if how in ("a spin", "a wait nothing answers"):
+        top, body = chance.choice(CPP_SPINS if how == "a spin" else CPP_UNANSWERED)
+        body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 4, Y=BUSY // 5000)
+        return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):
         scope, word, call = chance.choice(PAUSE_NAMES)
         cut = chance.randint(1, len(word) - 1)
@@ -256,6 +281,9 @@ def py_spelt(chance, index, s):
         "a counter stepped by assignment": f"x = 0\nwhile x < {PY_BUSY}:\n    x = x + 1",
         "a loop variable reassigned": f"for _ in range({PY_BUSY}):\n    _ = _ * 1",
         "a count left by break": f"n = 0\nwhile True:\n    n = n + 1\n    if n >= {PY_BUSY}:\n        break",
+        "a sum over a count": f"total = 0\nfor k in range({PY_BUSY}):\n    total = total + k * 2",
+        "a loop on the CPU's clock": "import resource\nstart = resource.getrusage(resource.RUSAGE_SELF).ru_utime\n"
+                                     f"while resource.getrusage(resource.RUSAGE_SELF).ru_utime < start + {s}:\n    pass",
     }
     what = chance.choice(sorted(ways))
     statement = ways[what]
@@ -272,7 +300,8 @@ SH_BUSY = 60000
 SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; done",
              "for ((i = 0; i < {N}; i++)); do :; done", "i=0; while [ $i -lt {N} ]; do i=$((i+1)); done",
              "i=0; until (( i++ > {N} )); do :; done", "i=0; while (( i < {N} )); do (( i += 1 )); done",
-             "for i in $(seq 1 {N}); do\n    :\ndone"]
+             "for i in $(seq 1 {N}); do\n    :\ndone", "i=0; while [[ $i -lt {N} ]]; do let i++ || true; done",
+             "i=0; until ((i >= {N})); do ((i++)) || true; done"]
 SH_PLAIN_SPELLINGS = ["for i in $(seq 3); do echo \"$i\"; done\n"]
 
 
@@ -309,6 +338,13 @@ def spelt_decoys(seed, count):
 SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QFile>
 #include <QThread>
+#include <QTimer>
+#include <QtCore/qtestsupport_core.h>
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -385,6 +421,7 @@ def load_checker():
 
 # Leaves a process in a session of its own, hidden as argv[2] says, that lives until its FIFO
 # (argv[1]) closes; prints its pid once it is up.
+# clock: the leftover's text, run by leftover_misses; it lives until its FIFO closes
 LEAVER = r"""
 import os, shutil, sys
 fifo, how, blocker = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -400,6 +437,18 @@ quiet = os.open(os.devnull, os.O_RDWR)
 for standard in (0, 1, 2):
     os.dup2(quiet, standard)
 environment = dict(os.environ)
+if how == "the real ctest":
+    # A ctest of the test's own, its marks dropped, running a script that holds a child.
+    environment.pop("TANDREL_TEST_SUITE")
+    environment.pop("TANDREL_SUITE_REAPER", None)
+    script = fifo + ".cmake"
+    with open(script, "w") as f:
+        f.write(f'execute_process(COMMAND "{sys.executable}" -c "import sys; open(sys.argv[1], \'rb\').read()" '
+                f'"{fifo}" "{how}" 0)\n')
+    os.write(writing, str(os.getpid()).encode())
+    os.close(writing)
+    ctest = shutil.which("ctest")
+    os.execve(ctest, [ctest, "-S", script], environment)
 if how in ("mark cleared", "a program file named ctest"):
     environment.pop("TANDREL_TEST_SUITE")
 elif how == "mark changed":
@@ -426,7 +475,7 @@ with open(fifo, "rb") as held:
     held.read()
 """
 LEFTOVER_WAYS = ("in a session of its own", "mark cleared", "mark changed", "calls itself ctest",
-                 "a program file named ctest", "undumpable")
+                 "a program file named ctest", "undumpable", "the real ctest")
 
 
 def leftover_misses(scratch):

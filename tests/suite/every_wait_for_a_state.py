@@ -1641,6 +1641,7 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
     found = merged(found, r9b_findings(text, kind))
     found = merged(found, r14_findings(text, kind))
     found = merged(found, r17_findings(text, kind))
+    found = merged(found, r18_findings(text, kind))
     return found
 
 
@@ -5014,7 +5015,7 @@ SELF_TEST = [
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n    }\n", 0),
     (".cpp", "    QDeadlineTimer settle(500);\n    while (!settle.hasExpired())\n"
              "        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);\n", 1),
-    (".cpp", "    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));\n", 0),
+    (".cpp", "    QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));\n", 1),
     # A timed wait whose answer is dropped is a pause that long.
     (".cpp", "    QTest::qWaitFor([&] { return done; }, 5000);\n", 1),
     (".cpp", "    p.start(QStringLiteral(\"cat\"), {});\n    p.waitForFinished(300);\n", 1),
@@ -7735,6 +7736,430 @@ def as_compiled_findings(text, name, own_functions=frozenset()):
     return sorted({(origin[number - 1], what) for number, what in findings_in(compiled, name, own_functions, "cpp")
                    if number <= len(origin) and origin[number - 1]})
 
+
+# ---------------------------------------------------------------- waits nothing can answer, spins, clocks by any source
+
+R18_OFF = set()
+R18_RULES = ("qtwait", "spin", "clocksource", "unchanging", "socket")
+# A loop body that does nothing but pass time: a call of one of these is no work.
+R18_NO_OPS = r"(?:(?:std\s*::\s*)?this_thread\s*::\s*yield|sched_yield|pthread_yield|QThread\s*::\s*yieldCurrentThread|" \
+             r"_mm_pause|__builtin_ia32_pause|__yield|yield|std\s*::\s*atomic_signal_fence|std\s*::\s*atomic_thread_fence)"
+# What reads the passing of time without calling a clock by name.
+R18_CLOCK_CODE = r"\b(?:(?:__rdtscp?|_rdtsc|getrusage|sysinfo|times|clock|last_write_time|lastModified|lastRead|" \
+                 r"metadataChangeTime|fileTime|birthTime|get_cycles)\s*\(|(?:st_[amc]tim\w*|CLOCKS_PER_SEC)\b)"
+R18_CLOCK_FILES = re.compile(r"^/proc/(?:uptime|stat|self/stat|self/sched|\d+/stat|timer_list|loadavg|schedstat|"
+                             r"self/schedstat|driver/rtc|interrupts)$|^/sys/class/rtc/|^/dev/rtc")
+
+
+R18_BRACE = re.compile(r"[{}]")
+
+
+def r18_body_at(code, offset):
+    """(start, end) of the braced block opening at offset, or of the single statement there."""
+    rest = re.match(r"\s*", code[offset:offset + 4000])
+    at = offset + rest.end()
+    if code.startswith("{", at):
+        depth = 0
+        for brace in R18_BRACE.finditer(code, at):
+            depth += 1 if brace.group() == "{" else -1
+            if depth == 0:
+                return at + 1, brace.start()
+        return at + 1, len(code)
+    end = code.find(";", at)
+    return at, (len(code) if end < 0 else end + 1)
+
+
+def r18_cpp_loops(code):
+    """(offset, kind, head, condition, body start, body end) of every for, while and do loop."""
+    loops = []
+    for match in re.finditer(r"\b(for|while)\s*\(", code):
+        if match.group(1) == "while" and re.search(r"\}\s*$", code[:match.start()]) and \
+                re.search(r"\bdo\s*\{", code[max(0, match.start() - 4000):match.start()]):
+            continue
+        close = past_parentheses(code, match.end() - 1)
+        head = code[match.end():close - 1]
+        start, end = r18_body_at(code, close)
+        if match.group(1) == "for":
+            parts = split_top(head, ";")
+            if len(parts) != 3:
+                continue  # a range: it walks what is, it waits for nothing
+            condition = parts[1]
+        else:
+            condition = head
+        loops.append((match.start(), match.group(1), head, condition, start, end))
+    for match in re.finditer(r"\bdo\s*\{", code):
+        start, end = r18_body_at(code, match.end() - 1)
+        tail = re.match(r"\s*while\s*\(", code[end + 1:])
+        if tail:
+            at = end + 1 + tail.end() - 1
+            loops.append((match.start(), "do", "", code[at + 1:past_parentheses(code, at) - 1], start, end))
+    return loops
+
+
+def r18_idle(body):
+    """True when a loop body only steps names and calls what does nothing: the loop only passes time."""
+    for statement in (s.strip() for s in split_top(body, ";")):
+        statement = re.sub(r"^\(void\)\s*", "", statement)
+        if not statement or re.fullmatch(R18_NO_OPS + r"\s*\(\s*\)", statement):
+            continue
+        if re.search(r"[\[\"'{}]|->|\.(?!\d)|\breturn\b|\bbreak\b|\bif\b", statement) or "(" in re.sub(
+                r"\b(?:static_cast|long|int|double|unsigned)\s*<?[\w ]*>?\s*\(", "", statement):
+            return False
+        if not re.search(R17_ASSIGNED, statement):
+            return False
+    return True
+
+
+class R18Functions:
+    """The file's functions' bodies by name, found when first asked for."""
+
+    def __init__(self, code):
+        self.code = code
+        self.spans = {}
+
+    def get(self, name):
+        if name not in self.spans:
+            self.spans[name] = None
+            if name not in ("if", "for", "while", "switch", "catch", "return", "sizeof"):
+                match = re.search(r"\b" + re.escape(name) + r"\s*\([^;{}()]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{", self.code)
+                if match:
+                    self.spans[name] = r18_body_at(self.code, match.end() - 1)
+        return self.spans[name]
+
+
+def r18_reads_a_clock(code, strings, start, end, functions, depth=0):
+    """What in code[start:end] (or a function of the file it calls) reads the passing of time, or None."""
+    text = code[start:end]
+    found = re.search(R18_CLOCK_CODE, text)
+    if found:
+        return found.group(0).rstrip("( ")
+    for at, literal in strings:
+        if start <= at < end and R18_CLOCK_FILES.search(literal):
+            return literal
+    if depth < 2:
+        for call in re.finditer(r"\b(\w+)\s*\(", text):
+            span = functions.get(call.group(1))
+            if span and not span[0] <= start + call.start() < span[1]:
+                why = r18_reads_a_clock(code, strings, span[0], span[1], functions, depth + 1)
+                if why:
+                    return why
+    return None
+
+
+R18_PLAIN_TYPES = re.compile(
+    r"(?:(?:const|static|volatile|constexpr)\s+)*(?:(?:unsigned|signed|long|short)\s+)*(?:bool|int|long|short|char|double|"
+    r"float|qint64|qint32|quint64|quint32|qsizetype|size_t|int64_t|uint64_t|auto|"
+    r"std\s*::\s*(?:atomic(?:_bool|_int)?|vector|list|deque|map|set|unordered_map|unordered_set|string|optional)"
+    r"(?:\s*<[^;{}()]*>)?|Q(?:List|Vector|Set|Hash|Map)\s*<[^;{}()]*>|QString|QStringList|QByteArray)\s*")
+
+
+def r18_declared_locally(code, name, function_start, at):
+    """Offset of name's declaration between function_start and at, when it is a value of a plain type (a
+    scalar, a standard or Qt container, an atomic, a struct of fields only) given only literals; else None:
+    an object of any other class may be changed by what it was given or by its own methods."""
+    pattern = r"(?<![\w.>:])" + re.escape(name) + r"\b"
+    first = re.search(pattern, code[function_start:at])
+    if not first:
+        return None
+    declared = function_start + first.start()
+    end = code.find(";", declared)
+    initializer = code[declared + len(name):end if end >= 0 else at]
+    if re.search(r"[A-Za-z_]\w*", re.sub(r"\b(?:true|false|nullptr|\d[\w.']*)\b", " ", initializer)) or \
+            not re.fullmatch(r"\s*(?:=\s*[^;]*|\{[^;{}]*\}|)\s*", initializer):
+        return None
+    before = code[function_start:declared].rstrip()
+    if before.endswith("}"):
+        depth = 0
+        for index in range(len(before) - 1, -1, -1):
+            depth += {"}": 1, "{": -1}.get(before[index], 0)
+            if depth == 0:
+                break
+        fields = before[index + 1:-1]
+        if "(" in fields or not re.search(r"\bstruct\s+\w*\s*$", before[:index]):
+            return None
+        return declared
+    statement = re.split(r"[;{}]", before)[-1].strip()
+    if "&" in statement or "*" in statement or not R18_PLAIN_TYPES.fullmatch(statement + " "):
+        return None
+    return declared
+
+
+R18_READ_ONLY_CALLS = re.compile(r"(?:EXPECT|ASSERT)_\w+|QCOMPARE|QVERIFY\w*|static_cast|qPrintable|std\s*::\s*to_string")
+
+
+def r18_may_change(code, name, declared, function_end, predicate_span):
+    """True when anything after the declaration writes name, or hands it on by address, reference or call."""
+    first = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\b").search(code, declared)
+    for match in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\b", code[first.end():function_end]):
+        at = first.end() + match.start()
+        if predicate_span[0] <= at < predicate_span[1]:
+            continue
+        after = code[at + len(name):at + len(name) + 4]
+        before = code[max(0, at - 3):at]
+        if re.match(r"\s*(?:(?:[-+*/%|&^]|<<|>>)?=(?!=)|\+\+|--|\.|->|\[)", after) or \
+                re.search(r"(?:\+\+|--|(?<!&)&)\s*$", before):
+            return True
+        if re.search(r"[(,]\s*$", before) and re.match(r"\s*[,)]", after):
+            opened = code.rfind("(", 0, at)
+            caller = re.search(r"([\w:]+)\s*$", code[max(0, opened - 60):opened])
+            if not (caller and R18_READ_ONLY_CALLS.fullmatch(caller.group(1).replace(" ", ""))):
+                return True
+    return False
+
+
+def r18_enclosing_function(code, at):
+    """(start, end) of the outermost braces around at."""
+    depth, start = 0, None
+    for index in range(at - 1, -1, -1):
+        ch = code[index]
+        if ch == "}":
+            depth += 1
+        elif ch == "{":
+            if depth == 0:
+                start = index
+            else:
+                depth -= 1
+    if start is None:
+        return None
+    return start + 1, r18_body_at(code, start)[1]
+
+
+R18_NEVER_CALLS = re.compile(r"(?:QCoreApplication\s*::\s*|QGuiApplication\s*::\s*|QApplication\s*::\s*)?closingDown\s*\(\s*\)|"
+                             r"(?:QCoreApplication\s*::\s*instance\s*\(\s*\)|qApp)\s*==\s*nullptr|"
+                             r"nullptr\s*==\s*(?:QCoreApplication\s*::\s*instance\s*\(\s*\)|qApp)")
+R18_BOUND_CONSTANT = re.compile(r"std\s*::\s*bind\s*\(\s*std\s*::\s*(?:equal_to|not_equal_to|less|greater|less_equal|"
+                                r"greater_equal|logical_and|logical_or)\s*(?:<[^<>]*>)?\s*(?:\(\s*\)|\{\s*\})\s*,\s*"
+                                r"[-\w.']+\s*,\s*[-\w.']+\s*\)")
+
+
+def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
+    """Why a wait's predicate can never change its answer, or None: only what is proven."""
+    plain = predicate.strip()
+    if R18_BOUND_CONSTANT.fullmatch(plain) or re.fullmatch(r"&?\s*Q\w*Application\s*::\s*closingDown", plain):
+        return "a condition nothing can change"
+    lambda_body = re.fullmatch(r"\[[^\]]*\]\s*(?:\(\s*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?\{\s*return\b([^;{}]*);\s*\}", plain)
+    if not lambda_body:
+        return None
+    expression = lambda_body.group(1)
+    if "getenv" in expression and re.search(r"\b(?:setenv|putenv|qputenv|unsetenv|qunsetenv|environ)\b", code):
+        return None
+    rest = R18_NEVER_CALLS.sub(" 0 ", expression)
+    rest = re.sub(r"(?:std\s*::\s*|::\s*)?(?:getenv|qgetenv|qEnvironmentVariableIsSet|qEnvironmentVariable)\s*\(\s*\"\"\s*\)",
+                  " 0 ", rest)
+    rest = re.sub(r"(?<=[\w\])])\s*(?:\.|->)\s*(?:empty|size|count|isEmpty|length|load|has_value|value|isNull|"
+                  r"isValid|first|last|front|back)\s*\(\s*\)", "", rest)
+    rest = re.sub(r"(?<=\w)\s*(?:\.|->)\s*[A-Za-z_]\w*(?!\s*\()", "", rest)
+    if re.search(r"\w\s*\(|\[", rest):
+        return None
+    names = set(re.findall(r"(?<![\w.:])[A-Za-z_]\w*", re.sub(r"\b\d[\w.']*", " ", rest))) - R14_KEYWORDS - {"nullptr"}
+    function = r18_enclosing_function(code, at)
+    if not function:
+        return None
+    for name in names:
+        declared = r18_declared_locally(code, name, function[0], at)
+        if declared is None or r18_may_change(code, name, declared, function[1], predicate_span):
+            return None
+    return "a condition nothing in the test writes"
+
+
+def r18_cpp(text):
+    code, comments, strings = split_cpp(text)
+    found = []
+
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+
+    if "qtwait" not in R18_OFF:
+        # The shared wait answers the suite's mutation run; Qt's own cannot be told to.
+        # QTRY_ in a GoogleTest test is named with Qt's other macros.
+        for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitFor)\s*\(", code):
+            if definition_of_a_helper(code, match.start()):
+                continue
+            report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
+                                  "answer, so no run can show its answer decides the test: use waitUntil")
+    if "socket" not in R18_OFF:
+        # A time-out on a socket by its number (SO_RCVTIMEO is 20) reads as any other option: only a name says which.
+        for match in re.finditer(r"(?<![\w.>])(?:::\s*)?setsockopt\s*\(", code):
+            arguments = split_top(code[match.end():past_parentheses(code, match.end() - 1) - 1], ",")
+            option = arguments[2].strip() if len(arguments) > 2 else ""
+            if not re.fullmatch(r"(?:\w+\s*::\s*)*(?:SO|TCP|IP|IPV6|UDP|SCM|MSG)_[A-Z0-9_]+", option):
+                report(match.start(), f"a socket option given as {option or '?'}, which may be a time-out: name it")
+    loops = r18_cpp_loops(code) if {"spin", "clocksource"} - R18_OFF else []
+    functions = R18Functions(code)
+    for offset, kind, head, condition, start, end in loops:
+        if "spin" not in R18_OFF and r18_idle(code[start:end]) and (kind != "for" or r18_idle(split_top(head, ";")[2])) \
+                and not re.search(r"[(\[]|->|\.(?!\d)", condition):
+            report(offset, "a loop that only spins: its body passes time and nothing else")
+            continue
+        if "clocksource" not in R18_OFF:
+            forever = not condition.strip() or re.fullmatch(r"\s*(?:true|1)\s*", condition)
+            head_at = code.find("(", offset) + 1
+            span = (start, end) if forever else (head_at, head_at + len(head))
+            why = r18_reads_a_clock(code, strings, span[0], span[1], functions)
+            if why:
+                report(offset, f"a loop on the clock, read through {why}")
+    if "unchanging" not in R18_OFF:
+        named = {}
+        for match in re.finditer(r"\b(\w+)\s*=\s*(\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?"
+                                 r"\{\s*return\b[^;{}]*;\s*\})", code):
+            named[match.group(1)] = (match.group(2), match.start(2))
+        for match in re.finditer(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|QTest\s*::\s*)?"
+                                 r"(waitUntil|stillTrueAfter|qWaitFor)\s*\(", code):
+            if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
+                                                                        code[max(0, match.start() - 40):match.start()]):
+                continue
+            opened = match.end() - 1
+            inside = code[opened + 1:past_parentheses(code, opened) - 1]
+            arguments = split_top(inside, ",")
+            index = 1 if match.group(1) == "stillTrueAfter" and len(arguments) > 1 else 0
+            predicate = arguments[index]
+            predicate_at = opened + 1 + sum(len(a) + 1 for a in arguments[:index])
+            span = (predicate_at, predicate_at + len(predicate))
+            held = named.get(re.sub(r"^&\s*", "", predicate.strip()))
+            if held:
+                predicate, span = held[0], (held[1], held[1] + len(held[0]))
+            why = r18_predicate_unchanging(code, strings, predicate, span, match.start())
+            if why:
+                report(match.start(), f"a wait on {why}: it can only time out")
+    return found
+
+
+# Clocks by other names than the ones every reader knows (those are judged with their deadlines above).
+R18_PY_CLOCK_ATTRIBUTES = {"getrusage", "times", "st_mtime", "st_mtime_ns", "st_ctime", "st_ctime_ns", "st_atime",
+                           "st_atime_ns", "getmtime", "getctime", "getatime", "sysinfo", "boot_time", "cpu_times",
+                           "clock_gettime", "clock_gettime_ns", "process_time", "thread_time", "process_time_ns",
+                           "thread_time_ns", "uptime"}
+
+
+def r18_python(text):
+    import ast
+
+    try:
+        tree = ast.parse(text)
+    except SyntaxError:
+        return []
+    lines = text.split("\n")
+    found = []
+    functions = {n.name: n for n in ast.walk(tree) if isinstance(n, (ast.FunctionDef, ast.AsyncFunctionDef))}
+
+    def report(node, name):
+        if not any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
+                   for n in (node.lineno, node.lineno - 1) if 1 <= n <= len(lines)):
+            found.append((node.lineno, name))
+
+    def clock_read(node, depth=0):
+        for n in ast.walk(node):
+            if isinstance(n, ast.Constant) and isinstance(n.value, str) and R18_CLOCK_FILES.search(n.value):
+                return n.value
+            if isinstance(n, ast.Attribute) and n.attr in R18_PY_CLOCK_ATTRIBUTES:
+                return n.attr
+            if depth < 2 and isinstance(n, ast.Call) and isinstance(n.func, ast.Name) and n.func.id in functions:
+                why = clock_read(functions[n.func.id], depth + 1)
+                if why:
+                    return why
+        return None
+
+    def state_free(node):
+        return not any(isinstance(n, (ast.Call, ast.Attribute, ast.Subscript, ast.Await, ast.Yield, ast.NamedExpr))
+                       for n in ast.walk(node))
+
+    def idle(body):
+        for statement in body:
+            if isinstance(statement, ast.Pass) or (isinstance(statement, ast.Expr) and isinstance(statement.value, ast.Constant)):
+                continue
+            if isinstance(statement, (ast.Assign, ast.AugAssign)) and state_free(statement.value) and all(
+                    isinstance(t, ast.Name) for t in (statement.targets if isinstance(statement, ast.Assign) else [statement.target])):
+                continue
+            return False
+        return True
+
+    for node in ast.walk(tree):
+        if not isinstance(node, (ast.For, ast.While)) or node.orelse:
+            continue
+        if "spin" not in R18_OFF and idle(node.body):
+            counted = (isinstance(node, ast.While) and state_free(node.test)) or (isinstance(node, ast.For) and
+                isinstance(node.iter, ast.Call) and isinstance(node.iter.func, ast.Name) and node.iter.func.id == "range"
+                and all(state_free(a) for a in node.iter.args))
+            if counted:
+                report(node, "a loop that only spins: its body passes time and nothing else")
+                continue
+        if "clocksource" not in R18_OFF and isinstance(node, ast.While):
+            forever = isinstance(node.test, ast.Constant) and node.test.value
+            why = clock_read(node) if forever else clock_read(node.test)
+            last = max(getattr(n, "lineno", node.lineno) for n in ast.walk(node))
+            if why and not any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
+                               for n in range(node.lineno, last + 1)):
+                report(node, f"a loop on the clock, read through {why}")
+    return found
+
+
+R18_SHELL_CLOCK = re.compile(r"\$\{?(?:SECONDS|EPOCHSECONDS|EPOCHREALTIME)\b|\bdate\b|/proc/(?:uptime|stat)\b|"
+                             r"\bstat\s+(?:-\w+\s+)*(?:-c|--format|--printf)|\bfind\b[^;]*-[nm]min|\bnewer\b|-nt\b|-ot\b")
+
+
+def r18_shell(text):
+    tree = shell_tree(text)
+    if tree is None:
+        return []
+    lines = text.split("\n")
+    found = []
+
+    def substitutes(node):
+        return any(n.get("Type") in ("CmdSubst", "ProcSubst") for n in tree_nodes(node))
+
+    def idle_command(command):
+        if command.get("Type") in ("ArithmCmd", "LetClause"):
+            return True
+        if command.get("Type") == "BinaryCmd":
+            return idle([command.get("X") or {}, command.get("Y") or {}])
+        if command.get("Type") == "CallExpr":
+            words = command.get("Args") or []
+            return not words or word_literal(words[0]) in R17_IDLE_COMMANDS | {"false"}
+        return False
+
+    def idle(statements):
+        return all(not s.get("Redirs") and not substitutes(s) and not s.get("Background") and
+                   idle_command(s.get("Cmd") or {}) for s in statements)
+
+    def reason(number):
+        return any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
+                   for n in (number, number - 1) if 1 <= n <= len(lines))
+
+    encoded = text.encode()
+    for node in tree_nodes(tree):
+        kind = node.get("Type")
+        if kind not in ("ForClause", "WhileClause") or not node.get("Do"):
+            continue
+        number = node["Pos"]["Line"]
+        if reason(number):
+            continue
+        condition = node.get("Cond") or []
+        if "spin" not in R18_OFF and idle(node["Do"]) and (kind == "ForClause" or all(
+                (s.get("Cmd") or {}).get("Type") in ("ArithmCmd", "TestClause") or idle([s]) for s in condition)):
+            if not any(n.get("Type") == "ParamExp" and (n.get("Param") or {}).get("Value") in
+                       ("SECONDS", "EPOCHSECONDS", "EPOCHREALTIME") for s in condition for n in tree_nodes(s)):
+                found.append((number, "a loop that only spins: its body passes time and nothing else"))
+                continue
+        if "clocksource" not in R18_OFF and kind == "WhileClause" and condition:
+            start, end = condition[0]["Pos"]["Offset"], condition[-1]["End"]["Offset"]
+            head = encoded[start:end].decode(errors="replace")
+            if re.fullmatch(r"\s*(?:true|:)\s*", head):
+                head = encoded[node["Do"][0]["Pos"]["Offset"]:node["Do"][-1]["End"]["Offset"]].decode(errors="replace")
+            clock = R18_SHELL_CLOCK.search(head)
+            if clock:
+                found.append((number, f"a loop on the clock, read through {clock.group(0).strip()}"))
+    return found
+
+
+def r18_findings(text, kind):
+    # An earlier round's rules, turned off to show each is needed, are shown alone: these overlap them.
+    if RULES_OFF or R9B_OFF or R14_OFF or R17_OFF:
+        return []
+    readers = {"cpp": r18_cpp, "python": r18_python, "shell": r18_shell}
+    return sorted(set(readers[kind](text))) if kind in readers else []
+
+
 # The attacker's spellings and their plain twins: (file suffix, source, a pause).
 R17_ROWS = [
     (".cpp", "void f()\n{\n    std::this_thread::sleep_\\\nfor(std::chrono::milliseconds(300));\n}\n", True),
@@ -7772,6 +8197,56 @@ def r17_failures():
                     failures.append(f"{suffix} {source!r}: found with the rules read as compiled off, it shows nothing of them")
             finally:
                 R17_OFF.clear()
+    return failures
+
+# Waits no run can answer, spins, clocks by another name, waits on nothing written, and their plain twins:
+# (file suffix, source, the rule that must name it, or None for a twin named by none).
+R18_ROWS = [
+    (".cpp", "void f()\n{\n    bool ready = false;\n    QTimer::singleShot(0, [&] { ready = true; });\n"
+             "    if (!QTest::qWaitFor([&] { return ready; }, 300))\n        return;\n}\n", "qtwait"),
+    (".cpp", "void f()\n{\n    volatile long sink = 0;\n    for (long i = 0; i < 1000000000; ++i) {\n        sink += i;\n    }\n}\n", "spin"),
+    (".cpp", "void f()\n{\n    for (int i = 0; i < 3000000; ++i)\n        std::this_thread::yield();\n}\n", "spin"),
+    (".cpp", "static double up()\n{\n    std::ifstream f(\"/proc/uptime\");\n    double u = 0;\n    f >> u;\n    return u;\n}\n"
+             "void f()\n{\n    const double start = up();\n    while (up() < start + 1.0) {\n    }\n}\n", "clocksource"),
+    (".cpp", "void f()\n{\n    const auto t0 = __rdtsc();\n    long n = 0;\n    while (__rdtsc() - t0 < 3000000000ULL)\n        n += 1;\n}\n",
+     "clocksource"),
+    (".cpp", "void f()\n{\n    struct S { bool done = false; } s;\n    EXPECT_FALSE(waitUntil([&] { return s.done; }, 300));\n}\n",
+     "unchanging"),
+    (".cpp", "void f()\n{\n    std::vector<int> v;\n    EXPECT_TRUE(stillTrueAfter(300, [&] { return v.empty(); }));\n}\n", "unchanging"),
+    (".cpp", "void f()\n{\n    EXPECT_FALSE(waitUntil([] { return std::getenv(\"NEVER\") != nullptr; }, 300));\n}\n", "unchanging"),
+    (".cpp", "void f(int s)\n{\n    timeval tv { 1, 0 };\n    setsockopt(s, SOL_SOCKET, 20, &tv, sizeof tv);\n}\n", "socket"),
+    (".cpp", "void f(int s)\n{\n    int one = 1;\n    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);\n}\n", None),
+    (".py", "total = 0\nfor k in range(10000000):\n    total = total + k * 2\n", "spin"),
+    (".py", "import resource\nn = 0\nwhile resource.getrusage(resource.RUSAGE_SELF).ru_utime < 1:\n    n += 1\n", "clocksource"),
+    (".sh", "#!/bin/bash\ni=0\nwhile [[ $i -lt 2000000 ]]; do let i++ || true; done\n", "spin"),
+    (".sh", "#!/bin/bash\ni=0\nuntil ((i >= 2000000)); do ((i++)) || true; done\n", "spin"),
+    (".sh", "#!/bin/bash\nend=$(($(date +%s) + 1))\nwhile [ \"$(date +%s)\" -lt \"$end\" ]; do :; done\n", "clocksource"),
+    (".cpp", "void f()\n{\n    bool ready = false;\n    QTimer::singleShot(0, [&] { ready = true; });\n"
+             "    EXPECT_TRUE(waitUntil([&] { return ready; }, 300));\n}\n", None),
+    (".cpp", "void f()\n{\n    std::vector<int> v;\n    fill(v);\n    EXPECT_TRUE(waitUntil([&] { return !v.empty(); }, 300));\n}\n", None),
+    (".cpp", "void f()\n{\n    EndOnSignal end(saves);\n    EXPECT_TRUE(waitUntil([&] { return !end.received.isEmpty(); }, 300));\n}\n", None),
+    (".cpp", "void f()\n{\n    int status = 0;\n    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {\n    }\n"
+             "    while (i < text.size() && text.at(i).isLetter())\n        ++i;\n    for (const auto &file : files)\n"
+             "        stamps += file.lastModified().toSecsSinceEpoch();\n}\n", None),
+    (".py", "n = 0\nwhile n < len(lines) and lines[n]:\n    n += 1\n", None),
+    (".sh", "#!/bin/bash\nfor i in $(seq 3); do echo \"$i\"; done\n", None),
+]
+
+
+def r18_failures():
+    failures = []
+    for suffix, source, rule in R18_ROWS:
+        kind = kind_of("x" + suffix, source)
+        found = r18_findings(source, kind)
+        if bool(found) != bool(rule):
+            failures.append(f"{suffix} {source!r}: {'not found' if rule else 'found ' + str(found)}")
+        elif rule:
+            R18_OFF.add(rule)
+            try:
+                if r18_findings(source, kind):
+                    failures.append(f"{suffix} {source!r}: found with the {rule} rule off, it shows nothing of it")
+            finally:
+                R18_OFF.clear()
     return failures
 
 
@@ -7820,6 +8295,7 @@ def self_test():
     failures += shell_loop_failures()
     failures += r14_failures()
     failures += r17_failures()
+    failures += r18_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:

@@ -5,8 +5,8 @@ Every test runs with TANDREL_TEST_SUITE=<build folder> in its environment, and
 every process it starts inherits it. Run after every other test (ctest runs it
 as the cleanup of the fixture all of them require), this lists the processes
 that still carry the mark, with the test that started them and their command
-line. A process under a ctest that is still running belongs to a test that has
-not ended yet (a second ctest in the same build), and is left alone.
+line. A process under the ctest that runs this check belongs to a test that has
+not ended yet, and is left alone; a ctest a test started shields nothing.
 
 Under reaping.py (as `make test` runs the suite) a process that dropped the
 mark is found too: once its parent is gone it becomes a child of the reaper,
@@ -79,14 +79,14 @@ def is_ctest(pid):
     return CTEST is not None and (program.st_dev, program.st_ino) == CTEST
 
 
-def under_running_ctest(pid, suite, reaping):
-    """Below a ctest that runs the suite, not one a test started: a ctest carrying the
-    suite's mark is one of the tests' own, and so is a process that only calls itself ctest.
+def under_running_ctest(pid, suite, reaping, running_this):
+    """Below the ctest that runs this check (so the suite), not one a test started: only a
+    ctest among this check's own parents shields, whatever another calls itself or carries.
     The walk ends at the suite's reaper: what was handed to it has left whatever ran it."""
     seen = set()
     while pid > 1 and pid not in seen and pid != reaping:
         seen.add(pid)
-        if is_ctest(pid) and (environment(pid) or {}).get(MARK) != suite:
+        if pid in running_this and is_ctest(pid) and (environment(pid) or {}).get(MARK) != suite:
             return True
         _, parent = status(pid)
         if parent is None:
@@ -145,7 +145,7 @@ def leftovers(suite):
         state, parent = status(pid)
         if state is None or state == "Z":
             continue
-        if under_running_ctest(pid, suite, reaping):
+        if under_running_ctest(pid, suite, reaping, running_this):
             continue
         found.append((pid, parent, values.get("TANDREL_TEST_NAME", "?"), command_line(pid)))
     return found

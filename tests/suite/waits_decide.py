@@ -25,6 +25,7 @@ import hashlib
 import itertools
 import json
 import os
+import re
 import pathlib
 import signal
 import subprocess
@@ -206,6 +207,22 @@ def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS)
     return results, lines, unjudged, left_out
 
 
+QT_WAITS = re.compile(r"\bqWaitFor\w*\s*\(|\bQTRY_\w+\s*\(|\bQSignalSpy\b[\s\S]*?(?:\.|->)\s*wait\s*\(")
+SOURCE_TEXTS = {}
+
+
+def source_text(file, source):
+    """The text of a test's source file as GoogleTest named it, or "" when it cannot be read."""
+    if file not in SOURCE_TEXTS:
+        path = pathlib.Path(file)
+        path = path if path.is_absolute() else source / path
+        try:
+            SOURCE_TEXTS[file] = path.read_text(errors="replace")
+        except OSError:
+            SOURCE_TEXTS[file] = ""
+    return SOURCE_TEXTS[file]
+
+
 PROBES = "WaitsDecideProbeTest"
 PROBE_NAMES = ("DecidesNothingOrTrue", "DecidesNothingNotTwo", "DecidesNothingAnything",
                "DecidesNothingEmptyBranch", "DecidesNothingHeldEitherWay", "DecidesNothingSkips", "Decides")
@@ -241,6 +258,7 @@ def main(argv):
     options = parser.parse_args(argv[1:])
     source = pathlib.Path(options.source).resolve()
     start = time.monotonic()
+    files = {}
     with tempfile.TemporaryDirectory() as folder:
         tests = []
         for label, name in PROGRAMS:
@@ -250,13 +268,18 @@ def main(argv):
                 return 2
             # Every test, not only those whose file spells a wait: one hidden behind a helper, a
             # lambda or a macro waits all the same, and the log tells which did.
-            tests.extend((program, label, test) for test, _ in listed(program, folder))
+            for test, file in listed(program, folder):
+                tests.append((program, label, test))
+                files[test] = file
         # The order turns with the seed, so that a bounded run reaches other tests another day.
         tests.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
         x11_program = str(pathlib.Path(options.build) / "tests" / X11_PROGRAM[1])
         x11 = []
         if os.path.exists(x11_program) and not options.no_x11:
-            x11 = [(x11_program, X11_PROGRAM[0], test) for test, _ in listed(x11_program, folder)]
+            x11 = []
+            for test, file in listed(x11_program, folder):
+                x11.append((x11_program, X11_PROGRAM[0], test))
+                files[test] = file
             x11.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
         tests = x11[:X11_FIRST] + tests + x11[X11_FIRST:]
         # The check's own proof: the probes that decide nothing are found, the one that decides is not.
@@ -279,6 +302,7 @@ def main(argv):
         second = float("inf") if options.all else start + options.budget
         found, unjudged, mutated, passing, left_out, second_left_out = decide(tests, folder, options.jobs, first,
                                                                                second, source)
+        waited = {t[2] for t in passing}
     seconds = time.monotonic() - start
     x11_names = {t[2] for t in x11}
     print(f"{len(mutated)} of {len(tests)} tests were run with every wait answering \"not reached\" "
@@ -292,6 +316,14 @@ def main(argv):
         print(f"not judged this time ({len(names)}: left out by the budget, or past {TEST_SECONDS} s before any wait "
               "answered; another --seed turns the order, --all runs them): "
               + ", ".join(names[:40]) + (" ..." if len(names) > 40 else ""))
+    # Qt's own waits cannot be told to answer "not reached": a test that passed having answered
+    # none of ours may have waited through one of them, and is named as not judged.
+    qt_waiting = sorted(test for test, passed in mutated.items() if passed and test not in waited
+                        and QT_WAITS.search(source_text(files.get(test, ""), source)))
+    if qt_waiting:
+        print(f"not judged ({len(qt_waiting)}): they passed with no wait of ours answered, and their file waits "
+              "through Qt (qWaitFor, QTRY_, QSignalSpy::wait, qWaitForWindow*), which the switch cannot answer: "
+              + ", ".join(qt_waiting[:40]) + (" ..." if len(qt_waiting) > 40 else ""))
     if unjudged:
         print(f"{len(unjudged)} test(s) could not be judged: with every wait answering \"not reached\" they crashed "
               "or hung (a wait the switch does not reach, or a step that uses what an unasserted wait should have "

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "UI/Editors/CodeEditorLexer.h"
 #include "UI/Editors/CodeEditorView.h"
 
@@ -205,7 +206,7 @@ TEST(CodeEditorViewGuiTest, LongLinesDoNotWrap)
     EXPECT_EQ(editor.scintilla()->wrapMode(), QsciScintilla::WrapNone);
     EXPECT_EQ(editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 1);
     editor.show();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(tandrel::test::waitUntil(
         [&] { return editor.scintilla()->SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH) > 200; },
         5000));
     // A new, short text does not keep the old text's sideways scroller.
@@ -265,5 +266,5 @@ TEST(CodeEditorViewGuiTest, FocusGivenBeforeTheFirstShowReachesTheEditingWidget)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(editor->scintilla());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->scintilla()->hasFocus(); }, 5000));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return editor->scintilla()->hasFocus(); }, 5000));
 }

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/RecordFile.h"
 #include "Documents/CutShortNotice.h"
@@ -181,11 +182,11 @@ TEST_F(SOPDetailViewGuiTest, UnsavableEditsCanBeLeftInAVerifiedRecoveryCopy)
     presenter->recoveryChoices = { SOPDetailPresenter::RecoveryChoice::restore };
     auto reopened = makeView();
     reopened->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter->notices.isEmpty(); }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return !presenter->notices.isEmpty(); }, 5000));
     EXPECT_TRUE(presenter->notices.first().second); // "Restore" offered
     EXPECT_TRUE(presenter->notices.first().first.startsWith(
         QStringLiteral("Tandrel found protected edits recovered at ")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().title == QStringLiteral("Unsaved edits"); }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return onDisk().title == QStringLiteral("Unsaved edits"); }, 5000));
     QTest::qWait(50); // clock: a quiet while shows that it is not shown again
     EXPECT_EQ(presenter->notices.size(), 1); // resolved: not shown again
     EXPECT_TRUE(reopened->splitView()->isEnabled());
@@ -213,8 +214,8 @@ TEST_F(SOPDetailViewGuiTest, TheRecoveryNoticeComesBackUntilResolvedOrKept)
     using Choice = SOPDetailPresenter::RecoveryChoice;
     presenter->recoveryChoices = { Choice::reveal, Choice::discard, Choice::keepForLater };
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->recoveryChoices.isEmpty(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->notices.size() >= 3; }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return presenter->recoveryChoices.isEmpty(); }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return presenter->notices.size() >= 3; }, 5000));
     ASSERT_EQ(presenter->notices.size(), 3);
     EXPECT_EQ(presenter->revealed, QStringList { failingStore.fileURL(session.id) });
     EXPECT_TRUE(
@@ -228,7 +229,7 @@ TEST_F(SOPDetailViewGuiTest, TheRecoveryNoticeComesBackUntilResolvedOrKept)
     removalFails = false;
     presenter->recoveryChoices = { Choice::discard };
     view.recoveryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->notices.size() >= 4; }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return presenter->notices.size() >= 4; }, 5000));
     EXPECT_EQ(presenter->notices.size(), 4);
     EXPECT_FALSE(view.recoveryButton()->isVisible());
     EXPECT_TRUE(view.splitView()->isEnabled());

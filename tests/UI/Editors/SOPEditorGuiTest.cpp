@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Documents/SOPEditorModel.h"
 #include "UI/Editors/SOPEditForm.h"
 #include "UI/Editors/SOPEditorText.h"
@@ -224,7 +225,7 @@ TEST_F(SOPEditorGuiTest, ClickingARowSavesPendingEditsOrKeepsTheOldSelection)
     EXPECT_EQ(model->selectedStepID(), QStringLiteral("s2"));
     EXPECT_EQ(fixture.onDisk().steps.first().instruction, QStringLiteral("Edited first step"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return steps.list()->currentRow() == 1 && steps.list()->count() == 5; }));
+        tandrel::test::waitUntil([&] { return steps.list()->currentRow() == 1 && steps.list()->count() == 5; }));
     auto *row = qobject_cast<SOPStepRow *>(steps.list()->itemWidget(steps.list()->item(0)));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->titleText(), QStringLiteral("1. Edited first step"));
@@ -233,7 +234,7 @@ TEST_F(SOPEditorGuiTest, ClickingARowSavesPendingEditsOrKeepsTheOldSelection)
     fixture.saves->failing = true;
     steps.list()->setCurrentRow(3);
     EXPECT_EQ(model->selectedStepID(), QStringLiteral("s2"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.list()->currentRow() == 1; }));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return steps.list()->currentRow() == 1; }));
 }
 
 TEST_F(SOPEditorGuiTest, BlankInstructionsShowUntitledButKeepTheStoredTextForAccessibility)

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "UI/Input/WheelNeedsFocus.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ TEST(WheelNeedsFocusGuiTest, ControlsInAScrollingFormTakeTheWheelOnlyWithFocus)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     // The pointer passes over the controls while the user types elsewhere.
     name->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return name->hasFocus(); }));
 
     for (QWidget *control : { static_cast<QWidget *>(type), static_cast<QWidget *>(count) })
         EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
@@ -51,7 +52,7 @@ TEST(WheelNeedsFocusGuiTest, ControlsInAScrollingFormTakeTheWheelOnlyWithFocus)
     EXPECT_EQ(count->value(), 0);
 
     type->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return type->hasFocus(); }));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return type->hasFocus(); }));
     turnWheelOver(type);
     EXPECT_EQ(type->currentIndex(), 1);
 }

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Permissions/PermissionsModel.h"
 #include "UI/Shell/CheckForUpdatesRule.h"
 #include "UI/Shell/InstallationView.h"
@@ -51,7 +52,7 @@ TEST_F(MainWindowGuiTest, GatesFollowInstallationThenRequiredPermissions)
 
     // The last missing permission switches to the library without a restart.
     probe->a11y = probe->input = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->gate() == MainWindow::Gate::working; }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->gate() == MainWindow::Gate::working; }, 5000));
     EXPECT_FALSE(window->onboardingView()->isPolling());
 
     probe->input = false;
@@ -163,7 +164,7 @@ TEST_F(MainWindowGuiTest, PermissionsSheetOpensInSettingsModeAndRefreshesWhenClo
     ASSERT_NE(checklist->doneButton(), nullptr);
     const int before = refreshed.count();
     QTest::keyClick(checklist->doneButton(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->permissionsSheet() == nullptr; }, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return window->permissionsSheet() == nullptr; }, 5000));
     EXPECT_GT(refreshed.count(), before);
 }
 

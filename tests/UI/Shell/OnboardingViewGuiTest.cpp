@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Permissions/PermissionsModel.h"
 #include "UI/Shell/OnboardingView.h"
 #include "UI/Shell/PermissionRow.h"
@@ -50,7 +51,7 @@ TEST_F(OnboardingViewGuiTest, ScreenRowMovesFromAllowToOpenSettingsToAllowed)
     EXPECT_EQ(panes, std::vector<PermissionPane> { PermissionPane::screenCapture });
 
     probe->screen = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isGranted(); }, 5000)); // the once-a-second refresh
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return screen->isGranted(); }, 5000)); // the once-a-second refresh
     EXPECT_EQ(screen->button()->text(), QStringLiteral("Allowed"));
     EXPECT_FALSE(screen->button()->isEnabled());
     EXPECT_FALSE(view.alreadyAllowedButton()->isVisible());

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "UI/Shell/RecordingCountdownOverlay.h"
 
 #include <QLineEdit>
@@ -11,7 +12,7 @@ constexpr int waitMs = 15000;
 
 bool waitFor(const QFuture<RecordingCountdownResult> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, waitMs);
+    return tandrel::test::waitUntil([&] { return future.isFinished(); }, waitMs);
 }
 
 TEST(RecordingCountdownOverlayGuiTest, CountsDownAndCompletes)
@@ -29,7 +30,7 @@ TEST(RecordingCountdownOverlayGuiTest, CountsDownAndCompletes)
     EXPECT_EQ(panel->size(), QSize(320, 320));
 
     std::vector<QString> seen { overlay.label() };
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(tandrel::test::waitUntil(
         [&] {
             if (overlay.isShowing() && overlay.label() != seen.back())
                 seen.push_back(overlay.label());
@@ -83,7 +84,7 @@ TEST(RecordingCountdownOverlayGuiTest, CancellingTheFutureClosesThePanel)
     RecordingCountdownOverlay overlay;
     QFuture<RecordingCountdownResult> future = overlay.run(3);
     future.cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.isShowing(); }, waitMs));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return !overlay.isShowing(); }, waitMs));
     // A new countdown can start afterwards.
     QFuture<RecordingCountdownResult> next = overlay.run(0);
     ASSERT_TRUE(waitFor(next));

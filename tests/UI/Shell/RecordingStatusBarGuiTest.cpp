@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Browser/BrowserEventStore.h"
 #include "UI/Shell/RecordingStatusBar.h"
 #include "UI/Shell/RecordingStatusBarView.h"
@@ -50,7 +51,7 @@ TEST(RecordingStatusBarGuiTest, ShownOnlyWhileRecordingAndClockCountsFromTheSess
     EXPECT_EQ(view->kindText(), QStringLiteral("SOP"));
     EXPECT_EQ(bar.viewModel().kindIcon, QStringLiteral("list.number"));
     EXPECT_EQ(view->elapsedText(), QStringLiteral("01:05"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->elapsedText() == QStringLiteral("01:06"); }, 5000));
+    EXPECT_TRUE(tandrel::test::waitUntil([&] { return view->elapsedText() == QStringLiteral("01:06"); }, 5000));
     EXPECT_EQ(view->stopButton()->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(view->isDotActive());
 

@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "SkillsScreenFixture.h"
 
 #include "Core/TandrelError.h"
@@ -44,7 +45,7 @@ protected:
         sheet->adjustSize();
         sheet->grab().save(QString(TANDREL_BINARY_DIR "/screenshots/") + name);
     }
-    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
+    static bool waitFor(const std::function<bool()> &condition) { return tandrel::test::waitUntil(condition, 10000); }
 
     // A runner the test releases by hand; it records what it was given.
     struct HeldRunner

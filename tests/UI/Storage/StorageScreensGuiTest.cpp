@@ -1,3 +1,4 @@
+#include "Support/Capture/WaitUntil.h"
 #include "Core/TandrelStorage.h"
 #include "Documents/SOPRecoveryStore.h"
 #include "Model/LibraryModel.h"
@@ -167,7 +168,7 @@ TEST_F(StorageScreens, TheBannerShowsOneMessageAndOpensTheStorageTab)
     policy.minimumFreeGB = 1000;
     preferences.setPolicy(policy);
     monitor.start(model.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.warning().has_value(); }, 10'000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return monitor.warning().has_value(); }, 10'000));
     EXPECT_EQ(banner->message(),
         QStringLiteral("Your computer has less than 1000 GB free. Review recordings to make room."));
     EXPECT_FALSE(banner->isHidden());
@@ -240,7 +241,7 @@ TEST_F(StorageScreens, TheStoragePaneMeasuresSelectsAndDeletes)
     StorageSettingsView pane(model.get(), transfer);
     QSignalSpy scans(&pane, &StorageSettingsView::scanFinished);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() >= 1 && !pane.scanning(); }, 10'000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return scans.count() >= 1 && !pane.scanning(); }, 10'000));
     // The pane's own reload found an equal list: one scan, not a loop.
     QTest::qWait(200); // clock: a quiet while shows that no second scan follows
     EXPECT_EQ(scans.count(), 1);
@@ -278,6 +279,6 @@ TEST_F(StorageScreens, TheStoragePaneMeasuresSelectsAndDeletes)
     pane.deleteSelected();
     EXPECT_FALSE(QFileInfo::exists(small.folder));
     EXPECT_TRUE(pane.selected().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.scanning(); }, 10'000));
+    ASSERT_TRUE(tandrel::test::waitUntil([&] { return !pane.scanning(); }, 10'000));
     EXPECT_EQ(pane.list()->count(), 2);
 }

@@ -100,7 +100,7 @@ TEST(EmbeddedTerminal, KeystrokesReachTheChild)
     const QString script = writeScript(dir, "start.command", "read -r answer\necho \"got:$answer\"\nexit 0\n");
     EmbeddedTerminalWindow *window = EmbeddedTerminalWindow::present(script, "Gemini Interview", QString("p"));
     TerminalEmulatorWidget *view = window->controller()->terminalView();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(tandrel::test::waitUntil(
         [&] { return window->controller()->state().kind == TerminalRunState::Kind::running; }, 20000));
     QTest::keyClicks(view, "yes");
     QTest::keyClick(view, Qt::Key_Return);
