@@ -283,6 +283,35 @@ int units(const QString &text, int characters)
     return length + std::max(0, characters - BoundedText::characters(text, length));
 }
 
+bool onlyLeftToRight(QStringView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        char32_t c = text.at(at).unicode();
+        if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(at).unicode(), text.at(at + 1).unicode());
+            ++at;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace BoundedText
 
 namespace {
@@ -498,19 +527,36 @@ int BoundedTextInterface::characterCount() const
 
 QRect BoundedTextInterface::characterRect(int offset) const
 {
-    if (m_rangeRest.next >= 0 && offset == m_rangeRest.next && offset <= m_rangeRest.last) {
+    // The bridge answers a range's extents by asking each of its characters
+    // in turn, from its start (one before the text, too), and uniting the
+    // answers. The first is answered as asked, since a single character's
+    // question looks the same; only the next one in the same call, with no
+    // event between, proves the loop: it is given the union of the rest, and
+    // the others are told empty.
+    const std::optional<quint64> events = RangeQuestions::eventsSoFar();
+    const bool sameCall = events && m_rangeRest.asking && *events == m_rangeRest.events;
+    if (sameCall && offset == m_rangeRest.next && offset <= m_rangeRest.last) {
         ++m_rangeRest.next;
-        return {};
+        QRect answer;
+        if (!m_rangeRest.told) {
+            m_rangeRest.told = true;
+            answer = rangeExtents(offset, m_rangeRest.last);
+        }
+        m_rangeRest.events = RangeQuestions::eventsSoFar().value_or(0);
+        return answer;
     }
     m_rangeRest = {};
     auto *self = dynamic_cast<QAccessibleInterface *>(const_cast<BoundedTextInterface *>(this));
-    if (const std::optional<int> last = RangeQuestions::rangeFrom(self, offset)) {
-        // The bridge asks each character of [offset, last] in turn and
-        // unites the answers: the union is given now, the rest told empty.
-        const QRect united = rangeExtents(offset, *last);
-        m_rangeRest = { offset + 1, *last < 0 ? characterCount() : *last };
-        return united;
-    }
+    const std::optional<int> last = RangeQuestions::rangeFrom(self, offset);
+    const QRect answer = characterRectAsked(offset);
+    const std::optional<quint64> after = RangeQuestions::eventsSoFar();
+    if (last && after)
+        m_rangeRest = { true, false, offset + 1, *last < 0 ? characterCount() : *last, *after };
+    return answer;
+}
+
+QRect BoundedTextInterface::characterRectAsked(int offset) const
+{
     const int length = int(read()->all.size());
     const int start = unitsOf(offset);
     if (offset < 0 || start < 0 || start >= length)

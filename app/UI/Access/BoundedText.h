@@ -75,6 +75,12 @@ void countRead(qint64 units);
 int characters(const QString &text, int units);
 int units(const QString &text, int characters);
 
+// Whether every character of `text` is drawn left to right, one after
+// another, in a paragraph laid out left to right: no right-to-left letter or
+// number and no mark that embeds, overrides or isolates a direction. Only
+// then do a line's characters lie between its first and last character's.
+bool onlyLeftToRight(QStringView text);
+
 } // namespace BoundedText
 
 // A text interface that answers in characters, as AT-SPI counts them (Qt's
@@ -213,9 +219,15 @@ private:
     // still to be asked one by one by the bridge: answered at once.
     struct RangeRest
     {
-        int next = -1;
+        bool asking = false;
+        bool told = false;
+        int next = 0;
         int last = -1;
+        // Events delivered when its last character was answered.
+        quint64 events = 0;
     };
+    // One character's place, as asked.
+    QRect characterRectAsked(int offset) const;
     mutable RangeRest m_rangeRest;
 
     static constexpr const char *countedProperty = "_tandrel_text_changes_counted";

@@ -181,24 +181,12 @@ const QTextLayout &LineEditText::shownLayout() const
     // line breaks drawn as spaces, in the field's direction, so a right-to-left
     // word or a pasted line feed is placed where it is drawn.
     QString shown = text->all;
-    bool rightToLeft = false;
     for (QChar &c : shown) {
         if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::LineSeparator
             || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
             c = QLatin1Char(' ');
-        switch (c.direction()) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirAN:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirRLI:
-            rightToLeft = true;
-            break;
-        default:
-            break;
-        }
     }
+    const bool rightToLeft = !BoundedText::onlyLeftToRight(shown);
     auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
     option.setTextDirection(direction);
@@ -250,7 +238,12 @@ QRect LineEditText::unitRangeRect(int start, int end) const
     int last = end - 1;
     if (last > start && all.at(last).isLowSurrogate())
         --last;
-    return cellAt(start) | cellAt(last);
+    const QRect first = cellAt(start);
+    const QRect final = cellAt(last);
+    // An end drawn as nothing (a joiner) does not bound the others.
+    if (first.isEmpty() || final.isEmpty())
+        return BoundedTextInterface::unitRangeRect(start, end);
+    return first | final;
 }
 
 int LineEditText::unitOffsetAtPoint(const QPoint &point) const

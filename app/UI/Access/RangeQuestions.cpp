@@ -1,12 +1,12 @@
 #include "UI/Access/RangeQuestions.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
+#include <QDBusVirtualObject>
 #include <QMutex>
 #include <QMutexLocker>
-
-#include <deque>
+#include <QThread>
 
 // Qt's D-Bus module calls a hook added here on the main thread with each
 // incoming method call, before the call is carried out (exported by the
@@ -20,24 +20,21 @@ struct Asked
     QAccessible::Id id = 0;
     int start = 0;
     int end = 0;
-    // A question the bridge never put to a text interface of ours (another
-    // element's, or one gone) is dropped after this.
-    QDeadlineTimer stale;
 };
 
 QMutex askedLock;
-std::deque<Asked> &asked()
-{
-    static std::deque<Asked> pending;
-    return pending;
-}
-
-constexpr int keptAtMost = 64;
-constexpr int staleAfterMs = 5000;
+// Only the question last seen, and only until the next call comes in: a
+// question the bridge answers without asking any character (a start past
+// the end) must not be taken for the next reader's.
+std::optional<Asked> noted;
 
 void seen(const QDBusMessage &message)
 {
-    if (message.type() != QDBusMessage::MethodCallMessage || message.member() != QLatin1String("GetRangeExtents")
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return;
+    QMutexLocker locked(&askedLock);
+    noted.reset();
+    if (message.member() != QLatin1String("GetRangeExtents")
         || message.interface() != QLatin1String("org.a11y.atspi.Text"))
         return;
     static const QString prefix = QStringLiteral("/org/a11y/atspi/accessible/");
@@ -54,13 +51,32 @@ void seen(const QDBusMessage &message)
     // The bridge answers an empty range without asking any character.
     if (end != -1 && end <= start)
         return;
-    QMutexLocker locked(&askedLock);
-    std::deque<Asked> &pending = asked();
-    while (!pending.empty() && (pending.size() >= size_t(keptAtMost) || pending.front().stale.hasExpired()))
-        pending.pop_front();
-    pending.push_back({ id, start, end, QDeadlineTimer(staleAfterMs) });
-
+    noted = Asked { id, start, end };
 }
+
+// Counts the events the main thread delivers. The bridge asks a range's
+// characters one after another while it answers one call, with no event
+// delivered between them; a call from another reader is answered in an
+// event of its own.
+class Deliveries : public QObject
+{
+public:
+    quint64 count = 0;
+    // The count when the bridge (a virtual object on the bus) was last
+    // handed a call to carry out.
+    quint64 bridgeCall = 0;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *) override
+    {
+        ++count;
+        if (qobject_cast<QDBusVirtualObject *>(receiver))
+            bridgeCall = count;
+        return false;
+    }
+};
+
+Deliveries *deliveries = nullptr;
 
 } // namespace
 
@@ -73,31 +89,43 @@ void watch()
         return true;
     }();
     Q_UNUSED(watching);
+    if (!deliveries && QCoreApplication::instance()) {
+        deliveries = new Deliveries;
+        deliveries->moveToThread(QCoreApplication::instance()->thread());
+        QCoreApplication::instance()->installEventFilter(deliveries);
+    }
+}
+
+std::optional<quint64> eventsSoFar()
+{
+    if (!deliveries || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return std::nullopt;
+    return deliveries->count;
 }
 
 std::optional<int> rangeFrom(QAccessibleInterface *reader, int start)
 {
     QMutexLocker locked(&askedLock);
-    std::deque<Asked> &pending = asked();
-    if (pending.empty() || !reader)
+    if (!noted || !reader)
         return std::nullopt;
+    // Only while the bridge is carrying out a call, with nothing else
+    // delivered since it began.
+    const std::optional<quint64> events = eventsSoFar();
+    if (!events || *events != deliveries->bridgeCall) {
+        noted.reset();
+        return std::nullopt;
+    }
+    // Taken by the first character asked, whichever it is: the bridge's loop
+    // asks the range's first character before any other.
+    const Asked question = *noted;
+    noted.reset();
     // Asked of the element on the bus, which may be another interface (one
     // that corrects another's states) over the same widget.
+    QAccessibleInterface *asked = QAccessible::accessibleInterface(question.id);
     const QObject *widget = reader->object();
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-        QAccessibleInterface *asked = QAccessible::accessibleInterface(it->id);
-        if (!asked || !widget || asked->object() != widget)
-            continue;
-        // The oldest question about this element is the one being answered;
-        // if it is not this range's, it was answered some other way.
-        const Asked question = *it;
-
-        pending.erase(it);
-        if (question.start != start || question.stale.hasExpired())
-            return std::nullopt;
-        return question.end;
-    }
-    return std::nullopt;
+    if (!asked || !widget || asked->object() != widget || question.start != start)
+        return std::nullopt;
+    return question.end;
 }
 
 } // namespace RangeQuestions

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <optional>
 
 class QAccessibleInterface;
@@ -17,10 +19,15 @@ namespace RangeQuestions {
 // thread.
 void watch();
 
+// How many events the main thread has delivered, asked from it: a range's
+// rest is answered at once only while no event came between two of its
+// characters (one call is being answered). Nothing when not counted.
+std::optional<quint64> eventsSoFar();
+
 // Whether the bridge is about to ask `reader`'s places from `start` on for a
 // range's extents: the range's last character (AT-SPI characters, -1 the end),
-// taken from what was seen. Nothing when the range was not asked (a single
-// character's place, or an answer asked of another element).
+// taken from the call being answered, and only by its first character asked.
+// Nothing when that call was not this range's.
 std::optional<int> rangeFrom(QAccessibleInterface *reader, int start);
 
 } // namespace RangeQuestions

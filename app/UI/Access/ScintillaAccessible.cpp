@@ -310,6 +310,26 @@ QRect ScintillaAccessible::byteCellRect(long from, long to) const
     return QRect(topLeft, QSize(width, int(std::max(1L, height))));
 }
 
+bool ScintillaAccessible::lineEdgesBound(int start, int end) const
+{
+    const std::shared_ptr<const Read> text = read();
+    if (m_leftToRight.text != text)
+        m_leftToRight = { text, BoundedText::onlyLeftToRight(text->all) };
+    if (m_leftToRight.ordered)
+        return true;
+    // The whole lines the range is on: a letter drawn right to left moves
+    // the characters around it on its line.
+    const QString &all = text->all;
+    const auto isEnd = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    qsizetype from = std::clamp<qsizetype>(start, 0, all.size());
+    qsizetype to = std::clamp<qsizetype>(end, from, all.size());
+    while (from > 0 && !isEnd(all.at(from - 1)))
+        --from;
+    while (to < all.size() && !isEnd(all.at(to)))
+        ++to;
+    return BoundedText::onlyLeftToRight(QStringView(all).mid(from, to - from));
+}
+
 QRect ScintillaAccessible::unitRangeRect(int start, int end) const
 {
     QsciScintillaBase *sci = editor();
@@ -323,6 +343,9 @@ QRect ScintillaAccessible::unitRangeRect(int start, int end) const
     const long to = byteOf(end);
     if (from >= to)
         return {};
+    // Text drawn in both directions is asked character by character.
+    if (!lineEdgesBound(start, end))
+        return BoundedTextInterface::unitRangeRect(start, end);
     // Scintilla draws a line left to right, one character after another:
     // the characters of a line between two of them lie between their places.
     const long last = ask(QsciScintillaBase::SCI_POSITIONBEFORE, to);
@@ -333,9 +356,12 @@ QRect ScintillaAccessible::unitRangeRect(int start, int end) const
         const long begins = std::max(from, ask(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
         // A line the range goes on past ends with its line end's place.
         const long ends = line < lastLine ? ask(QsciScintillaBase::SCI_GETLINEENDPOSITION, line) : last;
-        united |= byteCellRect(begins, ask(QsciScintillaBase::SCI_POSITIONAFTER, begins));
-        if (ends != begins)
-            united |= byteCellRect(ends, ask(QsciScintillaBase::SCI_POSITIONAFTER, ends));
+        const QRect first = byteCellRect(begins, ask(QsciScintillaBase::SCI_POSITIONAFTER, begins));
+        const QRect final = byteCellRect(ends, ask(QsciScintillaBase::SCI_POSITIONAFTER, ends));
+        // An end drawn as nothing does not bound the others.
+        if (first.isEmpty() || final.isEmpty())
+            return BoundedTextInterface::unitRangeRect(start, end);
+        united |= first | final;
     }
     return united;
 }

@@ -64,4 +64,13 @@ private:
     void replaceBytes(long start, long end, const QString &text);
     // The place of the character over the document's bytes [from, to).
     QRect byteCellRect(long from, long to) const;
+    // Whether the lines of [start, end) are drawn left to right with every
+    // character in order, so each line's first and last bound the rest.
+    bool lineEdgesBound(int start, int end) const;
+    struct LeftToRight
+    {
+        std::shared_ptr<const Read> text;
+        bool ordered = false;
+    };
+    mutable LeftToRight m_leftToRight;
 };

@@ -183,6 +183,16 @@ QRect TextEditAccessible::cellAt(int position) const
     return unitCharacterRect(position, position + (here.isHighSurrogate() ? 2 : 1));
 }
 
+bool TextEditAccessible::drawnLeftToRight(const QTextBlock &block) const
+{
+    const int revision = document()->revision();
+    if (m_leftToRight.revision != revision || m_leftToRight.block != block.blockNumber()) {
+        const bool ordered = block.textDirection() == Qt::LeftToRight && BoundedText::onlyLeftToRight(block.text());
+        m_leftToRight = { revision, block.blockNumber(), ordered };
+    }
+    return m_leftToRight.ordered;
+}
+
 QRect TextEditAccessible::unitRangeRect(int start, int end) const
 {
     QTextDocument *text = document();
@@ -203,6 +213,10 @@ QRect TextEditAccessible::unitRangeRect(int start, int end) const
             layout->blockBoundingRect(block);
         const QTextLayout *lines = block.layout();
         const int paragraphEnd = block.position() + block.length() - 1;
+        if (!drawnLeftToRight(block)) {
+            united |= BoundedTextInterface::unitRangeRect(std::max(start, block.position()), std::min(end, paragraphEnd + 1));
+            continue;
+        }
         const int lineCount = lines ? lines->lineCount() : 0;
         if (lineCount == 0) {
             united |= cellAt(std::max(start, block.position()));
@@ -221,9 +235,15 @@ QRect TextEditAccessible::unitRangeRect(int start, int end) const
                 --to;
             if (from > to)
                 continue;
-            united |= cellAt(from);
-            if (to != from)
-                united |= cellAt(to);
+            const QRect first = cellAt(from);
+            const QRect final = cellAt(to);
+            // An end drawn as nothing (a joiner) does not bound the others.
+            if (first.isEmpty() || final.isEmpty()) {
+                const int after = to + (text->characterAt(to).isHighSurrogate() ? 2 : 1);
+                united |= BoundedTextInterface::unitRangeRect(from, std::min(end, after));
+                continue;
+            }
+            united |= first | final;
         }
     }
     return united;

@@ -2,6 +2,8 @@
 
 #include "UI/Access/BoundedText.h"
 
+#include <QTextBlock>
+
 
 class QTextCursor;
 class QTextDocument;
@@ -57,6 +59,17 @@ private:
     QWidget *viewport() const;
     // The place of the character that begins at `position`.
     QRect cellAt(int position) const;
+    // Whether a paragraph is laid out left to right with every character
+    // drawn in order, kept for the last paragraph asked until the text
+    // changes (a flat review asks one long line's words one by one).
+    bool drawnLeftToRight(const QTextBlock &block) const;
+    struct LeftToRight
+    {
+        int revision = -1;
+        int block = -1;
+        bool ordered = false;
+    };
+    mutable LeftToRight m_leftToRight;
     // A cursor over [start, end), both held to the text.
     QTextCursor span(int startOffset, int endOffset) const;
 };

@@ -653,10 +653,15 @@ std::optional<QRect> rangeExtentsOverTheBus(QAccessibleInterface *element, int s
 TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide)
 {
     std::mt19937 random(75);
-    const auto lineOf = [&](int characters, bool lineEnds) {
-        const QStringList pieces = { QStringLiteral("word "), QStringLiteral("x"), QStringLiteral(". "),
+    const auto lineOf = [&](int characters, bool lineEnds, bool mixed = false) {
+        QStringList pieces = { QStringLiteral("word "), QStringLiteral("x"), QStringLiteral(". "),
             QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("e\xCC\x81"),
             QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\t") };
+        // Right-to-left words, Arabic digits, an isolate and a joiner: the
+        // characters of such a line are not drawn in their order.
+        if (mixed)
+            pieces << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ") << QString::fromUtf8("\xD9\xA1\xD9\xA2 ")
+                   << QString::fromUtf8("\xE2\x81\xA7" "ab" "\xE2\x81\xA9") << QString::fromUtf8("\xE2\x80\x8D");
         QString text;
         int counted = 0;
         while (counted < characters) {
@@ -681,12 +686,17 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         const char *label;
         QWidget *widget;
         QString text;
+        // Text drawn in both directions is asked character by character.
+        bool bounded = true;
     };
     const Case cases[] = {
         { "code editor, one long line", code->scintilla(), lineOf(40000, false) },
         { "code editor, lines", code->scintilla(), lineOf(20000, true) },
         { "plain text editor, wrapped paragraphs", plain, lineOf(5000, true) },
         { "one-line field", field, lineOf(12000, false) },
+        { "code editor, mixed directions", code->scintilla(), lineOf(3000, true, true), false },
+        { "plain text editor, mixed directions", plain, lineOf(1500, true, true), false },
+        { "one-line field, mixed directions", field, lineOf(400, false, true), false },
     };
     constexpr qint64 bound = 16 * 1024;
     for (const Case &each : cases) {
@@ -707,18 +717,141 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
             const int start = int(random() % unsigned(count));
             ranges.emplace_back(start, start + 1 + int(random() % unsigned(count - start)));
         }
+        // Short ones, as a flat review asks a word's; and starts before the text.
+        for (int i = 0; i < 12; ++i) {
+            const int start = int(random() % unsigned(count));
+            ranges.emplace_back(start, std::min(count, start + 1 + int(random() % 60u)));
+        }
+        ranges.emplace_back(-2, -1);
+        ranges.emplace_back(-3, 4);
         for (const auto &[start, end] : ranges) {
             const qint64 before = BoundedText::unitsRead();
             const std::optional<QRect> told = rangeExtentsOverTheBus(element, start, end);
             const qint64 cost = BoundedText::unitsRead() - before;
             ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
-            EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+            if (each.bounded) {
+                EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+            }
             // The bridge's own answer: each character's place, united.
             const int last = end < 0 ? count : end;
             QRect united = read->characterRect(start);
             for (int offset = start + 1; offset <= last; ++offset)
                 united |= read->characterRect(offset);
             EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
+        }
+    }
+}
+
+// The extents a reader asks over the bus: `member` of the text interface
+// (GetRangeExtents with a start and an end, GetCharacterExtents with an
+// offset), sent on `reader`'s own connection and not waited for.
+QDBusPendingCall extentsAsked(const QDBusConnection &reader, QAccessibleInterface *element, const QString &member,
+    const QList<int> &offsets)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QDBusConnection(QStringLiteral("a11y")).baseService(),
+        QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(element)),
+        QStringLiteral("org.a11y.atspi.Text"), member);
+    for (int offset : offsets)
+        call << offset;
+    call << 0u;
+    return reader.asyncCall(call, 120000);
+}
+
+std::optional<QRect> extentsTold(QDBusPendingCall &pending)
+{
+    if (!waitUntil([&] { return pending.isFinished(); }, 120000))
+        return std::nullopt;
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QList<QVariant> told = reply.arguments();
+    if (told.size() == 4)
+        return QRect(told.at(0).toInt(), told.at(1).toInt(), told.at(2).toInt(), told.at(3).toInt());
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const QDBusArgument fields = told.at(0).value<QDBusArgument>();
+    fields.beginStructure();
+    fields >> x >> y >> width >> height;
+    fields.endStructure();
+    return QRect(x, y, width, height);
+}
+
+QDBusConnection readerOnTheBus(const QString &name)
+{
+    const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage address = QDBusConnection::sessionBus().call(ask);
+    return QDBusConnection::connectToBus(address.arguments().value(0).toString(), name);
+}
+
+// A range's one-step answer belongs to the bridge's own question only: a
+// range it answered without asking any character (a start past the end),
+// or one asked by a second reader while the first asks a character, never
+// answers another question. Each answer is held to the widget's own places.
+TEST_F(ReadableWidgetsTextsX11Test, ARangesAnswerNeverAnswersAnotherQuestion)
+{
+    const QDBusConnection first = readerOnTheBus(QStringLiteral("range-reader-1"));
+    const QDBusConnection second = readerOnTheBus(QStringLiteral("range-reader-2"));
+    ASSERT_TRUE(first.isConnected() && second.isConnected());
+    QWidget window;
+    window.resize(700, 200);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(0, 0, 700, 30);
+    auto *plain = new QPlainTextEdit(&window);
+    plain->setGeometry(0, 40, 700, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString shortText = QStringLiteral("abcde");
+    const QString longText = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    for (QWidget *widget : { static_cast<QWidget *>(field), static_cast<QWidget *>(plain) }) {
+        const auto setText = [&](const QString &text) {
+            if (widget == field)
+                field->setText(text);
+            else
+                plain->setPlainText(text);
+            return deliverPostedEvents();
+        };
+        const std::string label = widget->metaObject()->className();
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(element, nullptr);
+        QAccessibleTextInterface *read = element->textInterface();
+        ASSERT_NE(read, nullptr);
+        // The widget's own places, before any question is on the bus.
+        ASSERT_TRUE(setText(longText));
+        std::vector<QRect> places;
+        for (int offset = 0; offset <= longText.size(); ++offset)
+            places.push_back(read->characterRect(offset));
+        QRect twoToTwenty;
+        for (int offset = 2; offset <= 20; ++offset)
+            twoToTwenty |= places.at(size_t(offset));
+
+        // A range past the end, then the text grows and a character is asked.
+        ASSERT_TRUE(setText(shortText));
+        QDBusPendingCall stale = extentsAsked(first, element, QStringLiteral("GetRangeExtents"), { 5, -1 });
+        ASSERT_TRUE(extentsTold(stale).has_value()) << label;
+        ASSERT_TRUE(setText(longText));
+        for (int offset : { 5, 6, 7 }) {
+            QDBusPendingCall asked = extentsAsked(first, element, QStringLiteral("GetCharacterExtents"), { offset });
+            const std::optional<QRect> told = extentsTold(asked);
+            ASSERT_TRUE(told.has_value()) << label;
+            EXPECT_EQ(*told, places.at(size_t(offset))) << label << ": character " << offset << " after a range past the end";
+        }
+
+        // Two readers at once, in both orders, both sent before either is answered.
+        for (const bool characterFirst : { true, false }) {
+            const auto askCharacter = [&] { return extentsAsked(first, element, QStringLiteral("GetCharacterExtents"), { 2 }); };
+            const auto askRange = [&] { return extentsAsked(second, element, QStringLiteral("GetRangeExtents"), { 2, 20 }); };
+            std::optional<QDBusPendingCall> earlier = characterFirst ? askCharacter() : askRange();
+            std::optional<QDBusPendingCall> later = characterFirst ? askRange() : askCharacter();
+            QDBusPendingCall &character = characterFirst ? *earlier : *later;
+            QDBusPendingCall &range = characterFirst ? *later : *earlier;
+            const std::optional<QRect> toldCharacter = extentsTold(character);
+            const std::optional<QRect> toldRange = extentsTold(range);
+            ASSERT_TRUE(toldCharacter && toldRange) << label;
+            EXPECT_EQ(*toldCharacter, places.at(2)) << label << ", character asked first: " << characterFirst;
+            EXPECT_EQ(*toldRange, twoToTwenty) << label << ", character asked first: " << characterFirst;
         }
     }
 }
