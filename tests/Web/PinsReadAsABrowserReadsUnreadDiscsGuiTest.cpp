@@ -1,6 +1,7 @@
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/Grepped.h"
 #include "Support/PageServer.h"
+#include "Support/ProcessEnd.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -79,8 +80,7 @@ QByteArray pageOf(const DiscsCase &row, const QByteArray &value)
 // nullopt with no Chromium on the machine.
 std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
 {
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (chromium.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         return std::nullopt;
     QTemporaryDir folder;
     const auto write = [&](const QString &name, const QByteArray &bytes) {
@@ -90,14 +90,15 @@ std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
     EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(row, "REF1")) && write(QStringLiteral("has.css"), kHasSheet)
         && write(QStringLiteral("kept.css"), kKeptSheet));
     QProcess browser;
-    browser.start(chromium,
+    browser.start(QStringLiteral("chromium"),
         { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
             QStringLiteral("--allow-file-access-from-files"),
             QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-            QStringLiteral("--virtual-time-budget=2000"), QStringLiteral("--dump-dom"),
+            QStringLiteral("--dump-dom"),
             QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html"))).toString() });
-    EXPECT_TRUE(tandrel::test::endsWithin(browser, 60000));
+    EXPECT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000)) << "Chromium did not end";
+    tandrel::test::endProcess(browser);
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
     EXPECT_TRUE(dom.contains(QStringLiteral("<title>discs:"))) << dom.left(300).toStdString();
     return dom.contains(QStringLiteral("<title>discs:disc</title>"));

@@ -246,11 +246,39 @@
     function markTextSecured(copy) {
         copy.setAttribute('style', '-webkit-text-security:disc;' + (copy.getAttribute('style') || ''));
     }
+    // The pin's copy is parsed from the markup in an inert document: a clone
+    // in the page's own would have the engine warn, on the page's console,
+    // of a field's value it cannot parse, quoting it. Null when the markup
+    // does not parse back to one element.
+    var inertHolder = null;
+    function inertCopyOf(element) {
+        try {
+            var whole = { html: 'documentElement', head: 'head', body: 'body' }[element.localName];
+            if (whole && element.namespaceURI === xhtmlNamespace)
+                return new DOMParser().parseFromString(element.outerHTML, 'text/html')[whole];
+            if (!inertHolder)
+                inertHolder = document.implementation.createHTMLDocument('').createElement('template');
+            inertHolder.innerHTML = element.outerHTML;
+            var made = inertHolder.content;
+            var copy = made.childNodes.length === 1 ? made.firstChild : null;
+            inertHolder.innerHTML = '';
+            return copy;
+        } catch (error) {
+            return null;
+        }
+    }
     function pinnedMarkup(element) {
         var originals = [element].concat(Array.from(element.querySelectorAll('*')));
-        var copy = element.cloneNode(true);
+        var copy = inertCopyOf(element);
+        if (!copy)
+            return '<div style="-webkit-text-security:disc"></div>';
         var copies = [copy].concat(Array.from(copy.querySelectorAll('*')));
-        if (originals.length !== copies.length || originals.length > textSecurityReadLimit) {
+        // Parsed back otherwise than the page built it: which copy stands for
+        // which element is not known, so the whole copy is read as secret.
+        var sameShape = originals.length === copies.length && originals.every(function (original, index) {
+            return original.localName === copies[index].localName;
+        });
+        if (!sameShape || originals.length > textSecurityReadLimit) {
             markTextSecured(copy);
             return copy.outerHTML;
         }
