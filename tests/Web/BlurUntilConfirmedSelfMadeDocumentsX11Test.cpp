@@ -320,12 +320,11 @@ TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, ADocumentMadeAsTheLoadIsAsked
         controller.setUrlString(server.url(path).toString());
         controller.loadURL();
         UncoveredGrabs seen;
-        // A trick may end the load itself (a document made in place stops
-        // the navigation): then it settles once nothing loads.
+        // Settled once the load has ended and its page shows (masked).
         EXPECT_TRUE(waitUntil(
             [&] {
                 seen.look(capture);
-                return (!finished.isEmpty() && showsPage(controller)) || (seen.grabs > 60 && !controller.isLoading());
+                return !finished.isEmpty() && showsPage(controller);
             },
             30000))
             << "never settled: checking " << controller.isChecking() << ", covered " << controller.isCovered();
