@@ -24,9 +24,7 @@
 // it draws as discs.
 namespace {
 
-using tandrel::test::grepped;
-using tandrel::test::PageServer;
-using tandrel::test::waitUntil;
+using namespace tandrel::test;
 
 struct DiscsCase
 {
@@ -98,7 +96,7 @@ std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
             QStringLiteral("--dump-dom"),
             QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html"))).toString() });
     EXPECT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000)) << "Chromium did not end";
-    tandrel::test::endProcess(browser);
+    endProcess(browser);
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
     EXPECT_TRUE(dom.contains(QStringLiteral("<title>discs:"))) << dom.left(300).toStdString();
     return dom.contains(QStringLiteral("<title>discs:disc</title>"));
