@@ -16,7 +16,8 @@
 // about a value it cannot parse, or Tandrel's page script (which causes no
 // line quoting a value at all). A seeded walk makes pages of fields of every
 // kind, secret by their type, purpose, style or a style rule the engine
-// drops, or plain, each logged by the page; a plain one's value is recorded.
+// drops, or plain, each logged by the page as it is parsed, before the page
+// script has read a field; a plain one's value is recorded.
 namespace {
 
 using tandrel::test::PageServer;
@@ -124,8 +125,8 @@ TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValue)
         const QByteArray done = "done-" + QByteArray::number(page);
         const QByteArray html = "<!doctype html><html><head><title>p</title><style>.discs { -webkit-text-security: disc }"
             + QByteArray(droppedRule ? " body:has(input) .none { -webkit-text-security: disc }" : "")
-            + "</style></head><body>" + body + "<script>addEventListener('load', function () {" + logs
-            + "console.log('" + done + "'); })</script></body></html>";
+            + "</style></head><body>" + body + "<script>" + logs + "console.log('" + done
+            + "');</script></body></html>";
         const QString path = QStringLiteral("/p%1.html").arg(page);
         server.add(path, { "text/html", html });
         ASSERT_TRUE(load(server.url(path).toString()));
