@@ -158,6 +158,7 @@
     function keptRulesText(sheet) {
         return Array.prototype.map.call(sheet.cssRules, function (rule) { return rule.cssText; }).join('\n');
     }
+    var enginesOwnSheet = /^(chrome|chrome-untrusted|devtools|qrc):/i;
     // A sheet's verdict stands while its text and count of rules do.
     var sheetVerdicts = new WeakMap();
     function sheetDropsDiscs(sheet, depth) {
@@ -199,6 +200,8 @@
         var written;
         if (ownText !== null)
             written = ownText;
+        else if (sheet.href && enginesOwnSheet.test(sheet.href))
+            written = kept; // no page can load one, and no script can fetch it
         else if (sheet.href)
             written = linkedSheetText(sheet.href);
         else
