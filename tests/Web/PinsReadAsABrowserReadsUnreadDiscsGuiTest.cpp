@@ -21,7 +21,9 @@
 // field is blurred while masked and its value kept out of its pin; a field
 // no dropped rule can make discs shows and pins as the page wrote it. A
 // current headless Chromium, where the machine has one, says which fields
-// it draws as discs.
+// it draws as discs. A sheet of another origin served without CORS cannot
+// be read at all: every field of its document is then held secret, though
+// a browser draws it plain.
 namespace {
 
 using namespace tandrel::test;
@@ -32,12 +34,15 @@ struct DiscsCase
     const char *head; // in the page's head
     const char *body; // the field, #f, or a host #h of a shadow root holding it
     bool discs; // a current browser draws the field as discs
+    bool unread = false; // the mask cannot read a sheet: secret all the same
 };
 
 const char kField[] = "<input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;"
                       "height:30px\">";
 const char kHasSheet[] = "body:has(#f) #f { -webkit-text-security: disc }";
 const char kKeptSheet[] = "ul { list-style: disc } #f { color: #000 }";
+const char kPlainSheet[] = "#f { color: #000 }";
+const char kImportSheet[] = "@import url(\"has.css\");";
 
 const DiscsCase kCases[] = {
     { "Has", "<style>body:has(#f) #f { -webkit-text-security: disc }</style>", kField, true },
@@ -62,11 +67,18 @@ const DiscsCase kCases[] = {
     { "KeptDiscWords", "<style>ul { list-style: disc }</style>", kField, false },
     { "DroppedWithoutDiscs", "<style>body:has(#f) #f { color: #000 }</style>", kField, false },
     { "LinkedSheetKept", "<link rel=stylesheet href=kept.css>", kField, false },
+    // Another origin's sheet ("%OTHER/"): read through CORS as public hosts
+    // serve it, or not at all.
+    // (A sheet whose rules stay hidden from script is compared by its text alone: it names no discs.)
+    { "OtherOriginSheetWithCors", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kField, false },
+    { "OtherOriginSheetImportingDiscs", "<link rel=stylesheet href=%OTHER/cors/imp.css>", kField, true },
+    { "OtherOriginSheetWithoutCors", "<link rel=stylesheet href=%OTHER/kept.css>", kField, false, true },
 };
 
-QByteArray pageOf(const DiscsCase &row, const QByteArray &value)
+QByteArray pageOf(const DiscsCase &row, const QByteArray &value, const QByteArray &otherOrigin)
 {
-    return "<!doctype html><html><head><title>start</title>" + QByteArray(row.head) + "</head><body>"
+    return "<!doctype html><html><head><title>start</title>" + QByteArray(row.head).replace("%OTHER/", otherOrigin)
+        + "</head><body>"
         + QByteArray(row.body).replace("%VALUE%", value)
         + "<script>addEventListener('load', function () { var f = document.getElementById('f') || "
           "document.getElementById('h').shadowRoot.getElementById('f'); "
@@ -85,8 +97,11 @@ std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
         QFile file(folder.filePath(name));
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
-    EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(row, "REF1")) && write(QStringLiteral("has.css"), kHasSheet)
-        && write(QStringLiteral("kept.css"), kKeptSheet));
+    EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()))
+        && write(QStringLiteral("has.css"), kHasSheet) && write(QStringLiteral("kept.css"), kKeptSheet)
+        && QDir(folder.path()).mkpath(QStringLiteral("cors"))
+        && write(QStringLiteral("cors/plain.css"), kPlainSheet) && write(QStringLiteral("cors/has.css"), kHasSheet)
+        && write(QStringLiteral("cors/imp.css"), kImportSheet));
     QProcess browser;
     browser.start(QStringLiteral("chromium"),
         { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
@@ -121,7 +136,12 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     ASSERT_TRUE(server.isListening());
     server.add(QStringLiteral("/has.css"), { "text/css", kHasSheet });
     server.add(QStringLiteral("/kept.css"), { "text/css", kKeptSheet });
-    server.add(QStringLiteral("/page.html"), { "text/html", pageOf(row, value) });
+    const QByteArray anyOrigin = "Access-Control-Allow-Origin: *\r\n";
+    server.add(QStringLiteral("/cors/plain.css"), { "text/css", kPlainSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/cors/has.css"), { "text/css", kHasSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/cors/imp.css"), { "text/css", kImportSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/page.html"),
+        { "text/html", pageOf(row, value, server.url(QStringLiteral("localhost"), QStringLiteral("/")).toUtf8()) });
 
     coordinator->startCaptureGeneric(SessionKind::workflow, std::nullopt);
     const Session session = waitForRecording();
@@ -132,7 +152,8 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     const QString field = QStringLiteral("(document.getElementById('f') || "
                                          "document.getElementById('h').shadowRoot.getElementById('f'))");
     const auto blurred = [&] { return run(QStringLiteral("/blur/.test(%1.style.filter) ? 'yes' : 'no'").arg(field)); };
-    if (row.discs)
+    const bool secret = row.discs || row.unread;
+    if (secret)
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("yes"); }, 20000)) << "shown sharp";
     else
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("no"); }, 20000)) << "blurred";
@@ -148,7 +169,7 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     ASSERT_TRUE(waitUntil([&] { return !pins.entryList({ "pin-*.json" }, QDir::Files).isEmpty(); }, 20000));
     stopAndWait();
     const QString found = grepped(session.folder, QString::fromLatin1(value));
-    if (row.discs)
+    if (secret)
         EXPECT_EQ(found.toStdString(), "");
     else
         EXPECT_TRUE(found.contains(QStringLiteral("pins/pin-"))) << "the plain field's value is kept: " << found.toStdString();

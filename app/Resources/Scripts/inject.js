@@ -161,6 +161,7 @@
     var enginesOwnSheet = /^(chrome|chrome-untrusted|devtools|qrc):/i;
     // A sheet's verdict stands while its text and count of rules do.
     var sheetVerdicts = new WeakMap();
+    var sheetTextsPending = false; // an imported sheet's text is under way
     function sheetDropsDiscs(sheet, depth) {
         if (depth > 8)
             return true;
@@ -175,9 +176,13 @@
         if (known && known.text === ownText && known.count === count && known.href === sheet.href
             && known.depth === depth && typeof known.verdict === 'boolean' && !known.imports)
             return known.verdict;
+        var pendingBefore = sheetTextsPending;
+        sheetTextsPending = false;
         var verdict = readSheetForDiscs(sheet, depth, ownText);
+        var pending = sheetTextsPending;
+        sheetTextsPending = pendingBefore || pending;
         // A text still coming is read again when it comes.
-        if (ownText === null && sheet.href && linkedSheetTexts.get(sheet.href) === undefined)
+        if (pending || ownText === null && sheet.href && linkedSheetTexts.get(sheet.href) === undefined)
             return verdict;
         sheetVerdicts.set(sheet, { text: ownText, count: count, href: sheet.href, depth: depth, verdict: verdict,
                                    imports: hasImports(sheet) });
@@ -211,6 +216,9 @@
         var inWritten = discWordCount(written);
         if (inWritten && (kept === null || discWordCount(kept) < inWritten))
             return true;
+        // Rules kept from script hide the sheets it imports: those are read by their text.
+        if (kept === null)
+            return importsDropDiscs(written, sheet.href, depth);
         try {
             return Array.prototype.some.call(sheet.cssRules, function (rule) {
                 return rule.styleSheet ? sheetDropsDiscs(rule.styleSheet, depth + 1) : rule.type === 3;
@@ -218,6 +226,39 @@
         } catch (error) {
             return false;
         }
+    }
+    // The sheets a sheet's text imports, read by address; secret when one
+    // cannot be read, names discs, or an import cannot be told apart.
+    var importWord = /@import\b/gi;
+    var importAddress = /@import\s+(?:url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"\s]*))\s*\)|"([^"]*)"|'([^']*)')/gi;
+    function importsDropDiscs(written, base, depth) {
+        if (depth > 8)
+            return true;
+        var text = cssUnescaped(written).replace(/\/\*[\s\S]*?(\*\/|$)/g, ' ');
+        var words = text.match(importWord);
+        if (!words)
+            return false;
+        var addresses = [];
+        var match;
+        importAddress.lastIndex = 0;
+        while ((match = importAddress.exec(text)))
+            addresses.push(match[1] || match[2] || match[3] || match[4] || match[5] || '');
+        if (addresses.length !== words.length)
+            return true;
+        return addresses.some(function (address) {
+            var absolute;
+            try {
+                absolute = new URL(address, base || document.baseURI).href;
+            } catch (error) {
+                return true;
+            }
+            var imported = linkedSheetText(absolute);
+            if (imported === undefined)
+                sheetTextsPending = true;
+            if (typeof imported !== 'string')
+                return true;
+            return discWordCount(imported) > 0 || importsDropDiscs(imported, absolute, depth + 1);
+        });
     }
     var unreadDiscsAttribute = 'data-tandrel-unread-discs';
     var discsUnreadSeen = false;
