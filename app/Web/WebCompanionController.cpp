@@ -288,11 +288,11 @@ void WebCompanionController::setupWebView()
     });
     connect(m_page, &WebCompanionPage::consoleMessage, this,
         [this](const QString &level, const QString &text, int line, const QString &source) {
-            handleMessage(QJsonObject { { QStringLiteral("kind"), QStringLiteral("console") },
-                { QStringLiteral("payload"),
-                    QJsonObject { { QStringLiteral("level"), level }, { QStringLiteral("text"), text },
-                        { QStringLiteral("line"), line }, { QStringLiteral("source"), source } } } });
+            holdConsoleLine(QJsonObject { { QStringLiteral("level"), level }, { QStringLiteral("text"), text },
+                { QStringLiteral("line"), line }, { QStringLiteral("source"), source } });
         });
+    connect(m_page, &WebCompanionPage::secretValuesTold, this,
+        [this](const QString &told) { m_consoleSecrets.learn(told); });
     const auto follow = [this](QWebEnginePage::WebAction action, bool WebCompanionController::*field,
                             void (WebCompanionController::*changed)()) {
         QAction *pageAction = m_page->action(action);
@@ -423,6 +423,47 @@ void WebCompanionController::loadURL()
     m_loadAskedAtMs = double(QDateTime::currentMSecsSinceEpoch());
     m_page->load(url);
     m_loadTimeout.start();
+}
+
+void WebCompanionController::holdConsoleLine(const QJsonObject &line)
+{
+    // Bounded: past it, lines are not recorded rather than recorded unread.
+    constexpr size_t kMostHeld = 1000;
+    if (m_heldConsoleLines.size() >= kMostHeld)
+        return;
+    m_heldConsoleLines.emplace_back(++m_consoleLinesSeen, line);
+    askSecretValues();
+}
+
+void WebCompanionController::askSecretValues()
+{
+    if (m_askingSecretValues || m_heldConsoleLines.empty())
+        return;
+    m_askingSecretValues = true;
+    const quint64 upTo = m_consoleLinesSeen;
+    m_page->runJavaScript(
+        QStringLiteral("window.__tandrel_control ? window.__tandrel_control.secretValues() : null"),
+        QWebEngineScript::ApplicationWorld, [self = QPointer<WebCompanionController>(this), upTo](const QVariant &told) {
+            if (!self)
+                return;
+            // A document with no page script of Tandrel's shows no field it reads.
+            if (told.userType() == QMetaType::QString)
+                self->m_consoleSecrets.learn(told.toString());
+            auto &held = self->m_heldConsoleLines;
+            std::vector<std::pair<quint64, QJsonObject>> ready;
+            while (!held.empty() && held.front().first <= upTo) {
+                ready.push_back(std::move(held.front()));
+                held.erase(held.begin());
+            }
+            self->m_askingSecretValues = false;
+            for (auto &[number, line] : ready) {
+                line.insert(QStringLiteral("text"),
+                    self->m_consoleSecrets.redacted(line.value(QStringLiteral("text")).toString()));
+                self->handleMessage(QJsonObject {
+                    { QStringLiteral("kind"), QStringLiteral("console") }, { QStringLiteral("payload"), line } });
+            }
+            self->askSecretValues();
+        });
 }
 
 void WebCompanionController::togglePinningMode()

@@ -49,6 +49,10 @@ bool WebCompanionPage::hear(const QString &message, bool waited, const QString &
         emit documentReopened(document);
     else if (said(QLatin1String("tandrel-popup-doubt:")))
         emit popupDoubted();
+    else if (said(QLatin1String("tandrel-secret-values:"))) {
+        if (waited)
+            emit secretValuesTold(detail);
+    }
     else if (!said(QLatin1String("tandrel-hearing:")))
         return false;
     return true;

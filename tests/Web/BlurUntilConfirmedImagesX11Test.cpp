@@ -127,13 +127,17 @@ TEST_P(BlurUntilConfirmedImagesX11Test, NoFrameOfTheMovieShowsAFieldDrawnInAnIma
                 + ">" + markup + "</body></html>",
             0 });
     if (imageCase.otherSheet) {
+        // Readable by a page's script as public hosts serve sheets; the
+        // mask's reach over one it cannot read is the pin tests' matter.
+        const QByteArray anyOrigin = "Access-Control-Allow-Origin: *\r\n";
         server.add(QStringLiteral("/other.css"),
             { "text/css",
                 QByteArray(imageCase.otherSheet)
                     .replace("%SVG64", "data:image/svg+xml;base64," + svg.toBase64())
                     .replace("%SVG", "data:image/svg+xml," + svg.toPercentEncoding()),
-                0 });
-        server.add(QStringLiteral("/imp.css"), { "text/css", "@import url(\"/other.css\");", 0 });
+                0, -1, false, anyOrigin });
+        server.add(QStringLiteral("/imp.css"),
+            { "text/css", "@import url(\"/other.css\");", 0, -1, false, anyOrigin });
     }
     server.add(QStringLiteral("/s.svg"), { "image/svg+xml", svg, 0 });
     // A worklet draws no text: bars as sharp as the text's strokes.

@@ -1,6 +1,8 @@
 #include "Support/PageServer.h"
 #include "Web/MaskedPageView.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -264,6 +266,78 @@ TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, NoDocumentMadeDuringALoadSpea
         std::printf("%s: %d grabs, %d uncovered, shown for the load %d, at most %d dark pixels, title %s\n",
             qPrintable(row.name), seen.grabs, seen.uncovered, shownForTheLoad, seen.mostInk,
             qPrintable(page->title().left(40)));
+        controller.setPrivacyMask(false);
+    }
+}
+
+// Between asking for a load and the engine's saying it started (some tens of
+// milliseconds), the page left may write a secret field or make a document
+// holding one: a document made then is covered until it confirms its own
+// mask, and shows the secret blurred at most; nothing it makes lifts the
+// cover for the load. A seeded walk picks the trick and when it runs.
+TEST_F(BlurUntilConfirmedSelfMadeDocumentsX11Test, ADocumentMadeAsTheLoadIsAskedStaysCovered)
+{
+    struct AskedTrick
+    {
+        const char *name;
+        const char *script; // `secret`: the secret page's markup; %REQUEST%: the path asked for
+    };
+    const AskedTrick tricks[] = {
+        { "DocumentOpen", "document.open(); document.write(secret); document.close()" },
+        { "PushRequestThenDocumentOpen",
+            "history.pushState(null, '', '%REQUEST%'); document.open(); document.write(secret); document.close()" },
+        { "JavascriptAddress", "location.href = 'javascript:' + JSON.stringify(secret)" },
+        { "DataAddress", "location.href = 'data:text/html,' + encodeURIComponent(secret)" },
+        { "FieldWrittenInPlace",
+            "document.body.insertAdjacentHTML('afterbegin', secret.slice(secret.indexOf('<input')))" },
+        { "SameAddress", "location.href = '%REQUEST%'" },
+    };
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/a.html"), { "text/html", kPageA });
+    MaskedCompanionCapture capture(QSize(700, 360));
+    WebCompanionController &controller = capture.controller;
+    QWebEnginePage *page = capture.view()->page();
+    const QString secretLiteral
+        = QString::fromUtf8(QJsonDocument(QJsonArray { QString::fromLatin1(kSecretPage) }).toJson(QJsonDocument::Compact));
+    QRandomGenerator random(7603);
+    for (int round = 0; round < 12; ++round) {
+        const AskedTrick &trick = tricks[round < int(std::size(tricks)) ? round : random.bounded(int(std::size(tricks)))];
+        const int delayMs = round < int(std::size(tricks)) ? 0 : random.bounded(4) * 30;
+        SCOPED_TRACE(QStringLiteral("%1 at %2 ms").arg(QLatin1String(trick.name)).arg(delayMs).toStdString());
+        ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/a.html")).toString(),
+            [&] { return page->title() == QLatin1String("A"); }))
+            << "page A does not show";
+        const QString path = QStringLiteral("/asked%1").arg(round);
+        server.add(path, { "text/html", kSecretPage, 1500 });
+        QSignalSpy started(page, &QWebEnginePage::loadStarted);
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        // Sent to the page first, run there as the load is asked for.
+        page->runJavaScript(QStringLiteral("var secret = %1[0]; setTimeout(function () { %2; }, %3); 'ok'")
+                                .arg(secretLiteral, QString::fromLatin1(trick.script).replace(QLatin1String("%REQUEST%"), path))
+                                .arg(delayMs),
+            QWebEngineScript::MainWorld);
+        controller.setUrlString(server.url(path).toString());
+        controller.loadURL();
+        UncoveredGrabs seen;
+        // Settled once the load has ended and its page shows (masked).
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                seen.look(capture);
+                return !finished.isEmpty() && showsPage(controller);
+            },
+            30000))
+            << "never settled: checking " << controller.isChecking() << ", covered " << controller.isCovered();
+        const int settledAt = seen.grabs;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                seen.look(capture);
+                return seen.grabs >= settledAt + 10;
+            },
+            20000));
+        EXPECT_EQ(seen.leaks, 0) << seen.leaks << " grabs show the secret (" << seen.mostInk << " dark pixels)";
+        std::printf("%s at %d ms: %d grabs, %d uncovered, started %d, at most %d dark pixels, title %s\n", trick.name,
+            delayMs, seen.grabs, seen.uncovered, int(started.size()), seen.mostInk, qPrintable(page->title().left(40)));
         controller.setPrivacyMask(false);
     }
 }

@@ -109,21 +109,226 @@
             return true;
         }
     }
+    // The engine drops a rule it cannot parse (a selector or at-rule it does
+    // not know: `:has()`, `@container`, `@scope`, nesting), where a newer
+    // browser may draw a field as discs by it; its computed style never says
+    // so. Where a sheet's text names text security or its disc values more
+    // often than the rules the engine kept, or a sheet's text cannot be read,
+    // every text field of the document is read as secret.
+    var discWords = /text-security|\b(disc|circle|square)\b/gi;
+    function cssUnescaped(text) {
+        return String(text).replace(/\\([0-9a-fA-F]{1,6})[ \t\n\r\f]?|\\([\s\S])/g, function (whole, hex, other) {
+            if (!hex)
+                return other;
+            var code = parseInt(hex, 16);
+            return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : '\ufffd';
+        });
+    }
+    function discWordCount(text) {
+        var found = cssUnescaped(text).match(discWords);
+        return found ? found.length : 0;
+    }
+    // The text of sheets the document links to, read once by address:
+    // undefined while under way, null when it cannot be read.
+    var linkedSheetTexts = new Map();
+    function linkedSheetText(address) {
+        if (linkedSheetTexts.has(address))
+            return linkedSheetTexts.get(address);
+        linkedSheetTexts.set(address, undefined);
+        try {
+            fetch(address, { credentials: 'same-origin' }).then(function (response) {
+                return response.ok || response.status === 0 && /^data:/i.test(address) ? response.text() : null;
+            }).then(function (text) {
+                linkedSheetTexts.set(address, typeof text === 'string' ? text : null);
+                sheetTextsRead();
+            }, function () {
+                linkedSheetTexts.set(address, null);
+                sheetTextsRead();
+            });
+        } catch (error) {
+            linkedSheetTexts.set(address, null);
+        }
+        return undefined;
+    }
+    // A sheet's text came: the mask reads the fields again.
+    function sheetTextsRead() {
+        if (maskOn)
+            holdFieldBlurs(false);
+    }
+    function keptRulesText(sheet) {
+        return Array.prototype.map.call(sheet.cssRules, function (rule) { return rule.cssText; }).join('\n');
+    }
+    var enginesOwnSheet = /^(chrome|chrome-untrusted|devtools|qrc):/i;
+    // A sheet's verdict stands while its text and count of rules do.
+    var sheetVerdicts = new WeakMap();
+    var sheetTextsPending = false; // an imported sheet's text is under way
+    function sheetDropsDiscs(sheet, depth) {
+        if (depth > 8)
+            return true;
+        var owner = sheet.ownerNode;
+        var ownText = owner && !sheet.ownerRule && owner.localName === 'style' ? owner.textContent : null;
+        var count = -1;
+        try {
+            count = sheet.cssRules.length;
+        } catch (error) {
+        }
+        var known = sheetVerdicts.get(sheet);
+        if (known && known.text === ownText && known.count === count && known.href === sheet.href
+            && known.depth === depth && typeof known.verdict === 'boolean' && !known.imports)
+            return known.verdict;
+        var pendingBefore = sheetTextsPending;
+        sheetTextsPending = false;
+        var verdict = readSheetForDiscs(sheet, depth, ownText);
+        var pending = sheetTextsPending;
+        sheetTextsPending = pendingBefore || pending;
+        // A text still coming is read again when it comes.
+        if (pending || ownText === null && sheet.href && linkedSheetTexts.get(sheet.href) === undefined)
+            return verdict;
+        sheetVerdicts.set(sheet, { text: ownText, count: count, href: sheet.href, depth: depth, verdict: verdict,
+                                   imports: hasImports(sheet) });
+        return verdict;
+    }
+    function hasImports(sheet) {
+        try {
+            return Array.prototype.some.call(sheet.cssRules, function (rule) { return rule.type === 3; });
+        } catch (error) {
+            return false;
+        }
+    }
+    function readSheetForDiscs(sheet, depth, ownText) {
+        var kept;
+        try {
+            kept = keptRulesText(sheet);
+        } catch (error) {
+            kept = null; // another origin's: its rules are kept from every script
+        }
+        var written;
+        if (ownText !== null)
+            written = ownText;
+        else if (sheet.href && enginesOwnSheet.test(sheet.href))
+            written = kept; // no page can load one, and no script can fetch it
+        else if (sheet.href)
+            written = linkedSheetText(sheet.href);
+        else
+            written = kept; // made by script: see the mark of the page's world
+        if (typeof written !== 'string')
+            return true;
+        var inWritten = discWordCount(written);
+        if (inWritten && (kept === null || discWordCount(kept) < inWritten))
+            return true;
+        // Rules kept from script hide the sheets it imports: those are read by their text.
+        if (kept === null)
+            return importsDropDiscs(written, sheet.href, depth);
+        try {
+            return Array.prototype.some.call(sheet.cssRules, function (rule) {
+                return rule.styleSheet ? sheetDropsDiscs(rule.styleSheet, depth + 1) : rule.type === 3;
+            });
+        } catch (error) {
+            return false;
+        }
+    }
+    // The sheets a sheet's text imports, read by address; secret when one
+    // cannot be read, names discs, or an import cannot be told apart.
+    var importWord = /@import\b/gi;
+    var importAddress = /@import\s+(?:url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"\s]*))\s*\)|"([^"]*)"|'([^']*)')/gi;
+    function importsDropDiscs(written, base, depth) {
+        if (depth > 8)
+            return true;
+        var text = cssUnescaped(written).replace(/\/\*[\s\S]*?(\*\/|$)/g, ' ');
+        var words = text.match(importWord);
+        if (!words)
+            return false;
+        var addresses = [];
+        var match;
+        importAddress.lastIndex = 0;
+        while ((match = importAddress.exec(text)))
+            addresses.push(match[1] || match[2] || match[3] || match[4] || match[5] || '');
+        if (addresses.length !== words.length)
+            return true;
+        return addresses.some(function (address) {
+            var absolute;
+            try {
+                absolute = new URL(address, base || document.baseURI).href;
+            } catch (error) {
+                return true;
+            }
+            var imported = linkedSheetText(absolute);
+            if (imported === undefined)
+                sheetTextsPending = true;
+            if (typeof imported !== 'string')
+                return true;
+            return discWordCount(imported) > 0 || importsDropDiscs(imported, absolute, depth + 1);
+        });
+    }
+    var unreadDiscsAttribute = 'data-tandrel-unread-discs';
+    var discsUnreadSeen = false;
+    function discsUnread() {
+        var root = document.documentElement;
+        if (discsUnreadSeen || (root && root.hasAttribute(unreadDiscsAttribute))) {
+            discsUnreadSeen = true;
+            return true;
+        }
+        try {
+            return [document].concat(shadowRootsUnder(document)).some(function (at) {
+                var sheets = Array.from(at.styleSheets || []);
+                try {
+                    sheets = sheets.concat(Array.from(at.adoptedStyleSheets || []));
+                } catch (error) {
+                }
+                return sheets.some(function (sheet) {
+                    return sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle)
+                        && sheetDropsDiscs(sheet, 0);
+                });
+            });
+        } catch (error) {
+            return true;
+        }
+    }
+
     // First in the attribute: what the page's own style holds after it (an
     // open comment, string or bracket) cannot swallow it.
     function markTextSecured(copy) {
         copy.setAttribute('style', '-webkit-text-security:disc;' + (copy.getAttribute('style') || ''));
     }
+    // The pin's copy is parsed from the markup in an inert document: a clone
+    // in the page's own would have the engine warn, on the page's console,
+    // of a field's value it cannot parse, quoting it. Null when the markup
+    // does not parse back to one element.
+    var inertHolder = null;
+    function inertCopyOf(element) {
+        try {
+            var whole = { html: 'documentElement', head: 'head', body: 'body' }[element.localName];
+            if (whole && element.namespaceURI === xhtmlNamespace)
+                return new DOMParser().parseFromString(element.outerHTML, 'text/html')[whole];
+            if (!inertHolder)
+                inertHolder = document.implementation.createHTMLDocument('').createElement('template');
+            inertHolder.innerHTML = element.outerHTML;
+            var made = inertHolder.content;
+            var copy = made.childNodes.length === 1 ? made.firstChild : null;
+            inertHolder.innerHTML = '';
+            return copy;
+        } catch (error) {
+            return null;
+        }
+    }
     function pinnedMarkup(element) {
         var originals = [element].concat(Array.from(element.querySelectorAll('*')));
-        var copy = element.cloneNode(true);
+        var copy = inertCopyOf(element);
+        if (!copy)
+            return '<div style="-webkit-text-security:disc"></div>';
         var copies = [copy].concat(Array.from(copy.querySelectorAll('*')));
-        if (originals.length !== copies.length || originals.length > textSecurityReadLimit) {
+        // Parsed back otherwise than the page built it: which copy stands for
+        // which element is not known, so the whole copy is read as secret.
+        var sameShape = originals.length === copies.length && originals.every(function (original, index) {
+            return original.localName === copies[index].localName;
+        });
+        if (!sameShape || originals.length > textSecurityReadLimit) {
             markTextSecured(copy);
             return copy.outerHTML;
         }
+        var everyField = discsUnread();
         for (var i = 0; i < originals.length; ++i) {
-            if (textSecured(originals[i]))
+            if (textSecured(originals[i]) || everyField && originals[i].matches(textSecurityFields))
                 markTextSecured(copies[i]);
         }
         return copy.outerHTML;
@@ -221,6 +426,10 @@
     // belong to an owner the mask blurs: Tandrel covers it before the next
     // drawing.
     var popupDoubtWord = 'tandrel-popup-doubt:';
+    // Said by every frame's document when the values of its secret fields
+    // change (see secretValues); only the word, never the values, goes to
+    // the console where a prompt is refused.
+    var secretValuesWord = 'tandrel-secret-values:';
     // Whether Tandrel hears this document's words while it waits: a prompt
     // refused (a sandbox without modals, a dialog the engine holds back)
     // answers null. Unknown until a word is said; a document not heard
@@ -856,9 +1065,10 @@
         });
         // A field no longer secret shows as the page styles it.
         // A field drawn as discs by a style sheet (or inherited): as secret.
+        var everyField = discsUnread();
         roots.forEach(function (root) {
             Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
-                if (now.has(field) || !textSecured(field))
+                if (now.has(field) || !everyField && !textSecured(field))
                     return;
                 holdWithInsides(field);
             });
@@ -870,6 +1080,59 @@
         heldFields = now;
         holdUnreachableHosts(everyFrame);
     }
+    // The values of the fields read as secret, as they stand and as the
+    // markup wrote them, asked by Tandrel before it records a console line
+    // and told by every frame as they change: no line it records quotes
+    // one, whoever logged it. Past a bound of fields or values, `overflow`.
+    var secretValuesLimit = 256;
+    function secretValues() {
+        var values = [];
+        var overflow = false;
+        try {
+            var roots = [document].concat(shadowRootsUnder(document));
+            var everyField = discsUnread();
+            var fields = new Set();
+            roots.forEach(function (root) {
+                Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) { fields.add(field); });
+                Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
+                    if (everyField || textSecured(field))
+                        fields.add(field);
+                });
+            });
+            fields.forEach(function (field) {
+                var told = [];
+                if (field.localName === 'input' || field.localName === 'textarea')
+                    told.push(field.value, field.getAttribute('value'), field.defaultValue);
+                else
+                    told.push(field.textContent);
+                told.forEach(function (value) {
+                    if (typeof value === 'string' && value && values.indexOf(value) < 0)
+                        values.push(value);
+                });
+            });
+            if (values.length > secretValuesLimit) {
+                values = [];
+                overflow = true;
+            }
+        } catch (error) {
+            overflow = true;
+        }
+        return { document: documentId, values: values, overflow: overflow };
+    }
+    var toldSecretValues = '';
+    function tellSecretValues() {
+        var told = secretValues();
+        var text = JSON.stringify(told);
+        if (text === toldSecretValues)
+            return;
+        toldSecretValues = text;
+        say(secretValuesWord, text);
+    }
+    ['input', 'change'].forEach(function (name) {
+        window.addEventListener(name, function () { tellSecretValues(); }, true);
+    });
+    document.addEventListener('DOMContentLoaded', function () { tellSecretValues(); });
+    window.addEventListener('load', function () { tellSecretValues(); });
     function releaseFieldBlurs() {
         heldFields.forEach(releaseBlur);
         heldFields = new Set();
@@ -1564,6 +1827,7 @@
         reassertions = 0;
         maskShadowRoots();
         holdFieldBlurs(true);
+        tellSecretValues();
         var root = document.documentElement;
         if (root && root.hasAttribute(restyledAttribute)) {
             styleMayHaveChanged();
@@ -2124,6 +2388,7 @@
         },
         // Whether what this document shows is drawn from its own elements.
         drawnAsItsElements: function () { return drawnAsItsElements(); },
+        secretValues: function () { return JSON.stringify(secretValues()); },
         // This document's own name: the same in its confirmations and words.
         documentId: function () {
             checkDocument();

@@ -1,0 +1,179 @@
+#include "Support/Capture/WebCompanionFixture.h"
+#include "Support/Grepped.h"
+#include "Support/PageServer.h"
+#include "Support/ProcessEnd.h"
+#include "Web/WebCompanionController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The engine drops rules it cannot parse (`:has()`, `@container`, `@scope`,
+// nesting), by which a current browser may draw a field as discs. Wherever
+// a page's sheet holds such a rule naming text security or its discs, the
+// field is blurred while masked and its value kept out of its pin; a field
+// no dropped rule can make discs shows and pins as the page wrote it. A
+// current headless Chromium, where the machine has one, says which fields
+// it draws as discs. A sheet of another origin served without CORS cannot
+// be read at all: every field of its document is then held secret, though
+// a browser draws it plain.
+namespace {
+
+using namespace tandrel::test;
+
+struct DiscsCase
+{
+    const char *name;
+    const char *head; // in the page's head
+    const char *body; // the field, #f, or a host #h of a shadow root holding it
+    bool discs; // a current browser draws the field as discs
+    bool unread = false; // the mask cannot read a sheet: secret all the same
+};
+
+const char kField[] = "<input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;"
+                      "height:30px\">";
+const char kHasSheet[] = "body:has(#f) #f { -webkit-text-security: disc }";
+const char kKeptSheet[] = "ul { list-style: disc } #f { color: #000 }";
+const char kPlainSheet[] = "#f { color: #000 }";
+const char kImportSheet[] = "@import url(\"has.css\");";
+
+const DiscsCase kCases[] = {
+    { "Has", "<style>body:has(#f) #f { -webkit-text-security: disc }</style>", kField, true },
+    { "Container",
+        "<style>body { container-type: inline-size } @container (min-width: 1px) { #f { "
+        "-webkit-text-security: disc } }</style>",
+        kField, true },
+    { "Scope", "<style>@scope (body) { #f { -webkit-text-security: disc } }</style>", kField, true },
+    { "Nesting", "<style>body { & #f { -webkit-text-security: disc } }</style>", kField, true },
+    { "Escaped", "<style>body:has(#f) #f { -webkit-text-secur\\69ty: d\\69sc }</style>", kField, true },
+    { "ValueFromADroppedRule", "<style>body:has(#f) { --d: disc } #f { -webkit-text-security: var(--d, none) }</style>",
+        kField, true },
+    { "LinkedSheet", "<link rel=stylesheet href=has.css>", kField, true },
+    { "ImportedSheet", "<style>@import \"has.css\";</style>", kField, true },
+    { "ShadowRoot", "",
+        "<div id=h></div><script>h.attachShadow({ mode: 'open' }).innerHTML = '<style>div:has(> input) input "
+        "{ -webkit-text-security: disc }</style>"
+        "<div><input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;height:30px\"></div>'"
+        "</script>",
+        true },
+    // Nothing the engine dropped names discs: shown and pinned as written.
+    { "KeptDiscWords", "<style>ul { list-style: disc }</style>", kField, false },
+    { "DroppedWithoutDiscs", "<style>body:has(#f) #f { color: #000 }</style>", kField, false },
+    { "LinkedSheetKept", "<link rel=stylesheet href=kept.css>", kField, false },
+    // Another origin's sheet ("%OTHER/"): read through CORS as public hosts
+    // serve it, or not at all.
+    // (A sheet whose rules stay hidden from script is compared by its text alone: it names no discs.)
+    { "OtherOriginSheetWithCors", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kField, false },
+    { "OtherOriginSheetImportingDiscs", "<link rel=stylesheet href=%OTHER/cors/imp.css>", kField, true },
+    { "OtherOriginSheetWithoutCors", "<link rel=stylesheet href=%OTHER/kept.css>", kField, false, true },
+};
+
+QByteArray pageOf(const DiscsCase &row, const QByteArray &value, const QByteArray &otherOrigin)
+{
+    return "<!doctype html><html><head><title>start</title>" + QByteArray(row.head).replace("%OTHER/", otherOrigin)
+        + "</head><body>"
+        + QByteArray(row.body).replace("%VALUE%", value)
+        + "<script>addEventListener('load', function () { var f = document.getElementById('f') || "
+          "document.getElementById('h').shadowRoot.getElementById('f'); "
+          "document.title = 'discs:' + getComputedStyle(f).getPropertyValue('-webkit-text-security'); "
+          "})</script></body></html>";
+}
+
+// Whether a current headless Chromium draws the case's field as discs;
+// nullopt with no Chromium on the machine.
+std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return std::nullopt;
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()))
+        && write(QStringLiteral("has.css"), kHasSheet) && write(QStringLiteral("kept.css"), kKeptSheet)
+        && QDir(folder.path()).mkpath(QStringLiteral("cors"))
+        && write(QStringLiteral("cors/plain.css"), kPlainSheet) && write(QStringLiteral("cors/has.css"), kHasSheet)
+        && write(QStringLiteral("cors/imp.css"), kImportSheet));
+    QProcess browser;
+    browser.start(QStringLiteral("chromium"),
+        { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--allow-file-access-from-files"),
+            QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
+            QStringLiteral("--dump-dom"),
+            QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html"))).toString() });
+    EXPECT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000)) << "Chromium did not end";
+    endProcess(browser);
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    EXPECT_TRUE(dom.contains(QStringLiteral("<title>discs:"))) << dom.left(300).toStdString();
+    return dom.contains(QStringLiteral("<title>discs:disc</title>"));
+}
+
+class PinsReadAsABrowserReadsUnreadDiscsGuiTest : public tandrel::test::WebCompanionFixture,
+                                                  public ::testing::WithParamInterface<DiscsCase>
+{
+};
+
+} // namespace
+
+TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDiscsIsSecret)
+{
+    const DiscsCase &row = GetParam();
+    if (const auto reference = chromiumDrawsDiscs(row)) {
+        ASSERT_EQ(*reference, row.discs) << "what a current Chromium draws";
+    }
+
+    const QByteArray value = "Disc-" + QByteArray(row.name) + "-7601";
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/has.css"), { "text/css", kHasSheet });
+    server.add(QStringLiteral("/kept.css"), { "text/css", kKeptSheet });
+    const QByteArray anyOrigin = "Access-Control-Allow-Origin: *\r\n";
+    server.add(QStringLiteral("/cors/plain.css"), { "text/css", kPlainSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/cors/has.css"), { "text/css", kHasSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/cors/imp.css"), { "text/css", kImportSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/page.html"),
+        { "text/html", pageOf(row, value, server.url(QStringLiteral("localhost"), QStringLiteral("/")).toUtf8()) });
+
+    coordinator->startCaptureGeneric(SessionKind::workflow, std::nullopt);
+    const Session session = waitForRecording();
+    controller->setPrivacyMask(true);
+    ASSERT_TRUE(load(server.url(QStringLiteral("/page.html")).toString()));
+    ASSERT_TRUE(waitUntil([&] { return controller->webView()->page()->title().startsWith("discs:"); }, 20000));
+    // Blurred by the mask once it has read the page's sheets.
+    const QString field = QStringLiteral("(document.getElementById('f') || "
+                                         "document.getElementById('h').shadowRoot.getElementById('f'))");
+    const auto blurred = [&] { return run(QStringLiteral("/blur/.test(%1.style.filter) ? 'yes' : 'no'").arg(field)); };
+    const bool secret = row.discs || row.unread;
+    if (secret)
+        EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("yes"); }, 20000)) << "shown sharp";
+    else
+        EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("no"); }, 20000)) << "blurred";
+
+    // Pinned by a real click.
+    controller->setPinningMode(true);
+    ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
+    QWidget *input = controller->webView()->focusProxy();
+    QTest::mouseMove(input, QPoint(30, 25));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(30, 25));
+    const QDir pins(session.filePath(QStringLiteral("pins")));
+    ASSERT_TRUE(waitUntil([&] { return !pins.entryList({ "pin-*.json" }, QDir::Files).isEmpty(); }, 20000));
+    stopAndWait();
+    const QString found = grepped(session.folder, QString::fromLatin1(value));
+    if (secret)
+        EXPECT_EQ(found.toStdString(), "");
+    else
+        EXPECT_TRUE(found.contains(QStringLiteral("pins/pin-"))) << "the plain field's value is kept: " << found.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PinsReadAsABrowserReads, PinsReadAsABrowserReadsUnreadDiscsGuiTest,
+    ::testing::ValuesIn(kCases), [](const ::testing::TestParamInfo<DiscsCase> &info) { return std::string(info.param.name); });
