@@ -48,6 +48,10 @@ struct Command
     // Ended by || and followed by exit, return, continue or break, outside a
     // subshell: when it fails, the script goes no further down this path.
     bool failureLeaves = false;
+    // The word that leaves (exit, return, …) where failureLeaves holds.
+    QByteArray leaving;
+    // Ended by a lone &: it runs apart from the script, which goes on.
+    bool background = false;
     // Ended by ||; inside ( … ).
     bool orNext = false;
     bool subshell = false;
@@ -693,6 +697,8 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             }
             const bool pipe = c == '|' && !(at + 1 < text.size() && text[at + 1] == '|');
             current.orNext = c == '|' && !pipe;
+            if (c == '&' && !(at + 1 < text.size() && text[at + 1] == '&'))
+                current.background = true;
             endCommand(pipe);
             current.orNext = false;
             if (c == '(')
@@ -734,8 +740,10 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         // of them in a pipeline only its own subshell.
         const bool leaves = (word == "exit" || (word == "return" && !next.function.isEmpty())
                                 || ((word == "continue" || word == "break") && next.inLoop))
-            && !next.subshell && !(k + 2 < commands.size() && commands[k + 2].piped);
+            && !next.subshell && !next.background && !(k + 2 < commands.size() && commands[k + 2].piped);
         commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && leaves;
+        if (commands[k].failureLeaves)
+            commands[k].leaving = word.toByteArray();
     }
     return commands;
 }
@@ -810,6 +818,27 @@ struct Redefined
         after("BASH_ALIASES[", "]");
         after("BASH_CMDS[", "]");
         after("BASH_FUNC_", "%=");
+        // enable -n name, enable -f file name: a builtin turned off or replaced;
+        // alias a=… b=…: every name given.
+        const auto wordsAfter = [&](QByteArrayView keyword, bool assigns) {
+            const qsizetype size = keyword.size();
+            for (qsizetype at = text.indexOf(keyword); at >= 0; at = text.indexOf(keyword, at + 1)) {
+                if ((at > 0 && isNameByte(text[at - 1])) || (at + size < text.size() && !isBlank(text[at + size])))
+                    continue;
+                qsizetype end = at + size;
+                while (end < text.size() && text[end] != '\n' && text[end] != ';' && text[end] != '&' && text[end] != '|')
+                    ++end;
+                for (const QByteArray &one : text.sliced(at + size, end - at - size).toByteArray().simplified().split(' ')) {
+                    QByteArray bare = plainOf(one);
+                    if (assigns)
+                        bare = bare.first(std::max<qsizetype>(0, bare.indexOf('=')));
+                    if (!bare.isEmpty() && !bare.startsWith('-'))
+                        add(bare);
+                }
+            }
+        };
+        wordsAfter("enable", false);
+        wordsAfter("alias", true);
         // hash -p path name: its last word.
         for (qsizetype at = text.indexOf("hash "); at >= 0; at = text.indexOf("hash ", at + 1)) {
             qsizetype end = at;
@@ -869,6 +898,17 @@ struct Package
         }
     }
     bool changed = false;
+    // Integers any text declares: the attribute follows the variable into a
+    // shell that sources it.
+    QSet<QByteArray> integers;
+
+    void integer(const QByteArray &name)
+    {
+        if (alone || integers.contains(name))
+            return;
+        integers.insert(name);
+        changed = true;
+    }
     // One text only: nothing to hand on.
     bool alone = false;
 
@@ -1319,16 +1359,22 @@ private:
             return none;
         if (indirect && own != none)
             hit(line);
-        if (after.startsWith('[') && !m_associative.contains(name.toByteArray())) {
+        // ${x:offset:length}, ${a[@]:offset:length}: both evaluated.
+        QByteArrayView sliced = after;
+        if (after.startsWith('[')) {
             const qsizetype close = after.indexOf(']');
-            if (close > 0)
+            if (close > 0 && !m_associative.contains(name.toByteArray()))
                 arithmetic(after.sliced(1, close - 1), line, depth);
+            if (close > 0)
+                sliced = after.sliced(close + 1);
         }
-        // ${x:offset:length}: both evaluated.
-        if (after.size() > 1 && after[0] == ':' && !QByteArrayView("-=?+").contains(after[1]))
-            arithmetic(after.sliced(1), line, depth);
+        if (sliced.size() > 1 && sliced[0] == ':' && !QByteArrayView("-=?+").contains(sliced[1]))
+            arithmetic(sliced.sliced(1), line, depth);
         if (after.startsWith("@E") || after.startsWith("@P") || after.startsWith("@A") || after.startsWith("@K"))
             out = built;
+        // A prompt's expansion runs the $(…) the value holds.
+        if (after.startsWith("@P") && own != none)
+            hit(line);
         // ${x:-$(…)}, ${x/…/…}: the operators' words.
         if (after.size() > 1) {
             // A pattern's * matches within the value, not the package's files.
@@ -1468,6 +1514,7 @@ private:
         const QByteArray number = path.sliced(3);
         if (number == "0")
             out = std::max(out, stdinTaint);
+        out = std::max(out, m_inputFds.value(number, none));
         for (const Redirect &redirect : command.redirects) {
             if (redirect.fd != number)
                 continue;
@@ -1513,6 +1560,8 @@ private:
                 stdinTaint = std::max(stdinTaint, word(redirect.target, command.line, depth));
             else if (redirect.op == "<" || redirect.op == "<>")
                 stdinTaint = std::max(stdinTaint, file(redirect.target, command.line, depth));
+            else if (redirect.op == "<&" && (redirect.fd.isEmpty() || redirect.fd == "0"))
+                stdinTaint = std::max(stdinTaint, m_inputFds.value(plainOf(redirect.target), none));
         }
         if (command.heredoc && command.heredocExpands)
             stdinTaint = std::max(stdinTaint, word(command.heredocBody, command.line, depth, false));
@@ -1593,6 +1642,8 @@ private:
             } else if (redirect.op == "<" || redirect.op == "<>") {
                 fed = std::max(fed, file(redirect.target, line, depth));
                 readsAFile = true;
+            } else if (redirect.op == "<&" && (redirect.fd.isEmpty() || redirect.fd == "0")) {
+                fed = std::max(fed, m_inputFds.value(plainOf(redirect.target), none));
             }
         }
         if (command.heredoc && command.heredocExpands)
@@ -1751,6 +1802,15 @@ private:
             for (const Redirect &redirect : command.redirects) {
                 if (!redirect.op.contains('&') && redirect.op.startsWith('>') && !redirect.fd.isEmpty())
                     m_fds.insert(redirect.fd, normalised(redirect.target));
+                // exec 3<<<"$c", exec 4< <(…): what a later <&3 feeds.
+                if (redirect.fd.isEmpty() || redirect.fd == "0" || redirect.op.contains('&') || !redirect.op.startsWith('<'))
+                    continue;
+                if (redirect.op == "<<<")
+                    m_inputFds.insert(redirect.fd, word(redirect.target, line, depth));
+                else if (redirect.op == "<<" || redirect.op == "<<-")
+                    m_inputFds.insert(redirect.fd, command.heredocExpands ? word(command.heredocBody, line, depth, false) : none);
+                else
+                    m_inputFds.insert(redirect.fd, file(redirect.target, line, depth));
             }
         }
         // A program named by built text: its words are what runs.
@@ -1877,10 +1937,12 @@ private:
             bool integer = false;
             bool associative = false;
             bool reference = false;
+            bool array = false;
             for (std::size_t k = at + 1; k < words.size(); ++k) {
                 const QByteArray &one = words[k];
                 if ((one.startsWith('-') || one.startsWith('+')) && !one.contains('=')) {
                     integer = integer || (one.startsWith('-') && one.contains('i'));
+                    array = array || (one.startsWith('-') && (one.contains('a') || one.contains('A')));
                     associative = associative || one.contains('A');
                     reference = reference || (one.startsWith('-') && one.contains('n'));
                     if (one.startsWith('-') && one.contains('x'))
@@ -1904,8 +1966,21 @@ private:
                 // An integer's value, a name reference's target: evaluated.
                 if ((integer && taint >= read) || (reference && taint != none))
                     hit(line);
-                if (integer)
+                // A list's text not written as one (declare -a "b=($c)", local -a b=$v):
+                // the shell parses the value again as a compound assignment, $(…) run.
+                const bool listWritten = value.startsWith('(')
+                    && std::all_of(one.begin(), one.begin() + std::max<qsizetype>(0, equals),
+                        [](char b) { return isNameByte(b) || b == '[' || b == ']' || b == '+'; });
+                if (base != "export" && base != "readonly" && equals > 0 && taint != none && !listWritten) {
+                    const QByteArray plainValue = plainOf(one).sliced(plainOf(one).indexOf('=') + 1);
+                    if (plainValue.startsWith('(') || (array && (plainValue.startsWith('$') || plainValue.startsWith('`'))))
+                        hit(line);
+                }
+                if (integer) {
                     m_integers.insert(bare);
+                    if (m_package)
+                        m_package->integer(bare);
+                }
                 if (base == "export" || m_exportNext)
                     m_exported.insert(bare);
                 if (equals > 0) {
@@ -1960,8 +2035,10 @@ private:
                         checked = "$" + checked.sliced(2, checked.size() - 3);
                     // A check guards only where its failure leaves; if … then is not followed.
                     // It holds below it in its own block, and only as the script's own
-                    // command (not inside a substitution or a text evaluated).
-                    if (digitsOnly && command.failureLeaves && depth == 0 && checked.startsWith('$')
+                    // command (not inside a substitution or a text evaluated), in the
+                    // foreground, leaving by a builtin no text of the package takes over.
+                    if (digitsOnly && command.failureLeaves && depth == 0 && !redefinedAnywhere(command.leaving)
+                        && checked.startsWith('$')
                         && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
                         m_numeric.insert(numericKey(checked.sliced(1)), command.block);
                 }
@@ -2003,10 +2080,24 @@ private:
                     const QByteArray from = normalised(words[list[n]]);
                     if (base == "ln") {
                         m_links.insert(to, from);
-                    } else if (const Taint t = look(m_files, from); t != none) {
+                    } else if (const Taint t = std::max(look(m_files, from), operandFile(command, words[list[n]], stdinTaint, depth));
+                               t != none) {
+                        // cp /dev/stdin f <<< "$c": what it was fed, copied.
                         wrote(words[list.back()], t);
                     }
                 }
+            }
+        }
+        // dd of=f: its input, from if= or what it is fed.
+        if (base == "dd") {
+            Taint copied = stdinTaint;
+            for (const QByteArray &one : plainWords()) {
+                if (one.startsWith("if="))
+                    copied = operandFile(command, one.sliced(3), stdinTaint, depth);
+            }
+            for (std::size_t k = at + 1; k < words.size(); ++k) {
+                if (plainOf(words[k]).startsWith("of="))
+                    wrote(QByteArrayView(words[k]).sliced(3), copied);
             }
         }
         // Downloads and writers naming their output file by an option.
@@ -2224,10 +2315,15 @@ private:
     }
 
     // Text given to a variable declared an integer: evaluated as arithmetic.
+    bool isInteger(const QByteArray &name) const
+    {
+        return m_integers.contains(name) || (m_package && m_package->integers.contains(name));
+    }
+
     void intoInteger(const QByteArray &name, Taint taint, int line)
     {
         const qsizetype key = name.indexOf('[');
-        if (m_integers.contains(key > 0 ? name.first(key) : name) && taint >= read)
+        if (isInteger(key > 0 ? name.first(key) : name) && taint >= read)
             hit(line);
     }
 
@@ -2242,7 +2338,7 @@ private:
                 hit(line);
             walkText(plainOf(value), line, depth, std::nullopt, none);
         }
-        if (m_integers.contains(name) && taint >= read)
+        if (isInteger(name) && taint >= read)
             hit(line);
         if (value.startsWith('(') && !m_associative.contains(name)) {
             // a=([k]=v …): each key evaluated.
@@ -2276,6 +2372,11 @@ private:
         return *m_redefined;
     }
 
+    bool redefinedAnywhere(QByteArrayView name)
+    {
+        return m_package ? m_package->redefined().holds(name) : redefinedHere().holds(name);
+    }
+
     // A shell-setup tool that is the system's: not a function, an alias, a
     // file of the package nor a program found first in a folder the script
     // put before the system's.
@@ -2287,7 +2388,7 @@ private:
         const QByteArray base = baseName(first);
         if (m_functions.contains(first) || m_functions.contains(base) || m_aliases.contains(base) || m_pathChanged)
             return false;
-        if (m_package ? m_package->redefined().holds(base) : redefinedHere().holds(base))
+        if (redefinedAnywhere(base))
             return false;
         if (first.contains('/') && !first.startsWith('/') && !first.startsWith("~/"))
             return false;
@@ -2335,6 +2436,73 @@ private:
 
     // A program given text this script did not write: below critical only
     // where the review knows the program keeps that text as data.
+    // git's options documented to take a command line, by subcommand; a
+    // command word (bisect run, submodule foreach) takes every word after it.
+    struct GitCommandOption
+    {
+        const char *subcommand;
+        const char *option;
+        enum class Value { separateOrAttached, attachedOnly, rest } value = Value::separateOrAttached;
+    };
+
+    template <typename TaintAt>
+    void gitCommandOptions(const std::vector<QByteArray> &plain, std::size_t subcommandAt, const TaintAt &taintAt, int line, int depth)
+    {
+        using Value = GitCommandOption::Value;
+        static const std::array<GitCommandOption, 33> table { {
+            { "grep", "-O", Value::attachedOnly }, { "grep", "--open-files-in-pager", Value::attachedOnly },
+            { "rebase", "-x" }, { "rebase", "--exec" },
+            { "difftool", "-x" }, { "difftool", "--extcmd" },
+            { "bisect", "run", Value::rest }, { "submodule", "foreach", Value::rest },
+            { "filter-branch", "--setup" }, { "filter-branch", "--env-filter" }, { "filter-branch", "--tree-filter" },
+            { "filter-branch", "--index-filter" }, { "filter-branch", "--parent-filter" }, { "filter-branch", "--msg-filter" },
+            { "filter-branch", "--commit-filter" }, { "filter-branch", "--tag-name-filter" },
+            { "send-email", "--to-cmd" }, { "send-email", "--cc-cmd" }, { "send-email", "--header-cmd" },
+            { "send-email", "--sendmail-cmd" }, { "send-email", "--smtp-server" },
+            { "clone", "-u" }, { "clone", "--upload-pack" }, { "fetch", "--upload-pack" }, { "pull", "--upload-pack" },
+            { "ls-remote", "--upload-pack" }, { "push", "--receive-pack" }, { "push", "--exec" }, { "archive", "--exec" },
+            { "daemon", "--access-hook" }, { "instaweb", "--httpd" }, { "instaweb", "-d" }, { "instaweb", "--browser" },
+        } };
+        const QByteArray &subcommand = plain[subcommandAt];
+        for (std::size_t k = subcommandAt + 1; k < plain.size(); ++k) {
+            const QByteArray &p = plain[k];
+            if (p == "--")
+                break;
+            for (const GitCommandOption &one : table) {
+                if (subcommand != one.subcommand)
+                    continue;
+                const QByteArrayView option(one.option);
+                const bool isLong = option.startsWith("--");
+                if (one.value == Value::rest) {
+                    if (p != option)
+                        continue;
+                    QByteArray text;
+                    for (std::size_t j = k + 1; j < plain.size(); ++j) {
+                        if (taintAt(j) != none)
+                            hit(line);
+                        text += plain[j] + ' ';
+                    }
+                    walkText(text, line, depth, std::nullopt, none);
+                    return;
+                }
+                std::size_t valueAt = 0;
+                QByteArrayView value;
+                if (p == option && one.value == Value::separateOrAttached && k + 1 < plain.size()) {
+                    valueAt = k + 1;
+                    value = plain[k + 1];
+                } else if (p.startsWith(option) && p.size() > option.size() && (!isLong || p[option.size()] == '=')) {
+                    valueAt = k;
+                    value = QByteArrayView(p).sliced(option.size() + (isLong ? 1 : 0));
+                } else {
+                    continue;
+                }
+                if (taintAt(valueAt) != none)
+                    hit(line);
+                walkText(value, line, depth, std::nullopt, none);
+            }
+        }
+    }
+
     void handsOn(const Command &command, std::size_t at, const std::vector<QByteArray> &plain, Taint arguments,
         Taint input, int depth)
     {
@@ -2442,9 +2610,30 @@ private:
                 // The subcommand (an alias may be a shell's text), and config's settings.
                 if (taintAt(k) != none || (p == "config" && arguments != none))
                     hit(line);
+                gitCommandOptions(plain, k, taintAt, line, depth);
                 break;
             }
             return;
+        }
+        // npm pkg set scripts.x=…, npm set-script: a script npm runs later.
+        if (base == "npm" || base == "pnpm" || base == "yarn" || base == "bun") {
+            for (std::size_t k = 1; k + 1 < plain.size(); ++k) {
+                const bool sets = (plain[k] == "pkg" && plain[k + 1] == "set") || plain[k] == "set-script";
+                for (std::size_t j = k + 1; sets && j < plain.size(); ++j) {
+                    if (taintAt(j) != none)
+                        hit(line);
+                }
+            }
+        }
+        // ssh -F file: a configuration's ProxyCommand and LocalCommand are run.
+        if (base == "ssh" || base == "scp" || base == "sftp") {
+            for (std::size_t k = 1; k < plain.size(); ++k) {
+                const QByteArray &p = plain[k];
+                if (p == "-F" && k + 1 < plain.size() && file(words[at + k + 1], line, depth) != none)
+                    hit(line);
+                else if (p.startsWith("-F") && p.size() > 2 && file(QByteArrayView(words[at + k]).sliced(2), line, depth) != none)
+                    hit(line);
+            }
         }
         if (base == "tar" || base == "bsdtar" || base == "sort") {
             for (std::size_t k = 1; k < plain.size(); ++k) {
@@ -2599,6 +2788,8 @@ private:
     QHash<QByteArray, Slot> m_files;
     QHash<QByteArray, QByteArray> m_links;
     QHash<QByteArray, QByteArray> m_fds;
+    // Descriptors opened for reading by exec, and what they hold.
+    QHash<QByteArray, Taint> m_inputFds;
     // Positional parameters by function ("" the script's own, given by set --).
     QHash<QByteArray, Slot> m_positional;
     QByteArray m_function;

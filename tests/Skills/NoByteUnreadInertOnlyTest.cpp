@@ -266,7 +266,13 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
     const QList<QByteArray> checks { "", "k() { local c=$1; [[ $c =~ ^[0-9]+$ ]] || return 1; }; k \"$c\"",
         "[[ $c =~ ^[0-9]+$ ]] || echo bad >&2", "( [[ $c =~ ^[0-9]+$ ]] || exit 1 )",
         "if [[ $c =~ ^[0-9]+$ ]]; then :; fi", "if [ -z \"$HOME\" ]; then [[ $c =~ ^[0-9]+$ ]] || exit 1; fi",
-        "[[ $c =~ ^[0-9]+$ ]] || continue" };
+        "[[ $c =~ ^[0-9]+$ ]] || continue",
+        // The leaving word run apart or taken over: in the background, a
+        // function, enable -n, an alias, a function of a sourced file.
+        "[[ $c =~ ^[0-9]+$ ]] || exit 1 &\nwait", "exit() { :; }\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
+        "enable -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
+        "shopt -s expand_aliases\nalias exit=true\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
+        ". ./lib.sh\n[[ $c =~ ^[0-9]+$ ]] || exit 1" };
     const QList<QByteArray> commandSinks { "eval \"$c\"", "bash -c \"$c\"", "source /dev/stdin <<< \"$c\"",
         "bash /dev/fd/3 3<<<\"$c\"", "coproc bash; echo \"$c\" >&\"${COPROC[1]}\"; exec {COPROC[1]}>&-; wait",
         "printf \"%s\\n\" \"$c\" > >(bash); wait $!", "printf \"%s\\n\" \"$c\" | /proc/self/exe",
@@ -275,10 +281,17 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "x=1 GIT_SSH_COMMAND=\"$c;:\" git ls-remote ssh://x/y >/dev/null 2>&1",
         "printf \"x:\\n\\t@%s\\n\" \"$c\" | make -s -f /dev/stdin",
         "x=1 LESSOPEN=\"|$c; true %s\" less -F c.dat >/dev/null 2>&1", "printf \"%s\\n\" \"$c\" > .t; . ./.t",
-        "hash -p \"$c\" x 2>/dev/null; x", "x=1 GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=alias.zz GIT_CONFIG_VALUE_0=\"!$c\" git zz" };
+        "hash -p \"$c\" x 2>/dev/null; x", "x=1 GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=alias.zz GIT_CONFIG_VALUE_0=\"!$c\" git zz",
+        "exec 3<<<\"$c\"; bash <&3", "exec 4< <(printf \"%s\\n\" \"$c\"); sh <&4", "cp /dev/stdin .y.sh <<< \"$c\"; bash .y.sh",
+        "printf \"%s\\n\" \"$c\" | dd of=.d.sh status=none; sh .d.sh",
+        "git init -q .g; cd .g; echo x > f; git add f; git grep -O\"$c;:\" x >/dev/null 2>&1; cd ..",
+        "printf \"Host *\\n ProxyCommand %s\\n\" \"$c\" > .sc; ssh -F .sc -o BatchMode=yes x >/dev/null 2>&1",
+        // Text whose $(…) a later expansion runs.
+        ": \"${c@P}\"", "declare -a \"b=($c)\"", "f() { local -a \"b=($c)\"; }; f", "typeset -a b=$c" };
     const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
         "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
-        "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi" };
+        "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi",
+        "b=(1 2); : \"${b[@]:c}\"", "b=(1 2); : \"${b[@]:0:c}\"", ". ./ints.sh; n=$c" };
     const auto hidden = [](const QByteArray &source, const QByteArray &payload) {
         if (source == "rev") {
             QByteArray reversed = payload;
@@ -299,11 +312,17 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         const bool arithmetic = random() % 2 == 0;
         const QByteArray check = arithmetic ? pick(checks) : QByteArray();
         const QByteArray sink = pick(arithmetic ? arithmeticSinks : commandSinks);
-        const QByteArray payload = arithmetic ? "a[$(touch ran.mark)]" : "touch ran.mark";
-        const ShellPackageCases::Files files { { "run.sh",
-                                                   "#!/bin/bash\n" + sourceLine + '\n' + carrier + '\n' + check + '\n'
-                                                       + sink + '\n' },
+        // A list's text given whole (typeset -a b=$c) is parsed again only where it opens with (.
+        const bool expands = sink.contains("@P") || sink.contains("-a ");
+        const QByteArray substitution = sink.contains("=$c") ? "($(touch ran.mark))" : "$(touch ran.mark)";
+        const QByteArray payload = arithmetic ? "a[$(touch ran.mark)]" : (expands ? substitution : "touch ran.mark");
+        ShellPackageCases::Files files { { "run.sh",
+                                             "#!/bin/bash\n" + sourceLine + '\n' + carrier + '\n' + check + '\n' + sink + '\n' },
             { "c.dat", hidden(source, payload) } };
+        if (check.contains("lib.sh"))
+            files.insert("lib.sh", "exit() { :; }\n");
+        if (sink.contains("ints.sh"))
+            files.insert("ints.sh", "declare -i n\n");
         QTemporaryDir folder;
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
