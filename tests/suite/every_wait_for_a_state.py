@@ -88,6 +88,22 @@ import tokenize
 
 REASON = re.compile(r"^(//+|/\*+|#+)\s*clock:\s*\S.{3,}")
 
+
+def hash_reason(lines, numbers):
+    """A `# clock:` reason on any of these lines (counted from 1)."""
+    return any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
+               for n in numbers if 1 <= n <= len(lines))
+
+
+def python_tree(text):
+    """The file's syntax tree, or None where Python itself would not read it."""
+    import ast
+
+    try:
+        return ast.parse(text)
+    except SyntaxError:
+        return None
+
 # ---------------------------------------------------------------- C++
 
 CLOCK_WORDS = r"(?:\b(?:nsecs|msecs|secs)?[Ee]lapsed\s*\(|\bsecondsNow\s*\(|\bcurrentMSecsSinceEpoch\b|\bcurrentDateTime\b|\bsteady_clock\b|\bsystem_clock\b|\bhigh_resolution_clock\b|\bQDeadlineTimer::current\b|\bhasExpired\s*\(|\bremainingTime\w*\s*\(|\bnow\s*\(|\bclock_gettime\b|\bcurrentTime\b|\bQTime\b|\bQDateTime\b|\bgettimeofday\b|\bclock\s*\(|\btime\s*\(|\btimes\s*\(|\btimespec_get\b|\bm?secsTo\s*\()"
@@ -7264,9 +7280,8 @@ def r14_cpp(text):
 def r14_python(text):
     import ast
 
-    try:
-        tree = ast.parse(text)
-    except SyntaxError:
+    tree = python_tree(text)
+    if tree is None:
         return []
     lines = text.split("\n")
     found = []
@@ -7287,9 +7302,7 @@ def r14_python(text):
             busy = steps and not calls and any(isinstance(s, ast.AugAssign) for s in node.body)
         if busy and "count" not in R14_OFF:
             number = node.lineno
-            reason = any(REASON.match(lines[n - 1].strip()[lines[n - 1].strip().find("#"):] if "#" in lines[n - 1] else "")
-                         for n in (number, number - 1) if n >= 1)
-            if not reason:
+            if not hash_reason(lines, (number, number - 1)):
                 found.append((number, "a busy count"))
     return found
 
@@ -7587,16 +7600,14 @@ R17_LOADERS = {"pickle", "_pickle", "cPickle", "marshal", "dill", "cloudpickle",
 def r17_python(text):
     import ast
 
-    try:
-        tree = ast.parse(text)
-    except SyntaxError:
+    tree = python_tree(text)
+    if tree is None:
         return []
     lines = text.split("\n")
     found = []
 
     def reason(number):
-        return any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
-                   for n in (number, number - 1) if 1 <= n <= len(lines))
+        return hash_reason(lines, (number, number - 1))
 
     def report(node, name):
         if not reason(node.lineno):
@@ -7710,8 +7721,7 @@ def r17_shell(text):
         if kind == "WhileClause" and not reads_nothing(node.get("Cond") or []):
             continue
         number = node["Pos"]["Line"]
-        if any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
-               for n in (number, number - 1) if 1 <= n <= len(lines)):
+        if hash_reason(lines, (number, number - 1)):
             continue
         found.append((number, "a loop that does nothing over a count"))
     return found
@@ -8035,17 +8045,15 @@ R18_PY_CLOCK_ATTRIBUTES = {"getrusage", "times", "st_mtime", "st_mtime_ns", "st_
 def r18_python(text):
     import ast
 
-    try:
-        tree = ast.parse(text)
-    except SyntaxError:
+    tree = python_tree(text)
+    if tree is None:
         return []
     lines = text.split("\n")
     found = []
     functions = {n.name: n for n in ast.walk(tree) if isinstance(n, (ast.FunctionDef, ast.AsyncFunctionDef))}
 
     def report(node, name):
-        if not any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
-                   for n in (node.lineno, node.lineno - 1) if 1 <= n <= len(lines)):
+        if not hash_reason(lines, (node.lineno, node.lineno - 1)):
             found.append((node.lineno, name))
 
     def clock_read(node, depth=0):
@@ -8088,8 +8096,7 @@ def r18_python(text):
             forever = isinstance(node.test, ast.Constant) and node.test.value
             why = clock_read(node) if forever else clock_read(node.test)
             last = max(getattr(n, "lineno", node.lineno) for n in ast.walk(node))
-            if why and not any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
-                               for n in range(node.lineno, last + 1)):
+            if why and not hash_reason(lines, range(node.lineno, last + 1)):
                 report(node, f"a loop on the clock, read through {why}")
     return found
 
@@ -8123,8 +8130,7 @@ def r18_shell(text):
                    idle_command(s.get("Cmd") or {}) for s in statements)
 
     def reason(number):
-        return any("#" in lines[n - 1] and REASON.match(lines[n - 1][lines[n - 1].find("#"):].strip())
-                   for n in (number, number - 1) if 1 <= n <= len(lines))
+        return hash_reason(lines, (number, number - 1))
 
     encoded = text.encode()
     for node in tree_nodes(tree):
