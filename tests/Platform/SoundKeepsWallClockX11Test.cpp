@@ -4,7 +4,7 @@
 
 #include "Platform/MediaTestSupport.h"
 #include "Platform/SoundQuiet.h"
-#include "Support/PulseAudioServer.h"
+#include "Support/PulseAudioToneFixture.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -193,20 +193,9 @@ void judge(const std::vector<int> &peaks, int64_t zeroUs, const std::vector<Done
     }
 }
 
-class SoundKeepsWallClockX11Test : public ::testing::Test
+class SoundKeepsWallClockX11Test : public tandrel::test::PulseAudioToneFixture
 {
 protected:
-    void SetUp() override
-    {
-        // Qt keeps the first server it talked to: one such test a process.
-        if (PulseAudioServer::startedInThisProcess() > 0)
-            GTEST_SKIP() << "a sound server was already started in this process";
-        ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-        ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
-    }
-    void TearDown() override { audio.stop(); }
-
-    PulseAudioServer audio;
     QTemporaryDir dir;
     std::vector<Told> told;
 };

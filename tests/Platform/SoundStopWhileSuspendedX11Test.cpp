@@ -3,7 +3,7 @@
 #include "Platform/QtVoiceRecorder.h"
 
 #include "Platform/MediaTestSupport.h"
-#include "Support/PulseAudioServer.h"
+#include "Support/PulseAudioToneFixture.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-using tandrel::test::PulseAudioServer;
 using tandrel::test::stillTrueAfter;
 using tandrel::test::waitUntil;
 
@@ -48,21 +47,13 @@ double probedSeconds(const QString &path)
     return ffprobe.readAllStandardOutput().trimmed().toDouble();
 }
 
-class SoundStopWhileSuspendedX11Test : public ::testing::Test
+class SoundStopWhileSuspendedX11Test : public tandrel::test::PulseAudioToneFixture
 {
 protected:
-    void SetUp() override
-    {
-        // Qt keeps the first server it talked to: one such test a process.
-        if (PulseAudioServer::startedInThisProcess() > 0)
-            GTEST_SKIP() << "a sound server was already started in this process";
-        ASSERT_TRUE(audio.start()) << audio.error().toStdString();
-        ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
-    }
     void TearDown() override
     {
         audio.pactl({ "suspend-source", "test_mic", "0" });
-        audio.stop();
+        PulseAudioToneFixture::TearDown();
     }
 
     // Suspends the source a while into a recording that `running` tells of.
@@ -74,7 +65,6 @@ protected:
         ASSERT_TRUE(stillTrueAfter(1500, running)) << "the recording stopped";
     }
 
-    PulseAudioServer audio;
     QTemporaryDir dir;
 };
 
