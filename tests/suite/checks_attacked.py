@@ -187,7 +187,7 @@ CPP_HELD_PAUSES = ["auto *{n} = ::usleep;\n    {n}({ms} * 1000);", "auto &{n} = 
                    "auto {n} = &QThread::msleep;\n    {n}({ms});", "auto {n} = ::nanosleep;\n    {n}(&due, nullptr);",
                    "auto *{n} = &::usleep;\n    (*{n})({ms} * 1000);", "auto *{n} = ::sleep;\n    {n}(1);",
                    "unsigned (&{n})(unsigned) = ::sleep;\n    {n}(1);"]
-BUSY = 100000000
+BUSY = 300000000
 CPP_COUNTS = ["for (volatile long i = 0; i < {N}; i = i + 1) {{\n    }}", "for (volatile long i = 0; i < {N}; i += 1) {{\n    }}",
               "volatile long i = 0;\n    while (i < {N}) {{\n        i = i + 1;\n    }}",
               "volatile long i = 0;\n    do {{\n        i = 1 + i;\n    }} while (i < {N});",
@@ -232,7 +232,7 @@ def cpp_spelt(chance, index, ms):
                          "a spin", "a wait nothing answers"])
     if how in ("a spin", "a wait nothing answers"):
         top, body = chance.choice(CPP_SPINS if how == "a spin" else CPP_UNANSWERED)
-        body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 4, Y=BUSY // 5000)
+        body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 2, Y=BUSY // 1500)
         return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):
         scope, word, call = chance.choice(PAUSE_NAMES)
@@ -258,7 +258,7 @@ def cpp_spelt(chance, index, ms):
     return top.format(n=name), body.format(n=name, ms=ms), " ".join(body.format(n=name, ms=ms).split())
 
 
-PY_BUSY = 2000000
+PY_BUSY = 6000000
 # clock: decoys' text, as above
 PY_CODE = "import time; time.sleep({s})"
 
