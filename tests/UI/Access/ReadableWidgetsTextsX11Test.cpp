@@ -146,6 +146,17 @@ protected:
         return faults;
     }
 
+    // Shows `terminal` and starts `listener` on the text changes this program tells.
+    void showHeard(TerminalEmulatorWidget &terminal, const QString &title, AccessibleEventListener &listener)
+    {
+        terminal.setWindowTitle(title);
+        terminal.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+        ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+        QWidget *marks = app.window->centralWidget();
+        ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
+    }
+
     void openNewSkill()
     {
         QAction *screen = app.window->navigateAction(QStringLiteral("Skills Library"));
@@ -456,13 +467,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalAnswersEveryPieceOfWhatItShows)
 TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
 {
     TerminalEmulatorWidget terminal;
-    terminal.setWindowTitle(QStringLiteral("Scrolling"));
-    terminal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
     AccessibleEventListener listener;
-    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Scrolling"), listener));
     QWidget *marks = app.window->centralWidget();
-    ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
     const int rows = terminal.rows() + 11;
     for (int row = 1; row <= rows; ++row) {
         terminal.feed("row " + QByteArray::number(row) + " \xE2\x9C\x93 e\xCC\x81\r\n");
@@ -531,13 +538,9 @@ QString withoutSpaces(QString text)
 TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
 {
     TerminalEmulatorWidget terminal;
-    terminal.setWindowTitle(QStringLiteral("Bursts"));
-    terminal.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
     AccessibleEventListener listener;
-    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Bursts"), listener));
     QWidget *marks = app.window->centralWidget();
-    ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
     std::mt19937 random(75);
     QStringList printed;
     for (int burst = 0; burst < 8; ++burst) {
