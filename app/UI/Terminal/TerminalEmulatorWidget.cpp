@@ -118,6 +118,10 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     VTermColor background = toVTermColor(defaultBackground());
     vterm_state_set_default_colors(vterm_obtain_state(m_vterm), &foreground, &background);
     vterm_screen_reset(m_screen, 1);
+    // Long enough to span a pseudo-terminal's reads of one burst.
+    m_outputPaused.setSingleShot(true);
+    m_outputPaused.setInterval(100);
+    connect(&m_outputPaused, &QTimer::timeout, this, [this] { announceTextChange(true); });
 }
 
 TerminalEmulatorWidget::~TerminalEmulatorWidget()
@@ -131,8 +135,32 @@ void TerminalEmulatorWidget::onOutput(const char *bytes, size_t length, void *se
         QByteArray(bytes, static_cast<qsizetype>(length)));
 }
 
-void TerminalEmulatorWidget::feed(const QByteArray &bytes)
+namespace {
+
+// How many bytes at the end of `bytes` begin a UTF-8 character whose other
+// bytes are still to come (0 when none do).
+qsizetype unfinishedCharacter(const QByteArray &bytes)
 {
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes.at(bytes.size() - back));
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back
+        const qsizetype length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TerminalEmulatorWidget::feed(const QByteArray &received)
+{
+    // A read may end inside a character: its first bytes wait for the rest
+    // (written apart, libvterm draws each half as a replacement character).
+    QByteArray bytes = std::exchange(m_unfinished, {}) + received;
+    const qsizetype unfinished = unfinishedCharacter(bytes);
+    m_unfinished = bytes.right(unfinished);
+    bytes.chop(unfinished);
     vterm_input_write(m_vterm, bytes.constData(), static_cast<size_t>(bytes.size()));
     vterm_screen_flush_damage(m_screen);
     update();
@@ -184,7 +212,7 @@ void TerminalEmulatorWidget::scrolledOff(const QString &row)
     m_scrolledOff.push_back(row);
     if (m_scrolledOff.size() > scrolledOffKept) {
         m_scrolledOff.pop_front();
-        m_scrolledOffLost = true;
+        ++m_scrolledOffLost;
     }
 }
 
@@ -204,28 +232,47 @@ void TerminalEmulatorWidget::tellRemoved(int at, const QString &text)
     QAccessible::updateAccessibility(&removed);
 }
 
-void TerminalEmulatorWidget::announceTextChange()
+void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
 {
     const std::deque<QString> scrolled = std::exchange(m_scrolledOff, {});
     const std::vector<QString> pushed(scrolled.begin(), scrolled.end());
-    const bool lost = std::exchange(m_scrolledOffLost, false);
+    const int lost = std::exchange(m_scrolledOffLost, 0);
     if (!QAccessible::isActive())
         return;
     std::vector<QString> now;
     for (Row &row : screenRows())
         now.push_back(std::move(row.text));
+    std::vector<QString> rows = pushed;
+    rows.insert(rows.end(), now.begin(), now.end());
+    // A new row the cursor is still writing on waits until it ends or the
+    // output pauses: a read of the pseudo-terminal may end inside a row.
+    const bool rowIsNew = lost > 0 || (rows.size() > m_toldRows.size() && goesOnFrom(m_toldRows, rows));
+    if (!rowWritten && rowIsNew && !now.empty() && m_cursorRow == int(now.size()) - 1) {
+        now.pop_back();
+        rows.pop_back();
+        m_outputPaused.start();
+    }
     if (now == m_toldRows && pushed.empty())
         return;
     std::vector<QString> told = std::exchange(m_toldRows, now);
     // Places and lengths are told in characters (TerminalAccessible says so).
-    if (lost) {
-        // The told rows went off the top before the oldest row kept.
-        tellRemoved(0, joined(told));
-        told.clear();
-    }
-    std::vector<QString> rows = pushed;
-    rows.insert(rows.end(), now.begin(), now.end());
-    if (goesOnFrom(told, rows)) {
+    if (lost > 0) {
+        // Every told row went off the top, and rows after them before the
+        // oldest kept: those never told are summed up in one line of their
+        // own, told with the rest and gone with it.
+        const int unheard = std::max(0, lost - int(told.size()));
+        std::vector<QString> gone = told;
+        std::vector<QString> added;
+        if (unheard > 0) {
+            added.push_back(unheard == 1 ? tr("1 line scrolled past") : tr("%1 lines scrolled past").arg(unheard));
+            gone.push_back(added.back());
+        }
+        added.insert(added.end(), rows.begin(), rows.end());
+        gone.insert(gone.end(), pushed.begin(), pushed.end());
+        const QString before = joined(told);
+        tellInserted(charactersIn(before), (told.empty() ? QString() : QStringLiteral("\n")) + joined(added));
+        tellRemoved(0, joined(gone) + (now.empty() ? QString() : QStringLiteral("\n")));
+    } else if (goesOnFrom(told, rows)) {
         // Output went on from what was told, scrolling or not: the new text
         // (the rest of the last told row, then each new row) is told at the
         // end of what was told, then the rows gone off the top are removed.

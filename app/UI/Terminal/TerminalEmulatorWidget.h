@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
@@ -63,8 +64,10 @@ private:
     // Tells a screen reader what the last output changed on screen: what
     // was told before is matched with the rows scrolled off since and the
     // screen now, and every new row is told once, in order, even one that
-    // scrolled away before it could be told.
-    void announceTextChange();
+    // scrolled away before it could be told. Only whole rows are told while
+    // output comes: the row being written is told once it ends, or once the
+    // output pauses (`rowWritten`), so no telling cuts a row in two.
+    void announceTextChange(bool rowWritten = false);
     // A row scrolled off the top into what would be scrollback.
     void scrolledOff(const QString &row);
     void tellInserted(int at, const QString &text);
@@ -81,10 +84,14 @@ private:
     int m_cursorColumn = 0;
     bool m_cursorVisible = true;
     // The rows last told, and those scrolled off the top since (the oldest
-    // dropped past a bound, which `m_scrolledOffLost` then says).
+    // dropped past a bound, `m_scrolledOffLost` counting them).
     std::vector<QString> m_toldRows;
     std::deque<QString> m_scrolledOff;
-    bool m_scrolledOffLost = false;
+    int m_scrolledOffLost = 0;
+    // The first bytes of a character whose rest a later read brings.
+    QByteArray m_unfinished;
+    // Tells the row being written once the output pauses.
+    QTimer m_outputPaused;
 
     friend struct TerminalEmulatorCallbacks;
 };

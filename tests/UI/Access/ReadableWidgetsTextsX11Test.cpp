@@ -550,14 +550,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         QByteArray bytes;
         for (const QString &row : rows)
             bytes += row.toUtf8() + "\r\n";
-        // Whole, or cut between rows as reads come, a few rows or screens at a time.
+        // Whole, or cut anywhere as reads come (inside a row, a wide letter's
+        // bytes), a few rows or screens at a time.
         const bool whole = burst % 2 == 0;
         for (qsizetype at = 0; at < bytes.size();) {
             qsizetype next = bytes.size();
-            if (!whole) {
-                next = bytes.indexOf("\r\n", at + qsizetype(random() % 3000));
-                next = next < 0 ? bytes.size() : next + 2;
-            }
+            if (!whole)
+                next = std::min(bytes.size(), at + 1 + qsizetype(random() % 3000));
             terminal.feed(bytes.mid(at, next - at));
             at = next;
         }
@@ -578,6 +577,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         if (event.type.endsWith(QStringLiteral(":insert"))) {
             inserted += event.data;
             ASSERT_LE(at, model.size()) << heard.join('\n').toStdString();
+            // Whole rows: each telling begins a row of its own (the listener
+            // hears a line feed as a space).
+            EXPECT_TRUE(model.empty() || event.data.startsWith(QLatin1Char(' '))) << heard.join('\n').toStdString();
             model.insert(at, text);
         } else if (event.type.endsWith(QStringLiteral(":delete"))) {
             ASSERT_EQ(QString::fromStdU32String(model.substr(at, text.size())).toStdString(), event.data.toStdString())
@@ -591,7 +593,8 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         QString(terminal.screenText()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
 
     // A burst longer than the rows kept between two tellings: its last rows
-    // (those kept and those on screen) are told, once, in order.
+    // (those kept and those on screen) are told, once, in order, after one
+    // line saying how many went before them untold.
     listener.clear();
     QByteArray flood;
     QStringList flooded;
@@ -609,8 +612,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     }
     // The screen's last row is the empty one after the last line end.
     const int told = 2000 + terminal.rows() - 1;
+    const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
     EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
-        withoutSpaces(flooded.mid(flooded.size() - told).join(QString())).toStdString());
+        withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
 }
 
 // A range's extents asked over the bus, as Orca asks a line's for each
