@@ -11,7 +11,9 @@
 // and a flat review of the long line stalled the application for 40 s).
 // The whole line's extents, which Orca asks for every flat-review key, the
 // same: within twice the short line's (the bridge asked each character's
-// place, 0.79 s for 300,000, past Orca's wait).
+// place, 0.79 s for 300,000, past Orca's wait). And each word's extents,
+// which Orca asks word by word in a long line's flat review: within twice
+// the short line's.
 #include "UI/Access/BoundedText.h"
 #include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -203,21 +205,27 @@ void BM_FlatReviewLineAfterATypedCharacter(benchmark::State &state)
     state.counters["target_mib_ms"] = 50.0;
 }
 
-// The middle of one line of 3,000 characters against one of 300,000.
-void BM_FlatReviewLongLine(benchmark::State &state)
+using MakeEditor = std::unique_ptr<QWidget> (*)(const QString &, QAccessibleTextInterface **);
+
+// Rounds of `ask` on one line of 3,000 characters against one of 300,000.
+void longLineRounds(benchmark::State &state, Ask ask, int each, MakeEditor make = codeEditor)
 {
     LineEditAccessible::install();
     Editors editors;
-    editors.small = codeEditor(oneLongLine(3000), &editors.smallRead);
-    editors.large = codeEditor(oneLongLine(300000), &editors.largeRead);
-    const Seconds seconds = roundsOf(state, editors, askMiddle, 1);
-    const double small = seconds.small;
-    const double large = seconds.large;
+    editors.small = make(oneLongLine(3000), &editors.smallRead);
+    editors.large = make(oneLongLine(300000), &editors.largeRead);
+    const Seconds seconds = roundsOf(state, editors, ask, each);
     const auto rounds = static_cast<double>(state.iterations());
-    state.counters["short_line_ms"] = small * 1000 / rounds;
-    state.counters["long_line_ms"] = large * 1000 / rounds;
-    state.counters["long_over_short"] = large / small;
+    state.counters["short_line_ms"] = seconds.small * 1000 / rounds;
+    state.counters["long_line_ms"] = seconds.large * 1000 / rounds;
+    state.counters["long_over_short"] = seconds.large / seconds.small;
     state.counters["target_ratio"] = 2.0;
+}
+
+// The middle of the line, a thousand characters.
+void BM_FlatReviewLongLine(benchmark::State &state)
+{
+    longLineRounds(state, askMiddle, 1);
 }
 
 // The whole line's extents, as the bridge answers Orca's range question.
@@ -230,22 +238,45 @@ void askWholeLine(QAccessibleTextInterface *read)
 
 void BM_FlatReviewLongLineExtents(benchmark::State &state)
 {
-    LineEditAccessible::install();
-    Editors editors;
-    editors.small = codeEditor(oneLongLine(3000), &editors.smallRead);
-    editors.large = codeEditor(oneLongLine(300000), &editors.largeRead);
-    const Seconds seconds = roundsOf(state, editors, askWholeLine, 20);
-    const auto rounds = static_cast<double>(state.iterations());
-    state.counters["short_line_ms"] = seconds.small * 1000 / rounds;
-    state.counters["long_line_ms"] = seconds.large * 1000 / rounds;
-    state.counters["long_over_short"] = seconds.large / seconds.small;
-    state.counters["target_ratio"] = 2.0;
+    longLineRounds(state, askWholeLine, 20);
+}
+
+// Two hundred words in the middle of the line, each asked as Orca's flat
+// review asks them: the word at an offset, then its extents (Orca asked
+// this for each of a 300,000-character line's words).
+void askWords(QAccessibleTextInterface *read)
+{
+    auto *bounded = dynamic_cast<BoundedTextInterface *>(read);
+    if (!bounded)
+        return;
+    int at = read->characterCount() / 2;
+    for (int word = 0; word < 200; ++word) {
+        int start = 0;
+        int end = 0;
+        benchmark::DoNotOptimize(read->textAtOffset(at, QAccessible::WordBoundary, &start, &end));
+        benchmark::DoNotOptimize(bounded->rangeExtents(start, end - 1));
+        benchmark::DoNotOptimize(read->characterRect(start));
+        at = std::max(end, at + 1);
+    }
+}
+
+void BM_FlatReviewLongLineWords(benchmark::State &state, MakeEditor make)
+{
+    longLineRounds(state, askWords, 1, make);
 }
 
 } // namespace
 
 BENCHMARK(BM_FlatReviewLongLineExtents)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReviewLongLine)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FlatReviewLongLineWords, code_editor, codeEditor)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FlatReviewLongLineWords, plain_text_editor, plainEditor)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlatReviewLine, code_editor, true)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlatReviewLine, plain_text_editor, false)
     ->Iterations(20)

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -68,6 +69,10 @@ bool TextEditAccessible::readOnly() const
 
 QRect TextEditAccessible::cursorRect(const QTextCursor &at) const
 {
+    // Qt measures the screen lines of the paragraph one after another: each
+    // counted as a position read.
+    const QTextLayout *lines = at.block().layout();
+    BoundedText::countRead(lines ? lines->lineCount() : 0);
     if (QPlainTextEdit *plain = plainOf(object()))
         return plain->cursorRect(at);
     return richOf(object())->cursorRect(at);
@@ -168,10 +173,68 @@ qint64 TextEditAccessible::textVersion() const
     return qint64(version & 0x7fffffffffffffffULL);
 }
 
+namespace {
+
+// The screen line of `layout` holding `position` (relative to its
+// paragraph), found by halves: lines follow one another without gaps, so it
+// is the last that begins at or before it.
+int lineHolding(const QTextLayout &layout, int position)
+{
+    int low = 0;
+    int high = layout.lineCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout.lineAt(middle).textStart() <= position)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// Paragraphs of fewer screen lines are left to Qt's own walk.
+constexpr int linesWalked = 32;
+
+// How far from an offset its paragraph's screen lines are told: beyond
+// the stretch a boundary answer reads (BoundedText::Lines::stretch).
+constexpr int wrapsNear = 8 * 1024;
+
+} // namespace
+
+QRect TextEditAccessible::caretRectAt(int position) const
+{
+    position = std::clamp(position, 0, unitLength());
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout || layout->lineCount() <= linesWalked || layout->preeditAreaText().size() > 0)
+        return cursorRect(span(position, position));
+    // Qt's caret place is the paragraph's place plus the line's and the
+    // position's within it: the paragraph's is read from its first line.
+    const auto *scrolled = static_cast<const QAbstractScrollArea *>(object());
+    const ParagraphPlace now { document()->revision(), block.blockNumber(), scrolled->horizontalScrollBar()->value(),
+        scrolled->verticalScrollBar()->value(), viewport()->width(), layout->lineCount(), {} };
+    if (std::tie(now.revision, now.block, now.horizontal, now.vertical, now.width, now.lines)
+        != std::tie(m_paragraphPlace.revision, m_paragraphPlace.block, m_paragraphPlace.horizontal,
+            m_paragraphPlace.vertical, m_paragraphPlace.width, m_paragraphPlace.lines)) {
+        const QTextLine first = layout->lineAt(0);
+        const QRect start = cursorRect(span(block.position(), block.position()));
+        m_paragraphPlace = now;
+        m_paragraphPlace.origin = QPointF(start.topLeft()) - QPointF(first.cursorToX(0), first.y());
+    }
+    const QPointF paragraph = m_paragraphPlace.origin;
+    const QTextLine line = layout->lineAt(lineHolding(*layout, position - block.position()));
+    // Qt's caret is as wide as the layout says (1 unless told otherwise).
+    bool told = false;
+    const int caretWidth = document()->documentLayout()->property("cursorWidth").toInt(&told);
+    const QRectF place(paragraph.x() + line.cursorToX(position - block.position()), paragraph.y() + line.y(),
+        told ? caretWidth : 1, line.height());
+    return place.toRect();
+}
+
 QRect TextEditAccessible::unitCharacterRect(int start, int end) const
 {
-    const QRect here = cursorRect(span(start, start));
-    const QRect next = cursorRect(span(end, end));
+    const QRect here = caretRectAt(start);
+    const QRect next = caretRectAt(end);
     const int width = next.top() == here.top() ? std::max(1, next.left() - here.left()) : 1;
     const QRect cell(here.left(), here.top(), width, here.height());
     return QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
@@ -223,7 +286,7 @@ QRect TextEditAccessible::unitRangeRect(int start, int end) const
             continue;
         }
         const int local = std::max(start, block.position()) - block.position();
-        const int first = std::max(0, lines->lineForTextPosition(local).lineNumber());
+        const int first = lineHolding(*lines, local);
         for (int i = first; i < lineCount; ++i) {
             const int lineStart = block.position() + lines->lineAt(i).textStart();
             const int lineLast = i + 1 < lineCount ? block.position() + lines->lineAt(i + 1).textStart() - 1 : paragraphEnd;
@@ -314,7 +377,22 @@ std::vector<int> TextEditAccessible::unitWraps(int offset) const
         // out what it shows).
         layout->blockBoundingRect(block);
         const QTextLayout *lines = block.layout();
-        for (int i = 1; lines && i < lines->lineCount(); ++i)
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        // Only the lines near the offset (a paragraph either side measured
+        // from its end nearest it): a long paragraph has thousands.
+        const int count = lines->lineCount();
+        const int local = std::clamp(offset - block.position(), 0, block.length());
+        const int holding = lineHolding(*lines, local);
+        int first = holding;
+        while (first > 1 && local - lines->lineAt(first - 1).textStart() <= wrapsNear)
+            --first;
+        int last = holding;
+        while (last + 1 < count && lines->lineAt(last + 1).textStart() - local <= wrapsNear)
+            ++last;
+        if (block == at.next())
+            last = std::max(last, 1);
+        for (int i = std::max(1, first); i <= last; ++i)
             wraps.push_back(block.position() + lines->lineAt(i).textStart());
     }
     return wraps;

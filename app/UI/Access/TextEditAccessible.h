@@ -2,6 +2,7 @@
 
 #include "UI/Access/BoundedText.h"
 
+#include <QPointF>
 #include <QTextBlock>
 
 
@@ -56,6 +57,11 @@ private:
     void setCursor(const QTextCursor &cursor);
     bool readOnly() const override;
     QRect cursorRect(const QTextCursor &at) const;
+    // The caret's place at `position`, as cursorRect() has it, found in a
+    // number of steps that does not grow with its paragraph's lines (Qt
+    // walks every screen line before it: a flat review asking each word of
+    // a long line grew with its length).
+    QRect caretRectAt(int position) const;
     QWidget *viewport() const;
     // The place of the character that begins at `position`.
     QRect cellAt(int position) const;
@@ -70,6 +76,20 @@ private:
         bool ordered = false;
     };
     mutable LeftToRight m_leftToRight;
+    // Where the last paragraph asked is drawn, kept while the text, the
+    // scrolling, the width and the paragraph's screen lines stay (Qt's answer measures every screen line
+    // of the paragraphs down to it).
+    struct ParagraphPlace
+    {
+        int revision = -1;
+        int block = -1;
+        int horizontal = 0;
+        int vertical = 0;
+        int width = -1;
+        int lines = -1;
+        QPointF origin;
+    };
+    mutable ParagraphPlace m_paragraphPlace;
     // A cursor over [start, end), both held to the text.
     QTextCursor span(int startOffset, int endOffset) const;
 };

@@ -75,6 +75,15 @@ const Widget widgets[] = {
             editor->setPlainText(text);
             return readerOf(editor);
         } },
+    // Wrapped: thousands of screen lines, which Qt's own caret place walks
+    // one by one (Orca's per-word extents of one long line took minutes).
+    { "wrapped plain text editor", false,
+        [](QWidget *window, const QString &text) {
+            auto *editor = new QPlainTextEdit(window);
+            editor->setGeometry(0, 0, 600, 300);
+            editor->setPlainText(text);
+            return readerOf(editor);
+        } },
 };
 
 // Positions read by one question.
@@ -103,9 +112,14 @@ TEST(ReadableWidgetsLongLine, EveryAnswerAboutALongLineReadsABoundedStretch)
         ASSERT_EQ(read->characterCount(), count) << widget.label;
         int start = 0;
         int end = 0;
-        ASSERT_EQ(read->textAtOffset(count / 2, QAccessible::LineBoundary, &start, &end).size(), text.size());
-        ASSERT_EQ(start, 0);
-        ASSERT_EQ(end, count);
+        const bool wrapped = QString::fromLatin1(widget.label).startsWith(QStringLiteral("wrapped"));
+        if (!wrapped) {
+            ASSERT_EQ(read->textAtOffset(count / 2, QAccessible::LineBoundary, &start, &end).size(), text.size());
+            ASSERT_EQ(start, 0);
+            ASSERT_EQ(end, count);
+        }
+        // Where the line is drawn is found once, as its text is read once.
+        read->characterRect(0);
         // The whole line's extents, as the bridge works them out: each
         // character's place.
         qint64 most = 0;
