@@ -175,8 +175,12 @@ const QTextLayout &LineEditText::shownLayout() const
     const std::shared_ptr<const Read> text = read();
     const QFont font = field()->font();
     const Qt::LayoutDirection direction = field()->layoutDirection();
-    if (m_shown.layout && m_shown.text == text && m_shown.font == font && m_shown.direction == direction)
+    if (m_shown.layout && m_shown.font == font && m_shown.direction == direction
+        && (m_shown.text == text || m_shown.text->all == text->all)) {
+        // The same text set again (a copy) is laid out the same.
+        m_shown.text = text;
         return *m_shown.layout;
+    }
     // Laid out as the field lays out what it shows: control characters and
     // line breaks drawn as spaces, in the field's direction, so a right-to-left
     // word or a pasted line feed is placed where it is drawn.
@@ -187,6 +191,7 @@ const QTextLayout &LineEditText::shownLayout() const
             c = QLatin1Char(' ');
     }
     const bool rightToLeft = !BoundedText::onlyLeftToRight(shown);
+    BoundedText::countRead(shown.size());
     auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
     option.setTextDirection(direction);

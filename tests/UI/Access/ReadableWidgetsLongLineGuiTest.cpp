@@ -5,6 +5,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -181,6 +183,8 @@ TEST(ReadableWidgetsLongLine, AFullOneLineFieldReadsABoundedStretchPerQuestion)
     const int count = read->characterCount();
     ASSERT_EQ(count, int(text.toUcs4().size()));
     constexpr qint64 bound = 16 * 1024;
+    // Laid out once, as it is read once.
+    read->characterRect(0);
     for (int offset = 0; offset <= count; offset += offset < 2000 ? 1 : 97) {
         int start = 0;
         int end = 0;
@@ -190,6 +194,17 @@ TEST(ReadableWidgetsLongLine, AFullOneLineFieldReadsABoundedStretchPerQuestion)
         EXPECT_LE(costOf([&] { read->attributes(offset, &start, &end); }), bound) << "the run at " << offset;
         if (HasFailure())
             return;
+    }
+    // Focus leaving and coming back, and the same text set again (a copy,
+    // as a screen does when it shows a field anew), change nothing shown:
+    // the layout is kept (Orca gave up on a field laid out again on focus).
+    for (const QEvent::Type type : { QEvent::FocusOut, QEvent::FocusIn }) {
+        QFocusEvent focus(type, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &focus);
+        if (type == QEvent::FocusOut)
+            field->setText(QString(text.constData(), text.size()));
+        // A copy is read once more, as any text set; its layout is kept.
+        EXPECT_LE(costOf([&] { read->characterRect(count / 2); }), bound + text.size()) << "after focus event " << type;
     }
 }
 
