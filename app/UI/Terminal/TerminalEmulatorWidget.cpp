@@ -19,6 +19,14 @@ struct TerminalEmulatorCallbacks
         static_cast<TerminalEmulatorWidget *>(user)->update();
         return 1;
     }
+    static int moveRect(VTermRect dest, VTermRect source, void *user)
+    {
+        // Rows moved up or down (a scroll, of the screen or a region): what
+        // changed is told by rows even when most of them did.
+        if (dest.start_row != source.start_row)
+            static_cast<TerminalEmulatorWidget *>(user)->m_rowsMoved = true;
+        return 0; // drawn as damage
+    }
     static int moveCursor(VTermPos position, VTermPos, int visible, void *user)
     {
         auto *widget = static_cast<TerminalEmulatorWidget *>(user);
@@ -32,6 +40,13 @@ struct TerminalEmulatorCallbacks
     {
         static_cast<TerminalEmulatorWidget *>(user)->scrolledOff(
             TerminalEmulatorWidget::rowOf(columns, [cells](int column) { return cells[column]; }).text);
+        return 1;
+    }
+    static int setProperty(VTermProp property, VTermValue *, void *user)
+    {
+        // The other screen shown or left: told as one replace, not as rows.
+        if (property == VTERM_PROP_ALTSCREEN)
+            static_cast<TerminalEmulatorWidget *>(user)->m_screenSwitched = true;
         return 1;
     }
 };
@@ -110,10 +125,14 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     vterm_output_set_callback(m_vterm, &TerminalEmulatorWidget::onOutput, this);
     m_screen = vterm_obtain_screen(m_vterm);
     static const VTermScreenCallbacks callbacks = {
-        &TerminalEmulatorCallbacks::damage, nullptr, &TerminalEmulatorCallbacks::moveCursor, nullptr, nullptr,
+        &TerminalEmulatorCallbacks::damage, &TerminalEmulatorCallbacks::moveRect, &TerminalEmulatorCallbacks::moveCursor,
+        &TerminalEmulatorCallbacks::setProperty, nullptr,
         nullptr, &TerminalEmulatorCallbacks::pushLine, nullptr,
     };
     vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    // A full-screen program's screen is its own: the rows under it come back
+    // when it ends, as a terminal does.
+    vterm_screen_enable_altscreen(m_screen, 1);
     VTermColor foreground = toVTermColor(defaultForeground());
     VTermColor background = toVTermColor(defaultBackground());
     vterm_state_set_default_colors(vterm_obtain_state(m_vterm), &foreground, &background);
@@ -151,6 +170,27 @@ qsizetype unfinishedCharacter(const QByteArray &bytes)
     return 0;
 }
 
+// xterm's first switch to the other screen, mode 47, which libvterm knows
+// only by its later name: ends of a read that may begin it are held back.
+const QByteArray otherScreenShort = QByteArrayLiteral("\x1b[?47");
+const QByteArray otherScreenLong = QByteArrayLiteral("\x1b[?1047");
+
+qsizetype unfinishedScreenSwitch(const QByteArray &bytes)
+{
+    for (qsizetype length = otherScreenShort.size(); length > 0; --length) {
+        if (bytes.endsWith(otherScreenShort.left(length)))
+            return length;
+    }
+    return 0;
+}
+
+QByteArray withOtherScreenNamed(QByteArray bytes)
+{
+    bytes.replace(otherScreenShort + 'h', otherScreenLong + 'h');
+    bytes.replace(otherScreenShort + 'l', otherScreenLong + 'l');
+    return bytes;
+}
+
 } // namespace
 
 void TerminalEmulatorWidget::feed(const QByteArray &received)
@@ -158,9 +198,10 @@ void TerminalEmulatorWidget::feed(const QByteArray &received)
     // A read may end inside a character: its first bytes wait for the rest
     // (written apart, libvterm draws each half as a replacement character).
     QByteArray bytes = std::exchange(m_unfinished, {}) + received;
-    const qsizetype unfinished = unfinishedCharacter(bytes);
+    const qsizetype unfinished = std::max(unfinishedCharacter(bytes), unfinishedScreenSwitch(bytes));
     m_unfinished = bytes.right(unfinished);
     bytes.chop(unfinished);
+    bytes = withOtherScreenNamed(std::move(bytes));
     vterm_input_write(m_vterm, bytes.constData(), static_cast<size_t>(bytes.size()));
     vterm_screen_flush_damage(m_screen);
     update();
@@ -205,7 +246,81 @@ bool goesOnFrom(const std::vector<QString> &told, const std::vector<QString> &ro
     return rows[told.size() - 1].startsWith(told.back());
 }
 
+// The rows of `before` kept in `after`, in order (the longest such run), as
+// pairs of their places in each.
+std::vector<std::pair<size_t, size_t>> keptRows(const std::vector<QString> &before, const std::vector<QString> &after)
+{
+    const size_t n = before.size();
+    const size_t m = after.size();
+    std::vector<std::vector<int>> longest(n + 1, std::vector<int>(m + 1, 0));
+    for (size_t i = n; i-- > 0;) {
+        for (size_t j = m; j-- > 0;) {
+            longest[i][j] = before[i] == after[j] ? longest[i + 1][j + 1] + 1
+                                                  : std::max(longest[i + 1][j], longest[i][j + 1]);
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> kept;
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        if (before[i] == after[j]) {
+            kept.emplace_back(i++, j++);
+        } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return kept;
+}
+
+// Whether most rows changed with no scroll to explain it (a clear, a
+// redraw): then the screen is told anew rather than row by row.
+bool mostlyRedrawn(const std::vector<QString> &told, const std::vector<QString> &rows)
+{
+    if (told.empty())
+        return false;
+    return keptRows(told, rows).size() * 2 < std::max(told.size(), rows.size());
+}
+
 } // namespace
+
+void TerminalEmulatorWidget::tellChangedRows(const std::vector<QString> &told, const std::vector<QString> &rows)
+{
+    std::vector<std::pair<size_t, size_t>> kept = keptRows(told, rows);
+    kept.emplace_back(told.size(), rows.size());
+    size_t i = 0; // the next told row
+    size_t j = 0; // the next row now; the text told so far is rows[0, j) then told[i, end)
+    for (const auto &[keptBefore, keptAfter] : kept) {
+        if (keptBefore > i || keptAfter > j) {
+            const std::vector<QString> gone(told.begin() + qsizetype(i), told.begin() + qsizetype(keptBefore));
+            const std::vector<QString> added(rows.begin() + qsizetype(j), rows.begin() + qsizetype(keptAfter));
+            const int above = charactersIn(joined(std::vector<QString>(rows.begin(), rows.begin() + qsizetype(j))));
+            const int at = j > 0 ? above + 1 : 0;
+            const bool rowsBelow = keptBefore < told.size();
+            if (!gone.empty() && !added.empty()) {
+                tellRemoved(at, joined(gone));
+                tellInserted(at, joined(added));
+            } else {
+                // Whole rows with their line ends: the one after them, or
+                // the one before them at the end of the text.
+                const std::vector<QString> &changed = gone.empty() ? added : gone;
+                QString text = joined(changed);
+                int place = at;
+                if (rowsBelow) {
+                    text += QLatin1Char('\n');
+                } else if (j > 0) {
+                    text.prepend(QLatin1Char('\n'));
+                    place = above;
+                }
+                if (gone.empty())
+                    tellInserted(place, text);
+                else
+                    tellRemoved(place, text);
+            }
+        }
+        i = keptBefore + 1;
+        j = keptAfter + 1;
+    }
+}
 
 void TerminalEmulatorWidget::scrolledOff(const QString &row)
 {
@@ -237,6 +352,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
     const std::deque<QString> scrolled = std::exchange(m_scrolledOff, {});
     const std::vector<QString> pushed(scrolled.begin(), scrolled.end());
     const int lost = std::exchange(m_scrolledOffLost, 0);
+    const bool moved = std::exchange(m_rowsMoved, false);
     if (!QAccessible::isActive())
         return;
     std::vector<QString> now;
@@ -252,11 +368,12 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         rows.pop_back();
         m_outputPaused.start();
     }
-    if (now == m_toldRows && pushed.empty())
+    const bool switched = std::exchange(m_screenSwitched, false);
+    if (now == m_toldRows && pushed.empty() && !switched)
         return;
     std::vector<QString> told = std::exchange(m_toldRows, now);
     // Places and lengths are told in characters (TerminalAccessible says so).
-    if (lost > 0) {
+    if (lost > 0 && !switched) {
         // Every told row went off the top, and rows after them before the
         // oldest kept: those never told are summed up in one line of their
         // own, told with the rest and gone with it.
@@ -272,7 +389,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         const QString before = joined(told);
         tellInserted(charactersIn(before), (told.empty() ? QString() : QStringLiteral("\n")) + joined(added));
         tellRemoved(0, joined(gone) + (now.empty() ? QString() : QStringLiteral("\n")));
-    } else if (goesOnFrom(told, rows)) {
+    } else if (!switched && goesOnFrom(told, rows)) {
         // Output went on from what was told, scrolling or not: the new text
         // (the rest of the last told row, then each new row) is told at the
         // end of what was told, then the rows gone off the top are removed.
@@ -287,38 +404,20 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         tellInserted(charactersIn(joined(told)), added);
         if (!pushed.empty())
             tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
+    } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
+        // A clear, a redraw or the other screen: told anew.
+        QAccessibleTextUpdateEvent replaced(this, 0, joined(told), joined(now));
+        QAccessible::updateAccessibility(&replaced);
     } else {
-        // Not a scroll (a clear, the other screen, a row rewritten): the
-        // screen told anew, or what is left of it after whole rows went.
-        const QString before = joined(told);
-        const QString after = joined(now);
-        const qsizetype scrolledOff = pushed.empty() ? rowsScrolledOff(before, after) : -1;
-        if (scrolledOff >= 0) {
-            tellRemoved(0, before.left(scrolledOff));
-            const QString kept = before.mid(scrolledOff);
-            tellInserted(charactersIn(kept), after.mid(kept.size()));
-        } else {
-            QAccessibleTextUpdateEvent replaced(this, 0, before, after);
-            QAccessible::updateAccessibility(&replaced);
-        }
+        // Rows rewritten, or scrolled inside a region: each run of rows that
+        // changed is told removed and inserted where it stands, top down,
+        // then the rows gone off the top are removed.
+        tellChangedRows(told, rows);
+        if (!pushed.empty())
+            tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
     }
     QAccessibleTextCursorEvent caret(this, cursorOffset());
     QAccessible::updateAccessibility(&caret);
-}
-
-qsizetype TerminalEmulatorWidget::rowsScrolledOff(const QString &before, const QString &now)
-{
-    // The fewest whole rows off the top of `before` after which what is left
-    // of it begins `now`; -1 when no rows do (the screen was redrawn).
-    qsizetype off = 0;
-    for (;;) {
-        if (now.startsWith(QStringView(before).mid(off)))
-            return off;
-        const qsizetype lineEnd = before.indexOf(QLatin1Char('\n'), off);
-        if (lineEnd < 0)
-            return -1;
-        off = lineEnd + 1;
-    }
 }
 
 int TerminalEmulatorWidget::cursorOffset() const

@@ -70,11 +70,11 @@ private:
     void announceTextChange(bool rowWritten = false);
     // A row scrolled off the top into what would be scrollback.
     void scrolledOff(const QString &row);
+    // Tells the runs of rows that differ between `told` and `rows` (those
+    // kept matched in order), each as removed and inserted in its place.
+    void tellChangedRows(const std::vector<QString> &told, const std::vector<QString> &rows);
     void tellInserted(int at, const QString &text);
     void tellRemoved(int at, const QString &text);
-    // How much of the screen's text `before` scrolled off the top (whole
-    // rows) for the rest to begin `now`; -1 when it is not a scroll.
-    static qsizetype rowsScrolledOff(const QString &before, const QString &now);
 
     VTerm *m_vterm = nullptr;
     VTermScreen *m_screen = nullptr;
@@ -88,6 +88,10 @@ private:
     std::vector<QString> m_toldRows;
     std::deque<QString> m_scrolledOff;
     int m_scrolledOffLost = 0;
+    // The other screen was shown or left since the last telling.
+    bool m_screenSwitched = false;
+    // Rows moved up or down since the last telling.
+    bool m_rowsMoved = false;
     // The first bytes of a character whose rest a later read brings.
     QByteArray m_unfinished;
     // Tells the row being written once the output pauses.

@@ -33,6 +33,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 
 // What a screen reader gets when it reads a text piece by piece (character,
@@ -615,6 +616,175 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
     EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
         withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
+}
+
+// The terminal's text changes as a reader keeps them: each insert and
+// delete put where it says, over the text told before.
+struct HeardScreen
+{
+    std::u32string model;
+    QStringList heard;
+    int removed = 0; // characters, over the last events applied
+    int inserted = 0;
+    int events = 0;
+
+    // Applies the terminal's events from `first` on; false on a delete of
+    // text that is not there.
+    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
+    {
+        removed = inserted = 0;
+        for (qsizetype e = first; e < events.size(); ++e) {
+            const AccessibleEvent &event = events.at(e);
+            if (event.role != QStringLiteral("terminal"))
+                continue;
+            ++this->events;
+            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
+                    + event.data + QStringLiteral("]");
+            const QList<uint> units = event.data.toUcs4();
+            const std::u32string text(units.begin(), units.end());
+            const size_t at = size_t(event.detail1);
+            if (event.type.endsWith(QStringLiteral(":insert"))) {
+                if (at > model.size())
+                    return false;
+                model.insert(at, text);
+                inserted += int(text.size());
+            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
+                    return false;
+                model.erase(at, text.size());
+                removed += int(text.size());
+            }
+        }
+        return true;
+    }
+    QString text() const { return QString::fromStdU32String(model); }
+};
+
+QString asHeard(const QString &screen)
+{
+    return QString(screen).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// Seeded steps of what programs do to rows already shown: a `\r` rewrite of
+// a row, a rewrite some rows up and back, lines written into a scroll
+// region, new rows, now and then a clear. After each telling the events, put
+// over the text told before, make the screen; and a step that touched k rows
+// is told in at most k rows' worth of text removed and inserted. Every
+// rewrite was told as the whole screen removed and put back, and Orca read
+// the whole screen again for each step of a progress bar.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsARewriteAsTheRowsItTouched)
+{
+    TerminalEmulatorWidget terminal;
+    AccessibleEventListener listener;
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Rewrites"), listener));
+    QWidget *marks = app.window->centralWidget();
+    std::mt19937 random(7531);
+    HeardScreen screen;
+    qsizetype applied = 0;
+    auto row = [&](const QString &tag) {
+        QString text = tag;
+        const int wanted = 30 + int(random() % 40);
+        while (text.size() < wanted)
+            text += QStringLiteral(" w%1").arg(random() % 100);
+        return text.toUtf8();
+    };
+    for (int step = 0; step < 60; ++step) {
+        const QStringList before = terminal.screenText().split(QLatin1Char('\n'));
+        QByteArray bytes;
+        int touched = 1;
+        bool clear = false;
+        const unsigned kind = step < 20 ? 0 : random() % 9;
+        if (kind <= 2) {
+            bytes = row(QStringLiteral("new%1").arg(step)) + "\r\n";
+        } else if (kind <= 4) {
+            bytes = "\x1b[1A\r" + row(QStringLiteral("prog %1%").arg(step)) + "\x1b[K\r\n";
+        } else if (kind <= 6) {
+            const int up = 1 + int(random() % 5);
+            bytes = "\x1b[" + QByteArray::number(up) + "A\r" + row(QStringLiteral("up%1").arg(step)) + "\x1b[K\x1b["
+                + QByteArray::number(up) + "B\r";
+        } else if (kind == 7) {
+            const int top = 2 + int(random() % 8);
+            const int height = 2 + int(random() % 8);
+            const int lines = 1 + int(random() % (height + 2));
+            bytes = "\x1b" "7\x1b[" + QByteArray::number(top) + ";" + QByteArray::number(top + height - 1) + "r\x1b["
+                + QByteArray::number(top + height - 1) + ";1H";
+            for (int line = 0; line < lines; ++line)
+                bytes += "\r\n" + row(QStringLiteral("reg%1.%2").arg(step).arg(line));
+            bytes += "\x1b[r\x1b" "8";
+            touched = std::min(lines, height);
+        } else {
+            bytes = step % 2 ? "\x1b[2J\x1b[H" : "\x1b[2J\x1b[H" + row(QStringLiteral("cleared%1").arg(step)) + "\r\n";
+            clear = true;
+        }
+        terminal.feed(bytes);
+        ASSERT_TRUE(deliverPostedEvents());
+        // Waits for the telling (a new row is told once output pauses).
+        bool same = false;
+        for (int tries = 0; tries < 40 && !same; ++tries) {
+            ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+            const QList<AccessibleEvent> events = listener.events();
+            ASSERT_TRUE(screen.apply(events, applied)) << screen.heard.join('\n').toStdString();
+            applied = events.size();
+            same = screen.text() == asHeard(terminal.screenText());
+        }
+        ASSERT_TRUE(same) << "step " << step << "\nheard: " << screen.text().toStdString()
+                          << "\nscreen: " << asHeard(terminal.screenText()).toStdString() << "\n"
+                          << screen.heard.join('\n').toStdString();
+        if (clear)
+            continue;
+        std::vector<int> lengths;
+        for (const QString &line : before)
+            lengths.push_back(int(line.toUcs4().size()) + 1);
+        std::sort(lengths.rbegin(), lengths.rend());
+        const int mostRemoved = std::accumulate(lengths.begin(), lengths.begin() + std::min<qsizetype>(touched, qsizetype(lengths.size())), 0);
+        EXPECT_LE(screen.removed, mostRemoved) << "step " << step << " touched " << touched << "\n"
+                                                << screen.heard.join('\n').toStdString();
+        EXPECT_LE(screen.inserted, touched * (terminal.columns() + 1))
+            << "step " << step << " touched " << touched << "\n" << screen.heard.join('\n').toStdString();
+    }
+}
+
+// A full-screen program on the other screen (each way a program asks for
+// it): entering shows it alone, leaving brings back the rows under it, and
+// each is told as one replace. The other screen's rows were written over
+// the main ones and stayed after the program left.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalKeepsItsTwoScreens)
+{
+    for (const QByteArray &mode : { QByteArray("1049"), QByteArray("1047"), QByteArray("47") }) {
+        SCOPED_TRACE(mode.toStdString());
+        TerminalEmulatorWidget terminal;
+        AccessibleEventListener listener;
+        ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Screens ") + QString::fromLatin1(mode), listener));
+        QWidget *marks = app.window->centralWidget();
+        for (int line = 0; line < terminal.rows() + 3; ++line)
+            terminal.feed("main " + QByteArray::number(line) + "\r\n");
+        ASSERT_TRUE(deliverPostedEvents());
+        const QString main = terminal.screenText();
+        HeardScreen screen;
+        qsizetype applied = 0;
+        auto told = [&](const QByteArray &bytes, const QString &shown) {
+            ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+            applied = listener.events().size();
+            screen.model = asHeard(terminal.screenText()).toStdU32String();
+            screen.events = 0;
+            terminal.feed(bytes);
+            ASSERT_TRUE(deliverPostedEvents());
+            EXPECT_EQ(terminal.screenText().toStdString(), shown.toStdString());
+            ASSERT_TRUE(waitUntil([&] {
+                if (!listener.heardUpToNow(marks))
+                    return false;
+                const QList<AccessibleEvent> events = listener.events();
+                const bool fits = screen.apply(events, applied);
+                applied = events.size();
+                return !fits || screen.text() == asHeard(shown);
+            }, 15000));
+            EXPECT_EQ(screen.text().toStdString(), asHeard(shown).toStdString());
+            // One replace: the old text removed, the new inserted.
+            EXPECT_EQ(screen.events, 2) << screen.heard.join('\n').toStdString();
+        };
+        told("\x1b[?" + mode + "h\x1b[H\x1b[2Jalt 1\r\nalt 2", QStringLiteral("alt 1\nalt 2"));
+        told("\x1b[?" + mode + "l", main);
+    }
 }
 
 // A range's extents asked over the bus, as Orca asks a line's for each
