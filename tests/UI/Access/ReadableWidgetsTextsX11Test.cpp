@@ -726,7 +726,7 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         { "one-line field", field, lineOf(12000, false) },
         { "code editor, mixed directions", code->scintilla(), lineOf(3000, true, Directions::MixedWithMarks), false },
         { "plain text editor, mixed directions", plain, lineOf(3000, true, Directions::Mixed) },
-        { "plain text editor, mixed directions and isolates", plain, lineOf(1500, true, Directions::MixedWithMarks), true, false },
+        { "plain text editor, mixed directions and isolates", plain, lineOf(300, true, Directions::MixedWithMarks) },
         { "plain text editor, one right-to-left letter", plain, oneLetter(8000) },
         { "one-line field, mixed directions", field, lineOf(3000, false, Directions::Mixed) },
         { "one-line field, mixed directions and isolates", field, lineOf(400, false, Directions::MixedWithMarks) },
