@@ -55,7 +55,8 @@ void onEvent(const AtspiEvent *event)
         g_usleep(gulong(g_lagMs) * 1000); // clock: a slow screen reader is the behaviour
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
     std::printf(
-        "%s\t%d\t%s\t%s\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str());
+        "%s\t%d\t%s\t%s\t%s\t%d\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str(),
+        event->detail2);
     std::fflush(stdout);
 }
 
@@ -72,7 +73,7 @@ gboolean onKey(AtspiDeviceEvent *event, void *)
 }
 
 // Arguments: pid, event types. Prints "ready", then one line per event of
-// that process: type, detail1, role, name, data.
+// that process: type, detail1, role, name, data, detail2.
 int listenMain(int argc, char **argv)
 {
     if (argc < 3 || atspi_init() > 1)
@@ -173,12 +174,12 @@ void AccessibleEventListener::read()
             continue;
         }
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() != 5)
+        if (fields.size() != 6)
             continue;
         const bool asked = std::any_of(m_types.cbegin(), m_types.cend(),
             [&](const QString &type) { return fields[0].startsWith(type); });
         if (asked)
-            m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4] });
+            m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toInt() });
         else
             m_markerNames << fields[3] << fields[4];
     }

@@ -19,6 +19,7 @@ struct AccessibleEvent
     QString role; // of the element the event came from
     QString name;
     QString data; // the event's text (new name, inserted text), when it carries one
+    int detail2 = 0; // a text change's length
 };
 
 // Listens on the accessibility bus, from a child process, to the events of one

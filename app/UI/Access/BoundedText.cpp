@@ -2,6 +2,9 @@
 
 #include "UI/Access/RangeQuestions.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -613,6 +616,58 @@ void handOn(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(self);
 }
 
+// How many characters `text` holds, as AT-SPI counts them.
+int charactersIn(const QString &text)
+{
+    return BoundedText::characters(text, int(text.size()));
+}
+
+// The bridge tells a change's length in UTF-16 units, the text's own
+// offsets in characters: after a letter beyond the BMP (an emoji, 𝔸) a
+// reader's idea of the text slid by one for each. Where the bridge is
+// the next to hear (no other handler after this one), a change whose text
+// holds such a letter is told here, as the bridge would, with its length in
+// characters; anything else is left to the bridge. An editor tells what it
+// removed as that many spaces: the text kept from before the change, when
+// its length shows it is that text, tells what it was.
+bool toldOnTheBus(QAccessibleEvent *event, int atCharacter, int position, const QString &before, int unitsNow)
+{
+    if (passedTo)
+        return false;
+    QString removed;
+    QString inserted;
+    if (event->type() == QAccessible::TextInserted)
+        inserted = static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+    else if (event->type() == QAccessible::TextRemoved)
+        removed = static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved();
+    else {
+        removed = static_cast<QAccessibleTextUpdateEvent *>(event)->textRemoved();
+        inserted = static_cast<QAccessibleTextUpdateEvent *>(event)->textInserted();
+    }
+    if (!removed.isEmpty() && before.size() == unitsNow - inserted.size() + removed.size()
+        && position >= 0 && position + removed.size() <= before.size())
+        removed = before.mid(position, removed.size());
+    if (charactersIn(removed) == removed.size() && charactersIn(inserted) == inserted.size())
+        return false;
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (!bus.isConnected() || !iface)
+        return false;
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(iface));
+    const auto tell = [&](const QString &kind, const QString &text) {
+        if (text.isEmpty())
+            return;
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("TextChanged"));
+        signal << kind << atCharacter << charactersIn(text) << QVariant::fromValue(QDBusVariant(text))
+               << QVariant::fromValue(QMap<QString, QVariant>());
+        bus.send(signal);
+    };
+    tell(QStringLiteral("delete"), removed);
+    tell(QStringLiteral("insert"), inserted);
+    return true;
+}
+
 // A widget says where its text changed in UTF-16 positions; the bridge hands
 // that on as is. The text before the change is the same before and after
 // it, so the place in characters can be counted in the text as it is now.
@@ -631,6 +686,7 @@ void changesInCharacters(QAccessibleEvent *event)
         return;
     }
     // The text changed: what was kept of it is read again.
+    const QString before = read->keptText();
     read->forget();
     auto *change = static_cast<QAccessibleTextCursorEvent *>(event);
     int position = 0;
@@ -642,6 +698,8 @@ void changesInCharacters(QAccessibleEvent *event)
         position = static_cast<QAccessibleTextUpdateEvent *>(event)->changePosition();
     const int atCharacter = read->changesToldInCharacters() ? position : read->charactersOf(position);
     const int caret = read->cursorPosition();
+    if (!read->changesToldInCharacters() && toldOnTheBus(event, atCharacter, position, before, read->unitsOf(-1)))
+        return;
     if (atCharacter == position && caret == change->cursorPosition()) {
         handOn(event);
         return;

@@ -148,6 +148,8 @@ public:
 
     // Forgets the text read: it changed.
     void forget() const { m_read.reset(); }
+    // The text last read and kept, whether or not it is still the text.
+    QString keptText() const { return m_read ? m_read->all : QString(); }
 
     // Counts the changes of `object`'s text, told by `changed`, for
     // changesOf(): a cheap text version for a widget whose text is long.

@@ -12,6 +12,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -190,8 +191,11 @@ const QTextLayout &LineEditText::shownLayout() const
             || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
             c = QLatin1Char(' ');
     }
-    const bool rightToLeft = !BoundedText::onlyLeftToRight(shown);
-    BoundedText::countRead(shown.size());
+    // Read once for its layout and once for its directions.
+    BoundedText::countRead(2 * shown.size());
+    std::vector<RangeQuestions::Stretch> unordered = direction == Qt::LeftToRight
+        ? RangeQuestions::unordered(shown)
+        : std::vector<RangeQuestions::Stretch> { { 0, int(shown.size()) } };
     auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
     option.setTextDirection(direction);
@@ -200,7 +204,7 @@ const QTextLayout &LineEditText::shownLayout() const
     layout->beginLayout();
     layout->createLine();
     layout->endLayout();
-    m_shown = { text, font, direction, layout, rightToLeft || direction == Qt::RightToLeft };
+    m_shown = { text, font, direction, layout, std::move(unordered) };
     return *m_shown.layout;
 }
 
@@ -227,28 +231,30 @@ QRect LineEditText::unitCharacterRect(int start, int end) const
 
 QRect LineEditText::unitRangeRect(int start, int end) const
 {
-    shownLayout();
+    const QTextLine line = shownLayout().lineAt(0);
     const QString &all = m_shown.text->all;
     start = std::max(0, start);
     end = std::min(end, int(all.size()));
-    if (start >= end)
+    if (start >= end || !line.isValid())
         return {};
-    // Left to right, the characters between two lie between their places;
-    // text drawn in both directions is asked character by character.
-    if (m_shown.rightToLeft)
-        return BoundedTextInterface::unitRangeRect(start, end);
-    const auto cellAt = [&](int at) {
+    RangeQuestions::Places places;
+    places.character = [&](int at) {
         return unitCharacterRect(at, at + (all.at(at).isHighSurrogate() && at + 1 < all.size() ? 2 : 1));
     };
-    int last = end - 1;
-    if (last > start && all.at(last).isLowSurrogate())
-        --last;
-    const QRect first = cellAt(start);
-    const QRect final = cellAt(last);
-    // An end drawn as nothing (a joiner) does not bound the others.
-    if (first.isEmpty() || final.isEmpty())
-        return BoundedTextInterface::unitRangeRect(start, end);
-    return first | final;
+    places.between = [&](int from, int to) { return unitCharacterRect(from, to); };
+    places.whole = [&] {
+        // Every caret place of the line lies within its drawn text, from
+        // its left to its right end.
+        const QRect caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const qreal origin = caret.x() + 5 - line.cursorToX(field()->cursorPosition());
+        const QRectF drawn = line.naturalTextRect();
+        const int left = int(std::floor(origin + drawn.left()));
+        const int right = int(std::ceil(origin + drawn.right()));
+        const int height = caret.height() > 0 ? caret.height() : QFontMetrics(field()->font()).height();
+        return QRect(field()->mapToGlobal(QPoint(left, caret.y())), QSize(right - left + 1, height));
+    };
+    const qint64 readLimit = BoundedText::unitsRead() + RangeQuestions::rangeBudget;
+    return RangeQuestions::unitedByDirection(all, start, end, m_shown.unordered, places, readLimit);
 }
 
 int LineEditText::unitOffsetAtPoint(const QPoint &point) const

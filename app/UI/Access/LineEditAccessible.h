@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Access/BoundedText.h"
+#include "UI/Access/RangeQuestions.h"
 
 #include <QAccessibleWidget>
 #include <QTextLayout>
@@ -51,8 +52,8 @@ private:
         QFont font;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         std::shared_ptr<QTextLayout> layout;
-        // Whether any character of it is drawn right to left.
-        bool rightToLeft = false;
+        // Where its characters may be drawn out of their order.
+        std::vector<RangeQuestions::Stretch> unordered;
     };
     mutable Shown m_shown;
 };

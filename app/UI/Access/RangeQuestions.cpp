@@ -1,5 +1,7 @@
 #include "UI/Access/RangeQuestions.h"
 
+#include "UI/Access/BoundedText.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -7,6 +9,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <algorithm>
 
 // Qt's D-Bus module calls a hook added here on the main thread with each
 // incoming method call, before the call is carried out (exported by the
@@ -126,6 +130,130 @@ std::optional<int> rangeFrom(QAccessibleInterface *reader, int start)
     if (!asked || !widget || asked->object() != widget || question.start != start)
         return std::nullopt;
     return question.end;
+}
+
+std::vector<Stretch> unordered(QStringView paragraph)
+{
+    const int size = int(paragraph.size());
+    std::vector<Stretch> found;
+    // Resolved as the bidirectional algorithm resolves a paragraph of level
+    // 0, only as far as telling level 0 for sure: a number after a
+    // left-to-right letter is drawn left to right, a neutral run after one
+    // takes the paragraph's direction unless both its sides are
+    // right to left, a mark takes its base's.
+    bool strongLeft = true;      // the last strong character, the start counting as one
+    bool afterOrdered = true;    // the last character neither neutral nor a mark
+    bool previousOrdered = true; // the last character, joiners and the like passed over
+    for (int at = 0; at < size;) {
+        char32_t c = paragraph.at(at).unicode();
+        int next = at + 1;
+        if (QChar::isHighSurrogate(c) && next < size && paragraph.at(next).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(paragraph.at(at).unicode(), paragraph.at(next).unicode());
+            ++next;
+        }
+        bool ordered = false;
+        switch (QChar::direction(c)) {
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return { { 0, size } };
+        case QChar::DirL:
+            ordered = strongLeft = afterOrdered = true;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            ordered = strongLeft = afterOrdered = false;
+            break;
+        case QChar::DirAN:
+            ordered = afterOrdered = false;
+            break;
+        case QChar::DirEN:
+            ordered = afterOrdered = strongLeft;
+            break;
+        case QChar::DirNSM:
+            ordered = previousOrdered;
+            break;
+        case QChar::DirBN:
+            // Left out of the resolving; asked by itself.
+            ordered = false;
+            break;
+        default:
+            ordered = afterOrdered;
+            break;
+        }
+        if (QChar::direction(c) != QChar::DirBN)
+            previousOrdered = ordered;
+        if (!ordered) {
+            if (!found.empty() && found.back().end == at)
+                found.back().end = next;
+            else
+                found.push_back({ at, next });
+        }
+        at = next;
+    }
+    return found;
+}
+
+QRect unitedByDirection(QStringView paragraph, int start, int end, const std::vector<Stretch> &unorderedStretches,
+    const Places &places, qint64 readLimit)
+{
+    const int size = int(paragraph.size());
+    const auto nextOf = [&](int at) {
+        return at + (paragraph.at(at).isHighSurrogate() && at + 1 < size ? 2 : 1);
+    };
+    const auto lastBefore = [&](int from, int stop) {
+        int last = stop - 1;
+        if (last > from && paragraph.at(last).isLowSurrogate() && paragraph.at(last - 1).isHighSurrogate())
+            --last;
+        return last;
+    };
+    start = std::max(0, start);
+    end = std::min(end, size);
+    auto stretch = std::upper_bound(unorderedStretches.begin(), unorderedStretches.end(), start,
+        [](int at, const Stretch &each) { return at < each.end; });
+    QRect united;
+    for (int at = start; at < end;) {
+        if (BoundedText::unitsRead() >= readLimit)
+            return united | places.whole();
+        if (stretch != unorderedStretches.end() && stretch->start <= at) {
+            const int stop = std::min(end, stretch->end);
+            while (at < stop && BoundedText::unitsRead() < readLimit) {
+                const int next = nextOf(at);
+                united |= places.character(at);
+                BoundedText::countRead(next - at);
+                at = next;
+            }
+            if (at >= stretch->end)
+                ++stretch;
+            continue;
+        }
+        const int stop = stretch != unorderedStretches.end() ? std::min(end, stretch->start) : end;
+        const int last = lastBefore(at, stop);
+        united |= places.character(at);
+        int asked = nextOf(at) - at;
+        if (last > at) {
+            united |= places.character(last);
+            asked += nextOf(last) - last;
+            const int inside = nextOf(at);
+            if (inside < last) {
+                // The characters between lie between the caret's places
+                // around them; the last one's own place as well, for a
+                // widget that draws an empty character a pixel wide.
+                const int lastInside = lastBefore(inside, last);
+                united |= places.between(inside, last) | places.character(lastInside);
+                asked += nextOf(lastInside) - lastInside;
+            }
+        }
+        BoundedText::countRead(asked);
+        at = stop;
+    }
+    return united;
 }
 
 } // namespace RangeQuestions

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -246,14 +247,19 @@ QRect TextEditAccessible::cellAt(int position) const
     return unitCharacterRect(position, position + (here.isHighSurrogate() ? 2 : 1));
 }
 
-bool TextEditAccessible::drawnLeftToRight(const QTextBlock &block) const
+const std::vector<RangeQuestions::Stretch> &TextEditAccessible::unorderedIn(const QTextBlock &block) const
 {
     const int revision = document()->revision();
-    if (m_leftToRight.revision != revision || m_leftToRight.block != block.blockNumber()) {
-        const bool ordered = block.textDirection() == Qt::LeftToRight && BoundedText::onlyLeftToRight(block.text());
-        m_leftToRight = { revision, block.blockNumber(), ordered };
-    }
-    return m_leftToRight.ordered;
+    if (m_unordered.revision != revision)
+        m_unordered = { revision, {} };
+    const auto kept = m_unordered.blocks.find(block.blockNumber());
+    if (kept != m_unordered.blocks.end())
+        return kept->second;
+    const QString text = block.text();
+    BoundedText::countRead(text.size());
+    return m_unordered.blocks[block.blockNumber()] = block.textDirection() == Qt::LeftToRight
+        ? RangeQuestions::unordered(text)
+        : std::vector<RangeQuestions::Stretch> { { 0, int(text.size()) } };
 }
 
 QRect TextEditAccessible::unitRangeRect(int start, int end) const
@@ -263,50 +269,52 @@ QRect TextEditAccessible::unitRangeRect(int start, int end) const
     end = std::min(end, unitLength());
     if (start >= end)
         return {};
-    int last = end - 1;
-    if (last > start && text->characterAt(last).isLowSurrogate())
-        --last;
-    // Each screen line of the range is united from its first and last
-    // character's places, the characters between drawn between them; a
-    // paragraph's end is its last line's last character.
+    // Each screen line of the range is united from its stretches drawn in
+    // order and its other characters one by one; a paragraph's end is its
+    // last line's last character.
     QAbstractTextDocumentLayout *layout = text->documentLayout();
+    const qint64 readLimit = BoundedText::unitsRead() + RangeQuestions::rangeBudget;
     QRect united;
-    for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() <= last; block = block.next()) {
+    for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
         if (layout)
             layout->blockBoundingRect(block);
         const QTextLayout *lines = block.layout();
-        const int paragraphEnd = block.position() + block.length() - 1;
-        if (!drawnLeftToRight(block)) {
-            united |= BoundedTextInterface::unitRangeRect(std::max(start, block.position()), std::min(end, paragraphEnd + 1));
-            continue;
-        }
+        const int paragraph = block.position();
+        const int paragraphEnd = paragraph + block.length() - 1;
         const int lineCount = lines ? lines->lineCount() : 0;
         if (lineCount == 0) {
-            united |= cellAt(std::max(start, block.position()));
+            united |= cellAt(std::max(start, paragraph));
             continue;
         }
-        const int local = std::max(start, block.position()) - block.position();
-        const int first = lineHolding(*lines, local);
-        for (int i = first; i < lineCount; ++i) {
-            const int lineStart = block.position() + lines->lineAt(i).textStart();
-            const int lineLast = i + 1 < lineCount ? block.position() + lines->lineAt(i + 1).textStart() - 1 : paragraphEnd;
-            if (lineStart > last)
+        // The paragraph's text and its end, read as one character.
+        const QString shown = block.text() + QLatin1Char(' ');
+        const std::vector<RangeQuestions::Stretch> &unordered = unorderedIn(block);
+        const int local = std::max(start, paragraph) - paragraph;
+        for (int i = lineHolding(*lines, local); i < lineCount; ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int lineStart = paragraph + line.textStart();
+            const int lineEnd = i + 1 < lineCount ? paragraph + lines->lineAt(i + 1).textStart() : paragraphEnd + 1;
+            if (lineStart >= end)
                 break;
             const int from = std::max(start, lineStart);
-            int to = std::min(last, lineLast);
-            if (to > from && text->characterAt(to).isLowSurrogate())
-                --to;
-            if (from > to)
+            const int to = std::min(end, lineEnd);
+            if (from >= to)
                 continue;
-            const QRect first = cellAt(from);
-            const QRect final = cellAt(to);
-            // An end drawn as nothing (a joiner) does not bound the others.
-            if (first.isEmpty() || final.isEmpty()) {
-                const int after = to + (text->characterAt(to).isHighSurrogate() ? 2 : 1);
-                united |= BoundedTextInterface::unitRangeRect(from, std::min(end, after));
-                continue;
-            }
-            united |= first | final;
+            RangeQuestions::Places places;
+            places.character = [&](int at) { return cellAt(paragraph + at); };
+            places.between = [&](int at, int until) { return unitCharacterRect(paragraph + at, paragraph + until); };
+            places.whole = [&] {
+                // The line's caret places and a pixel past them.
+                const QRect first = caretRectAt(lineStart);
+                const qreal origin = first.left() - line.cursorToX(lineStart - paragraph);
+                const QRectF drawn = line.naturalTextRect();
+                const int left = int(std::floor(origin + drawn.left()));
+                const int right = int(std::ceil(origin + drawn.right())) + 1;
+                const QRect cell(left, first.top(), right - left + 1, first.height());
+                return QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+            };
+            united |= RangeQuestions::unitedByDirection(
+                shown, from - paragraph, to - paragraph, unordered, places, readLimit);
         }
     }
     return united;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "UI/Access/BoundedText.h"
+#include "UI/Access/RangeQuestions.h"
 
 #include <QPointF>
 #include <QTextBlock>
+
+#include <map>
 
 
 class QTextCursor;
@@ -65,17 +68,16 @@ private:
     QWidget *viewport() const;
     // The place of the character that begins at `position`.
     QRect cellAt(int position) const;
-    // Whether a paragraph is laid out left to right with every character
-    // drawn in order, kept for the last paragraph asked until the text
-    // changes (a flat review asks one long line's words one by one).
-    bool drawnLeftToRight(const QTextBlock &block) const;
-    struct LeftToRight
+    // Where a paragraph's characters may be drawn out of their order
+    // (RangeQuestions::unordered), kept for the paragraphs asked until the
+    // text changes (a flat review asks one long line's words one by one).
+    const std::vector<RangeQuestions::Stretch> &unorderedIn(const QTextBlock &block) const;
+    struct Unordered
     {
         int revision = -1;
-        int block = -1;
-        bool ordered = false;
+        std::map<int, std::vector<RangeQuestions::Stretch>> blocks;
     };
-    mutable LeftToRight m_leftToRight;
+    mutable Unordered m_unordered;
     // Where the last paragraph asked is drawn, kept while the text, the
     // scrolling, the width and the paragraph's screen lines stay (Qt's answer measures every screen line
     // of the paragraphs down to it).

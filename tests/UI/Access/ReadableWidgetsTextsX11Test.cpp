@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -830,22 +831,41 @@ std::optional<QRect> rangeExtentsOverTheBus(QAccessibleInterface *element, int s
 TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide)
 {
     std::mt19937 random(75);
-    const auto lineOf = [&](int characters, bool lineEnds, bool mixed = false) {
+    enum class Directions { LeftToRight, Mixed, MixedWithMarks };
+    const auto lineOf = [&](int characters, bool lineEnds, Directions directions = Directions::LeftToRight) {
         QStringList pieces = { QStringLiteral("word "), QStringLiteral("x"), QStringLiteral(". "),
             QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"), QString::fromUtf8("e\xCC\x81"),
             QString::fromUtf8("\xF0\x9D\x94\x98"), QStringLiteral("\t") };
-        // Right-to-left words, Arabic digits, an isolate and a joiner: the
-        // characters of such a line are not drawn in their order.
-        if (mixed)
-            pieces << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ") << QString::fromUtf8("\xD9\xA1\xD9\xA2 ")
-                   << QString::fromUtf8("\xE2\x81\xA7" "ab" "\xE2\x81\xA9") << QString::fromUtf8("\xE2\x80\x8D");
+        // Right-to-left words, Arabic letters and digits, numbers and
+        // punctuation between them: the characters of such a line are not
+        // drawn in their order. Among long left-to-right runs, or (with
+        // isolates) as often as the rest.
+        QStringList others;
+        if (directions != Directions::LeftToRight)
+            others << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ") << QString::fromUtf8("\xD9\xA1\xD9\xA2 ")
+                   << QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7") << QStringLiteral("42")
+                   << QStringLiteral(" (") << QStringLiteral("), ") << QStringLiteral("-") << QString::fromUtf8("\xD7\xA9")
+                   << QString::fromUtf8("\xE2\x80\x8D");
+        // An isolate besides: directions not worked out, asked one by one.
+        if (directions == Directions::MixedWithMarks)
+            pieces << others << QString::fromUtf8("\xE2\x81\xA7" "ab" "\xE2\x81\xA9");
         QString text;
         int counted = 0;
         while (counted < characters) {
-            const QString piece = lineEnds && random() % 400 == 0 ? QStringLiteral("\n") : pieces.at(int(random() % pieces.size()));
+            const QStringList &pool = directions == Directions::Mixed && random() % 6 == 0 ? others : pieces;
+            const QString piece = lineEnds && random() % 400 == 0 ? QStringLiteral("\n") : pool.at(int(random() % pool.size()));
             text += piece;
             counted += int(piece.toUcs4().size());
         }
+        return text;
+    };
+    // A long left-to-right line with one right-to-left letter somewhere.
+    const auto oneLetter = [&](int characters) {
+        QString text = lineOf(characters, false);
+        int at = int(random() % unsigned(text.size()));
+        if (text.at(at).isLowSurrogate())
+            --at;
+        text.insert(at, QString::fromUtf8("\xD7\xA9"));
         return text;
     };
     QWidget window;
@@ -865,15 +885,22 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         QString text;
         // Text drawn in both directions is asked character by character.
         bool bounded = true;
+        // Whether the answer is the per-character union itself: past its
+        // budget, an answer holds the lines' whole places for the rest.
+        bool exact = true;
     };
     const Case cases[] = {
         { "code editor, one long line", code->scintilla(), lineOf(40000, false) },
         { "code editor, lines", code->scintilla(), lineOf(20000, true) },
         { "plain text editor, wrapped paragraphs", plain, lineOf(5000, true) },
         { "one-line field", field, lineOf(12000, false) },
-        { "code editor, mixed directions", code->scintilla(), lineOf(3000, true, true), false },
-        { "plain text editor, mixed directions", plain, lineOf(1500, true, true), false },
-        { "one-line field, mixed directions", field, lineOf(400, false, true), false },
+        { "code editor, mixed directions", code->scintilla(), lineOf(3000, true, Directions::MixedWithMarks), false },
+        { "plain text editor, mixed directions", plain, lineOf(3000, true, Directions::Mixed) },
+        { "plain text editor, mixed directions and isolates", plain, lineOf(300, true, Directions::MixedWithMarks) },
+        { "plain text editor, one right-to-left letter", plain, oneLetter(8000) },
+        { "one-line field, mixed directions", field, lineOf(3000, false, Directions::Mixed) },
+        { "one-line field, mixed directions and isolates", field, lineOf(400, false, Directions::MixedWithMarks) },
+        { "one-line field, one right-to-left letter", field, oneLetter(28000) },
     };
     constexpr qint64 bound = 16 * 1024;
     for (const Case &each : cases) {
@@ -889,6 +916,8 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         QAccessibleTextInterface *read = element->textInterface();
         ASSERT_NE(read, nullptr) << each.label;
         const int count = read->characterCount();
+        // A new text is read whole once, as it is laid out.
+        ASSERT_TRUE(rangeExtentsOverTheBus(element, 0, 1).has_value()) << each.label;
         std::vector<std::pair<int, int>> ranges = { { 0, -1 }, { 0, count }, { count / 3, count - 2 } };
         for (int i = 0; i < 2; ++i) {
             const int start = int(random() % unsigned(count));
@@ -914,7 +943,11 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
             QRect united = read->characterRect(start);
             for (int offset = start + 1; offset <= last; ++offset)
                 united |= read->characterRect(offset);
-            EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
+            if (each.exact) {
+                EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
+            } else {
+                EXPECT_TRUE(told->contains(united)) << each.label << ": " << start << "-" << end;
+            }
         }
     }
 }
@@ -1030,6 +1063,75 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesAnswerNeverAnswersAnotherQuestion)
             EXPECT_EQ(*toldCharacter, places.at(2)) << label << ", character asked first: " << characterFirst;
             EXPECT_EQ(*toldRange, twoToTwenty) << label << ", character asked first: " << characterFirst;
         }
+    }
+}
+
+// A change after a letter beyond the BMP, heard on the bus: its place and
+// length count characters as the text read over the bus counts them (the
+// bridge told UTF-16 lengths, so a reader's copy slid by one for each such
+// letter), in a one-line field and a plain editor, inserted and removed.
+TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBeyondTheBmp)
+{
+    QWidget window;
+    window.resize(600, 200);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(0, 0, 600, 30);
+    field->setAccessibleName(QStringLiteral("Changed field"));
+    auto *plain = new QPlainTextEdit(&window);
+    plain->setGeometry(0, 40, 600, 150);
+    plain->setAccessibleName(QStringLiteral("Changed editor"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString before = QString::fromUtf8("x\xF0\x9D\x94\xB8y \xF0\x9F\x9A\x80 z");
+    const QString inserted = QString::fromUtf8("n\xF0\x9F\x98\x80m");
+    for (QWidget *widget : { static_cast<QWidget *>(field), static_cast<QWidget *>(plain) }) {
+        const QString name = widget->accessibleName();
+        if (widget == field)
+            field->setText(before);
+        else
+            plain->setPlainText(before);
+        ASSERT_TRUE(deliverPostedEvents());
+        AccessibleEventListener listener;
+        ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+        QWidget *marks = app.window->centralWidget();
+        ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
+        // After the 𝔸 and the rocket: 7 UTF-16 units, 5 characters.
+        if (widget == field) {
+            field->setCursorPosition(7);
+            field->insert(inserted);
+            field->setSelection(1, 2);
+            field->del();
+        } else {
+            QTextCursor cursor(plain->document());
+            cursor.setPosition(7);
+            cursor.insertText(inserted);
+            cursor.setPosition(1);
+            cursor.setPosition(3, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+        QStringList heard;
+        std::optional<AccessibleEvent> insert;
+        std::optional<AccessibleEvent> removal;
+        for (const AccessibleEvent &event : listener.events()) {
+            if (event.name != name)
+                continue;
+            heard << QStringLiteral("%1 %2 %3 %4").arg(event.type).arg(event.detail1).arg(event.detail2).arg(event.data);
+            if (event.type == QStringLiteral("object:text-changed:insert") && event.data == inserted)
+                insert = event;
+            if (event.type == QStringLiteral("object:text-changed:delete"))
+                removal = event;
+        }
+        ASSERT_TRUE(insert && removal) << name.toStdString() << ": " << heard.join('\n').toStdString();
+        EXPECT_EQ(insert->detail1, 5) << heard.join('\n').toStdString();
+        EXPECT_EQ(insert->detail2, 3) << heard.join('\n').toStdString();
+        EXPECT_EQ(removal->detail1, 1) << heard.join('\n').toStdString();
+        EXPECT_EQ(removal->detail2, 1) << heard.join('\n').toStdString();
+        // What the text read over the bus holds there now.
+        QAccessibleTextInterface *read = QAccessible::queryAccessibleInterface(widget)->textInterface();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(insert->detail1 - removal->detail2, insert->detail1 - removal->detail2 + insert->detail2).toStdString(),
+            inserted.toStdString());
     }
 }
 
