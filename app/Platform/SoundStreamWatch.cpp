@@ -770,9 +770,13 @@ void SoundStreamWatch::weighSilence()
     const int64_t lastSound = m_received->lastSoundUs();
     if (m_toldSilentSinceUs != 0) {
         // Sound came after all: the silence told is taken back, whatever the
-        // settings say, at the moment the recording holds it again.
-        if (lastSound > m_toldSilentSinceUs) {
-            const int64_t since = m_received->soundSinceUs();
+        // settings say, at the moment the recording holds it again. The
+        // last of a sound from before the silence, handed on late (what a
+        // server held across a suspension), goes on from it and takes
+        // nothing back unless it outlasts a pause.
+        const int64_t since = m_received->soundSinceUs();
+        if (lastSound > m_toldSilentSinceUs
+            && (since > m_toldSilentSinceUs || lastSound > m_toldSilentSinceUs + ReceivedSound::runBreakUs)) {
             const int64_t again = since > m_toldSilentSinceUs && since <= lastSound ? since : lastSound;
             m_toldSilentSinceUs = 0;
             if (!m_suspicion.isEmpty())
