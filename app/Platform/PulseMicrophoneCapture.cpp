@@ -234,26 +234,23 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         const int64_t lengthUs = av_rescale(inSamples, 1000000, parameters->sample_rate);
         // The first sound where the server says it was captured. After it,
         // a packet the read had to wait for was sampled up to its arrival,
-        // unless the server says it was captured earlier, on from the sound
-        // before it: then it is what the server held back (the tail of a
-        // sound before a suspension, a stalled server catching up) and goes
-        // there rather than after silence. The server's word is not taken
-        // where it cannot be true: later than the arrival, or before sound
-        // the stream handed on earlier (its latency is stale for a while
-        // after a source wakes). A packet that was waiting already goes on
+        // unless the server says it was captured well before, straight on
+        // from the sound already placed: then it is what the server held
+        // back (the tail of a sound before a suspension, a stalled server
+        // catching up) and goes on from that sound, not after silence. A
+        // time from the server that is neither is not taken: its latency
+        // runs on for a moment into a suspension and is stale for a while
+        // after a source wakes. A packet that was waiting already goes on
         // from the last.
         const bool waited = arrivedUs - askedUs >= waitedUs;
         if (!serverUs && !std::exchange(byArrivalTold, true))
             TandrelLog::line(QStringLiteral("the screen movie's sound: the sound server gave no capture time for "
                                             "a buffer; such buffers are placed by their arrival"));
         const int64_t byArrivalUs = arrivedUs - lengthUs;
-        auto heldBack = [&]() -> std::optional<int64_t> {
-            if (!serverUs || *serverUs > byArrivalUs || *serverUs < track.endUs() - timingJitterUs)
-                return std::nullopt;
-            return std::max(*serverUs, track.endUs());
-        };
+        const bool heldBack = serverUs && *serverUs < byArrivalUs - timingJitterUs
+            && std::abs(*serverUs - track.endUs()) <= timingJitterUs;
         const int64_t startUs = nextSample < 0 ? capturedUs
-            : waited                          ? heldBack().value_or(byArrivalUs)
+            : waited && !heldBack             ? byArrivalUs
                                               : track.endUs();
         openTrack(origin);
         fillSilence(track.silenceBefore(startUs, arrivedUs));
