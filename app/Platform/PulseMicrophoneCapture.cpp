@@ -130,7 +130,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture(QByteArray streamName)
 }
 
 void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
-    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
+    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs, const std::atomic<int64_t> &stopUs,
     const std::function<void(const QString &why, int64_t atUs)> &failed)
 {
     const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
@@ -281,8 +281,13 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
             break;
     }
     readUntilEnd(m_input.get());
-    // Up to the stop, even when the source sent nothing at the end (or at all).
-    const int64_t end = endUs.load();
+    // Up to the capture's stop, even when the source sent nothing at the end
+    // (or at all), and when the sound ended before it (a server gone, a
+    // source moved): the track and the pictures end together; the record
+    // tells where the sound was cut.
+    stopRequested.wait(false);
+    const int64_t stop = stopUs.load();
+    const int64_t end = stop != 0 ? stop : endUs.load();
     if (end != 0 && originUs.load() != 0) {
         openTrack(originUs.load());
         fillSilence(track.silenceUntil(end, av_gettime()));

@@ -165,6 +165,8 @@ public:
     static constexpr double silentBelowDb = -73.0;
     // Once a gain names the silence, it stays named until the gain rises
     // above this: a setting at the edge never makes the cause come and go.
+    // It holds the cause only: sound received below it still takes a
+    // silence told back, as it is in the recording.
     static constexpr double soundAgainAboveDb = -71.0;
     // How long a stream whose settings name a cause receives nothing before
     // its silence is told: longer than a server's buffering and a suspended
