@@ -3,6 +3,7 @@
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
 #include "Platform/DeviceReadStop.h"
+#include "Platform/PulseCaptureTimes.h"
 #include "Platform/WallClockTrack.h"
 
 #include <QDateTime>
@@ -129,7 +130,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture(QByteArray streamName)
 }
 
 void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
-    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
+    const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs, const std::atomic<int64_t> &stopUs,
     const std::function<void(const QString &why, int64_t atUs)> &failed)
 {
     const AVCodecParameters *parameters = m_input->streams[0]->codecpar;
@@ -149,6 +150,8 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
     // moments before the first sound included.
     WallClockTrack track(H264MovieWriter::audioSampleRate, timingJitterUs);
     int64_t nextSample = -1;
+    PulseCaptureTimes serverTimes(parameters->sample_rate);
+    bool byArrivalTold = false;
 
     auto emitFrames = [&](bool final) {
         while (av_audio_fifo_size(fifo.get()) >= frameSize || (final && av_audio_fifo_size(fifo.get()) > 0)) {
@@ -209,30 +212,46 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
                 failed(QStringLiteral("the microphone could not be read: %1").arg(Ffmpeg::errorText(status)), at);
             break;
         }
+        const int packetSamples = packet->size / bytesPerFrame;
+        const std::optional<int64_t> serverUs = serverTimes.captured(
+            packet->pts == AV_NOPTS_VALUE ? std::nullopt : std::optional<int64_t>(packet->pts), packetSamples, arrivedUs);
+        const int64_t capturedUs
+            = serverUs ? *serverUs : arrivedUs - av_rescale(packetSamples, 1000000, parameters->sample_rate);
         // Sound heard after the capture's stop is not the capture's.
         const int64_t end = endUs.load();
-        if (end != 0 && packet->pts >= end) {
+        if (end != 0 && capturedUs >= end) {
             av_packet_unref(packet.get());
             break;
         }
         const int64_t origin = originUs.load();
-        if (origin == 0 || packet->pts < origin) {
+        if (origin == 0 || capturedUs < origin) {
             // Not the track's, but what the stream received then.
-            heard(packet->pts, packet->pts + av_rescale(packet->size / bytesPerFrame, 1000000, parameters->sample_rate));
+            heard(capturedUs, capturedUs + av_rescale(packetSamples, 1000000, parameters->sample_rate));
             av_packet_unref(packet.get());
             continue;
         }
-        int inSamples = packet->size / bytesPerFrame;
+        int inSamples = packetSamples;
         const int64_t lengthUs = av_rescale(inSamples, 1000000, parameters->sample_rate);
-        // The first sound by its own time, which counts the server's latency.
-        // After it, a packet the read had to wait for was sampled up to its
-        // arrival (the track learns the server's latency as the least it
-        // sees): a gap before it is time the source delivered nothing. The
-        // device's own times trail such a gap by seconds, smoothed as they
-        // are. A packet that was waiting already may be a backlog's and goes
-        // on from the last.
+        // The first sound where the server says it was captured. After it,
+        // a packet the read had to wait for was sampled up to its arrival,
+        // unless the server says it was captured well before, straight on
+        // from the sound already placed: then it is what the server held
+        // back (the tail of a sound before a suspension, a stalled server
+        // catching up) and goes on from that sound, not after silence. A
+        // time from the server that is neither is not taken: its latency
+        // runs on for a moment into a suspension and is stale for a while
+        // after a source wakes. A packet that was waiting already goes on
+        // from the last.
         const bool waited = arrivedUs - askedUs >= waitedUs;
-        const int64_t startUs = nextSample < 0 ? packet->pts : waited ? arrivedUs - lengthUs : track.endUs();
+        if (!serverUs && !std::exchange(byArrivalTold, true))
+            TandrelLog::line(QStringLiteral("the screen movie's sound: the sound server gave no capture time for "
+                                            "a buffer; such buffers are placed by their arrival"));
+        const int64_t byArrivalUs = arrivedUs - lengthUs;
+        const bool heldBack = serverUs && *serverUs < byArrivalUs - timingJitterUs
+            && std::abs(*serverUs - track.endUs()) <= timingJitterUs;
+        const int64_t startUs = nextSample < 0 ? capturedUs
+            : waited && !heldBack             ? byArrivalUs
+                                              : track.endUs();
         openTrack(origin);
         fillSilence(track.silenceBefore(startUs, arrivedUs));
         // The end is where the track stands, as every sample is.
@@ -262,8 +281,13 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
             break;
     }
     readUntilEnd(m_input.get());
-    // Up to the stop, even when the source sent nothing at the end (or at all).
-    const int64_t end = endUs.load();
+    // Up to the capture's stop, even when the source sent nothing at the end
+    // (or at all), and when the sound ended before it (a server gone, a
+    // source moved): the track and the pictures end together; the record
+    // tells where the sound was cut.
+    stopRequested.wait(false);
+    const int64_t stop = stopUs.load();
+    const int64_t end = stop != 0 ? stop : endUs.load();
     if (end != 0 && originUs.load() != 0) {
         openTrack(originUs.load());
         fillSilence(track.silenceUntil(end, av_gettime()));

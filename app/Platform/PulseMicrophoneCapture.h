@@ -30,11 +30,13 @@ public:
     // on this thread, with the moment it was read. Audio before originUs (the
     // movie's time zero in wall-clock time; 0 while unknown) and from endUs on
     // is left out. Each buffer stands at the time it was sampled, and silence
-    // for every moment between originUs and endUs no buffer covers (before the
-    // first sound, a source suspended, nothing sent at the end). Every buffer
+    // for every moment between originUs and stopUs no buffer covers (before the
+    // first sound, a source suspended, the sound ended early or nothing sent at
+    // the end): whatever ended the sound, the track lasts as long as the
+    // pictures. Returns once stopRequested is set (notified). Every buffer
     // read is told to `received` with the time its samples stand for.
     void run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
-        const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs,
+        const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs, const std::atomic<int64_t> &stopUs,
         const std::function<void(const QString &why, int64_t atUs)> &failed);
 
 private:

@@ -140,7 +140,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     const std::future<void> micFinished = micDone.get_future();
     if (m_mic) {
         micThread = std::thread([&, done = std::move(micDone)]() mutable {
-            m_mic->run(*m_writer, *m_received, micStop, originUs, m_soundEndUs,
+            m_mic->run(*m_writer, *m_received, micStop, originUs, m_soundEndUs, m_stopUs,
                 [this](const QString &why, int64_t atUs) { soundEnded(why, atUs); });
             done.set_value();
         });
@@ -184,6 +184,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
             m_writer->repeatVideo(*last);
     }
     micStop = true;
+    // A sound that ended early waits for the stop to pad its track to it.
+    micStop.notify_all();
     if (micThread.joinable()) {
         // A source that hands its streams nothing (suspended) leaves the read
         // waiting on the server for ever. Ended there, the read hears it, and

@@ -468,7 +468,7 @@ void SoundStreamWatch::listDone(bool failed)
 
 SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOutput,
     const std::vector<ListedOutput> &outputs, const std::vector<ListedSource> &sources,
-    const std::vector<ListedSink> &sinks)
+    const std::vector<ListedSink> &sinks, double silentBelow)
 {
     Chain chain;
     std::vector<uint32_t> path;
@@ -478,7 +478,7 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
     QString quietestSince;
     // One gain along the chain. A mute silences all after it; a volume, cut
     // or boost (in dB), only adds to the whole: only the whole below
-    // silentBelowDb is silence, never one volume that another makes up for.
+    // silentBelow is silence, never one volume that another makes up for.
     auto gainOf = [&](const QString &what, bool muted, pa_volume_t volume) -> double {
         if (muted) {
             if (chain.silenced.isEmpty()) {
@@ -489,7 +489,7 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
         }
         const double gain = pa_sw_volume_to_dB(volume);
         const int percent = qRound(double(volume) * 100.0 / PA_VOLUME_NORM);
-        if (gain < silentBelowDb && quietest.isEmpty()) {
+        if (gain < silentBelow && quietest.isEmpty()) {
             quietest = QStringLiteral("%1 is turned down to %2%").arg(what).arg(percent);
             quietestSince = QStringLiteral("%1 was turned down to %2%").arg(what).arg(percent);
         }
@@ -615,7 +615,8 @@ SoundStreamWatch::Chain SoundStreamWatch::follow(uint32_t source, uint32_t ownOu
     const Heard heard = walk(source);
     chain.told = heard.told;
     chain.gainDb = gain + heard.gainDb;
-    if (chain.silenced.isEmpty() && chain.gainDb < silentBelowDb) {
+    if (chain.silenced.isEmpty() && chain.gainDb < silentBelow) {
+        chain.silencedByGain = true;
         if (!quietest.isEmpty()) {
             chain.silenced = quietest;
             chain.silencedSince = quietestSince;
@@ -684,7 +685,8 @@ void SoundStreamWatch::judge()
     // A stream being moved is on no source for a moment; its move's end is news of its own.
     if (own->source == PA_INVALID_INDEX)
         return;
-    const Chain chain = follow(own->source, own->index, m_outputs, m_sources, m_sinks);
+    const Chain chain = follow(own->source, own->index, m_outputs, m_sources, m_sinks,
+        m_chain.silencedByGain ? soundAgainAboveDb : silentBelowDb);
     if (chain.torn) {
         // The two lists were read a moment apart; read them again, a bounded number of times.
         if (++m_tornInARow > 20)
@@ -739,6 +741,7 @@ void SoundStreamWatch::judge()
                     .arg(QString::fromUtf8(sourceName), m_chain.told, chain.told));
         return;
     }
+    m_chain.silencedByGain = chain.silencedByGain;
     suspect(!chain.silenced.isEmpty() ? chain.silencedSince + QStringLiteral(", so it would record only silence")
             : !chain.suspended.isEmpty() ? chain.suspended + QStringLiteral(", so it would record nothing")
                                          : QString());
@@ -767,9 +770,13 @@ void SoundStreamWatch::weighSilence()
     const int64_t lastSound = m_received->lastSoundUs();
     if (m_toldSilentSinceUs != 0) {
         // Sound came after all: the silence told is taken back, whatever the
-        // settings say, at the moment the recording holds it again.
-        if (lastSound > m_toldSilentSinceUs) {
-            const int64_t since = m_received->soundSinceUs();
+        // settings say, at the moment the recording holds it again. The
+        // last of a sound from before the silence, handed on late (what a
+        // server held across a suspension), goes on from it and takes
+        // nothing back unless it outlasts a pause.
+        const int64_t since = m_received->soundSinceUs();
+        if (lastSound > m_toldSilentSinceUs
+            && (since > m_toldSilentSinceUs || lastSound > m_toldSilentSinceUs + ReceivedSound::runBreakUs)) {
             const int64_t again = since > m_toldSilentSinceUs && since <= lastSound ? since : lastSound;
             m_toldSilentSinceUs = 0;
             if (!m_suspicion.isEmpty())

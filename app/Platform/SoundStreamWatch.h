@@ -158,8 +158,16 @@ public:
     static constexpr double loudestInputDbfs = -6.0;
     // A gain (dB) below which that loudest input lands within what the
     // recording itself counts as silence (ReceivedSound::silentSteps of a
-    // 16-bit sample, -80.8 dBFS): the setting explains a silence received.
-    static constexpr double silentBelowDb = -75.0;
+    // 16-bit sample: a sample under 3.5 steps rounds into it, which a gain
+    // under -73.4 dB leaves of it): the setting explains a silence received.
+    // Naming a cause a little early costs nothing, as silence is told only
+    // when the recording receives none.
+    static constexpr double silentBelowDb = -73.0;
+    // Once a gain names the silence, it stays named until the gain rises
+    // above this: a setting at the edge never makes the cause come and go.
+    // It holds the cause only: sound received below it still takes a
+    // silence told back, as it is in the recording.
+    static constexpr double soundAgainAboveDb = -71.0;
     // How long a stream whose settings name a cause receives nothing before
     // its silence is told: longer than a server's buffering and a suspended
     // source's wake.
@@ -184,9 +192,14 @@ public:
         double gainDb = 0;
         // A source or stream named that the lists do not hold (they were read a moment apart).
         bool torn = false;
+        // Silenced by a gain too low, not by a mute.
+        bool silencedByGain = false;
     };
+    // A gain under `silentBelow` silences: silentBelowDb, or
+    // soundAgainAboveDb while the last judgement found a gain silencing.
     static Chain follow(uint32_t source, uint32_t ownOutput, const std::vector<ListedOutput> &outputs,
-        const std::vector<ListedSource> &sources, const std::vector<ListedSink> &sinks);
+        const std::vector<ListedSource> &sources, const std::vector<ListedSink> &sinks,
+        double silentBelow = silentBelowDb);
 
 private:
     static void stateChanged(pa_context *context, void *self);

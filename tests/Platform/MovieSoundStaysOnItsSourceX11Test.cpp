@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
+using tandrel::test::audioLoudness;
 using tandrel::test::probeMovie;
 using tandrel::test::PulseAudioServer;
 using tandrel::test::stillTrueAfter;
@@ -22,7 +24,7 @@ using tandrel::test::waitUntil;
 // the sound server moves its recording to another source (the source went,
 // the default changed, a person moved it), fails, or goes, the recorder says
 // so at once with the moment, the movie goes on, and its sound track keeps
-// nothing after that moment.
+// nothing after that moment but silence up to the stop, as long as the pictures.
 namespace {
 
 // Seconds of the movie's sound track, from its packets.
@@ -182,11 +184,21 @@ protected:
             EXPECT_GE(sound, facts.durationSeconds - 0.5) << "the track stopped before the movie";
             return run;
         }
-        // The track ends at the moment told, not at the stop; the pictures go
-        // on to the stop. Both count from the movie's first picture.
-        const double toldBeforeStop = run.stoppedAt - run.atUs / 1e6;
-        EXPECT_GE(facts.durationSeconds - sound, toldBeforeStop - 0.4) << "the sound went on after its end";
-        EXPECT_GE(facts.durationSeconds, sound + 1.5) << "the movie stopped with its sound";
+        // The track is as long as the pictures whatever ended the sound, and
+        // silent from the moment told: the tone sounds on, so a sample of it
+        // after that moment is sound kept past its end. The track ends at the
+        // stop, a moment after `stoppedAt` (pictures lost under load may
+        // leave the movie short, never the track).
+        EXPECT_GE(sound, facts.durationSeconds - 0.1) << "the track was not carried to the stop";
+        const double cutAt = sound - (run.stoppedAt - run.atUs / 1e6);
+        const std::vector<double> loudness = audioLoudness(run.movie);
+        EXPECT_GE(loudness.size(), 10u);
+        if (loudness.size() < 10)
+            return run;
+        const auto heardUntil = loudness.begin() + std::clamp<ptrdiff_t>(ptrdiff_t(cutAt * 10) - 1, 1, ptrdiff_t(loudness.size()));
+        EXPECT_GT(*std::max_element(loudness.begin(), heardUntil), 0.02) << "the tone was not heard before the end";
+        for (size_t window = size_t(std::max(0.0, cutAt + 0.4) * 10); window < loudness.size(); ++window)
+            EXPECT_LT(loudness[window], 0.002) << "sound at " << window / 10.0 << " s, after its end at " << cutAt << " s";
         return run;
     }
 

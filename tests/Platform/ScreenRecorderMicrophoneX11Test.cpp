@@ -12,58 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
+using tandrel::test::audioLoudness;
 using tandrel::test::probeMovie;
 using tandrel::test::PulseAudioServer;
 using tandrel::test::stillTrueAfter;
 using tandrel::test::waitUntil;
 
 namespace {
-
-// Loudness of the movie's audio track, one root-mean-square value per tenth of a second.
-std::vector<double> audioLoudness(const QString &path)
-{
-    std::vector<double> windows;
-    AVFormatContext *context = nullptr;
-    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return windows;
-    Ffmpeg::Input input(context);
-    avformat_find_stream_info(context, nullptr);
-    const AVCodec *codec = nullptr;
-    const int index = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index < 0)
-        return windows;
-    Ffmpeg::CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), context->streams[index]->codecpar);
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return windows;
-    Ffmpeg::Packet packet(av_packet_alloc());
-    Ffmpeg::Frame frame(av_frame_alloc());
-    const int window = decoder->sample_rate / 10;
-    double sum = 0;
-    int count = 0;
-    auto take = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-            const auto *samples
-                = reinterpret_cast<const float *>(frame->data[0]); // planar float, first channel
-            for (int i = 0; i < frame->nb_samples; ++i) {
-                sum += samples[i] * samples[i];
-                if (++count == window) {
-                    windows.push_back(std::sqrt(sum / count));
-                    sum = 0;
-                    count = 0;
-                }
-            }
-        }
-    };
-    while (av_read_frame(context, packet.get()) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
-            take();
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    take();
-    return windows;
-}
 
 TEST(ScreenRecorderMicrophoneOnX11, TheMicrophoneGoesIntoTheMovieAsAnAacTrack)
 {

@@ -11,10 +11,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -196,31 +199,82 @@ void judge(const std::vector<int> &peaks, int64_t zeroUs, const std::vector<Done
 class SoundKeepsWallClockX11Test : public tandrel::test::PulseAudioToneFixture
 {
 protected:
+    void TearDown() override
+    {
+        // A test that failed while the server was held leaves it going on, so that it can end.
+        audio.hold(false);
+        PulseAudioToneFixture::TearDown();
+    }
+
+    // Records the screen with the microphone while `during` runs (given
+    // whether it still records), stops, and returns the movie's 50 ms peaks,
+    // checked to be as long as the pictures (within a frame and an AAC packet).
+    std::vector<int> recordMovie(const std::function<void(const std::function<bool()> &)> &during)
+    {
+        FfmpegScreenRecorder recorder;
+        QObject::connect(&recorder, &ScreenCaptureSource::soundQuiet, &recorder,
+            [&](int kind, const QString &, qint64 at) { told.push_back({ SoundQuiet::Kind(kind), at }); });
+        zeroUs = nowUs();
+        auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, zeroUs);
+        EXPECT_TRUE(waitUntil([&] { return started.isFinished(); }, 30000));
+        during([&] { return recorder.isRecording(); });
+        auto stopped = recorder.stop();
+        EXPECT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000));
+
+        const QString movie = dir.filePath(QStringLiteral("video/walkthrough.mov"));
+        const auto facts = probeMovie(movie);
+        std::vector<int> peaks = blockPeaks(movie);
+        EXPECT_NEAR(double(peaks.size()) * blockMs / 1000, facts.durationSeconds,
+            1.0 / H264MovieWriter::framesPerSecond + 1024.0 / 48000 + blockMs / 1000.0);
+        return peaks;
+    }
+
     QTemporaryDir dir;
     std::vector<Told> told;
+    int64_t zeroUs = 0;
 };
 
 TEST_F(SoundKeepsWallClockX11Test, TheMovieHoldsEachQuietingAtItsTime)
 {
     const quint32 seed = seedFor(7);
     std::cout << "    seed " << seed << "\n";
-    FfmpegScreenRecorder recorder;
-    QObject::connect(&recorder, &ScreenCaptureSource::soundQuiet, &recorder,
-        [&](int kind, const QString &, qint64 at) { told.push_back({ SoundQuiet::Kind(kind), at }); });
-    const int64_t zeroUs = nowUs();
-    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, zeroUs);
-    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }, 30000));
-    const std::vector<Done> done = Sequence(seed).play(audio, [&] { return recorder.isRecording(); });
-    auto stopped = recorder.stop();
-    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000));
-
-    const QString movie = dir.filePath(QStringLiteral("video/walkthrough.mov"));
-    const auto facts = probeMovie(movie);
-    const std::vector<int> peaks = blockPeaks(movie);
-    // As long as the pictures, within a frame and an AAC packet.
-    EXPECT_NEAR(double(peaks.size()) * blockMs / 1000, facts.durationSeconds,
-        1.0 / H264MovieWriter::framesPerSecond + 1024.0 / 48000 + blockMs / 1000.0);
+    std::vector<Done> done;
+    const std::vector<int> peaks
+        = recordMovie([&](const std::function<bool()> &running) { done = Sequence(seed).play(audio, running); });
     judge(peaks, zeroUs, done, told);
+}
+
+// A server held still (a starved scheduler) hands on what it held back when
+// it goes on: that sound was captured before, and goes on from the sound
+// before it, never after silence, so the track keeps to the pictures.
+TEST_F(SoundKeepsWallClockX11Test, TheMovieKeepsTimeThroughAServerHeldStill)
+{
+    const quint32 seed = seedFor(5);
+    std::cout << "    seed " << seed << "\n";
+    QRandomGenerator random(seed);
+    const std::vector<int> peaks = recordMovie([&](const std::function<bool()> &running) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(stillTrueAfter(1200, running)) << "the recording stopped";
+            // Under the jitter, and well past it.
+            const int heldMs = i == 1 ? 70 + int(random.bounded(40)) : 800 + int(random.bounded(1200));
+            ASSERT_TRUE(audio.hold(true));
+            // clock: the server is held still for a drawn time; nothing can be waited for meanwhile
+            QThread::msleep(heldMs);
+            ASSERT_TRUE(audio.hold(false));
+            std::cout << "    held " << heldMs << " ms\n";
+        }
+        ASSERT_TRUE(stillTrueAfter(1500, running)) << "the recording stopped";
+    });
+    // The tone from its first sound to the stop: what the server held back fills the time it was held.
+    size_t first = 0;
+    while (first < peaks.size() && peaks[first] < loudPeak)
+        ++first;
+    int silentBlocks = 0;
+    for (size_t b = first; b + 1 < peaks.size(); ++b)
+        silentBlocks += peaks[b] < loudPeak;
+    EXPECT_LE(silentBlocks, 4) << "the track holds silence the server never had";
+    EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const Told &t) { return t.kind == SoundQuiet::Kind::silent; }))
+        << "a server held still was told as silence";
 }
 
 TEST_F(SoundKeepsWallClockX11Test, TheNarrationHoldsEachQuietingAtItsTime)

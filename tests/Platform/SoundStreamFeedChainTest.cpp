@@ -19,8 +19,10 @@
 
 #include <pulse/error.h>
 #include <pulse/stream.h>
+#include <pulse/volume.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -830,6 +832,58 @@ TEST(SoundStreamFeedChainTest, VolumesAreWeighedWhereTheServerAppliesThem)
         ASSERT_FALSE(chain.torn);
         EXPECT_EQ(!chain.silenced.isEmpty(), each.silent) << chain.silenced.toStdString() << " " << chain.gainDb;
     }
+}
+
+// Every volume a microphone can be set to near the edge: wherever the
+// loudest input (-6 dBFS), scaled as PulseAudio scales it, lands within what
+// the recording counts as silence, the setting names the silence. A seeded
+// walk around the edge names it and takes it back only across the whole band.
+TEST(SoundStreamFeedChainTest, AGainNamesTheSilenceItLeavesAndHoldsAtTheEdge)
+{
+    using W = SoundStreamWatch;
+    auto chainAt = [](pa_volume_t mic, double silentBelow) {
+        std::vector<W::ListedOutput> outputs(1);
+        outputs[0].index = 1;
+        outputs[0].source = 10;
+        std::vector<W::ListedSource> sources(1);
+        sources[0].index = 10;
+        sources[0].name = "test_mic";
+        sources[0].volume = mic;
+        return W::follow(10, 1, outputs, sources, {}, silentBelow);
+    };
+    auto loudestHeard = [](pa_volume_t mic) {
+        std::vector<int16_t> samples;
+        const double peak = 32767 * std::pow(10.0, W::loudestInputDbfs / 20) * pa_sw_volume_to_linear(mic);
+        for (int i = 0; i < 480; ++i)
+            samples.push_back(int16_t(std::lrint(peak * std::sin(2 * M_PI * 440 * i / 48000.0))));
+        return ReceivedSound::holdsSound(samples.data(), samples.size() * 2, ReceivedSound::Format::s16);
+    };
+    for (pa_volume_t mic = PA_VOLUME_NORM / 100; mic <= PA_VOLUME_NORM / 10; ++mic) {
+        if (!loudestHeard(mic)) {
+            ASSERT_TRUE(chainAt(mic, W::silentBelowDb).silencedByGain) << pa_sw_volume_to_dB(mic) << " dB";
+        }
+    }
+
+    std::mt19937 random(77);
+    double db = W::silentBelowDb;
+    bool silenced = false;
+    int flips = 0;
+    int bandCrossings = 0;
+    bool lastSide = false;
+    for (int step = 0; step < 2000; ++step) {
+        db = std::clamp(db + std::uniform_real_distribution<double>(-0.4, 0.4)(random), -76.0, -68.0);
+        const W::Chain chain = chainAt(pa_sw_volume_from_dB(db), silenced ? W::soundAgainAboveDb : W::silentBelowDb);
+        flips += chain.silencedByGain != silenced;
+        silenced = chain.silencedByGain;
+        // The promise: a cause comes or goes only when the gain moves 1.5 dB or more.
+        if (db < W::silentBelowDb || db > W::silentBelowDb + 1.5) {
+            const bool side = db < W::silentBelowDb;
+            bandCrossings += step > 0 && side != lastSide;
+            lastSide = side;
+        }
+    }
+    EXPECT_LE(flips, bandCrossings + 1) << "the cause came and went inside the band";
+    EXPECT_GT(flips, 2) << "the walk never crossed the band";
 }
 
 // module-virtual-sink shares its master's volume by default: it lists the

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QThread>
 
+#include <csignal>
+
 namespace tandrel::test {
 namespace {
 int s_started = 0;
@@ -208,6 +210,13 @@ bool PulseAudioServer::launchServer()
         { QStringLiteral("suspend-sink"), QStringLiteral("test_sink"), QStringLiteral("0") });
 
     return true;
+}
+
+bool PulseAudioServer::hold(bool held)
+{
+    if (!m_server || m_server->state() != QProcess::Running)
+        return false;
+    return ::kill(pid_t(m_server->processId()), held ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool PulseAudioServer::crash()

@@ -34,6 +34,8 @@ public:
     // it again there, with the same sink and microphone.
     bool crash();
     bool startAgain();
+    // Holds the server still, as a starved scheduler would (SIGSTOP), or lets it go on (SIGCONT).
+    bool hold(bool held);
 
     // Plays a sound file into the sink and waits until it has been played,
     // keeping this thread's event loop running meanwhile.

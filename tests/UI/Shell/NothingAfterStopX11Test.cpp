@@ -18,11 +18,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace tandrel::test;
@@ -76,7 +79,8 @@ struct StoppedCapture
 
 // One capture from the menu, recorded for a few seconds while the tone plays
 // and stopped with the floating bar's Stop, as a person does.
-void captureAndStop(TandrelShell &shell, const QString &menuItem, StoppedCapture &out)
+void captureAndStop(TandrelShell &shell, const QString &menuItem, StoppedCapture &out,
+    const std::function<void()> &beforeStop = {})
 {
     CaptureCoordinator &coordinator = *shell.coordinator();
     std::optional<double> microphoneStarted;
@@ -97,6 +101,8 @@ void captureAndStop(TandrelShell &shell, const QString &menuItem, StoppedCapture
     const double recordUntil = secondsNow() + 3;
     (void)waitUntil([&] { return secondsNow() >= recordUntil; },
         10000); // clock: a capture of three seconds, the length under test
+    if (beforeStop)
+        beforeStop();
 
     QPushButton *stop = shell.statusBar()->panel()->stopButton();
     const QPoint centre = stop->mapToGlobal(stop->rect().center());
@@ -167,6 +173,27 @@ TEST(NothingAfterStopX11Test, NarrationVoiceNoteAndMovieSoundEndAtTheStop)
         return;
     expectAudioEndsAtTheStop(workflow.session.folder + QStringLiteral("/voice/note-001.caf"), workflow);
     expectMovieSoundEndsAtTheStop(workflow);
+
+    // Stopped while the source is suspended: its reads wait on the server,
+    // yet the stop line, the record's stop time and both files end at the stop.
+    StoppedCapture suspended;
+    captureAndStop(shell, QStringLiteral("Create SOP"), suspended, [&] {
+        ASSERT_TRUE(audio.pactl({ "suspend-source", "test_mic", "1" }));
+        // Long enough for the readers to have drained what came before and to wait.
+        EXPECT_TRUE(stillTrueAfter(1500, [&] { return shell.coordinator()->isRecording(); }));
+    });
+    audio.pactl({ "suspend-source", "test_mic", "0" });
+    if (HasFatalFailure())
+        return;
+    QFile meta(suspended.session.metaPath());
+    ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+    const QJsonObject record = QJsonDocument::fromJson(meta.readAll()).object();
+    EXPECT_TRUE(record.value(QStringLiteral("final")).toBool());
+    const QDateTime stoppedAt = QDateTime::fromString(record.value(QStringLiteral("stoppedAt")).toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(stoppedAt.isValid()) << "no stoppedAt in the record";
+    EXPECT_NEAR(stoppedAt.toMSecsSinceEpoch() / 1000.0, suspended.stoppedAt, 1.0);
+    expectAudioEndsAtTheStop(suspended.session.folder + QStringLiteral("/narration/narration.caf"), suspended);
+    expectMovieSoundEndsAtTheStop(suspended);
 
     // The sound went on all along: what ended was the recording.
     EXPECT_TRUE(audio.isToneSounding());
