@@ -132,4 +132,26 @@ TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStops)
         << "the narration does not reach the stop";
 }
 
+TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStopsWhileTheServerIsFrozen)
+{
+    if (!PocketSphinxTranscriber::isModelInstalled())
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
+    const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+    const qint64 header = QFileInfo(path).size();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    ASSERT_TRUE(audio.hold(true));
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
+    auto stopped = recorder.stop();
+    const bool finished = waitUntil([&] { return stopped.isFinished(); }, 60000);
+    audio.hold(false);
+    ASSERT_TRUE(finished) << "the stop never finished";
+    ASSERT_TRUE(stopped.result().has_value());
+    EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
+        << "the narration does not reach the stop";
+}
+
 } // namespace
