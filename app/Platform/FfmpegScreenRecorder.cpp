@@ -252,6 +252,9 @@ void FfmpegScreenRecorder::finishWorker(
             QStringLiteral("screen recording could not be finished: %1").arg(outcome.finishError));
     if (!outcome.streamError.isEmpty())
         TandrelLog::line(QStringLiteral("screen recording stopped on its own: %1").arg(outcome.streamError));
+    if (!outcome.soundCut.isEmpty())
+        TandrelLog::line(QStringLiteral("screen recording finished without its sound's last read: %1")
+                             .arg(outcome.soundCut));
     if (outcome.framesBeforeFirstPicture > 0)
         TandrelLog::line(QStringLiteral("screen recording's first picture came %1 ms after the capture's "
                                         "start; the movie shows it from the start on")

@@ -8,9 +8,12 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 }
 
 namespace {
@@ -165,12 +168,44 @@ void H264MovieWriter::encodePicture(int64_t slot)
 
 void H264MovieWriter::writeAudio(AVFrame *frame)
 {
-    if (!m_audio)
+    const std::lock_guard gate(m_audioGate);
+    if (!m_audio || m_audioClosed)
         return;
+    encodeAudio(frame);
+}
+
+void H264MovieWriter::encodeAudio(AVFrame *frame)
+{
     const int status = avcodec_send_frame(m_audio.get(), frame);
     if (status < 0)
         return noteError(QStringLiteral("Could not encode the microphone audio"), status);
+    m_audioNextPts = frame->pts + frame->nb_samples;
     drain(m_audio.get(), m_audioStream);
+}
+
+int64_t H264MovieWriter::cutAudio(int64_t untilSample)
+{
+    const std::lock_guard gate(m_audioGate);
+    if (!m_audio || m_audioClosed)
+        return 0;
+    m_audioClosed = true;
+    const int64_t from = m_audioNextPts;
+    while (m_audioNextPts < untilSample) {
+        Ffmpeg::Frame frame(av_frame_alloc());
+        frame->nb_samples = int(std::min<int64_t>(m_audio->frame_size, untilSample - m_audioNextPts));
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->sample_rate = audioSampleRate;
+        av_channel_layout_default(&frame->ch_layout, audioChannels);
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            break;
+        av_samples_set_silence(frame->data, 0, frame->nb_samples, audioChannels, AV_SAMPLE_FMT_FLTP);
+        frame->pts = m_audioNextPts;
+        const int64_t before = m_audioNextPts;
+        encodeAudio(frame.get());
+        if (m_audioNextPts == before)
+            break;
+    }
+    return m_audioNextPts - from;
 }
 
 void H264MovieWriter::drain(AVCodecContext *encoder, AVStream *stream)
@@ -209,6 +244,8 @@ QString H264MovieWriter::finish()
     avcodec_send_frame(m_video.get(), nullptr);
     drain(m_video.get(), m_videoStream);
     if (m_audio) {
+        const std::lock_guard gate(m_audioGate);
+        m_audioClosed = true;
         avcodec_send_frame(m_audio.get(), nullptr);
         drain(m_audio.get(), m_audioStream);
     }

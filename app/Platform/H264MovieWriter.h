@@ -45,7 +45,12 @@ public:
     // The last picture written once more, at a later slot; nothing before the first picture.
     void repeatVideo(int64_t slot);
     // A planar-float frame of audioFrameSize() samples (fewer only at the end), pts in samples.
+    // Dropped once the track is cut or the movie finished.
     void writeAudio(AVFrame *frame);
+    // Ends the sound track at `untilSample`, silence from its last frame on,
+    // and drops every later frame: a capture thread the stop could not wait
+    // for never reaches the closed file. The samples of silence added.
+    int64_t cutAudio(int64_t untilSample);
     int audioFrameSize() const;
 
     // Flushes the encoders, writes the trailer and closes the file. Returns the first
@@ -58,6 +63,7 @@ public:
 private:
     void encodePicture(int64_t slot);
     void drain(AVCodecContext *encoder, AVStream *stream);
+    void encodeAudio(AVFrame *frame);
     void noteError(const QString &what, int code);
     void close();
 
@@ -77,4 +83,7 @@ private:
     QString m_firstError;
     bool m_writeFailed = false; // guarded by m_muxerLock
     bool m_finished = false;
+    std::mutex m_audioGate;
+    bool m_audioClosed = false; // guarded by m_audioGate
+    int64_t m_audioNextPts = 0; // guarded by m_audioGate
 };

@@ -20,4 +20,7 @@ struct ScreenRecordingOutcome
     int64_t firstPictureDelayMs = 0;
     int64_t framesBeforeFirstPicture = 0;
     bool microphoneRecorded = false;
+    // What of the sound the stop could not wait for (its source's server did
+    // not answer): said in the record; empty when the track ends as recorded.
+    QString soundCut;
 };

@@ -19,6 +19,7 @@ extern "C" {
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -26,8 +27,28 @@ namespace {
 // How long a read under way is given to end by itself after the stop; a
 // source that sends anything sends within a fragment.
 constexpr std::chrono::milliseconds soundReadWait { 1000 };
+// How long a read is given to end once its stream was ended through the
+// server; a server that answers ends it at once. Past it the server is
+// frozen, and the stop goes on without the read.
+constexpr std::chrono::milliseconds streamEndWait { 2000 };
 
 } // namespace
+
+// What the sound's thread uses, held by that thread too: a thread the stop
+// lets go keeps all of it alive until it ends, and tells nothing once let go.
+struct SoundThreadShare
+{
+    std::unique_ptr<PulseMicrophoneCapture> mic;
+    std::shared_ptr<H264MovieWriter> writer;
+    std::shared_ptr<ReceivedSound> received;
+    std::shared_ptr<std::atomic<int64_t>> endUs;
+    std::shared_ptr<std::atomic<int64_t>> stopUs;
+    std::atomic<bool> stop { false };
+    std::atomic<int64_t> originUs { 0 };
+    std::promise<void> done;
+    std::mutex tellLock;
+    bool letGo = false; // guarded by tellLock
+};
 
 ScreenRecordingRun::ScreenRecordingRun(
     QByteArray displayName, QString folder, Microphone microphone, int64_t timeZeroUs)
@@ -89,7 +110,7 @@ QString ScreenRecordingRun::open()
             m_microphoneMissing = error.description();
         }
     }
-    m_writer = std::make_unique<H264MovieWriter>(m_moviePath, m_size, m_grab->source(),
+    m_writer = std::make_shared<H264MovieWriter>(m_moviePath, m_size, m_grab->source(),
         m_mic ? H264MovieWriter::AudioTrack::aac : H264MovieWriter::AudioTrack::none);
     return m_moviePath;
 }
@@ -99,16 +120,16 @@ void ScreenRecordingRun::requestStop()
     const int64_t now = av_gettime();
     // A sound end given before stays: it is the capture's stop.
     int64_t noEnd = 0;
-    m_soundEndUs.compare_exchange_strong(noEnd, now);
-    m_stopUs = now;
+    m_soundEndUs->compare_exchange_strong(noEnd, now);
+    *m_stopUs = now;
     m_stopRequested = true;
 }
 
 void ScreenRecordingRun::endSoundAt(int64_t atUs)
 {
     // An earlier end stays: the sound ended there, whatever comes after.
-    int64_t end = m_soundEndUs.load();
-    while ((end == 0 || atUs < end) && !m_soundEndUs.compare_exchange_weak(end, atUs)) {
+    int64_t end = m_soundEndUs->load();
+    while ((end == 0 || atUs < end) && !m_soundEndUs->compare_exchange_weak(end, atUs)) {
     }
 }
 
@@ -133,16 +154,25 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     // movie counts from the capture's start, however long the recorder took to come
     // up, so that a document's timecode finds its moment in the movie.
     ScreenFrameSlots frameSlots(H264MovieWriter::framesPerSecond, m_timeZeroUs);
-    std::atomic<int64_t> originUs { frameSlots.originUs() };
-    std::atomic<bool> micStop { false };
+    const auto sound = std::make_shared<SoundThreadShare>();
+    sound->originUs = frameSlots.originUs();
+    std::atomic<int64_t> &originUs = sound->originUs;
     std::thread micThread;
-    std::promise<void> micDone;
-    const std::future<void> micFinished = micDone.get_future();
+    const std::future<void> micFinished = sound->done.get_future();
     if (m_mic) {
-        micThread = std::thread([&, done = std::move(micDone)]() mutable {
-            m_mic->run(*m_writer, *m_received, micStop, originUs, m_soundEndUs, m_stopUs,
-                [this](const QString &why, int64_t atUs) { soundEnded(why, atUs); });
-            done.set_value();
+        sound->mic = std::move(m_mic);
+        sound->writer = m_writer;
+        sound->received = m_received;
+        sound->endUs = m_soundEndUs;
+        sound->stopUs = m_stopUs;
+        micThread = std::thread([this, sound] {
+            sound->mic->run(*sound->writer, *sound->received, sound->stop, sound->originUs, *sound->endUs, *sound->stopUs,
+                [this, sound](const QString &why, int64_t atUs) {
+                    const std::lock_guard lock(sound->tellLock);
+                    if (!sound->letGo)
+                        soundEnded(why, atUs);
+                });
+            sound->done.set_value();
         });
     } else if (!m_microphoneMissing.isEmpty()) {
         soundEnded(QStringLiteral("the microphone could not be opened: ") + m_microphoneMissing,
@@ -161,7 +191,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
             break;
         }
         // A read that was waiting when the stop came brings a picture from after it.
-        const int64_t stopUs = m_stopUs.load();
+        const int64_t stopUs = m_stopUs->load();
         if (stopUs != 0 && packet->pts >= stopUs) {
             av_packet_unref(packet.get());
             break;
@@ -180,12 +210,12 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     m_grab.reset();
     // The last picture stays on screen until the stop, however long its encoding took.
     if (outcome.streamError.isEmpty()) {
-        if (const std::optional<int64_t> last = frameSlots.closingSlot(m_stopUs.load()))
+        if (const std::optional<int64_t> last = frameSlots.closingSlot(m_stopUs->load()))
             m_writer->repeatVideo(*last);
     }
-    micStop = true;
+    sound->stop = true;
     // A sound that ended early waits for the stop to pad its track to it.
-    micStop.notify_all();
+    sound->stop.notify_all();
     if (micThread.joinable()) {
         // A source that hands its streams nothing (suspended) leaves the read
         // waiting on the server for ever. Ended there, the read hears it, and
@@ -198,9 +228,14 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
                     ? QStringLiteral("the screen movie's sound was still waiting for its source at the stop: its "
                                      "stream was ended, and the track is silence from its last sound to the stop")
                     : QStringLiteral("the screen movie's sound was still waiting for its source at the stop, and "
-                                     "its stream is not listed to be ended: waiting for it"));
+                                     "its stream is not listed to be ended"));
         }
-        micThread.join();
+        if (micFinished.wait_for(streamEndWait) == std::future_status::ready) {
+            micThread.join();
+        } else {
+            outcome.soundCut = letSoundThreadGo(*sound);
+            micThread.detach();
+        }
     }
     m_micWatch.reset();
     outcome.framesLost = frameSlots.framesLost();
@@ -211,10 +246,28 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     outcome.framesWritten = m_writer->videoFramesWritten();
     outcome.finishError = m_writer->finish();
     m_writer.reset();
-    m_mic.reset();
     // An end that cannot wait (a lost X server) needs the movie closed, not
     // its stills: they are not made, rather than cut short by the end.
     if (!FinishingYield::requested())
         WalkthroughFrameExtractor::extractScreenshots(m_moviePath);
     return outcome;
+}
+
+QString ScreenRecordingRun::letSoundThreadGo(SoundThreadShare &sound)
+{
+    {
+        const std::lock_guard lock(sound.tellLock);
+        sound.letGo = true;
+    }
+    const int64_t originUs = sound.originUs.load();
+    const int64_t endUs = m_soundEndUs->load();
+    const int64_t untilSample = originUs != 0 && endUs > originUs
+        ? av_rescale(endUs - originUs, H264MovieWriter::audioSampleRate, 1000000)
+        : 0;
+    const int64_t padded = m_writer->cutAudio(untilSample);
+    const QString cut = QStringLiteral("the sound server did not answer at the stop: the movie's sound is "
+                                       "silence for its last %1 s, from the last sound it handed over")
+                            .arg(double(padded) / H264MovieWriter::audioSampleRate, 0, 'f', 1);
+    TandrelLog::line(QStringLiteral("the screen movie's sound: ") + cut);
+    return cut;
 }

@@ -18,6 +18,8 @@
 // A screen recording through FFmpeg: x11grab of the primary screen, the
 // default PulseAudio source when asked for, H.264 in a QuickTime movie whose
 // time zero is the wall-clock moment given (ScreenCaptureSource::start).
+struct SoundThreadShare;
+
 class ScreenRecordingRun final : public ScreenRecording
 {
 public:
@@ -38,6 +40,9 @@ public:
 private:
     // The sound ends early, at `atUs`: the track keeps nothing after it, and it is told once.
     void soundEnded(const QString &why, int64_t atUs);
+    // The stop goes on without the sound's thread (its server frozen): the
+    // track is cut at the stop, padded with silence; what was cut, for the record.
+    QString letSoundThreadGo(SoundThreadShare &sound);
 
     QByteArray m_displayName;
     QString m_folder;
@@ -47,11 +52,14 @@ private:
     QRect m_area;
     RecordingSize m_size;
     std::unique_ptr<X11ScreenGrab> m_grab;
-    std::unique_ptr<H264MovieWriter> m_writer;
+    // Shared with the sound's thread, which a frozen server can outlast the stop.
+    std::shared_ptr<H264MovieWriter> m_writer;
     std::unique_ptr<PulseMicrophoneCapture> m_mic;
-    std::atomic<int64_t> m_stopUs { 0 }; // wall-clock microseconds, as the frames' times
+    // wall-clock microseconds, as the frames' times; shared with a sound thread that may outlive the run
+    std::shared_ptr<std::atomic<int64_t>> m_stopUs = std::make_shared<std::atomic<int64_t>>(0);
     std::atomic<bool> m_stopRequested { false };
-    std::atomic<int64_t> m_soundEndUs { 0 }; // wall-clock microseconds; 0 while the sound goes on
+    // Wall-clock microseconds; 0 while the sound goes on. Read by the sound's thread.
+    std::shared_ptr<std::atomic<int64_t>> m_soundEndUs = std::make_shared<std::atomic<int64_t>>(0);
     SoundEnded m_soundEndedTold;
     SoundQuietTold m_soundQuietTold;
     // What the microphone's stream receives, read by its watch.

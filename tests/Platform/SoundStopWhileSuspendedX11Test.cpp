@@ -52,6 +52,7 @@ class SoundStopWhileSuspendedX11Test : public tandrel::test::PulseAudioToneFixtu
 protected:
     void TearDown() override
     {
+        audio.hold(false);
         audio.pactl({ "suspend-source", "test_mic", "0" });
         PulseAudioToneFixture::TearDown();
     }
@@ -85,6 +86,33 @@ TEST_F(SoundStopWhileSuspendedX11Test, TheMovieStops)
     EXPECT_NEAR(decodedSeconds(movie), length, 0.1) << "the sound does not reach the stop";
 }
 
+// A server frozen at the stop answers nothing, not even the end of its
+// stream: the stop goes on without the sound's thread, the track is silence
+// from its last sound to the stop, and the outcome says what was cut.
+TEST_F(SoundStopWhileSuspendedX11Test, TheMovieStopsWhileTheServerIsFrozen)
+{
+    FfmpegScreenRecorder recorder;
+    const int64_t zeroMs = QDateTime::currentMSecsSinceEpoch();
+    auto started = recorder.start(dir.path(), ScreenCaptureSource::MicrophoneAudio::included, zeroMs * 1000);
+    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }, 30000));
+    ASSERT_TRUE(stillTrueAfter(1500, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    ASSERT_TRUE(audio.hold(true));
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
+    recorder.stop();
+    // Finished, not merely given up on: the outcome comes with the movie closed.
+    const bool finished = waitUntil([&] { return recorder.lastOutcome().framesWritten > 0; }, 60000);
+    audio.hold(false);
+    ASSERT_TRUE(finished) << "the recording never finished";
+
+    const QString movie = dir.filePath(QStringLiteral("video/walkthrough.mov"));
+    const double length = probedSeconds(movie);
+    EXPECT_NEAR(length, double(stopMs - zeroMs) / 1000, 0.5);
+    EXPECT_NEAR(decodedSeconds(movie), length, 0.1) << "the sound does not reach the stop";
+    EXPECT_TRUE(recorder.lastOutcome().soundCut.contains(QStringLiteral("silence")))
+        << recorder.lastOutcome().soundCut.toStdString();
+}
+
 TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStops)
 {
     if (!PocketSphinxTranscriber::isModelInstalled())
@@ -100,6 +128,28 @@ TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStops)
     ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000)) << "the stop never finished";
     ASSERT_TRUE(stopped.result().has_value());
 
+    EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
+        << "the narration does not reach the stop";
+}
+
+TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStopsWhileTheServerIsFrozen)
+{
+    if (!PocketSphinxTranscriber::isModelInstalled())
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
+    const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+    const qint64 header = QFileInfo(path).size();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    ASSERT_TRUE(audio.hold(true));
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
+    auto stopped = recorder.stop();
+    const bool finished = waitUntil([&] { return stopped.isFinished(); }, 60000);
+    audio.hold(false);
+    ASSERT_TRUE(finished) << "the stop never finished";
+    ASSERT_TRUE(stopped.result().has_value());
     EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
         << "the narration does not reach the stop";
 }
