@@ -71,8 +71,9 @@ tests/, bench/ and app/ alike, in C++, Python, shell and CMake, and no
 `clock:` reason excuses it. bench/ may loop on the clock to time work; every
 other wait there needs its reason as in the tests.
 
-Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
-       every_wait_for_a_state.py --self-test           check the checker
+Usage: every_wait_for_a_state.py SOURCE_DIR [--cache DIR]   check the tree (the preprocessor's
+                                                            readings kept in DIR)
+       every_wait_for_a_state.py --self-test               check the checker
 """
 
 import io
@@ -174,6 +175,8 @@ ALLOWED_HELPERS = {
     # waitUntil's is (not a constant, not the clock), and a process waited for
     # is one whose program was read where it started.
     "qWaitFor", "qWaitForWindowExposed", "qWaitForWindowActive", "qWaitForWindowFocused",
+    # Support/Capture/WindowWaits.h: a window exposed or active, through waitUntil.
+    "waitUntilExposed", "waitUntilActive",
     "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT", "QTRY_COMPARE", "QTRY_COMPARE_WITH_TIMEOUT",
     "QTRY_VERIFY2", "QTRY_VERIFY2_WITH_TIMEOUT",
     "waitForFinished", "waitForStarted", "waitForReadyRead", "waitForBytesWritten",
@@ -392,6 +395,65 @@ def tool_words_run_or_pace(program, words):
         return xdotool_paces(rest)
     if program == "npm":
         return npm_runs_scripts(rest)
+    if program == "git":
+        return git_runs_a_command(rest)
+    return None
+
+
+# git's subcommands and what of theirs runs a command: (short options, long options, words
+# after which the rest of the line is the command). Each command is judged as if written directly.
+GIT_COMMAND_RUNNERS = {
+    "rebase": ("x", {"exec"}, ()), "bisect": ("", set(), ("run",)), "submodule": ("", set(), ("foreach",)),
+    "difftool": ("x", {"extcmd"}, ()), "grep": ("O", {"open-files-in-pager"}, ()), "clone": ("u", {"upload-pack"}, ()),
+    "fetch": ("", {"upload-pack"}, ()), "pull": ("", {"upload-pack"}, ()), "ls-remote": ("", {"upload-pack"}, ()),
+    "push": ("", {"receive-pack", "exec"}, ()), "archive": ("", {"exec"}, ()), "daemon": ("", {"access-hook"}, ()),
+    "send-pack": ("", {"receive-pack", "exec"}, ()), "fetch-pack": ("", {"upload-pack", "exec"}, ()),
+}
+# Subcommands that always run a program of their own choosing (filters, a tool, a browser, a mailer).
+GIT_RUNNING_SUBCOMMANDS = {"filter-branch", "mergetool", "instaweb", "send-email", "web--browse", "help"}
+# git's own options before its subcommand that take the next word as their value.
+GIT_VALUED_OPTIONS = {"-C", "-c", "--git-dir", "--work-tree", "--namespace", "--config-env", "--super-prefix",
+                      "--exec-path", "--list-cmds", "--attr-source"}
+
+
+def git_runs_a_command(rest):
+    """What a git command line runs that is not plain: the command given to rebase -x, bisect
+    run, submodule foreach and the like, judged as if written directly; or None."""
+    if "git's commands" in ROUTE_RULES_OFF:
+        return None
+    index = 0
+    while index < len(rest) and rest[index].startswith("-"):
+        index += 2 if rest[index] in GIT_VALUED_OPTIONS else 1
+    if index >= len(rest):
+        return None
+    subcommand, words = rest[index], rest[index + 1:]
+    if subcommand in GIT_RUNNING_SUBCOMMANDS and not (subcommand == "help" and not any(
+            w in ("-w", "--web", "-m", "--man", "-i", "--info") for w in words)):
+        return f"git {subcommand} runs a program of its own choosing"
+    if subcommand not in GIT_COMMAND_RUNNERS:
+        return None
+    shorts, longs, heads = GIT_COMMAND_RUNNERS[subcommand]
+    commands = []
+    for position, word in enumerate(words):
+        following = words[position + 1] if position + 1 < len(words) else ""
+        if word in heads:
+            commands.append(" ".join(shlex.quote(w) for w in words[position + 1:]))
+            break
+        if word == "--":
+            break
+        if word.startswith("--"):
+            name = word[2:].split("=", 1)[0]
+            if name and any(full.startswith(name) for full in longs):
+                commands.append(word.split("=", 1)[1] if "=" in word else following)
+        elif word.startswith("-") and len(word) > 1:
+            for at, letter in enumerate(word[1:]):
+                if letter in shorts:
+                    commands.append(word[at + 2:] or following)
+                    break
+    for command in commands:
+        judged = [name for _, name in findings_in("#!/bin/bash\n" + command + "\n", "x.sh")]
+        if judged or not command.strip():
+            return f"git {subcommand} runs `{command}`" + (f", which is {judged[0]}" if judged else "")
     return None
 
 
@@ -796,10 +858,21 @@ SPECIAL = re.compile(r"[/\"'\nuULR]")
 RAW_STRING = re.compile(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(')
 
 
+SPLIT_CPP_READ = {}
+
+
 def split_cpp(text):
     """Code with every comment and string literal blanked (newlines kept, so
     offsets and lines stay), the comments by the line they start on, and the
     string literals' texts with their offsets."""
+    # Every rule reads a file through this: each text is split once, and each caller gets its own copies.
+    if text not in SPLIT_CPP_READ:
+        SPLIT_CPP_READ[text] = split_cpp_once(text)
+    code, comments, strings = SPLIT_CPP_READ[text]
+    return code, {line: list(said) for line, said in comments.items()}, list(strings)
+
+
+def split_cpp_once(text):
     code, comments, strings = [], {}, []
     i, n, line = 0, len(text), 1
 
@@ -1658,6 +1731,7 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
     found = merged(found, r14_findings(text, kind))
     found = merged(found, r17_findings(text, kind))
     found = merged(found, r18_findings(text, kind))
+    found = merged(found, route_findings(text, kind))
     return found
 
 
@@ -3862,6 +3936,8 @@ ALLOWED_HELPER_HOMES = {
     "anyAnnouncerWaiting": {"tests/Support/OutcomeWalk.cpp"},
     "waitForCount": {"tests/Platform/X11EventTapX11Test.cpp"},
     "waitUntilWaiting": {"tests/UI/Skills/FakeSkillReviewStore.h"},
+    "waitUntilExposed": {"tests/Support/Capture/WindowWaits.h"},
+    "waitUntilActive": {"tests/Support/Capture/WindowWaits.h"},
     "waitForDone": {"app/Core/BackgroundJobs.cpp"},
     "acquireCommitLease": {"app/Browser/BrowserEvidenceAdmission.cpp"},
     # Named pauses whose length is the behaviour under test: a movie recorded
@@ -3879,8 +3955,17 @@ NAMED_DEFINITION = re.compile(
     r"|^[ \t]*#[ \t]*define[ \t]+(\w+)\b", re.M)
 
 
+CPP_DEFINITIONS_READ = {}
+
+
 def cpp_definitions(code):
     """Each function, named lambda or macro a file defines: (name, start, end of its body)."""
+    if code not in CPP_DEFINITIONS_READ:
+        CPP_DEFINITIONS_READ[code] = cpp_definitions_once(code)
+    return list(CPP_DEFINITIONS_READ[code])
+
+
+def cpp_definitions_once(code):
     definitions = []
     for match in NAMED_DEFINITION.finditer(code):
         name = match.group(1) or match.group(2) or match.group(3)
@@ -4557,7 +4642,7 @@ def shadowing_findings(relative, text):
     return found
 
 
-def pausing_helpers(files, kept_findings):
+def pausing_helpers(files, kept_findings, excused_findings=None):
     """Functions of the tests whose body waits by the clock with a `clock:`
     reason (or calls one that does, with a reason at the call): the reason is
     its own line's; every other call of the helper is a wait of its own. The
@@ -4577,8 +4662,10 @@ def pausing_helpers(files, kept_findings):
         if "clock:" not in text and not timings:
             continue
         kept = {n for n, _ in kept_findings[relative]}
-        excused = {n for n, name in findings_in(without_reasons(text), relative, kind=kind)
-                   if n not in kept and a_pause(name)}
+        read = (excused_findings or {}).get(relative)
+        if read is None:
+            read = findings_in(without_reasons(text), relative, kind=kind)
+        excused = {n for n, name in read if n not in kept and a_pause(name)}
         excused -= looks_between_states(text, kind)
         spans = helper_spans(text, kind)
         for line in excused | timings:
@@ -4941,20 +5028,71 @@ def qt_test_macro_problems(files):
     return problems
 
 
-def check_tree(root):
+# What each file's own reading needs, handed to the processes that read files (inherited, not sent).
+FILES_TO_JUDGE = []
+# The tree being read, where the files a C++ file includes are looked for.
+TREE_ROOT = [pathlib.Path(".")]
+# A tree smaller than this is read in this process: starting processes would cost more than they save.
+FILES_WORTH_PROCESSES = 200
+
+
+def judged_alone(index):
+    return judged_file(FILES_TO_JUDGE[index])
+
+
+def judged_file(entry):
+    """One file's own findings, as written and as compiled, the findings its `clock:` reasons
+    excuse (when its functions may be helpers that pause), and its shell lines."""
+    relative, text, kind, name, own, whole = entry
+    if not whole:
+        return relative, None, None, shell_lines_in(text, name), None
+    kept = findings_in(text, name, own)
+    if kind == "cpp" and "compiled" not in R17_OFF:
+        # An included file is looked for beside the file, then where the build's include paths start.
+        folders = [str(TREE_ROOT[0] / relative).rsplit("/", 1)[0]] + [str(TREE_ROOT[0] / part) for part in
+                                                                        ("tests", "app", "bench")]
+        kept = merged(kept, as_compiled_findings(text, name, own, folders))
+    excused = None
+    if kind in HELPER_KINDS and relative.startswith(helper_folders()) and (
+            "clock:" in text or relative.startswith("bench/")):
+        excused = findings_in(without_reasons(text), relative, kind=kind)
+    return relative, kept, excused, shell_lines_in(text, name), shell_unreadable(text) if kind == "shell" else None
+
+
+def judged_files(files, application, own, processes, beside):
+    """{relative: (findings, excused findings, shell lines, why bash cannot read it)} of the tests'
+    and benchmarks' files (findings None for the application's, read only for their shell lines),
+    and what beside() gave, run in a process of its own beside them."""
+    entries = [(relative, text, kind, name, own, True) for relative, text, kind, name in files] + \
+        [(relative, text, None, name, own, False) for relative, text, name in application]
+    if not processes or len(entries) < FILES_WORTH_PROCESSES:
+        judged = [judged_file(entry) for entry in entries]
+        return {relative: rest for relative, *rest in judged}, beside() if beside else None
+    FILES_TO_JUDGE[:] = entries
+    # The largest first, so that no process is left with a long file at the end.
+    order = sorted(range(len(entries)), key=lambda i: -len(entries[i][1]))
+    import concurrent.futures
+    import multiprocessing
+    # Forked once the files are read: each process inherits them and the rules' tables as they are.
+    with concurrent.futures.ProcessPoolExecutor(min(4, os.cpu_count() or 1),
+                                                mp_context=multiprocessing.get_context("fork")) as pool:
+        aside = pool.submit(beside) if beside else None
+        judged = list(pool.map(judged_alone, order, chunksize=4))
+        return {relative: rest for relative, *rest in judged}, aside.result() if aside else None
+
+
+def check_tree(root, processes=False, beside=None):
+    """Every finding in the tree, each a line naming file:line; with beside, also what it gave."""
     problems = []
+    TREE_ROOT[:] = [pathlib.Path(root)]
     own = functions_defined(root)
     files = [(relative, text, kind_of(path.name, text), path.name) for folder in ("tests", "bench")
              for path, relative, text in sources(root, folder)]
-    kept = {relative: findings_in(text, name, own) for relative, text, _, name in files}
-    if "compiled" not in R17_OFF:
-        import concurrent.futures
-        cpp = [(relative, text, name) for relative, text, kind, name in files if kind == "cpp"]
-        with concurrent.futures.ThreadPoolExecutor(4) as pool:
-            compiled = list(pool.map(lambda f: as_compiled_findings(f[1], f[2], own), cpp))
-        for (relative, _, _), found in zip(cpp, compiled):
-            kept[relative] = merged(kept[relative], found)
-    pausing = pausing_helpers([f[:3] for f in files], kept)
+    application = [(relative, text, path.name) for path, relative, text in sources(root, "app")]
+    judged, aside = judged_files(files, application, own, processes, beside)
+    kept = {relative: judged[relative][0] for relative, *_ in files}
+    excused = {relative: judged[relative][1] for relative, *_ in files}
+    pausing = pausing_helpers([f[:3] for f in files], kept, excused)
     for relative, text, kind, _ in files:
         folder = relative.split("/", 1)[0]
         if True:
@@ -4976,18 +5114,17 @@ def check_tree(root):
     problems += qt_test_macro_problems(files)
     for relative, text, kind, _ in files:
         # A script bash's grammar does not take: none of its loops can be judged.
-        reason = shell_unreadable(text) if kind == "shell" else None
+        reason = judged[relative][3]
         if reason:
             at = re.search(r":(\d+):\d+:", reason)
             problems.append(f"{relative}:{at.group(1) if at else 1}: shfmt cannot parse it as bash, so its waits "
                             f"cannot be judged: {reason}")
-    for folder in ("tests", "bench", "app"):
-        for path, relative, text in sources(root, folder):
-            source_lines = text.split("\n")
-            for number, name in shell_lines_in(text, path.name):
-                problems.append(f"{relative}:{number}: {name} runs through a shell: pass the program its "
-                                f"argument vector: {source_lines[number - 1].strip()}")
-    return problems
+    for relative, text, *_ in files + application:
+        source_lines = text.split("\n")
+        for number, name in judged[relative][2]:
+            problems.append(f"{relative}:{number}: {name} runs through a shell: pass the program its "
+                            f"argument vector: {source_lines[number - 1].strip()}")
+    return (problems, aside) if beside else problems
 
 
 SELF_TEST = [
@@ -7732,13 +7869,19 @@ def r17_findings(text, kind):
     return sorted(set(readers[kind](text))) if kind in readers else []
 
 
-def as_compiled_findings(text, name, own_functions=frozenset()):
-    """Findings in the C++ the compiler reads, at the file's lines; a file it cannot read is one."""
+def as_compiled_findings(text, name, own_functions=frozenset(), folders=()):
+    """Findings in the C++ the compiler reads, at the file's lines (a file of another kind it
+    includes, found in folders, read in its place); a file it cannot read is one."""
     import compiler_reading
 
     if "compiled" in R17_OFF:
         return []
-    compiled, origin = compiler_reading.preprocessed(text)
+    missing = [] if "included files" in ROUTE_RULES_OFF else compiler_reading.unread_includes(text, folders)
+    if missing:
+        return [(line, f"an #include of {included}, which is not in the tree, so its text cannot be judged")
+                for line, included in missing]
+    compiled, origin = compiler_reading.preprocessed(text, folders=() if "included files" in ROUTE_RULES_OFF
+                                                     else folders)
     if compiled is None:
         return [(1, "the preprocessor cannot read it, so its waits cannot be judged: " + origin)]
     if compiler_reading.same_tokens(text, compiled):
@@ -8256,6 +8399,248 @@ def r18_failures():
     return failures
 
 
+
+# ---------------------------------------------------------------- descriptor waits' time-outs, Qt's other waits
+
+# Rules a self-test row switches off to see it red (never off in a real run).
+ROUTE_RULES_OFF = set()
+# Waits on descriptors: (the time-out's argument, how it is given). A descriptor nobody
+# writes makes any of them a pause as long as its time-out.
+DESCRIPTOR_WAITS = {"poll": (2, "ms"), "epoll_wait": (3, "ms"), "epoll_pwait": (3, "ms"), "ppoll": (2, "timespec"),
+                    "epoll_pwait2": (3, "timespec"), "select": (4, "timeval"), "pselect": (4, "timespec")}
+NUMBER = re.compile(r"[-+]?(?:0[xX][0-9a-fA-F']+|\d[\d']*)(?:[uUlL]*)")
+# Types a time-out is held in, before its name.
+HOLDING_TYPES = r"(?:(?:const|constexpr|static|volatile|unsigned|signed|long|short|int|auto|std\s*::\s*)?\s*)*" \
+                r"(?:int|long|short|auto|unsigned|qint64|qint32|int64_t|int32_t|uint32_t|time_t|suseconds_t|" \
+                r"std\s*::\s*int64_t|std\s*::\s*int32_t|size_t)?"
+
+
+def without_casts(expression):
+    """The value under its casts and parentheses: static_cast<int>(x), int(x), (int)x, (x)."""
+    value = expression.strip()
+    while True:
+        cast = re.fullmatch(r"(?:static_cast|reinterpret_cast|const_cast)\s*<[^<>]*>\s*\((.*)\)|"
+                            r"(?:int|long|unsigned|qint64|int64_t|time_t)\s*\((.*)\)|"
+                            r"\(\s*(?:int|long|unsigned|qint64|int64_t|time_t|unsigned\s+int)\s*\)\s*(.*)|\((.*)\)",
+                            value, re.S)
+        if not cast:
+            return value
+        inner = next(group for group in cast.groups() if group is not None).strip()
+        if cast.group(4) is not None and past_parentheses(value, 0) != len(value):
+            return value  # (a) + (b): not one parenthesis around all
+        value = inner
+
+
+def last_setting(code, name, at):
+    """The expression last given to name before at (declared or assigned), or None."""
+    found = None
+    pattern = re.compile(r"(?<![\w.>])" + re.escape(name) + r"\s*(=(?!=)|\{|\((?=[^)]))")
+    for match in pattern.finditer(code, 0, at):
+        before = code[max(0, match.start() - 60):match.start()]
+        if match.group(1) in ("{", "(") and not re.search(r"\b(?:" + HOLDING_TYPES.replace("?", "") + r"|timeval|"
+                                                          r"timespec|struct\s+\w+)\s*$", before):
+            continue  # a call, not a declaration
+        if match.group(1) == "=":
+            end = code.find(";", match.end())
+            found = code[match.end():end if end >= 0 else len(code)]
+        else:
+            close = {"{": "}", "(": ")"}[match.group(1)]
+            opened = match.end() - 1
+            depth, index = 0, opened
+            for index in range(opened, min(len(code), opened + 400)):
+                depth += {"(": 1, "{": 1, ")": -1, "}": -1}.get(code[index], 0)
+                if depth == 0:
+                    break
+            found = code[opened:index + 1]
+            if close == ")":
+                found = found[1:-1]
+    return found
+
+
+def time_out_value(code, expression, at, depth=0):
+    """A time-out's value where it reaches the call: a number, "a deadline" (a deadline timer's
+    remaining time), or None when the check cannot show which."""
+    value = without_casts(expression)
+    if re.search(r"\bremaining\w*\s*\(", value):
+        return "a deadline"
+    if NUMBER.fullmatch(value):
+        return int(value.replace("'", "").rstrip("uUlL"), 0)
+    if depth > 6:
+        return None
+    names = set(re.findall(r"\b[A-Za-z_]\w*\b", value))
+    if not names and re.fullmatch(r"[-+*/%()\s\d'xXa-fA-FuUlL]+", value):
+        try:
+            return int(eval(re.sub(r"(?<=\d)[uUlL]+", "", value.replace("'", "")), {"__builtins__": {}}))
+        except Exception:
+            return None
+    if not names or not re.fullmatch(r"[\w\s+\-*/%()']+", value):
+        return None
+    numbers = {}
+    for name in names:
+        given = last_setting(code, name, at)
+        if given is None:
+            return None
+        held = time_out_value(code, given, code.rfind(name, 0, at), depth + 1)
+        if held == "a deadline":
+            return held
+        if held is None:
+            return None
+        numbers[name] = held
+    return time_out_value(code, re.sub(r"\b[A-Za-z_]\w*\b", lambda m: str(numbers[m.group(0)]), value), at, depth + 1)
+
+
+def time_structure_value(code, expression, at):
+    """A timeval or timespec's time where it reaches the call: 0 when every field is none, a
+    positive number, "none" for a null pointer (no time-out), or None when unknown."""
+    value = without_casts(expression)
+    if re.fullmatch(r"nullptr|NULL|0", value):
+        return "none"
+    held = re.fullmatch(r"&\s*(\w+)", value)
+    if not held:
+        return None
+    name = held.group(1)
+    declared = re.search(r"\b(?:struct\s+)?(?:timeval|timespec)\s+(?:\w+\s*(?:\{[^{};]*\}|\([^();]*\))?\s*,\s*)*"
+                         + re.escape(name) + r"\s*(=\s*)?(\{[^{};]*\}|\([^();]*\))?", code[:at])
+    if not declared:
+        return None
+    start = declared.end()
+    fields = [f for f in split_top((declared.group(2) or "{}")[1:-1], ",") if f.strip()]
+    values = [time_out_value(code, f.split("=", 1)[-1], declared.start()) for f in fields]
+    for setting in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*\.\s*(tv_\w+)\s*=(?!=)\s*([^;]*);", code[start:at]):
+        values.append(time_out_value(code, setting.group(2), start + setting.start()))
+    if any(v is None or v == "a deadline" for v in values):
+        return None if any(v is None for v in values) else "a deadline"
+    if re.search(r"(?<![\w.>])" + re.escape(name) + r"\s*\.\s*tv_\w+\s*(?:[-+*/]=|\+\+|--)|(?:\+\+|--)\s*"
+                 + re.escape(name) + r"\s*\.", code[start:at]) or \
+            re.search(r"\b\w+\s*\(\s*&\s*" + re.escape(name) + r"\b", code[start:at]):
+        return None  # changed some other way, or handed to a function that may fill it
+    return max([v for v in values if isinstance(v, int)] + [0])
+
+
+def descriptor_time_out_findings(text):
+    """Waits on descriptors whose time-out, where it reaches the call, may be a positive time that
+    is not a deadline's remaining time: with a descriptor nobody writes, each is a pause."""
+    if "descriptor time-outs" in ROUTE_RULES_OFF:
+        return []
+    code, comments, _ = split_cpp(text)
+    found = []
+    for match in re.finditer(r"(?<![\w.>$])(?:::\s*)?(poll|ppoll|select|pselect|epoll_wait|epoll_pwait2?)\s*\(", code):
+        if re.search(r"\b(?:int|void|auto|bool|static|inline)\s+(?:\w+\s*::\s*)*$", code[max(0, match.start() - 40):match.start()]):
+            continue  # a definition or declaration of a function of that name
+        name = match.group(1)
+        opened = match.end() - 1
+        arguments = split_top(code[opened + 1:past_parentheses(code, opened) - 1], ",")
+        index, given = DESCRIPTOR_WAITS[name]
+        if len(arguments) <= index:
+            continue
+        if given == "ms":
+            value = time_out_value(code, arguments[index], match.start())
+            if value == "a deadline" or (isinstance(value, int) and value <= 0):
+                continue
+        else:
+            value = time_structure_value(code, arguments[index], match.start())
+            if value in ("none", "a deadline", 0):
+                continue
+        if cpp_statement_reason(code, comments, match.start()):
+            continue
+        said = f"a time-out of {value} ({given})" if isinstance(value, int) else \
+            "a time-out this check cannot show is none, zero or a deadline's remaining time"
+        found.append((cpp_statement_lines(code, match.start())[0], f"{name} with {said}: a descriptor nobody "
+                      "writes makes it a pause that long (wait through waitUntil, or give it a deadline's remaining time)"))
+    return found
+
+
+def qt_wait_findings(text):
+    """Qt's waits the suite's switch cannot answer: for a window (use waitUntilExposed or
+    waitUntilActive) and a signal spy's."""
+    if "Qt's waits" in ROUTE_RULES_OFF:
+        return []
+    code, comments, _ = split_cpp(text)
+    found = []
+
+    def report(offset, what):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], what))
+
+    for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitForWindow\w*)\s*\(", code):
+        report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
+                              "answer: use waitUntilExposed or waitUntilActive (Support/Capture/WindowWaits.h)")
+    spies = set(re.findall(r"\bQSignalSpy\s*\*?\s*(\w+)\s*[({=]", code))
+    for match in re.finditer(r"(?<![\w.>])(\w+)\s*(?:\.|->)\s*wait\s*\(", code):
+        if match.group(1) in spies:
+            report(match.start(), "QSignalSpy::wait, a wait the suite's switch cannot answer: use waitUntil on the "
+                                  "spy's count")
+    return found
+
+
+def route_findings(text, kind):
+    if kind != "cpp" or RULES_OFF or R9B_OFF or R14_OFF or R17_OFF or R18_OFF:
+        return []
+    return sorted(set(descriptor_time_out_findings(text) + qt_wait_findings(text)))
+
+
+# Each row: (source, the rule that must name it, or None for a plain twin). Every pause
+# here is also compiled and run by checks_attacked.py.
+ROUTE_ROWS = [
+    ("void f()\n{\n    int p[2];\n    pipe(p);\n    pollfd w { p[0], POLLIN, 0 };\n    int ms = 1000;\n    (void)::poll(&w, 1, ms);\n}\n",
+     "descriptor time-outs"),
+    ("int f()\n{\n    int p[2];\n    pipe(p);\n    pollfd w { p[0], POLLIN, 0 };\n    const int settle = 300;\n"
+     "    const int twice = settle * 2;\n    return ::poll(&w, 1, twice);\n}\n", "descriptor time-outs"),
+    ("int f(int fd)\n{\n    fd_set r;\n    FD_ZERO(&r);\n    FD_SET(fd, &r);\n    timeval tv {};\n    tv.tv_sec = 1;\n"
+     "    return ::select(fd + 1, &r, nullptr, nullptr, &tv);\n}\n", "descriptor time-outs"),
+    ("int f(int e, int ms)\n{\n    epoll_event ev;\n    return epoll_wait(e, &ev, 1, ms);\n}\n", "descriptor time-outs"),
+    ("void f(QWidget &w)\n{\n    w.show();\n    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));\n}\n", "Qt's waits"),
+    ("void f(QWidget &w)\n{\n    if (!QTest::qWaitForWindowActive(&w, 1000))\n        return;\n}\n", "Qt's waits"),
+    ("void f(QObject *o)\n{\n    QSignalSpy spy(o, &QObject::destroyed);\n    EXPECT_TRUE(spy.wait(1000));\n}\n", "Qt's waits"),
+    ("int f(int fd)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n"
+     "    const int left = static_cast<int>(deadline.remainingTime());\n    return ::poll(&w, 1, left);\n}\n", None),
+    ("int f(int fd)\n{\n    pollfd w { fd, POLLIN, 0 };\n    int ms = 0;\n    (void)::poll(&w, 1, -1);\n"
+     "    return ::poll(&w, 1, ms);\n}\n", None),
+    ("int f(int fd)\n{\n    fd_set r;\n    timeval tv { 0, 0 };\n    return ::select(fd + 1, &r, nullptr, nullptr, &tv);\n}\n", None),
+    ("void f(QWidget &w)\n{\n    w.show();\n    ASSERT_TRUE(tandrel::test::waitUntilExposed(&w));\n"
+     "    view->selectionModel()->select(index, QItemSelectionModel::Select);\n}\n", None),
+]
+
+
+# Script tests whose tools run a command, each pausing when run (a throw-away repository),
+# and plain twins: (source, pauses).
+GIT_COMMAND_ROWS = [
+    ("#!/bin/bash\ngit rebase -x 'sleep 1' HEAD~1\n", True),
+    ("#!/bin/bash\ngit -C repo rebase -x'sleep 1' --root\n", True),
+    ("#!/bin/bash\ngit bisect run sleep 1\n", True),
+    ("#!/bin/bash\ngit submodule foreach 'sleep 1'\n", True),
+    ("#!/bin/bash\ngit difftool -x 'sleep 1' HEAD~1\n", True),
+    ("#!/bin/bash\ngit rebase -x true HEAD~1\ngit bisect run test -f a\ngit grep -n sleep\n", False),
+]
+
+
+def route_failures():
+    failures = []
+    for source, pauses in GIT_COMMAND_ROWS:
+        found = findings_in(source, ".sh")
+        if bool(found) != pauses:
+            failures.append(f".sh {source!r}: {'not found' if pauses else 'found ' + str(found)}")
+        elif pauses:
+            ROUTE_RULES_OFF.add("git's commands")
+            try:
+                if findings_in(source, ".sh"):
+                    failures.append(f".sh {source!r}: found with the git's commands rule off, it shows nothing of it")
+            finally:
+                ROUTE_RULES_OFF.clear()
+    for source, rule in ROUTE_ROWS:
+        found = route_findings(source, "cpp")
+        if bool(found) != bool(rule):
+            failures.append(f".cpp {source!r}: {'not found' if rule else 'found ' + str(found)}")
+        elif rule:
+            ROUTE_RULES_OFF.add(rule)
+            try:
+                if route_findings(source, "cpp"):
+                    failures.append(f".cpp {source!r}: found with the {rule} rule off, it shows nothing of it")
+            finally:
+                ROUTE_RULES_OFF.clear()
+    return failures
+
+
 def self_test():
     failures = []
     for name, source, expected in SHELL_LINE_SELF_TEST:
@@ -8302,6 +8687,7 @@ def self_test():
     failures += r14_failures()
     failures += r17_failures()
     failures += r18_failures()
+    failures += route_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
@@ -8314,21 +8700,27 @@ def main(argv):
         # Without the parser no shell loop can be judged: fail closed, and say why.
         print(f"every_wait_for_a_state: {shell_unreadable('true' + chr(10))}")
         return 1
-    if len(argv) == 2 and argv[1] == "--self-test":
+    arguments = list(argv[1:])
+    if len(arguments) >= 2 and arguments[-2] == "--cache":
+        # The preprocessor's readings kept by their input's hash, under the build folder.
+        import compiler_reading
+        compiler_reading.CACHE_FOLDER = pathlib.Path(arguments[-1])
+        arguments = arguments[:-2]
+    if arguments == ["--self-test"]:
         failures = self_test()
         for failure in failures:
             print(failure)
         return 1 if failures else 0
-    if len(argv) != 2:
+    if len(arguments) != 1:
         print(__doc__)
         return 2
-    failures = self_test()
+    # The checker's own rows run beside the tree's reading.
+    problems, failures = check_tree(pathlib.Path(arguments[0]), processes=True, beside=self_test)
     if failures:
         print("the checker itself is wrong:")
         for failure in failures:
             print("  " + failure)
         return 1
-    problems = check_tree(pathlib.Path(argv[1]))
     for problem in problems:
         print(problem)
     if problems:
