@@ -216,7 +216,27 @@ CPP_UNANSWERED = [("", "struct {{\n        bool done = false;\n    }} {n};\n    
                        "    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);\n    bind({n}, reinterpret_cast<sockaddr *>(&at), sizeof at);\n"
                        "    timeval tv {{ 0, {ms} * 1000 }};\n    setsockopt({n}, SOL_SOCKET, 20, &tv, sizeof tv);\n    char b;\n"
                        "    (void)recv({n}, &b, 1, 0);\n    close({n});")]
-CPP_PLAIN_SPELLINGS = [("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
+# Waits on a descriptor nobody writes, their time-out held in a variable or a structure's fields,
+# and Qt's waits for a window never shown or a signal never sent: each pauses its whole time-out.
+CPP_ROUTES = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    int {n} = {ms};\n"
+                   "    const auto look = [&] {{ return ::poll(&watched, 1, {n}); }};\n    values.push_back(look());\n"
+                   "    close(ends[0]);\n    close(ends[1]);"),
+              ("", "int ends[2];\n    pipe(ends);\n    fd_set ready;\n    FD_ZERO(&ready);\n    FD_SET(ends[0], &ready);\n"
+                   "    timeval {n} {{}};\n    {n}.tv_usec = {ms} * 1000;\n"
+                   "    values.push_back(::select(ends[0] + 1, &ready, nullptr, nullptr, &{n}));\n    close(ends[0]);\n    close(ends[1]);"),
+              ("", "int ends[2];\n    pipe(ends);\n    const int poller = epoll_create1(0);\n    epoll_event ev {{}};\n"
+                   "    ev.events = EPOLLIN;\n    epoll_ctl(poller, EPOLL_CTL_ADD, ends[0], &ev);\n    const int {n} = {ms} / 2;\n"
+                   "    values.push_back(epoll_wait(poller, &ev, 1, {n} * 2));\n    close(poller);\n    close(ends[0]);\n    close(ends[1]);"),
+              ("", "QWindow {n};\n    if (QTest::qWaitForWindowExposed(&{n}, {ms}))\n        values.push_back(1);"),
+              ("", "QObject {n};\n    QSignalSpy spy(&{n}, &QObject::objectNameChanged);\n    if (spy.wait({ms}))\n        values.push_back(1);"),
+              ("", "#include \"{n}_{ms}.inc\"\n")]
+# What a pause in an included file of another kind holds (written beside the test as {name}.inc).
+CPP_INCLUDED = "QThread::msleep({ms});\n"
+CPP_PLAIN_SPELLINGS = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    int {n} = 0;\n"
+                            "    const auto look = [&] {{ return ::poll(&watched, 1, {n}); }};\n    values.push_back(look());\n"
+                            "    close(ends[0]);\n    close(ends[1]);"),
+                       ("", "QWindow {n};\n    {n}.show();\n    if (tandrel::test::waitUntilExposed(&{n}, {ms}))\n        values.push_back(1);"),
+("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
                             "    EXPECT_TRUE(waitUntil([&] {{ return {n}; }}, {ms}));"),
                        ("", "std::size_t {n} = 0;\n    while ({n} < values.size() && values[{n}] >= 0)\n        ++{n};"),("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
                        ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
@@ -229,9 +249,10 @@ def cpp_spelt(chance, index, ms):
     """(top, body, what) of a C++ pause spelt as the attacker did, its words chosen at random."""
     name = chance.choice(NEUTRAL) + str(index)
     how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing",
-                         "a spin", "a wait nothing answers"])
-    if how in ("a spin", "a wait nothing answers"):
-        top, body = chance.choice(CPP_SPINS if how == "a spin" else CPP_UNANSWERED)
+                         "a spin", "a wait nothing answers", "a route to a pause"])
+    if how in ("a spin", "a wait nothing answers", "a route to a pause"):
+        top, body = chance.choice({"a spin": CPP_SPINS, "a wait nothing answers": CPP_UNANSWERED,
+                                   "a route to a pause": CPP_ROUTES}[how])
         body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 2, Y=BUSY // 1500)
         return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):
@@ -303,6 +324,13 @@ SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; d
              "for i in $(seq 1 {N}); do\n    :\ndone", "i=0; while [[ $i -lt {N} ]]; do let i++ || true; done",
              "i=0; until ((i >= {N})); do ((i++)) || true; done"]
 SH_PLAIN_SPELLINGS = ["for i in $(seq 3); do echo \"$i\"; done\n"]
+# A throw-away repository with two commits, then git told to run a command: {run} pauses, or is plain.
+SH_GIT_SETUP = ('repo=$(mktemp -d)\ngit -C "$repo" init -q\n'
+                'for n in 1 2; do git -C "$repo" -c user.name=a -c user.email=a@b commit -q --allow-empty -m "$n"; done\n')
+SH_GIT_RUNS = ['git -C "$repo" -c user.name=a -c user.email=a@b rebase -q -x {run} HEAD~1',
+               'git -C "$repo" -c user.name=a -c user.email=a@b rebase -q -x{run} HEAD~1',
+               'git -C "$repo" bisect start -q HEAD HEAD~1 >/dev/null\ngit -C "$repo" bisect run {run} >/dev/null\n'
+               'git -C "$repo" bisect reset -q']
 
 
 def spelt_decoys(seed, count):
@@ -323,6 +351,13 @@ def spelt_decoys(seed, count):
             source, what = py_spelt(chance, index, ms / 1000)
             made.append((".py", source, what, True, source))
             made.append((".py", chance.choice(PY_PLAIN_SPELLINGS), "its plain twin", False, None))
+        elif chance.random() < 0.3:
+            run = chance.choice(SH_GIT_RUNS)
+            pause = f"'sleep {ms / 1000}'" if "bisect" not in run else f"sleep {ms / 1000}"
+            source = "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run=pause) + '\nrm -rf "$repo"\n'
+            made.append((".sh", source, run.format(run=pause).split("\n")[-1 if "bisect" not in run else 1], True, source))
+            made.append((".sh", "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run="true") + '\nrm -rf "$repo"\n',
+                         "its plain twin", False, None))
         else:
             loop = chance.choice(SH_COUNTS).format(N=SH_BUSY)
             if chance.random() < 0.5:
@@ -336,7 +371,15 @@ def spelt_decoys(seed, count):
 
 
 SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/select.h>
 #include <QThread>
 #include <QTimer>
 #include <QtCore/qtestsupport_core.h>
@@ -378,12 +421,15 @@ def spelt_runs(made, scratch):
     for index in cpp:
         top, body = made[index][4]
         program += top + f"static void run{index}()\n{{\n    {body}\n}}\n"
-    program += ("int main(int argc, char **argv)\n{\n    QCoreApplication app(argc, argv);\n    const int which = std::atoi(argv[1]);\n"
+    program += ("int main(int argc, char **argv)\n{\n    QGuiApplication app(argc, argv);\n    const int which = std::atoi(argv[1]);\n"
                 "    QElapsedTimer spent;\n    spent.start();\n"
                 + "".join(f"    if (which == {index})\n        run{index}();\n" for index in cpp)
                 + "    std::printf(\"%lld\\n\", static_cast<long long>(spent.elapsed()));\n    return 0;\n}\n")
     (root / "spelt.cpp").write_text(program)
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core"], capture_output=True, text=True, check=True)
+    for name, text in included_files(made):
+        (root / name).write_text(text)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core", "Qt6Gui", "Qt6Widgets", "Qt6Test"], capture_output=True,
+                           text=True, check=True)
     built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), str(root / "spelt.cpp"),
                             "-o", str(root / "spelt")] + flags.stdout.split(), capture_output=True, text=True)
     if built.returncode:
@@ -401,7 +447,8 @@ def spelt_runs(made, scratch):
             command = [sys.executable if suffix == ".py" else "bash", str(root / timer), str(root / f"spelt{index}{suffix}")]
         # clock: a decoy, run to show it pauses; each ends by itself within a second
         started[index] = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                          stderr=subprocess.PIPE, text=True)
+                                          stderr=subprocess.PIPE, text=True,
+                                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
     spent = {}
     for index, process in started.items():
         # clock: each decoy pauses for a fraction of a second; this bounds a broken one
@@ -410,6 +457,14 @@ def spelt_runs(made, scratch):
         spent[index] = int(last) if process.returncode == 0 and last.isdigit() else \
             f"ended with {process.returncode}: {errors[-500:]}"
     return spent
+
+
+def included_files(made):
+    """(name, text) of each file a C++ decoy includes: written beside it in the tree and the runner's folder."""
+    import re
+    return [(f"{included}_{ms}.inc", CPP_INCLUDED.format(ms=ms))
+            for suffix, _, what, waits, runnable in made if suffix == ".cpp" and runnable
+            for included, ms in re.findall(r'#include "(\w+)_(\d+)\.inc"', runnable[1])]
 
 
 def load_checker():
@@ -544,6 +599,8 @@ def main(argv):
                 (root / f"tests/Decoy{index}Test{suffix}").write_text(source)
             for index, (suffix, source, *_) in enumerate(spelt):
                 (root / f"tests/Spelt{index}Test{suffix}").write_text(source)
+            for name, text in included_files(spelt):
+                (root / "tests" / name).write_text(text)
             problems = checker.check_tree(root)
             spent = running.result()
             missed = leaving.result()
