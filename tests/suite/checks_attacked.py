@@ -353,9 +353,10 @@ def spelt_decoys(seed, count):
             made.append((".py", chance.choice(PY_PLAIN_SPELLINGS), "its plain twin", False, None))
         elif chance.random() < 0.3:
             run = chance.choice(SH_GIT_RUNS)
-            pause = f"'sleep {ms / 1000}'" if "bisect" not in run else f"sleep {ms / 1000}"
-            source = "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run=pause) + '\nrm -rf "$repo"\n'
-            made.append((".sh", source, run.format(run=pause).split("\n")[-1 if "bisect" not in run else 1], True, source))
+            # clock: decoys' text, run only by spelt_runs to show each pauses
+            ran = f"'sleep {ms / 1000}'" if "bisect" not in run else f"sleep {ms / 1000}"
+            source = "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run=ran) + '\nrm -rf "$repo"\n'
+            made.append((".sh", source, run.format(run=ran).split("\n")[-1 if "bisect" not in run else 1], True, source))
             made.append((".sh", "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run="true") + '\nrm -rf "$repo"\n',
                          "its plain twin", False, None))
         else:
@@ -371,12 +372,11 @@ def spelt_decoys(seed, count):
 
 
 SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
-#include "Support/Capture/WindowWaits.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTest>
 #include <QWindow>
+#include <QtGui/qtestsupport_gui.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/select.h>
@@ -428,7 +428,7 @@ def spelt_runs(made, scratch):
     (root / "spelt.cpp").write_text(program)
     for name, text in included_files(made):
         (root / name).write_text(text)
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core", "Qt6Gui", "Qt6Widgets", "Qt6Test"], capture_output=True,
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core", "Qt6Gui", "Qt6Test"], capture_output=True,
                            text=True, check=True)
     built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), str(root / "spelt.cpp"),
                             "-o", str(root / "spelt")] + flags.stdout.split(), capture_output=True, text=True)
