@@ -1726,11 +1726,11 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
     else:
         found = READERS[kind](text) if kind else []
     if kind in ("cpp", "python", "shell", "cmake", "script"):
-        found = merged(found, round_eight_findings(text, kind))
-    found = merged(found, r9b_findings(text, kind))
-    found = merged(found, r14_findings(text, kind))
-    found = merged(found, r17_findings(text, kind))
-    found = merged(found, r18_findings(text, kind))
+        found = merged(found, other_names_findings(text, kind))
+    found = merged(found, other_clock_findings(text, kind))
+    found = merged(found, answer_findings(text, kind))
+    found = merged(found, as_read_findings(text, kind))
+    found = merged(found, unanswerable_findings(text, kind))
     found = merged(found, route_findings(text, kind))
     return found
 
@@ -2282,6 +2282,15 @@ def cpp_statement_reason(code, comments, offset):
     return False
 
 
+def statement_reporter(code, comments, found):
+    """report(offset, name): a finding at the first line of the statement holding offset, added to
+    found unless a `clock:` reason stands on the statement or just above it."""
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+    return report
+
+
 def joined_literals(code, strings):
     """C++ string literals with adjacent ones joined: (offset of the first, text)."""
     joined, previous = [], None
@@ -2355,9 +2364,7 @@ def cpp_more_findings(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
     for offset, name in cpp_loop_findings(code):
         report(offset, name)
@@ -2827,13 +2834,11 @@ def timer_names(code):
     return names - {"timeout", "singleShot"}
 
 
-def cpp_round_eight(text):
+def cpp_other_names(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
     timers = timer_names(code)
     constants = set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", code))
@@ -3009,7 +3014,7 @@ def python_environment_names_made(tokens, comments):
     return found
 
 
-def python_round_eight(text):
+def python_other_names(text):
     """The standard library's scheduler waits on the clock it is given (time.sleep by default)."""
     try:
         tokens = list(tokenize.generate_tokens(io.StringIO(text).readline))
@@ -3029,7 +3034,7 @@ def python_round_eight(text):
     return found
 
 
-def cmake_round_eight(text):
+def cmake_other_names(text):
     """A CMake script this file writes (file(WRITE/APPEND/CONFIGURE/GENERATE),
     configure_file) and runs with -P: what it holds was made at run time and
     is not read here."""
@@ -3630,17 +3635,17 @@ def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value
     return found
 
 
-def round_eight_findings(text, kind):
+def other_names_findings(text, kind):
     found = environment_findings(text, kind)
     if kind == "cpp":
         found += cpp_environment_names_made(text)
     found += settings_file_findings(text, kind)
     if kind == "cpp":
-        found += cpp_round_eight(text)
+        found += cpp_other_names(text)
     elif kind == "python":
-        found += python_round_eight(text)
+        found += python_other_names(text)
     elif kind == "cmake":
-        found += cmake_round_eight(text)
+        found += cmake_other_names(text)
     return sorted(set(found))
 
 
@@ -5047,7 +5052,7 @@ def judged_file(entry):
     if not whole:
         return relative, None, None, shell_lines_in(text, name), None
     kept = findings_in(text, name, own)
-    if kind == "cpp" and "compiled" not in R17_OFF:
+    if kind == "cpp" and "compiled" not in AS_READ_OFF:
         # An included file is looked for beside the file, then where the build's include paths start.
         folders = [str(TREE_ROOT[0] / relative).rsplit("/", 1)[0]] + [str(TREE_ROOT[0] / part) for part in
                                                                         ("tests", "app", "bench")]
@@ -5566,7 +5571,7 @@ def respelled_shell_lines(count=60, seed=78):
 
 
 # Waits and shell lines an attacker of this check timed or ran, each found.
-R7_WAITS = [
+ATTACKED_WAITS = [
     (".sh", "echo x | sed 'e sleep 1'\n"),
     (".sh", "tar -cf /dev/null --checkpoint=1 --checkpoint-action=sleep=1 f\n"),
     (".sh", "tar -cf /dev/null --use-compress-program='sleep 1; gzip' f\n"),
@@ -5609,7 +5614,7 @@ R7_WAITS = [
     (".py", "import subprocess\ndef f(code):\n    subprocess.run([\"python3\", \"-\"], input=code, text=True)\n"),
     (".cpp", "void f(QProcess &p, const QByteArray &code) {\n    p.start(\"python3\", {\"-\"});\n    p.write(code);\n}\n"),
 ]
-R7_SHELL_LINES = [
+ATTACKED_SHELL_LINES = [
     (".sh", "printf 'ls %s\\n' \"$d\" | sh -s\n"),
     (".sh", "perl -e 'system(\"ls $ARGV[0]\")' \"$d\"\n"),
     (".sh", "sh -s <<EOS\nls $d\nEOS\n"),
@@ -5738,8 +5743,8 @@ def family_cases(count=6, seed=78):
 # tool run, sed's commands behind any address, awk and Python reading the
 # clock, a helper's reason covering its callers, a helper shadowing an allowed
 # one, a timer's state as the clock, a count of turns by any receiver, a CMake
-# script written and run. Every row must be found; R8_LOOKALIKES must not be.
-R8_WAITS = [
+# script written and run. Every row must be found; SPELLING_CLASS_LOOKALIKES must not be.
+SPELLING_CLASS_WAITS = [
     ("git settings by another spelling", ".sh", "git config --global core.editor 'sleep 1; true'\ngit commit -q --allow-empty\n"),
     ("git settings by another spelling", ".sh", "git config --file .git/config core.pager 'sleep 1'\n"),
     ("git settings by another spelling", ".py", "import subprocess\nsubprocess.run(['git', '--config-env=core.editor=NAP', 'commit'])\n"),
@@ -5791,7 +5796,7 @@ R8_WAITS = [
     ("a CMake script written then run", ".cmake", "execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/nap.cmake)\n"),
     ("a CMake script written then run", ".cpp", "void f() {\n    QProcess::execute(\"cmake\", {\"-P\", dir + \"/nap.cmake\"});\n}\n"),
 ]
-R8_LOOKALIKES = [
+SPELLING_CLASS_LOOKALIKES = [
     (".sh", "git config --global user.name Tandrel\n"),
     (".sh", "tar -cf out.tar --checkpoint=1 f\n"),
     (".sh", "sed -n 's/a/b/p;$!N' f\n"),
@@ -5805,7 +5810,7 @@ R8_LOOKALIKES = [
 ]
 # The classes read over the tree: a helper's own reason does not excuse its
 # callers, and a helper of an allowed name away from its home shadows it.
-R8_TREES = [
+SPELLING_CLASS_TREES = [
     ("a reason on a helper covers its callers",
      {"tests/Pause.cpp": "void settle()\n{\n    QTest::qWait(300); // clock: the settling is the behaviour\n}\n"
                          "void g()\n{\n    settle();\n}\n"}, "tests/Pause.cpp:7"),
@@ -5841,15 +5846,15 @@ def tree_problems(files):
         return check_tree(root)
 
 
-def r8_failures(rules_off=()):
+def spelling_class_failures(rules_off=()):
     failures = []
-    for family, suffix, source in R8_WAITS:
+    for family, suffix, source in SPELLING_CLASS_WAITS:
         if not findings_in(source, suffix) and not shell_lines_in(source, suffix):
             failures.append(f"{family}: {suffix} {source!r}: not found")
-    for suffix, source in R8_LOOKALIKES:
+    for suffix, source in SPELLING_CLASS_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-    for family, files, expected in R8_TREES:
+    for family, files, expected in SPELLING_CLASS_TREES:
         problems = tree_problems(files)
         if not any(p.startswith(expected + ":") for p in problems):
             failures.append(f"{family}: {expected} not found in {problems}")
@@ -5860,7 +5865,7 @@ def r8_failures(rules_off=()):
 # and not with it off (so the rule, nothing else, finds it): a pausing helper
 # of bench/ called from a test, a settings file written for a tool, an
 # environment name made at run time.
-R9_TREES = [
+HELD_NAME_TREES = [
     ("pausing helpers in bench", "a reasoned pause in a bench helper, called by a test",
      {"bench/support/Settle.h": "inline void settle()\n{\n    QTest::qWait(300); // clock: the bench's own settling\n}\n",
       "tests/UsesBench.cpp": "#include \"bench/support/Settle.h\"\nvoid g()\n{\n    settle();\n}\n"},
@@ -5881,7 +5886,7 @@ R9_TREES = [
      "bench/drive.py:9"),
 ]
 # A shell function whose body pauses with a reason: each call needs its own.
-R9_TREES += [
+HELD_NAME_TREES += [
     ("pausing shell functions", "a bench shell function that sleeps with a reason, called bare",
      {"bench/settle.bench.sh": "settle() {\n  # clock: the recorder's flush interval, measured\n  sleep 2\n}\n"
                                "settle\n"}, "bench/settle.bench.sh:5"),
@@ -5897,7 +5902,7 @@ R9_TREES += [
      {"bench/py.bench.sh": "settle() {\n  python3 - <<'PY'\nimport time\ntime.sleep(2)  # clock: measured\nPY\n}\n"
                            "settle\n"}, "bench/py.bench.sh:7"),
 ]
-R9_TREE_LOOKALIKES = [
+HELD_NAME_TREE_LOOKALIKES = [
     # Shell functions that wait for a state, pausing only between looks, or called with a reason.
     {"bench/w.bench.sh": "wait_for() {\n  local tries=\"$1\"\n  shift\n  # clock: between looks\n"
                          "  for _ in $(seq \"$tries\"); do \"$@\" && return 0; sleep 0.1; done\n  return 1\n}\n"
@@ -5914,7 +5919,7 @@ R9_TREE_LOOKALIKES = [
     {"bench/Timing.cpp": "void busyFor(int ms)\n{\n    QElapsedTimer t;\n    t.start();\n    while (t.elapsed() < ms) {\n    }\n}\n"
                          "void bench()\n{\n    busyFor(5);\n}\n"},
 ]
-R9_ROWS = [
+HELD_NAME_ROWS = [
     ("settings files written for a tool", "a.cpp",
      'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    QFile c(h + "/.gitconfig");\n'
      '    c.open(QIODevice::WriteOnly);\n    c.write("[core]\\n\\teditor = sleep 5\\n");\n}\n', 3),
@@ -5955,7 +5960,7 @@ R9_ROWS = [
 ]
 # A name held in a variable (a member, a local, a range-for's element): read
 # where it is given its value, through a constructor's parameter to its calls.
-R9_ROWS += [
+HELD_NAME_ROWS += [
     ("environment names handed on through a member", "a.cpp",
      'class A {\n    QByteArray m_name = "GIT_EDITOR";\n    void f() { qputenv(m_name, "slowedit"); }\n};\n', 2),
     ("environment names handed on through a member", "a.cpp",
@@ -5977,7 +5982,7 @@ R9_ROWS += [
      '        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));\n    return env;\n}\n'
      'void g() {\n    w({ { "GIT_PAGER", "slowpager" } });\n}\n', 9),
 ]
-R9_LOOKALIKES = [
+HELD_NAME_LOOKALIKES = [
     ("a.cpp", 'class A {\n    QByteArray m_name = "HOME";\n    void f() { qputenv(m_name, "/tmp/x"); }\n};\n'),
     ("a.cpp", 'class Env {\npublic:\n    Env(const char *name) : m_name(name) {}\n    void set() { qputenv(m_name, "/tmp/h"); }\n'
               '    const char *m_name;\n};\nvoid g() {\n    Env e("HOME");\n    e.set();\n}\n'),
@@ -6005,7 +6010,7 @@ R9_LOOKALIKES = [
 ]
 
 
-def r9_generated(count=24, seed=78):
+def held_name_generated(count=24, seed=78):
     """Each class re-spelt at random: the receiver and the name's making for
     the environment; the tool, the file's spelling, the language and a pacing
     text for settings files. (source suffix, source, line, rule)."""
@@ -6058,7 +6063,7 @@ def r9_generated(count=24, seed=78):
     return cases
 
 
-def r9_failures():
+def held_name_failures():
     import tempfile
 
     failures = []
@@ -6068,7 +6073,7 @@ def r9_failures():
         return any(n == line for n, _ in findings_in(source, suffix))
 
     try:
-        for rule, suffix, source, line in R9_ROWS + [(r, s, t, n) for s, t, n, r in r9_generated()]:
+        for rule, suffix, source, line in HELD_NAME_ROWS + [(r, s, t, n) for s, t, n, r in held_name_generated()]:
             RULES_OFF.clear()
             if not found_at(suffix, source, line):
                 failures.append(f"{rule}: {suffix} {source!r}: line {line} not found")
@@ -6076,10 +6081,10 @@ def r9_failures():
             if found_at(suffix, source, line):
                 failures.append(f"{rule}: {suffix} {source!r}: line {line} found with the rule off")
         RULES_OFF.clear()
-        for suffix, source in R9_LOOKALIKES:
+        for suffix, source in HELD_NAME_LOOKALIKES:
             if findings_in(source, suffix):
                 failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-        for rule, family, files, expected in R9_TREES:
+        for rule, family, files, expected in HELD_NAME_TREES:
             for off in (False, True):
                 RULES_OFF.clear()
                 if off:
@@ -6089,7 +6094,7 @@ def r9_failures():
                     failures.append(f"{family}: {expected} {'found with the rule off' if off else 'not found'} "
                                     f"in {problems}")
         RULES_OFF.clear()
-        for files in R9_TREE_LOOKALIKES:
+        for files in HELD_NAME_TREE_LOOKALIKES:
             problems = tree_problems(files)
             if problems:
                 failures.append(f"look-alike tree {sorted(files)}: found {problems}")
@@ -6107,9 +6112,9 @@ def r9_failures():
 # environment name read at its own literal, through its later changes and an
 # aggregate's override, whatever its environment's receiver is called. Each
 # row is seen with its rule on and unseen with it off.
-R10_PAUSE = "pause() {\n  sleep 2 # clock: the debounce itself is the behaviour here\n}\n"
-R10_LOOPED = "pause() {\n  i=0\n  {head}\n    sleep 1 # clock: between two looks\n  {step}\n  done\n}}\npause\n"
-R10_SHELL = [
+HELPER_CALL_PAUSE = "pause() {\n  sleep 2 # clock: the debounce itself is the behaviour here\n}\n"
+HELPER_CALL_LOOPED = "pause() {\n  i=0\n  {head}\n    sleep 1 # clock: between two looks\n  {step}\n  done\n}}\npause\n"
+HELPER_CALL_SHELL = [
     ("loops that only count", "a counted while", ("while [ $i -lt 2 ]; do", "  i=$((i+1))")),
     ("loops that only count", "a counted until", ("until [ $i -ge 2 ]; do", "  i=$((i+1))")),
     ("loops that only count", "an arithmetic condition", ("while (( i < 2 )); do", "  (( i++ ))")),
@@ -6140,7 +6145,7 @@ R10_SHELL = [
     ("helpers called where the shell runs code", "a here-document fed to bash",
      "bash <<EOF\n$(declare -f pause)\n pause\nEOF\n"),
 ]
-R10_SHELL_LOOKALIKES = [
+HELPER_CALL_SHELL_LOOKALIKES = [
     # Loops in the plain form: the way out one look at a file, a process, a
     # window, a server, first; then the pause.
     "file=\"$(mktemp -d)/f\"\npause() {\n  until [ -s \"$file\" ]; do\n    sleep 0.1 # clock: between looks\n  done\n}\n"
@@ -6160,10 +6165,10 @@ R10_SHELL_LOOKALIKES = [
     "dir=\"$(mktemp -d)\"\npid=\"$(cat \"$dir/pid\")\"\npause() {\n  while :; do\n"
     "    ! kill -0 \"$pid\" 2>/dev/null || break\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
     # A quoted here-document runs nothing; a call with its own reason.
-    R10_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
-    R10_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
+    HELPER_CALL_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
+    HELPER_CALL_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
 ]
-R10_CPP = [
+HELPER_CALL_CPP = [
     ("an earlier literal", 'static const char *kGreeting = "hello";\nvoid f(const char *v)\n{\n'
      '    const char *n = "GIT_EDITOR";\n    qputenv(n, v);\n}\n', 4),
     ("`+=` a literal", 'void f(const char *v)\n{\n    QByteArray n = "GIT";\n    n += "_EDITOR";\n    qputenv(n, v);\n}\n', 5),
@@ -6208,7 +6213,7 @@ R10_CPP = [
      '    auto e = QProcessEnvironment::systemEnvironment();\n    const QString n = QStringLiteral("BASH_ENV");\n'
      '    e.insert(n, v);\n}\n', 4),
 ]
-R10_CPP_LOOKALIKES = [
+HELPER_CALL_CPP_LOOKALIKES = [
     'void f(const char *v)\n{\n    QByteArray n = "XDG_";\n    n += "CONFIG_HOME";\n    qputenv(n, v);\n}\n',
     'static const char *kEditor = "GIT_EDITOR";\nvoid f(const char *v)\n{\n    const char *n = "HOME";\n    qputenv(n, v);\n}\n',
     'struct S {\n    const char *label = "GIT_EDITOR";\n    const char *name = "HOME";\n};\nvoid f(const char *v)\n{\n'
@@ -6218,22 +6223,22 @@ R10_CPP_LOOKALIKES = [
 ]
 
 
-def r10_shell_rows():
+def helper_call_shell_rows():
     """(rule, family, text, line of the call that must be flagged)."""
     rows = []
-    for rule, family, shape in R10_SHELL:
+    for rule, family, shape in HELPER_CALL_SHELL:
         if isinstance(shape, tuple):
-            text = R10_LOOPED.replace("{head}", shape[0]).replace("{step}", shape[1]).replace("}}", "}")
+            text = HELPER_CALL_LOOPED.replace("{head}", shape[0]).replace("{step}", shape[1]).replace("}}", "}")
             rows.append(((rule,), family, text, text.count("\n")))
         else:
-            text = R10_PAUSE + shape
+            text = HELPER_CALL_PAUSE + shape
             line = next(n for n, l in enumerate(text.split("\n"), start=1) if "pause" in l and n > 3
                         and not l.startswith(("export", "$(declare")))
             rows.append(((rule,), family, text, line))
     return rows
 
 
-def r10_generated(count=16, seed=78):
+def helper_call_generated(count=16, seed=78):
     """A helper's pause in one of the loops that only count, or plain, called
     in one of the places bash runs code: (rules it needs, text, call's line)."""
     import random
@@ -6265,7 +6270,7 @@ def r10_generated(count=16, seed=78):
     return cases
 
 
-def r10_cpp_generated(count=12, seed=78):
+def helper_call_cpp_generated(count=12, seed=78):
     """A running name reaching a setter past what the old reading saw: an
     earlier plain literal, a change, an aggregate's override, a receiver
     named anyhow. (text, )"""
@@ -6298,7 +6303,7 @@ def r10_cpp_generated(count=12, seed=78):
     return cases
 
 
-def r10_failures():
+def helper_call_failures():
     import tempfile
 
     failures = []
@@ -6314,10 +6319,10 @@ def r10_failures():
         called = any(n == line and not reasoned for n, _, reasoned in helper_calls(text, "shell", pausing))
         return called and any(p.startswith(f"tests/a.sh:{line}:") for p in problems), problems
 
-    shell_trees_ahead([text for _, _, text, _ in r10_shell_rows()] + [text for _, text, _ in r10_generated()]
-                      + R10_SHELL_LOOKALIKES)
+    shell_trees_ahead([text for _, _, text, _ in helper_call_shell_rows()] + [text for _, text, _ in helper_call_generated()]
+                      + HELPER_CALL_SHELL_LOOKALIKES)
     try:
-        for rules, family, text, line in r10_shell_rows() + [(r, "generated", t, n) for r, t, n in r10_generated()]:
+        for rules, family, text, line in helper_call_shell_rows() + [(r, "generated", t, n) for r, t, n in helper_call_generated()]:
             RULES_OFF.clear()
             seen, problems = flagged(text, line)
             if not seen:
@@ -6328,19 +6333,19 @@ def r10_failures():
                 if flagged(text, line)[0]:
                     failures.append(f"{family}: {text!r}: line {line} found with {rule} off")
         RULES_OFF.clear()
-        for text in R10_SHELL_LOOKALIKES:
+        for text in HELPER_CALL_SHELL_LOOKALIKES:
             seen, problems = flagged(text, 0)
             if problems:
                 failures.append(f"look-alike {text!r}: found {problems}")
         rule = "environment names read at the call"
-        for family, source, line in R10_CPP:
+        for family, source, line in HELPER_CALL_CPP:
             RULES_OFF.clear()
             if not any(n == line for n, _ in findings_in(source, "a.cpp")):
                 failures.append(f"{family}: {source!r}: line {line} not found in {findings_in(source, 'a.cpp')}")
             RULES_OFF.add(rule)
             if any(n == line for n, _ in findings_in(source, "a.cpp")):
                 failures.append(f"{family}: {source!r}: line {line} found with {rule} off")
-        for source in r10_cpp_generated():
+        for source in helper_call_cpp_generated():
             RULES_OFF.clear()
             if not findings_in(source, "a.cpp"):
                 failures.append(f"generated {source!r}: not found")
@@ -6348,7 +6353,7 @@ def r10_failures():
             if findings_in(source, "a.cpp"):
                 failures.append(f"generated {source!r}: found with {rule} off")
         RULES_OFF.clear()
-        for source in R10_CPP_LOOKALIKES:
+        for source in HELPER_CALL_CPP_LOOKALIKES:
             if findings_in(source, "a.cpp"):
                 failures.append(f"look-alike {source!r}: found {findings_in(source, 'a.cpp')}")
     finally:
@@ -6923,11 +6928,11 @@ def shell_loop_failures():
 # that is not a name is taken for one of them: it fails closed.
 CLOCK_SYSCALLS = re.compile(r"(?:SYS_|__NR_)\w*(?:time|clock|sleep|select|poll|wait|futex|alarm|pause|timer|"
                             r"epoll|itimer|getrusage|times)\w*")
-R9B_RULES = ("syscall", "restart", "helper", "predicate", "ticks", "lookup")
-R9B_OFF = set()
+OTHER_CLOCK_RULES = ("syscall", "restart", "helper", "predicate", "ticks", "lookup")
+OTHER_CLOCK_OFF = set()
 
 
-def r9b_syscalls_named(code):
+def other_clock_syscalls_named(code):
     """`code` with each system call by number that touches the clock spelt as a clock read, on the same line."""
     def named(match):
         number = match.group(1).strip()
@@ -6937,7 +6942,7 @@ def r9b_syscalls_named(code):
     return re.sub(r"\bsyscall\s*\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)", named, code)
 
 
-def r9b_restarts_named(code):
+def other_clock_restarts_named(code):
     """A timer's restart() whose value is used reads the clock: spelt as elapsed()."""
     return re.sub(r"(?<![;{}\s])(\s*)(\b\w+\s*(?:\.|->)\s*)restart(\s*\(\s*\))",
                   lambda m: m.group(1) + m.group(2) + "elapsed" + m.group(3),
@@ -6945,25 +6950,25 @@ def r9b_restarts_named(code):
                          lambda m: m.group(1) + m.group(2) + m.group(3) + "elapsed" + m.group(4), code))
 
 
-def r9b_clock_reads(text):
+def other_clock_reads(text):
     """Reads of the clock by its own names (not a name that only holds a time word), and the renamed ones."""
     return [m.start() for m in re.finditer(CLOCK_WORDS + r"|\bclock_now\s*\(|\bclock_gettime\s*\(", text)]
 
 
-def r9b_clock_helpers(code):
+def other_clock_helpers(code):
     """The file's own functions whose bodies read the clock, through each other however deep."""
     definitions = [(name, code[start:end]) for name, start, end in cpp_definitions(code)]
     helpers = set()
     while True:
         more = {name for name, body in definitions if name not in helpers and (
-            r9b_clock_reads(body[body.find("{") + 1:] if "{" in body else body)
+            other_clock_reads(body[body.find("{") + 1:] if "{" in body else body)
             or any(re.search(r"(?<![\w.>:])" + re.escape(h) + r"\s*\(", body[body.find("{") + 1:]) for h in helpers))}
         if not more:
             return helpers
         helpers |= more
 
 
-def r9b_helpers_named(code, helpers):
+def other_clock_helpers_named(code, helpers):
     """Calls of the file's clock-reading helpers spelt as clock reads (the line kept)."""
     if not helpers:
         return code
@@ -6978,7 +6983,7 @@ def r9b_helpers_named(code, helpers):
     return re.sub(r"(?<![\w.>:])(" + names + r")(\s*\()", call, code)
 
 
-def r9b_timer_fed(code):
+def other_clock_timer_fed(code):
     """Names whose state a timer's tick sets: spies on a timeout, flags set by a timeout's handler or a timed shot."""
     timers = timer_names(code)
     fed = set(re.findall(r"\bQSignalSpy\s+(\w+)\s*[({]\s*&?\s*[\w.>-]+\s*,\s*(?:&\s*QTimer\s*::\s*timeout\b|"
@@ -7010,7 +7015,7 @@ def r9b_timer_fed(code):
     return fed
 
 
-def r9b_cpp(text):
+def other_clock_cpp(text):
     code, comments, _ = split_cpp(text)
     found = []
     named = code
@@ -7020,24 +7025,24 @@ def r9b_cpp(text):
         if not cpp_statement_reason(named, comments, offset):
             found.append((cpp_statement_lines(named, offset)[0], name))
 
-    if "syscall" not in R9B_OFF:
-        named = r9b_syscalls_named(named)
-    if "restart" not in R9B_OFF:
-        named = r9b_restarts_named(named)
-    helpers = r9b_clock_helpers(named) if "helper" not in R9B_OFF else set()
-    named = r9b_helpers_named(named, helpers)
+    if "syscall" not in OTHER_CLOCK_OFF:
+        named = other_clock_syscalls_named(named)
+    if "restart" not in OTHER_CLOCK_OFF:
+        named = other_clock_restarts_named(named)
+    helpers = other_clock_helpers(named) if "helper" not in OTHER_CLOCK_OFF else set()
+    named = other_clock_helpers_named(named, helpers)
     if named != code:
         for offset, name in cpp_loop_findings(named):
             report(offset, name)
     waits = list(re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", named))
-    if "predicate" not in R9B_OFF:
+    if "predicate" not in OTHER_CLOCK_OFF:
         for match in waits:
             arguments = named[match.end():past_parentheses(named, match.end() - 1) - 1]
             predicate = split_top(arguments, ",")[0]
-            if r9b_clock_reads(predicate):
+            if other_clock_reads(predicate):
                 report(match.start(), "a wait whose condition reads the clock")
-    if "ticks" not in R9B_OFF:
-        fed = r9b_timer_fed(named)
+    if "ticks" not in OTHER_CLOCK_OFF:
+        fed = other_clock_timer_fed(named)
         for match in waits:
             arguments = named[match.end():past_parentheses(named, match.end() - 1) - 1]
             if set(re.findall(r"\b\w+\b", split_top(arguments, ",")[0])) & fed:
@@ -7048,8 +7053,8 @@ def r9b_cpp(text):
     return found
 
 
-def r9b_python(text):
-    if "lookup" in R9B_OFF:
+def other_clock_python(text):
+    if "lookup" in OTHER_CLOCK_OFF:
         return []
     try:
         tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
@@ -7103,16 +7108,16 @@ def r9b_python(text):
     return found
 
 
-def r9b_findings(text, kind):
+def other_clock_findings(text, kind):
     if kind == "cpp":
-        return sorted(set(r9b_cpp(text)))
+        return sorted(set(other_clock_cpp(text)))
     if kind == "python":
-        return sorted(set(r9b_python(text)))
+        return sorted(set(other_clock_python(text)))
     return []
 
 
 # (rule, suffix, source): each must be found, and found by that rule alone.
-R9B_WAITS = [
+OTHER_CLOCK_WAITS = [
     ("syscall", ".cpp", "#include <sys/syscall.h>\nvoid pause2s()\n{\n    timespec start {}, at {};\n"
      "    syscall(SYS_clock_gettime, 1, &start);\n    do {\n        syscall(SYS_clock_gettime, 1, &at);\n"
      "    } while (at.tv_sec - start.tv_sec < 2);\n}\n"),
@@ -7149,7 +7154,7 @@ R9B_WAITS = [
 # What the rules leave alone: a reset not read, a zero-time shot (the next
 # turn), a plain lookup, a system call that is not the clock's, a wait on a
 # state, a timer's tick that is the behaviour with its reason.
-R9B_LOOKALIKES = [
+OTHER_CLOCK_LOOKALIKES = [
     (".cpp", "void f()\n{\n    QElapsedTimer clock;\n    for (int i = 0; i < 3; ++i) {\n        clock.restart();\n"
      "        work(i);\n    }\n}\n"),
     (".cpp", "void f(QMenu *menu)\n{\n    QObject context;\n    bool ran = false;\n"
@@ -7163,7 +7168,7 @@ R9B_LOOKALIKES = [
 ]
 
 
-def r9b_generated_cases(count=24, seed=79):
+def other_clock_generated_cases(count=24, seed=79):
     """Helpers nested one to three deep over each way to read the clock, waited on each way: all found."""
     import random
 
@@ -7188,26 +7193,26 @@ def r9b_generated_cases(count=24, seed=79):
     return cases
 
 
-def r9b_failures():
+def other_clock_failures():
     failures = []
-    for rule, suffix, source in R9B_WAITS:
+    for rule, suffix, source in OTHER_CLOCK_WAITS:
         if not findings_in(source, suffix):
             failures.append(f"{rule}: {suffix} {source!r}: not found")
         # Found by this rule: with it off (and the answer's rules, which see a bare call), the row goes unseen.
-        R9B_OFF.add(rule)
-        R14_OFF.update({"dropped", "fixed", "count"})
-        R17_OFF.update(R17_RULES)
+        OTHER_CLOCK_OFF.add(rule)
+        ANSWER_OFF.update({"dropped", "fixed", "count"})
+        AS_READ_OFF.update(AS_READ_RULES)
         try:
             if findings_in(source, suffix):
                 failures.append(f"{rule}: {suffix} {source!r}: found with the rule off, the row shows nothing of it")
         finally:
-            R9B_OFF.discard(rule)
-            R14_OFF.clear()
-            R17_OFF.clear()
-    for suffix, source in R9B_LOOKALIKES:
+            OTHER_CLOCK_OFF.discard(rule)
+            ANSWER_OFF.clear()
+            AS_READ_OFF.clear()
+    for suffix, source in OTHER_CLOCK_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-    for suffix, source in r9b_generated_cases():
+    for suffix, source in other_clock_generated_cases():
         if not findings_in(source, suffix):
             failures.append(f"generated {suffix} {source!r}: not found")
     return failures
@@ -7222,15 +7227,15 @@ def r9b_failures():
 # an empty branch. Its answer counts only where it decides something: an
 # assertion's argument, a branch's or a loop's condition, a return, a variable
 # read later.
-R14_OFF = set()
-R14_HELPERS = re.compile(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?(waitUntil|stillTrueAfter)\s*\(")
-R14_KEYWORDS = {"true", "false", "nullptr", "return", "static_cast", "const_cast", "bool", "int", "long", "unsigned",
+ANSWER_OFF = set()
+ANSWER_HELPERS = re.compile(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?(waitUntil|stillTrueAfter)\s*\(")
+ANSWER_KEYWORDS = {"true", "false", "nullptr", "return", "static_cast", "const_cast", "bool", "int", "long", "unsigned",
                 "signed", "short", "char", "double", "float", "auto", "const", "constexpr", "sizeof", "and", "or",
                 "not", "qsizetype", "qint64", "qint32", "quint64", "quint32", "size_t", "std", "this"}
-R14_SIZES = r"(?:size|count|length|capacity|bytesAvailable|rowCount|columnCount|elapsed|nsecsElapsed)"
+ANSWER_SIZES = r"(?:size|count|length|capacity|bytesAvailable|rowCount|columnCount|elapsed|nsecsElapsed)"
 
 
-def r14_open_call(prefix):
+def answer_open_call(prefix):
     """The text before the innermost parenthesis left open in prefix, or None."""
     depth = 0
     for index in range(len(prefix) - 1, -1, -1):
@@ -7247,7 +7252,7 @@ def r14_open_call(prefix):
     return None
 
 
-def r14_statement_start(code, start):
+def answer_statement_start(code, start):
     """Where the statement holding start begins, past the heads of for and if and the lambdas inside it."""
     index, depth = start - 1, 0
     while index >= 0:
@@ -7276,11 +7281,11 @@ def r14_statement_start(code, start):
     return 0
 
 
-def r14_answer_read(code, start, end):
+def answer_read(code, start, end):
     """Whether the answer of the call code[start:end] decides something."""
-    statement = r14_statement_start(code, start)
+    statement = answer_statement_start(code, start)
     prefix = code[statement:start]
-    opened = r14_open_call(prefix)
+    opened = answer_open_call(prefix)
     if opened is None:
         bare = re.sub(r"\s+", " ", prefix).strip()
         if re.fullmatch(r"(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>\s*\(|std\s*::\s*ignore\s*=|)\s*", bare):
@@ -7307,10 +7312,10 @@ def r14_answer_read(code, start, end):
         return True
     call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
     # An argument of another call, or a part in parentheses: read where the whole is.
-    return r14_answer_read(code, statement + call.start() if call else paren, close)
+    return answer_read(code, statement + call.start() if call else paren, close)
 
 
-def r14_constants(code):
+def answer_constants(code):
     """Scalars given a literal and never written again, nor handed on by address or reference."""
     names = set()
     for match in re.finditer(r"\b(?:(?:const|constexpr|static|volatile)\s+)*(?:bool|int|long|short|unsigned|char|"
@@ -7326,7 +7331,7 @@ def r14_constants(code):
     return names
 
 
-def r14_top(expression, separator):
+def answer_top(expression, separator):
     parts, depth, part, index = [], 0, "", 0
     while index < len(expression):
         ch = expression[index]
@@ -7341,19 +7346,19 @@ def r14_top(expression, separator):
     return parts + [part]
 
 
-def r14_predicate_fixed(expression, constants):
+def answer_predicate_fixed(expression, constants):
     """Why a predicate's answer cannot change, or None."""
     e = re.sub(r"\s+", " ", expression).strip()
     while re.fullmatch(r"\((.*)\)", e) and past_parentheses(e, 0) == len(e):
         e = e[1:-1].strip()
-    if any(re.fullmatch(r"!*\s*(?:true|1|!\s*false)", p.strip()) for p in r14_top(e, "||")) and len(r14_top(e, "||")) > 1:
+    if any(re.fullmatch(r"!*\s*(?:true|1|!\s*false)", p.strip()) for p in answer_top(e, "||")) and len(answer_top(e, "||")) > 1:
         return "a claim that always holds"
-    if len(r14_top(e, "||")) == 1 and len(r14_top(e, "&&")) > 1 and any(
-            re.fullmatch(r"(?:false|0|!\s*true)", p.strip()) for p in r14_top(e, "&&")):
+    if len(answer_top(e, "||")) == 1 and len(answer_top(e, "&&")) > 1 and any(
+            re.fullmatch(r"(?:false|0|!\s*true)", p.strip()) for p in answer_top(e, "&&")):
         return "a condition that never holds"
-    if re.search(r"\.\s*" + R14_SIZES + r"\s*\(\s*\)\s*>=\s*0[uUlL]*\b|\b0[uUlL]*\s*<=\s*[\w.>-]*" + R14_SIZES + r"\s*\(", e):
+    if re.search(r"\.\s*" + ANSWER_SIZES + r"\s*\(\s*\)\s*>=\s*0[uUlL]*\b|\b0[uUlL]*\s*<=\s*[\w.>-]*" + ANSWER_SIZES + r"\s*\(", e):
         return "a claim that always holds"
-    if re.search(r"\.\s*" + R14_SIZES + r"\s*\(\s*\)\s*<\s*0[uUlL]*\b|\b0[uUlL]*\s*>\s*[\w.>-]*" + R14_SIZES + r"\s*\(", e):
+    if re.search(r"\.\s*" + ANSWER_SIZES + r"\s*\(\s*\)\s*<\s*0[uUlL]*\b|\b0[uUlL]*\s*>\s*[\w.>-]*" + ANSWER_SIZES + r"\s*\(", e):
         return "a condition that never holds"
     same = re.fullmatch(r"([\w.>\-]+(?:\(\s*\))?)\s*(==|!=|<=|>=|<|>)\s*([\w.>\-]+(?:\(\s*\))?)", e)
     if same and same.group(1) == same.group(3):
@@ -7363,38 +7368,36 @@ def r14_predicate_fixed(expression, constants):
                   " 0 ", e)
     rest = re.sub(r'""', " ", rest)
     words = set(re.findall(r"(?<![\w.])[A-Za-z_]\w*", re.sub(r"\b\d[\w.]*", " ", rest)))
-    if not words - R14_KEYWORDS - constants:
+    if not words - ANSWER_KEYWORDS - constants:
         return "a helper on a constant"
     return None
 
 
-def r14_cpp(text):
+def answer_cpp(text):
     code, comments, _ = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
-    constants = r14_constants(code)
-    for match in R14_HELPERS.finditer(code):
+    constants = answer_constants(code)
+    for match in ANSWER_HELPERS.finditer(code):
         if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
                                                                     code[max(0, match.start() - 40):match.start()]):
             continue
         end = past_parentheses(code, match.end() - 1)
-        if "dropped" not in R14_OFF and not r14_answer_read(code, match.start(), end):
+        if "dropped" not in ANSWER_OFF and not answer_read(code, match.start(), end):
             report(match.start(), "a wait whose answer is dropped")
             continue
-        if "fixed" in R14_OFF:
+        if "fixed" in ANSWER_OFF:
             continue
         arguments = code[match.end():end - 1]
         for body in re.findall(r"\{\s*return\b([^;{}]*);\s*\}", arguments):
-            why = r14_predicate_fixed(body, constants)
+            why = answer_predicate_fixed(body, constants)
             if why:
                 report(match.start(), why)
                 break
     # A loop with nothing in its body but its own count: a pause as long as the count takes.
-    if "count" not in R14_OFF:
+    if "count" not in ANSWER_OFF:
         for match in re.finditer(r"\b(for|while)\s*\(", code):
             close = past_parentheses(code, match.end() - 1)
             if not re.match(r"\s*(?:\{\s*\}|;)", code[close:]):
@@ -7414,7 +7417,7 @@ def r14_cpp(text):
     return found
 
 
-def r14_python(text):
+def answer_python(text):
     import ast
 
     tree = python_tree(text)
@@ -7437,18 +7440,18 @@ def r14_python(text):
                         or isinstance(s, ast.Pass) for s in node.body)
             calls = any(isinstance(n, (ast.Call, ast.Attribute, ast.Subscript)) for n in ast.walk(node.test))
             busy = steps and not calls and any(isinstance(s, ast.AugAssign) for s in node.body)
-        if busy and "count" not in R14_OFF:
+        if busy and "count" not in ANSWER_OFF:
             number = node.lineno
             if not hash_reason(lines, (number, number - 1)):
                 found.append((number, "a busy count"))
     return found
 
 
-def r14_findings(text, kind):
+def answer_findings(text, kind):
     if kind == "cpp":
-        return sorted(set(r14_cpp(text)))
+        return sorted(set(answer_cpp(text)))
     if kind == "python":
-        return sorted(set(r14_python(text)))
+        return sorted(set(answer_python(text)))
     return []
 
 
@@ -7456,7 +7459,7 @@ def r14_findings(text, kind):
 # row waits by the clock when its verdict is the same with the flag file there
 # and not, and it took a while; a row that waits for a state fails without the
 # state, or without the quiet it claims. The checker must agree with each run.
-R14_CPP_ROWS = [
+ANSWER_CPP_ROWS = [
     # (what, body of a test, waits by the clock)
     ("a dropped answer on a constant spelt as a comparison",
      "    int never = 0;\n    (void)waitUntil([&] { return never == 1; }, 300);\n", True),
@@ -7482,12 +7485,12 @@ R14_CPP_ROWS = [
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
 ]
-R14_PYTHON_ROWS = [
+ANSWER_PYTHON_ROWS = [
     ("a busy count", "for _ in range(2 * 10**7):\n    pass\n", True),
     ("a counter stepped", "n = 0\nwhile n < 2 * 10**7:\n    n += 1\n", True),
     ("a look at the state", "import os\nimport sys\nif not os.path.exists(os.environ['FLAG']):\n    sys.exit(1)\n", False),
 ]
-R14_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
+ANSWER_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -7502,35 +7505,35 @@ struct Sink { template <class T> Sink &operator<<(const T &) { return *this; } }
 using namespace tandrel::test;
 static QString flag() { return qEnvironmentVariable("FLAG"); }
 '''
-R14_PYTHON_HARNESS = "import os, sys, time\nstart = time.monotonic()\ntry:\n    exec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'))\nfinally:\n    open(os.environ['SPENT'], 'w').write(str(int((time.monotonic() - start) * 1000)))\n"
+ANSWER_PYTHON_HARNESS = "import os, sys, time\nstart = time.monotonic()\ntry:\n    exec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'))\nfinally:\n    open(os.environ['SPENT'], 'w').write(str(int((time.monotonic() - start) * 1000)))\n"
 
 
-def r14_cpp_text(body):
+def answer_cpp_text(body):
     return '#include "Support/Capture/WaitUntil.h"\n#include <QFile>\n#include <gtest/gtest.h>\nusing namespace tandrel::test;\n' \
            "void probe()\n{\n" + body + "}\n"
 
 
-def r14_runs():
+def answer_runs():
     """Each row run with the flag file there and not: (verdicts, milliseconds without it), or a reason none ran."""
     import tempfile
 
     support = pathlib.Path(__file__).resolve().parent.parent
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
-        program = R14_HARNESS
-        for index, (_, body, _) in enumerate(R14_CPP_ROWS):
+        program = ANSWER_HARNESS
+        for index, (_, body, _) in enumerate(ANSWER_CPP_ROWS):
             program += f"static void row{index}()\n{{\n{body}}}\n"
         program += "int main(int argc, char **argv)\n{\n    QCoreApplication app(argc, argv);\n" \
-                   "    void (*rows[])() = {" + ", ".join(f"row{i}" for i in range(len(R14_CPP_ROWS))) + "};\n" \
+                   "    void (*rows[])() = {" + ", ".join(f"row{i}" for i in range(len(ANSWER_CPP_ROWS))) + "};\n" \
                    "    QElapsedTimer spent;\n    spent.start();\n    rows[std::atoi(argv[1])]();\n" \
                    "    QFile out(qEnvironmentVariable(\"SPENT\"));\n    out.open(QIODevice::WriteOnly);\n" \
                    "    out.write(QByteArray::number(spent.elapsed()));\n    out.close();\n    return failures ? 1 : 0;\n}\n"
         (root / "rows.cpp").write_text(program)
-        (root / "rows.py").write_text(R14_PYTHON_HARNESS)
+        (root / "rows.py").write_text(ANSWER_PYTHON_HARNESS)
         (root / "flag").write_text("x\n")
         lines = ["set -u", 'c++ -std=c++20 -fPIC -O0 -w -I' + shlex.quote(str(support)) + ' rows.cpp -o rows '
                  '$(pkg-config --cflags --libs Qt6Core) >compile.log 2>&1 || exit 3']
-        for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+        for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
             for index, row in enumerate(rows):
                 if kind == "python":
                     (root / f"p{index}.py").write_text(row[1])
@@ -7551,7 +7554,7 @@ def r14_runs():
         if driver.returncode == 3:
             return None, "the rows did not compile: " + (root / "compile.log").read_text()[-2000:]
         results = {}
-        for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+        for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
             for index in range(len(rows)):
                 try:
                     codes = [(root / f"{kind}{index}-{p}.rc").read_text().strip() for p in (1, 0)]
@@ -7562,12 +7565,12 @@ def r14_runs():
         return results, None
 
 
-def r14_failures():
+def answer_failures():
     failures = []
-    results, why = r14_runs()
+    results, why = answer_runs()
     if results is None:
         return ["the rows run for real: " + why]
-    for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+    for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
         for index, (what, body, clock) in enumerate(rows):
             same, spent = results[(kind, index)]
             ran_clock = same and spent >= 100
@@ -7575,20 +7578,20 @@ def r14_failures():
                 failures.append(f"{kind} row {what!r}: run, it {'waited by the clock' if ran_clock else 'waited for a state'}"
                                 f" ({spent} ms without the state), the row says otherwise")
                 continue
-            text = r14_cpp_text(body) if kind == "cpp" else body
+            text = answer_cpp_text(body) if kind == "cpp" else body
             found = findings_in(text, ".cpp" if kind == "cpp" else ".py")
             if bool(found) != clock:
                 failures.append(f"{kind} row {what!r}: {'not found' if clock else 'found ' + str(found)}")
             # Found by these rules: with them off, the row is not seen.
             if clock:
-                R14_OFF.update({"dropped", "fixed", "count"})
-                R17_OFF.update(R17_RULES)
+                ANSWER_OFF.update({"dropped", "fixed", "count"})
+                AS_READ_OFF.update(AS_READ_RULES)
                 try:
                     if findings_in(text, ".cpp" if kind == "cpp" else ".py"):
                         failures.append(f"{kind} row {what!r}: found with the new rules off, it shows nothing of them")
                 finally:
-                    R14_OFF.clear()
-                    R17_OFF.clear()
+                    ANSWER_OFF.clear()
+                    AS_READ_OFF.clear()
     return failures
 
 
@@ -7606,17 +7609,17 @@ def r14_failures():
 # marshal, an import of a computed name) cannot be read: it fails closed; a
 # loop whose body only steps names over a count is a pause. In shell, a loop
 # whose body does nothing (`:`, `true`, arithmetic, assignments) over a count.
-R17_OFF = set()
-R17_RULES = ("syscall", "taken", "count", "never", "computed", "compiled")
-R17_PAUSE_NAMES = ("sleep", "usleep", "nanosleep", "clock_nanosleep", "msleep", "sleep_for", "sleep_until", "qWait",
+AS_READ_OFF = set()
+AS_READ_RULES = ("syscall", "taken", "count", "never", "computed", "compiled")
+AS_READ_PAUSE_NAMES = ("sleep", "usleep", "nanosleep", "clock_nanosleep", "msleep", "sleep_for", "sleep_until", "qWait",
                    "qSleep", "thrd_sleep", "pause", "alarm", "select", "pselect", "poll", "ppoll", "epoll_wait",
                    "epoll_pwait", "sigtimedwait", "sigsuspend", "sem_timedwait", "pthread_cond_timedwait",
                    "timerfd_settime", "setitimer", "timer_settime", "sigwaitinfo", "mq_timedreceive")
-R17_TAKEN = re.compile(r"(?<![\w.>])((?:\w*\s*::\s*)*)(" + "|".join(R17_PAUSE_NAMES) + r")\b(?!\s*\()")
-R17_ASSIGNED = r"(?:\+\+|--)\s*(\w+)|(\w+)\s*(?:\+\+|--)|(?<![\w.>])(\w+)\s*(?:[-+*/%|&^]|<<|>>)?=(?!=)"
+AS_READ_TAKEN = re.compile(r"(?<![\w.>])((?:\w*\s*::\s*)*)(" + "|".join(AS_READ_PAUSE_NAMES) + r")\b(?!\s*\()")
+AS_READ_ASSIGNED = r"(?:\+\+|--)\s*(\w+)|(\w+)\s*(?:\+\+|--)|(?<![\w.>])(\w+)\s*(?:[-+*/%|&^]|<<|>>)?=(?!=)"
 
 
-def r17_counters(statements):
+def as_read_counters(statements):
     """Names the statements write, or None when one does more than write a name without a call."""
     names = set()
     for statement in (s.strip() for s in split_top(statements, ";")):
@@ -7624,14 +7627,14 @@ def r17_counters(statements):
             continue
         if re.search(r"[(\[\"']|->|\.(?!\d)", statement.replace("(void)", "")):
             return None
-        written = [a or b or c for a, b, c in re.findall(R17_ASSIGNED, statement)]
+        written = [a or b or c for a, b, c in re.findall(AS_READ_ASSIGNED, statement)]
         if not written:
             return None
         names.update(written)
     return names
 
 
-def r17_cpp_counts(code):
+def as_read_cpp_counts(code):
     """Offsets of loops that only count: nothing in the body but writes of names, a condition reading no state."""
     found = []
     for match in re.finditer(r"\b(for|while)\s*\(", code):
@@ -7646,7 +7649,7 @@ def r17_cpp_counts(code):
         parts = split_top(head, ";") if match.group(1) == "for" else ["", head, ""]
         if len(parts) != 3 or ":" in parts[1]:
             continue
-        counters = r17_counters((body.group(1) or "") + ";" + parts[2])
+        counters = as_read_counters((body.group(1) or "") + ";" + parts[2])
         if not counters:
             continue
         condition = parts[1]
@@ -7656,14 +7659,14 @@ def r17_cpp_counts(code):
         found.append(match.start())
     for match in re.finditer(r"\bdo\s*\{([^{}]*)\}\s*while\s*\(", code):
         condition = code[match.end():past_parentheses(code, match.end() - 1) - 1]
-        counters = r17_counters(match.group(1))
+        counters = as_read_counters(match.group(1))
         if counters and not re.search(r"[(\[]|->|\.(?!\d)", condition) and \
                 counters <= set(re.findall(r"\b[A-Za-z_]\w*", condition)):
             found.append(match.start())
     return found
 
 
-def r17_named_predicates(code):
+def as_read_named_predicates(code):
     """What each lambda or function of the file that only returns gives back, by name."""
     bodies = {}
     for match in re.finditer(r"\b(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?"
@@ -7675,15 +7678,13 @@ def r17_named_predicates(code):
     return bodies
 
 
-def r17_cpp(text):
+def as_read_cpp(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
-    if "syscall" not in R17_OFF:
+    if "syscall" not in AS_READ_OFF:
         for match in re.finditer(r"\bsyscall\s*\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)", code):
             number = match.group(1).strip()
             if not re.fullmatch(r"(?:SYS_|__NR_)\w+", number) or CLOCK_SYSCALLS.fullmatch(number):
@@ -7694,26 +7695,26 @@ def r17_cpp(text):
                     not any(match.end() <= at < match.end() + 4 and literal.strip() for at, literal in strings):
                 continue
             report(match.start(), "inline assembly, whose system calls cannot be read")
-    if "taken" not in R17_OFF:
+    if "taken" not in AS_READ_OFF:
         # A macro's body is judged where it is used, as the compiler reads it there.
         directives = [m.span() for m in re.finditer(r"^[ \t]*#(?:[^\n]|\\\n)*", code, re.M)]
         # A variable or member of the file's own by that name is not the primitive.
         declared = {m.group(1) for m in re.finditer(
             r"(?:(?<!\w)(?!(?:return|case|else|delete|new|throw|goto)\b)[A-Za-z_]\w*|>)\s*[*&]*\s+("
-            + "|".join(R17_PAUSE_NAMES) + r")\s*[;={\[,)]", code)}
-        for match in R17_TAKEN.finditer(code):
+            + "|".join(AS_READ_PAUSE_NAMES) + r")\s*[;={\[,)]", code)}
+        for match in AS_READ_TAKEN.finditer(code):
             if any(a <= match.start() < b for a, b in directives) or (not match.group(1) and match.group(2) in declared):
                 continue
             following = code[match.end():match.end() + 2]
             if following.startswith("_") or re.match(r"\s*::", code[match.end():]):
                 continue
             report(match.start(), match.group(2) + " taken by name")
-    if "count" not in R17_OFF:
-        for offset in r17_cpp_counts(code):
+    if "count" not in AS_READ_OFF:
+        for offset in as_read_cpp_counts(code):
             report(offset, "a loop that only counts")
-    if "never" not in R17_OFF:
-        named = r17_named_predicates(code)
-        constants = r14_constants(code)
+    if "never" not in AS_READ_OFF:
+        named = as_read_named_predicates(code)
+        constants = answer_constants(code)
         for match in re.finditer(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?"
                                  r"(waitUntil|stillTrueAfter|qWaitFor)\s*\(", code):
             if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
@@ -7725,16 +7726,16 @@ def r17_cpp(text):
             inline = re.fullmatch(r"\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?\{\s*return\b([^;{}]*);\s*\}",
                                   predicate)
             body = body if body is not None else (inline.group(1) if inline else None)
-            if body is not None and r14_predicate_fixed(body, constants):
+            if body is not None and answer_predicate_fixed(body, constants):
                 report(match.start(), "a wait on a condition that can never change")
     return found
 
 
-R17_CODE_RUNNERS = {"exec", "eval", "compile", "__import__", "execfile"}
-R17_LOADERS = {"pickle", "_pickle", "cPickle", "marshal", "dill", "cloudpickle", "shelve", "jsonpickle", "copyreg"}
+AS_READ_CODE_RUNNERS = {"exec", "eval", "compile", "__import__", "execfile"}
+AS_READ_LOADERS = {"pickle", "_pickle", "cPickle", "marshal", "dill", "cloudpickle", "shelve", "jsonpickle", "copyreg"}
 
 
-def r17_python(text):
+def as_read_python(text):
     import ast
 
     tree = python_tree(text)
@@ -7773,23 +7774,23 @@ def r17_python(text):
         return names
 
     for node in ast.walk(tree):
-        if "computed" not in R17_OFF:
+        if "computed" not in AS_READ_OFF:
             if isinstance(node, ast.Call):
                 called = node.func
                 name = called.id if isinstance(called, ast.Name) else called.attr if isinstance(called, ast.Attribute) else None
                 owner = called.value.id if isinstance(called, ast.Attribute) and isinstance(called.value, ast.Name) else None
                 literal = node.args and isinstance(node.args[0], ast.Constant) and isinstance(node.args[0].value, str)
-                if name in R17_CODE_RUNNERS and owner in (None, "builtins") and not literal:
+                if name in AS_READ_CODE_RUNNERS and owner in (None, "builtins") and not literal:
                     report(node, f"{name} of code made at run time")
                 elif name == "import_module" and not literal:
                     report(node, "an import of a name made at run time")
-                elif owner in R17_LOADERS and name in ("loads", "load", "Unpickler", "open"):
+                elif owner in AS_READ_LOADERS and name in ("loads", "load", "Unpickler", "open"):
                     report(node, f"{owner}.{name}, which runs what its data names")
                 elif owner == "types" and name in ("FunctionType", "CodeType", "LambdaType"):
                     report(node, "a function made at run time")
-            elif isinstance(node, ast.ImportFrom) and (node.module or "").split(".")[0] in R17_LOADERS:
+            elif isinstance(node, ast.ImportFrom) and (node.module or "").split(".")[0] in AS_READ_LOADERS:
                 report(node, f"{node.module}'s loaders, which run what their data names")
-        if "count" not in R17_OFF and isinstance(node, (ast.For, ast.While)) and not node.orelse:
+        if "count" not in AS_READ_OFF and isinstance(node, (ast.For, ast.While)) and not node.orelse:
             steps = only_steps(node.body)
             if steps is None:
                 continue
@@ -7808,11 +7809,11 @@ def r17_python(text):
     return found
 
 
-R17_IDLE_COMMANDS = {":", "true", "let"}
+AS_READ_IDLE_COMMANDS = {":", "true", "let"}
 
 
-def r17_shell(text):
-    if "count" in R17_OFF:
+def as_read_shell(text):
+    if "count" in AS_READ_OFF:
         return []
     tree = shell_tree(text)
     if tree is None:
@@ -7832,7 +7833,7 @@ def r17_shell(text):
                 continue
             if command.get("Type") == "CallExpr":
                 words = command.get("Args") or []
-                if not words or word_literal(words[0]) in R17_IDLE_COMMANDS:
+                if not words or word_literal(words[0]) in AS_READ_IDLE_COMMANDS:
                     continue
             return False
         return True
@@ -7864,8 +7865,8 @@ def r17_shell(text):
     return found
 
 
-def r17_findings(text, kind):
-    readers = {"cpp": r17_cpp, "python": r17_python, "shell": r17_shell}
+def as_read_findings(text, kind):
+    readers = {"cpp": as_read_cpp, "python": as_read_python, "shell": as_read_shell}
     return sorted(set(readers[kind](text))) if kind in readers else []
 
 
@@ -7874,7 +7875,7 @@ def as_compiled_findings(text, name, own_functions=frozenset(), folders=()):
     includes, found in folders, read in its place); a file it cannot read is one."""
     import compiler_reading
 
-    if "compiled" in R17_OFF:
+    if "compiled" in AS_READ_OFF:
         return []
     missing = [] if "included files" in ROUTE_RULES_OFF else compiler_reading.unread_includes(text, folders)
     if missing:
@@ -7892,28 +7893,28 @@ def as_compiled_findings(text, name, own_functions=frozenset(), folders=()):
 
 # ---------------------------------------------------------------- waits nothing can answer, spins, clocks by any source
 
-R18_OFF = set()
-R18_RULES = ("qtwait", "spin", "clocksource", "unchanging", "socket")
+UNANSWERABLE_OFF = set()
+UNANSWERABLE_RULES = ("qtwait", "spin", "clocksource", "unchanging", "socket")
 # A loop body that does nothing but pass time: a call of one of these is no work.
-R18_NO_OPS = r"(?:(?:std\s*::\s*)?this_thread\s*::\s*yield|sched_yield|pthread_yield|QThread\s*::\s*yieldCurrentThread|" \
+UNANSWERABLE_NO_OPS = r"(?:(?:std\s*::\s*)?this_thread\s*::\s*yield|sched_yield|pthread_yield|QThread\s*::\s*yieldCurrentThread|" \
              r"_mm_pause|__builtin_ia32_pause|__yield|yield|std\s*::\s*atomic_signal_fence|std\s*::\s*atomic_thread_fence)"
 # What reads the passing of time without calling a clock by name.
-R18_CLOCK_CODE = r"\b(?:(?:__rdtscp?|_rdtsc|getrusage|sysinfo|times|clock|last_write_time|lastModified|lastRead|" \
+UNANSWERABLE_CLOCK_CODE = r"\b(?:(?:__rdtscp?|_rdtsc|getrusage|sysinfo|times|clock|last_write_time|lastModified|lastRead|" \
                  r"metadataChangeTime|fileTime|birthTime|get_cycles)\s*\(|(?:st_[amc]tim\w*|CLOCKS_PER_SEC)\b)"
-R18_CLOCK_FILES = re.compile(r"^/proc/(?:uptime|stat|self/stat|self/sched|\d+/stat|timer_list|loadavg|schedstat|"
+UNANSWERABLE_CLOCK_FILES = re.compile(r"^/proc/(?:uptime|stat|self/stat|self/sched|\d+/stat|timer_list|loadavg|schedstat|"
                              r"self/schedstat|driver/rtc|interrupts)$|^/sys/class/rtc/|^/dev/rtc")
 
 
-R18_BRACE = re.compile(r"[{}]")
+BRACE = re.compile(r"[{}]")
 
 
-def r18_body_at(code, offset):
+def block_at(code, offset):
     """(start, end) of the braced block opening at offset, or of the single statement there."""
     rest = re.match(r"\s*", code[offset:offset + 4000])
     at = offset + rest.end()
     if code.startswith("{", at):
         depth = 0
-        for brace in R18_BRACE.finditer(code, at):
+        for brace in BRACE.finditer(code, at):
             depth += 1 if brace.group() == "{" else -1
             if depth == 0:
                 return at + 1, brace.start()
@@ -7922,7 +7923,7 @@ def r18_body_at(code, offset):
     return at, (len(code) if end < 0 else end + 1)
 
 
-def r18_cpp_loops(code):
+def cpp_loops_with_bodies(code):
     """(offset, kind, head, condition, body start, body end) of every for, while and do loop."""
     loops = []
     for match in re.finditer(r"\b(for|while)\s*\(", code):
@@ -7931,7 +7932,7 @@ def r18_cpp_loops(code):
             continue
         close = past_parentheses(code, match.end() - 1)
         head = code[match.end():close - 1]
-        start, end = r18_body_at(code, close)
+        start, end = block_at(code, close)
         if match.group(1) == "for":
             parts = split_top(head, ";")
             if len(parts) != 3:
@@ -7941,7 +7942,7 @@ def r18_cpp_loops(code):
             condition = head
         loops.append((match.start(), match.group(1), head, condition, start, end))
     for match in re.finditer(r"\bdo\s*\{", code):
-        start, end = r18_body_at(code, match.end() - 1)
+        start, end = block_at(code, match.end() - 1)
         tail = re.match(r"\s*while\s*\(", code[end + 1:])
         if tail:
             at = end + 1 + tail.end() - 1
@@ -7949,21 +7950,21 @@ def r18_cpp_loops(code):
     return loops
 
 
-def r18_idle(body):
+def unanswerable_idle(body):
     """True when a loop body only steps names and calls what does nothing: the loop only passes time."""
     for statement in (s.strip() for s in split_top(body, ";")):
         statement = re.sub(r"^\(void\)\s*", "", statement)
-        if not statement or re.fullmatch(R18_NO_OPS + r"\s*\(\s*\)", statement):
+        if not statement or re.fullmatch(UNANSWERABLE_NO_OPS + r"\s*\(\s*\)", statement):
             continue
         if re.search(r"[\[\"'{}]|->|\.(?!\d)|\breturn\b|\bbreak\b|\bif\b", statement) or "(" in re.sub(
                 r"\b(?:static_cast|long|int|double|unsigned)\s*<?[\w ]*>?\s*\(", "", statement):
             return False
-        if not re.search(R17_ASSIGNED, statement):
+        if not re.search(AS_READ_ASSIGNED, statement):
             return False
     return True
 
 
-class R18Functions:
+class FunctionBodies:
     """The file's functions' bodies by name, found when first asked for."""
 
     def __init__(self, code):
@@ -7976,37 +7977,37 @@ class R18Functions:
             if name not in ("if", "for", "while", "switch", "catch", "return", "sizeof"):
                 match = re.search(r"\b" + re.escape(name) + r"\s*\([^;{}()]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{", self.code)
                 if match:
-                    self.spans[name] = r18_body_at(self.code, match.end() - 1)
+                    self.spans[name] = block_at(self.code, match.end() - 1)
         return self.spans[name]
 
 
-def r18_reads_a_clock(code, strings, start, end, functions, depth=0):
+def reads_a_clock(code, strings, start, end, functions, depth=0):
     """What in code[start:end] (or a function of the file it calls) reads the passing of time, or None."""
     text = code[start:end]
-    found = re.search(R18_CLOCK_CODE, text)
+    found = re.search(UNANSWERABLE_CLOCK_CODE, text)
     if found:
         return found.group(0).rstrip("( ")
     for at, literal in strings:
-        if start <= at < end and R18_CLOCK_FILES.search(literal):
+        if start <= at < end and UNANSWERABLE_CLOCK_FILES.search(literal):
             return literal
     if depth < 2:
         for call in re.finditer(r"\b(\w+)\s*\(", text):
             span = functions.get(call.group(1))
             if span and not span[0] <= start + call.start() < span[1]:
-                why = r18_reads_a_clock(code, strings, span[0], span[1], functions, depth + 1)
+                why = reads_a_clock(code, strings, span[0], span[1], functions, depth + 1)
                 if why:
                     return why
     return None
 
 
-R18_PLAIN_TYPES = re.compile(
+UNANSWERABLE_PLAIN_TYPES = re.compile(
     r"(?:(?:const|static|volatile|constexpr)\s+)*(?:(?:unsigned|signed|long|short)\s+)*(?:bool|int|long|short|char|double|"
     r"float|qint64|qint32|quint64|quint32|qsizetype|size_t|int64_t|uint64_t|auto|"
     r"std\s*::\s*(?:atomic(?:_bool|_int)?|vector|list|deque|map|set|unordered_map|unordered_set|string|optional)"
     r"(?:\s*<[^;{}()]*>)?|Q(?:List|Vector|Set|Hash|Map)\s*<[^;{}()]*>|QString|QStringList|QByteArray)\s*")
 
 
-def r18_declared_locally(code, name, function_start, at):
+def declared_locally(code, name, function_start, at):
     """Offset of name's declaration between function_start and at, when it is a value of a plain type (a
     scalar, a standard or Qt container, an atomic, a struct of fields only) given only literals; else None:
     an object of any other class may be changed by what it was given or by its own methods."""
@@ -8032,15 +8033,15 @@ def r18_declared_locally(code, name, function_start, at):
             return None
         return declared
     statement = re.split(r"[;{}]", before)[-1].strip()
-    if "&" in statement or "*" in statement or not R18_PLAIN_TYPES.fullmatch(statement + " "):
+    if "&" in statement or "*" in statement or not UNANSWERABLE_PLAIN_TYPES.fullmatch(statement + " "):
         return None
     return declared
 
 
-R18_READ_ONLY_CALLS = re.compile(r"(?:EXPECT|ASSERT)_\w+|QCOMPARE|QVERIFY\w*|static_cast|qPrintable|std\s*::\s*to_string")
+UNANSWERABLE_READ_ONLY_CALLS = re.compile(r"(?:EXPECT|ASSERT)_\w+|QCOMPARE|QVERIFY\w*|static_cast|qPrintable|std\s*::\s*to_string")
 
 
-def r18_may_change(code, name, declared, function_end, predicate_span):
+def may_change(code, name, declared, function_end, predicate_span):
     """True when anything after the declaration writes name, or hands it on by address, reference or call."""
     first = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\b").search(code, declared)
     for match in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\b", code[first.end():function_end]):
@@ -8055,12 +8056,12 @@ def r18_may_change(code, name, declared, function_end, predicate_span):
         if re.search(r"[(,]\s*$", before) and re.match(r"\s*[,)]", after):
             opened = code.rfind("(", 0, at)
             caller = re.search(r"([\w:]+)\s*$", code[max(0, opened - 60):opened])
-            if not (caller and R18_READ_ONLY_CALLS.fullmatch(caller.group(1).replace(" ", ""))):
+            if not (caller and UNANSWERABLE_READ_ONLY_CALLS.fullmatch(caller.group(1).replace(" ", ""))):
                 return True
     return False
 
 
-def r18_enclosing_function(code, at):
+def enclosing_function(code, at):
     """(start, end) of the outermost braces around at."""
     depth, start = 0, None
     for index in range(at - 1, -1, -1):
@@ -8074,21 +8075,21 @@ def r18_enclosing_function(code, at):
                 depth -= 1
     if start is None:
         return None
-    return start + 1, r18_body_at(code, start)[1]
+    return start + 1, block_at(code, start)[1]
 
 
-R18_NEVER_CALLS = re.compile(r"(?:QCoreApplication\s*::\s*|QGuiApplication\s*::\s*|QApplication\s*::\s*)?closingDown\s*\(\s*\)|"
+UNANSWERABLE_NEVER_CALLS = re.compile(r"(?:QCoreApplication\s*::\s*|QGuiApplication\s*::\s*|QApplication\s*::\s*)?closingDown\s*\(\s*\)|"
                              r"(?:QCoreApplication\s*::\s*instance\s*\(\s*\)|qApp)\s*==\s*nullptr|"
                              r"nullptr\s*==\s*(?:QCoreApplication\s*::\s*instance\s*\(\s*\)|qApp)")
-R18_BOUND_CONSTANT = re.compile(r"std\s*::\s*bind\s*\(\s*std\s*::\s*(?:equal_to|not_equal_to|less|greater|less_equal|"
+UNANSWERABLE_BOUND_CONSTANT = re.compile(r"std\s*::\s*bind\s*\(\s*std\s*::\s*(?:equal_to|not_equal_to|less|greater|less_equal|"
                                 r"greater_equal|logical_and|logical_or)\s*(?:<[^<>]*>)?\s*(?:\(\s*\)|\{\s*\})\s*,\s*"
                                 r"[-\w.']+\s*,\s*[-\w.']+\s*\)")
 
 
-def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
+def unanswerable_predicate_unchanging(code, strings, predicate, predicate_span, at):
     """Why a wait's predicate can never change its answer, or None: only what is proven."""
     plain = predicate.strip()
-    if R18_BOUND_CONSTANT.fullmatch(plain) or re.fullmatch(r"&?\s*Q\w*Application\s*::\s*closingDown", plain):
+    if UNANSWERABLE_BOUND_CONSTANT.fullmatch(plain) or re.fullmatch(r"&?\s*Q\w*Application\s*::\s*closingDown", plain):
         return "a condition nothing can change"
     lambda_body = re.fullmatch(r"\[[^\]]*\]\s*(?:\(\s*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?\{\s*return\b([^;{}]*);\s*\}", plain)
     if not lambda_body:
@@ -8096,7 +8097,7 @@ def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
     expression = lambda_body.group(1)
     if "getenv" in expression and re.search(r"\b(?:setenv|putenv|qputenv|unsetenv|qunsetenv|environ)\b", code):
         return None
-    rest = R18_NEVER_CALLS.sub(" 0 ", expression)
+    rest = UNANSWERABLE_NEVER_CALLS.sub(" 0 ", expression)
     rest = re.sub(r"(?:std\s*::\s*|::\s*)?(?:getenv|qgetenv|qEnvironmentVariableIsSet|qEnvironmentVariable)\s*\(\s*\"\"\s*\)",
                   " 0 ", rest)
     rest = re.sub(r"(?<=[\w\])])\s*(?:\.|->)\s*(?:empty|size|count|isEmpty|length|load|has_value|value|isNull|"
@@ -8104,26 +8105,24 @@ def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
     rest = re.sub(r"(?<=\w)\s*(?:\.|->)\s*[A-Za-z_]\w*(?!\s*\()", "", rest)
     if re.search(r"\w\s*\(|\[", rest):
         return None
-    names = set(re.findall(r"(?<![\w.:])[A-Za-z_]\w*", re.sub(r"\b\d[\w.']*", " ", rest))) - R14_KEYWORDS - {"nullptr"}
-    function = r18_enclosing_function(code, at)
+    names = set(re.findall(r"(?<![\w.:])[A-Za-z_]\w*", re.sub(r"\b\d[\w.']*", " ", rest))) - ANSWER_KEYWORDS - {"nullptr"}
+    function = enclosing_function(code, at)
     if not function:
         return None
     for name in names:
-        declared = r18_declared_locally(code, name, function[0], at)
-        if declared is None or r18_may_change(code, name, declared, function[1], predicate_span):
+        declared = declared_locally(code, name, function[0], at)
+        if declared is None or may_change(code, name, declared, function[1], predicate_span):
             return None
     return "a condition nothing in the test writes"
 
 
-def r18_cpp(text):
+def unanswerable_cpp(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
-    if "qtwait" not in R18_OFF:
+    if "qtwait" not in UNANSWERABLE_OFF:
         # The shared wait answers the suite's mutation run; Qt's own cannot be told to.
         # QTRY_ in a GoogleTest test is named with Qt's other macros.
         for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitFor)\s*\(", code):
@@ -8131,28 +8130,28 @@ def r18_cpp(text):
                 continue
             report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
                                   "answer, so no run can show its answer decides the test: use waitUntil")
-    if "socket" not in R18_OFF:
+    if "socket" not in UNANSWERABLE_OFF:
         # A time-out on a socket by its number (SO_RCVTIMEO is 20) reads as any other option: only a name says which.
         for match in re.finditer(r"(?<![\w.>])(?:::\s*)?setsockopt\s*\(", code):
             arguments = split_top(code[match.end():past_parentheses(code, match.end() - 1) - 1], ",")
             option = arguments[2].strip() if len(arguments) > 2 else ""
             if not re.fullmatch(r"(?:\w+\s*::\s*)*(?:SO|TCP|IP|IPV6|UDP|SCM|MSG)_[A-Z0-9_]+", option):
                 report(match.start(), f"a socket option given as {option or '?'}, which may be a time-out: name it")
-    loops = r18_cpp_loops(code) if {"spin", "clocksource"} - R18_OFF else []
-    functions = R18Functions(code)
+    loops = cpp_loops_with_bodies(code) if {"spin", "clocksource"} - UNANSWERABLE_OFF else []
+    functions = FunctionBodies(code)
     for offset, kind, head, condition, start, end in loops:
-        if "spin" not in R18_OFF and r18_idle(code[start:end]) and (kind != "for" or r18_idle(split_top(head, ";")[2])) \
+        if "spin" not in UNANSWERABLE_OFF and unanswerable_idle(code[start:end]) and (kind != "for" or unanswerable_idle(split_top(head, ";")[2])) \
                 and not re.search(r"[(\[]|->|\.(?!\d)", condition):
             report(offset, "a loop that only spins: its body passes time and nothing else")
             continue
-        if "clocksource" not in R18_OFF:
+        if "clocksource" not in UNANSWERABLE_OFF:
             forever = not condition.strip() or re.fullmatch(r"\s*(?:true|1)\s*", condition)
             head_at = code.find("(", offset) + 1
             span = (start, end) if forever else (head_at, head_at + len(head))
-            why = r18_reads_a_clock(code, strings, span[0], span[1], functions)
+            why = reads_a_clock(code, strings, span[0], span[1], functions)
             if why:
                 report(offset, f"a loop on the clock, read through {why}")
-    if "unchanging" not in R18_OFF:
+    if "unchanging" not in UNANSWERABLE_OFF:
         named = {}
         for match in re.finditer(r"\b(\w+)\s*=\s*(\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?"
                                  r"\{\s*return\b[^;{}]*;\s*\})", code):
@@ -8172,20 +8171,20 @@ def r18_cpp(text):
             held = named.get(re.sub(r"^&\s*", "", predicate.strip()))
             if held:
                 predicate, span = held[0], (held[1], held[1] + len(held[0]))
-            why = r18_predicate_unchanging(code, strings, predicate, span, match.start())
+            why = unanswerable_predicate_unchanging(code, strings, predicate, span, match.start())
             if why:
                 report(match.start(), f"a wait on {why}: it can only time out")
     return found
 
 
 # Clocks by other names than the ones every reader knows (those are judged with their deadlines above).
-R18_PY_CLOCK_ATTRIBUTES = {"getrusage", "times", "st_mtime", "st_mtime_ns", "st_ctime", "st_ctime_ns", "st_atime",
+UNANSWERABLE_PY_CLOCK_ATTRIBUTES = {"getrusage", "times", "st_mtime", "st_mtime_ns", "st_ctime", "st_ctime_ns", "st_atime",
                            "st_atime_ns", "getmtime", "getctime", "getatime", "sysinfo", "boot_time", "cpu_times",
                            "clock_gettime", "clock_gettime_ns", "process_time", "thread_time", "process_time_ns",
                            "thread_time_ns", "uptime"}
 
 
-def r18_python(text):
+def unanswerable_python(text):
     import ast
 
     tree = python_tree(text)
@@ -8201,9 +8200,9 @@ def r18_python(text):
 
     def clock_read(node, depth=0):
         for n in ast.walk(node):
-            if isinstance(n, ast.Constant) and isinstance(n.value, str) and R18_CLOCK_FILES.search(n.value):
+            if isinstance(n, ast.Constant) and isinstance(n.value, str) and UNANSWERABLE_CLOCK_FILES.search(n.value):
                 return n.value
-            if isinstance(n, ast.Attribute) and n.attr in R18_PY_CLOCK_ATTRIBUTES:
+            if isinstance(n, ast.Attribute) and n.attr in UNANSWERABLE_PY_CLOCK_ATTRIBUTES:
                 return n.attr
             if depth < 2 and isinstance(n, ast.Call) and isinstance(n.func, ast.Name) and n.func.id in functions:
                 why = clock_read(functions[n.func.id], depth + 1)
@@ -8228,14 +8227,14 @@ def r18_python(text):
     for node in ast.walk(tree):
         if not isinstance(node, (ast.For, ast.While)) or node.orelse:
             continue
-        if "spin" not in R18_OFF and idle(node.body):
+        if "spin" not in UNANSWERABLE_OFF and idle(node.body):
             counted = (isinstance(node, ast.While) and state_free(node.test)) or (isinstance(node, ast.For) and
                 isinstance(node.iter, ast.Call) and isinstance(node.iter.func, ast.Name) and node.iter.func.id == "range"
                 and all(state_free(a) for a in node.iter.args))
             if counted:
                 report(node, "a loop that only spins: its body passes time and nothing else")
                 continue
-        if "clocksource" not in R18_OFF and isinstance(node, ast.While):
+        if "clocksource" not in UNANSWERABLE_OFF and isinstance(node, ast.While):
             forever = isinstance(node.test, ast.Constant) and node.test.value
             why = clock_read(node) if forever else clock_read(node.test)
             last = max(getattr(n, "lineno", node.lineno) for n in ast.walk(node))
@@ -8244,11 +8243,11 @@ def r18_python(text):
     return found
 
 
-R18_SHELL_CLOCK = re.compile(r"\$\{?(?:SECONDS|EPOCHSECONDS|EPOCHREALTIME)\b|\bdate\b|/proc/(?:uptime|stat)\b|"
+UNANSWERABLE_SHELL_CLOCK = re.compile(r"\$\{?(?:SECONDS|EPOCHSECONDS|EPOCHREALTIME)\b|\bdate\b|/proc/(?:uptime|stat)\b|"
                              r"\bstat\s+(?:-\w+\s+)*(?:-c|--format|--printf)|\bfind\b[^;]*-[nm]min|\bnewer\b|-nt\b|-ot\b")
 
 
-def r18_shell(text):
+def unanswerable_shell(text):
     tree = shell_tree(text)
     if tree is None:
         return []
@@ -8265,7 +8264,7 @@ def r18_shell(text):
             return idle([command.get("X") or {}, command.get("Y") or {}])
         if command.get("Type") == "CallExpr":
             words = command.get("Args") or []
-            return not words or word_literal(words[0]) in R17_IDLE_COMMANDS | {"false"}
+            return not words or word_literal(words[0]) in AS_READ_IDLE_COMMANDS | {"false"}
         return False
 
     def idle(statements):
@@ -8284,33 +8283,33 @@ def r18_shell(text):
         if reason(number):
             continue
         condition = node.get("Cond") or []
-        if "spin" not in R18_OFF and idle(node["Do"]) and (kind == "ForClause" or all(
+        if "spin" not in UNANSWERABLE_OFF and idle(node["Do"]) and (kind == "ForClause" or all(
                 (s.get("Cmd") or {}).get("Type") in ("ArithmCmd", "TestClause") or idle([s]) for s in condition)):
             if not any(n.get("Type") == "ParamExp" and (n.get("Param") or {}).get("Value") in
                        ("SECONDS", "EPOCHSECONDS", "EPOCHREALTIME") for s in condition for n in tree_nodes(s)):
                 found.append((number, "a loop that only spins: its body passes time and nothing else"))
                 continue
-        if "clocksource" not in R18_OFF and kind == "WhileClause" and condition:
+        if "clocksource" not in UNANSWERABLE_OFF and kind == "WhileClause" and condition:
             start, end = condition[0]["Pos"]["Offset"], condition[-1]["End"]["Offset"]
             head = encoded[start:end].decode(errors="replace")
             if re.fullmatch(r"\s*(?:true|:)\s*", head):
                 head = encoded[node["Do"][0]["Pos"]["Offset"]:node["Do"][-1]["End"]["Offset"]].decode(errors="replace")
-            clock = R18_SHELL_CLOCK.search(head)
+            clock = UNANSWERABLE_SHELL_CLOCK.search(head)
             if clock:
                 found.append((number, f"a loop on the clock, read through {clock.group(0).strip()}"))
     return found
 
 
-def r18_findings(text, kind):
-    # An earlier round's rules, turned off to show each is needed, are shown alone: these overlap them.
-    if RULES_OFF or R9B_OFF or R14_OFF or R17_OFF:
+def unanswerable_findings(text, kind):
+    # Other rules, turned off to show each is needed, are shown alone: these overlap them.
+    if RULES_OFF or OTHER_CLOCK_OFF or ANSWER_OFF or AS_READ_OFF:
         return []
-    readers = {"cpp": r18_cpp, "python": r18_python, "shell": r18_shell}
+    readers = {"cpp": unanswerable_cpp, "python": unanswerable_python, "shell": unanswerable_shell}
     return sorted(set(readers[kind](text))) if kind in readers else []
 
 
 # The attacker's spellings and their plain twins: (file suffix, source, a pause).
-R17_ROWS = [
+AS_READ_ROWS = [
     (".cpp", "void f()\n{\n    std::this_thread::sleep_\\\nfor(std::chrono::milliseconds(300));\n}\n", True),
     (".cpp", "#define J(a, b) a%:%:b\nvoid f()\n{\n    std::this_thread::J(sleep, _for)(std::chrono::milliseconds(300));\n}\n", True),
     (".cpp", "void f()\n{\n    syscall(SYS_nanosleep, &ts, nullptr);\n}\n", True),
@@ -8332,25 +8331,25 @@ R17_ROWS = [
 ]
 
 
-def r17_failures():
+def as_read_failures():
     failures = []
-    for suffix, source, pause in R17_ROWS:
+    for suffix, source, pause in AS_READ_ROWS:
         def found():
             return findings_in(source, suffix) + (as_compiled_findings(source, suffix) if suffix == ".cpp" else [])
         if bool(found()) != pause:
             failures.append(f"{suffix} {source!r}: {'not found' if pause else 'found ' + str(found())}")
         elif pause:
-            R17_OFF.update(R17_RULES)
+            AS_READ_OFF.update(AS_READ_RULES)
             try:
                 if found():
                     failures.append(f"{suffix} {source!r}: found with the rules read as compiled off, it shows nothing of them")
             finally:
-                R17_OFF.clear()
+                AS_READ_OFF.clear()
     return failures
 
 # Waits no run can answer, spins, clocks by another name, waits on nothing written, and their plain twins:
 # (file suffix, source, the rule that must name it, or None for a twin named by none).
-R18_ROWS = [
+UNANSWERABLE_ROWS = [
     (".cpp", "void f()\n{\n    bool ready = false;\n    QTimer::singleShot(0, [&] { ready = true; });\n"
              "    if (!QTest::qWaitFor([&] { return ready; }, 300))\n        return;\n}\n", "qtwait"),
     (".cpp", "void f()\n{\n    volatile long sink = 0;\n    for (long i = 0; i < 1000000000; ++i) {\n        sink += i;\n    }\n}\n", "spin"),
@@ -8382,20 +8381,20 @@ R18_ROWS = [
 ]
 
 
-def r18_failures():
+def unanswerable_failures():
     failures = []
-    for suffix, source, rule in R18_ROWS:
+    for suffix, source, rule in UNANSWERABLE_ROWS:
         kind = kind_of("x" + suffix, source)
-        found = r18_findings(source, kind)
+        found = unanswerable_findings(source, kind)
         if bool(found) != bool(rule):
             failures.append(f"{suffix} {source!r}: {'not found' if rule else 'found ' + str(found)}")
         elif rule:
-            R18_OFF.add(rule)
+            UNANSWERABLE_OFF.add(rule)
             try:
-                if r18_findings(source, kind):
+                if unanswerable_findings(source, kind):
                     failures.append(f"{suffix} {source!r}: found with the {rule} rule off, it shows nothing of it")
             finally:
-                R18_OFF.clear()
+                UNANSWERABLE_OFF.clear()
     return failures
 
 
@@ -8558,9 +8557,7 @@ def qt_wait_findings(text):
     code, comments, _ = split_cpp(text)
     found = []
 
-    def report(offset, what):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], what))
+    report = statement_reporter(code, comments, found)
 
     for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitForWindow\w*)\s*\(", code):
         report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
@@ -8574,7 +8571,7 @@ def qt_wait_findings(text):
 
 
 def route_findings(text, kind):
-    if kind != "cpp" or RULES_OFF or R9B_OFF or R14_OFF or R17_OFF or R18_OFF:
+    if kind != "cpp" or RULES_OFF or OTHER_CLOCK_OFF or ANSWER_OFF or AS_READ_OFF or UNANSWERABLE_OFF:
         return []
     return sorted(set(descriptor_time_out_findings(text) + qt_wait_findings(text)))
 
@@ -8670,23 +8667,23 @@ def self_test():
         # A bench reads them too: only a loop on the clock is its own.
         elif not [n for _, n in found if n not in BENCH_TIMINGS] and not all(n == "a loop on the clock" for _, n in found):
             failures.append(f"bench {name} {source!r}: a fixed wait not found in a bench")
-    for name, source in R7_WAITS:
+    for name, source in ATTACKED_WAITS:
         if not findings_in(source, name):
             failures.append(f"{name} {source!r}: a wait not found")
-    for name, source in R7_SHELL_LINES:
+    for name, source in ATTACKED_SHELL_LINES:
         if not shell_lines_in(source, name):
             failures.append(f"{name} {source!r}: a shell line not found")
     failures += family_failures()
-    failures += r8_failures()
-    failures += r9b_failures()
+    failures += spelling_class_failures()
+    failures += other_clock_failures()
     failures += tool_class_failures()
     failures += class_variant_failures()
-    failures += r9_failures()
-    failures += r10_failures()
+    failures += held_name_failures()
+    failures += helper_call_failures()
     failures += shell_loop_failures()
-    failures += r14_failures()
-    failures += r17_failures()
-    failures += r18_failures()
+    failures += answer_failures()
+    failures += as_read_failures()
+    failures += unanswerable_failures()
     failures += route_failures()
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
