@@ -5067,12 +5067,12 @@ def judged_file(entry):
 def judged_files(files, application, own, processes, beside):
     """{relative: (findings, excused findings, shell lines, why bash cannot read it)} of the tests'
     and benchmarks' files (findings None for the application's, read only for their shell lines),
-    and what beside() gave, run in a process of its own beside them."""
+    and what the functions beside gave, together (each run in a process beside them)."""
     entries = [(relative, text, kind, name, own, True) for relative, text, kind, name in files] + \
         [(relative, text, None, name, own, False) for relative, text, name in application]
     if not processes or len(entries) < FILES_WORTH_PROCESSES:
         judged = [judged_file(entry) for entry in entries]
-        return {relative: rest for relative, *rest in judged}, beside() if beside else None
+        return {relative: rest for relative, *rest in judged}, [said for part in beside or () for said in part()]
     FILES_TO_JUDGE[:] = entries
     # The largest first, so that no process is left with a long file at the end.
     order = sorted(range(len(entries)), key=lambda i: -len(entries[i][1]))
@@ -5081,13 +5081,14 @@ def judged_files(files, application, own, processes, beside):
     # Forked once the files are read: each process inherits them and the rules' tables as they are.
     with concurrent.futures.ProcessPoolExecutor(min(4, os.cpu_count() or 1),
                                                 mp_context=multiprocessing.get_context("fork")) as pool:
-        aside = pool.submit(beside) if beside else None
+        aside = [pool.submit(part) for part in beside or ()]
         judged = list(pool.map(judged_alone, order, chunksize=4))
-        return {relative: rest for relative, *rest in judged}, aside.result() if aside else None
+        return {relative: rest for relative, *rest in judged}, [said for part in aside for said in part.result()]
 
 
 def check_tree(root, processes=False, beside=None):
-    """Every finding in the tree, each a line naming file:line; with beside, also what it gave."""
+    """Every finding in the tree, each a line naming file:line; with beside (functions giving lists),
+    also what they gave."""
     problems = []
     TREE_ROOT[:] = [pathlib.Path(root)]
     own = functions_defined(root)
@@ -8638,7 +8639,7 @@ def route_failures():
     return failures
 
 
-def self_test():
+def shell_line_rows_failures():
     failures = []
     for name, source, expected in SHELL_LINE_SELF_TEST:
         got = len(shell_lines_in(source, name))
@@ -8647,7 +8648,11 @@ def self_test():
     for name, source in SHELL_LINE_ESCAPES:
         if not shell_lines_in(source, name):
             failures.append(f"{name} {source!r}: a shell line not found")
-    failures += tree_self_test()
+    return failures
+
+
+def rows_failures():
+    failures = []
     for source, expected in respelled_shell_lines():
         got = len(shell_lines_in(source, ".cpp"))
         if got != expected:
@@ -8673,23 +8678,27 @@ def self_test():
     for name, source in ATTACKED_SHELL_LINES:
         if not shell_lines_in(source, name):
             failures.append(f"{name} {source!r}: a shell line not found")
-    failures += family_failures()
-    failures += spelling_class_failures()
-    failures += other_clock_failures()
-    failures += tool_class_failures()
-    failures += class_variant_failures()
-    failures += held_name_failures()
-    failures += helper_call_failures()
-    failures += shell_loop_failures()
-    failures += answer_failures()
-    failures += as_read_failures()
-    failures += unanswerable_failures()
-    failures += route_failures()
+    return failures
+
+
+def respelled_failures():
+    failures = []
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
             failures.append(f".cpp {source!r}: found {got} waits, expected {expected}")
     return failures
+
+
+# The checker's own rows, in parts that may run in processes of their own beside the tree's reading.
+SELF_TEST_PARTS = [shell_line_rows_failures, tree_self_test, rows_failures, family_failures, spelling_class_failures,
+                   other_clock_failures, tool_class_failures, class_variant_failures, held_name_failures,
+                   helper_call_failures, shell_loop_failures, answer_failures, as_read_failures,
+                   unanswerable_failures, route_failures, respelled_failures]
+
+
+def self_test():
+    return [failure for part in SELF_TEST_PARTS for failure in part()]
 
 
 def main(argv):
@@ -8712,7 +8721,7 @@ def main(argv):
         print(__doc__)
         return 2
     # The checker's own rows run beside the tree's reading.
-    problems, failures = check_tree(pathlib.Path(arguments[0]), processes=True, beside=self_test)
+    problems, failures = check_tree(pathlib.Path(arguments[0]), processes=True, beside=SELF_TEST_PARTS)
     if failures:
         print("the checker itself is wrong:")
         for failure in failures:
