@@ -5079,7 +5079,7 @@ def judged_files(files, application, own, processes, beside):
     import concurrent.futures
     import multiprocessing
     # Forked once the files are read: each process inherits them and the rules' tables as they are.
-    with concurrent.futures.ProcessPoolExecutor(min(4, os.cpu_count() or 1),
+    with concurrent.futures.ProcessPoolExecutor(min(6, os.cpu_count() or 1),
                                                 mp_context=multiprocessing.get_context("fork")) as pool:
         aside = [pool.submit(part) for part in beside or ()]
         judged = list(pool.map(judged_alone, order, chunksize=4))
