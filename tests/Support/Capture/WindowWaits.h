@@ -24,26 +24,29 @@ inline QWindow *nativeWindowOf(QWindow *window)
     return window;
 }
 
+// The shared wait until the native window of shown passes look.
+template <class Shown, class Look>
+[[nodiscard]] bool waitUntilWindow(Shown *shown, Look look, int timeoutMs, const std::source_location &where)
+{
+    return waitUntil([&] {
+        QWindow *window = nativeWindowOf(shown);
+        return window && look(*window);
+    },
+        timeoutMs, where);
+}
+
 template <class Shown>
 [[nodiscard]] bool waitUntilExposed(Shown *shown, int timeoutMs = 5000,
     const std::source_location &where = std::source_location::current())
 {
-    return waitUntil([&] {
-        QWindow *window = nativeWindowOf(shown);
-        return window && window->isExposed();
-    },
-        timeoutMs, where);
+    return waitUntilWindow(shown, [](const QWindow &window) { return window.isExposed(); }, timeoutMs, where);
 }
 
 template <class Shown>
 [[nodiscard]] bool waitUntilActive(Shown *shown, int timeoutMs = 5000,
     const std::source_location &where = std::source_location::current())
 {
-    return waitUntil([&] {
-        QWindow *window = nativeWindowOf(shown);
-        return window && window->isActive();
-    },
-        timeoutMs, where);
+    return waitUntilWindow(shown, [](const QWindow &window) { return window.isActive(); }, timeoutMs, where);
 }
 
 } // namespace tandrel::test
