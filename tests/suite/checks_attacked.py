@@ -229,9 +229,14 @@ CPP_ROUTES = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0]
                    "    values.push_back(epoll_wait(poller, &ev, 1, {n} * 2));\n    close(poller);\n    close(ends[0]);\n    close(ends[1]);"),
               ("", "QWindow {n};\n    if (QTest::qWaitForWindowExposed(&{n}, {ms}))\n        values.push_back(1);"),
               ("", "QObject {n};\n    QSignalSpy spy(&{n}, &QObject::objectNameChanged);\n    if (spy.wait({ms}))\n        values.push_back(1);"),
-              ("", "#include \"{n}_{ms}.inc\"\n")]
-# What a pause in an included file of another kind holds (written beside the test as {name}.inc).
+              ("", "#include \"{n}_{ms}.inc\"\n"),
+              ("", "#define {N} \"{n}_{ms}.inc\"\n#include {N}\n"),
+              ("", "#define {N} <{n}_{ms}.inc>\n#include {N}\n"),
+              ("", "#include <tools/{n}_{ms}.h>\n")]
+# What a pause in an included file holds (written beside the test as {name}.inc, or in a folder
+# outside the tests as tools/{name}.h); a plain twin's included file only works.
 CPP_INCLUDED = "QThread::msleep({ms});\n"
+CPP_INCLUDED_PLAIN = "values.push_back(1);\n"
 CPP_PLAIN_SPELLINGS = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    int {n} = 0;\n"
                             "    const auto look = [&] {{ return ::poll(&watched, 1, {n}); }};\n    values.push_back(look());\n"
                             "    close(ends[0]);\n    close(ends[1]);"),
@@ -242,7 +247,9 @@ CPP_PLAIN_SPELLINGS = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {
                        ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
                        ("", "EXPECT_TRUE(waitUntil([&] {{ return QFile::exists(path); }}, {ms}));"),
                        ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
-                       ("", "values.push_back(values.si\\\nze());")]
+                       ("", "values.push_back(values.si\\\nze());"),
+                       ("", "#define {N} \"{n}_plain.inc\"\n#include {N}\n"),
+                       ("", "#include <tools/{n}_plain.h>\n")]
 
 
 def cpp_spelt(chance, index, ms):
@@ -305,6 +312,16 @@ def py_spelt(chance, index, s):
         "a sum over a count": f"total = 0\nfor k in range({PY_BUSY}):\n    total = total + k * 2",
         "a loop on the CPU's clock": "import resource\nstart = resource.getrusage(resource.RUSAGE_SELF).ru_utime\n"
                                      f"while resource.getrusage(resource.RUSAGE_SELF).ru_utime < start + {s}:\n    pass",
+        "a socket's receive time-out": "import socket\nimport struct\nquiet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                       "quiet.bind(('127.0.0.1', 0))\nquiet.setsockopt(socket.SOL_SOCKET, "
+                                       f"{chance.choice(['socket.SO_RCVTIMEO', '20'])}, struct.pack('ll', 0, {int(s * 1e6)}))\n"
+                                       "try:\n    quiet.recv(1)\nexcept OSError:\n    pass\nquiet.close()",
+        "a child's time-out caught": "import subprocess\nchild = subprocess.Popen(['cat'], stdin=subprocess.PIPE)\n"
+                                     f"try:\n    child.wait(timeout={s})\nexcept subprocess.TimeoutExpired:\n    pass\n"
+                                     "child.stdin.close()\nchild.wait()",
+        "a thread's join by a subscript": "import threading\nhold = threading.Event()\n"
+                                          "worker = threading.Thread(target=hold.wait)\nworker.start()\n"
+                                          f"limits = {{'t': {s}}}\nworker.join(limits['t'])\nhold.set()\nworker.join()",
     }
     what = chance.choice(sorted(ways))
     statement = ways[what]
@@ -316,7 +333,11 @@ def py_spelt(chance, index, s):
 
 
 PY_PLAIN_SPELLINGS = ["import json\nvalues = json.loads('[1, 2]')\n", "import pickle\ndata = pickle.dumps([1, 2])\n",
-                      "values = []\nfor i in range(3):\n    values.append(i)\n"]
+                      "values = []\nfor i in range(3):\n    values.append(i)\n",
+                      "import socket\nquiet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                      "quiet.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\nquiet.close()\n",
+                      "import subprocess\nchild = subprocess.Popen(['true'])\nchild.wait(timeout=30)\n",
+                      "parts = {'t': ['a', 'b']}\nwords = ', '.join(parts['t'])\n"]
 SH_BUSY = 60000
 SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; done",
              "for ((i = 0; i < {N}; i++)); do :; done", "i=0; while [ $i -lt {N} ]; do i=$((i+1)); done",
@@ -427,10 +448,11 @@ def spelt_runs(made, scratch):
                 + "    std::printf(\"%lld\\n\", static_cast<long long>(spent.elapsed()));\n    return 0;\n}\n")
     (root / "spelt.cpp").write_text(program)
     for name, text in included_files(made):
+        (root / name).parent.mkdir(exist_ok=True)
         (root / name).write_text(text)
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core", "Qt6Gui", "Qt6Test"], capture_output=True,
                            text=True, check=True)
-    built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), str(root / "spelt.cpp"),
+    built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), "-I", str(root), str(root / "spelt.cpp"),
                             "-o", str(root / "spelt")] + flags.stdout.split(), capture_output=True, text=True)
     if built.returncode:
         return {index: "the C++ decoys did not compile: " + built.stderr[-2000:] for index in cpp}
@@ -460,11 +482,44 @@ def spelt_runs(made, scratch):
 
 
 def included_files(made):
-    """(name, text) of each file a C++ decoy includes: written beside it in the tree and the runner's folder."""
+    """(name, text) of each file a C++ decoy includes, its name relative to the tests' folder and
+    the runner's (tools/ lies beside the tests, found by the include path)."""
     import re
-    return [(f"{included}_{ms}.inc", CPP_INCLUDED.format(ms=ms))
-            for suffix, _, what, waits, runnable in made if suffix == ".cpp" and runnable
-            for included, ms in re.findall(r'#include "(\w+)_(\d+)\.inc"', runnable[1])]
+    return [(f"{folder}{included}_{ms}.{kind}", CPP_INCLUDED_PLAIN if ms == "plain" else CPP_INCLUDED.format(ms=ms))
+            for suffix, source, *_ in made if suffix == ".cpp"
+            for folder, included, ms, kind in re.findall(r'(tools/)?\b([A-Za-z]\w*?)_(\d+|plain)\.(inc|h)\b', source)]
+
+
+def spelt_tree(root, made):
+    """A tree of the spelt C++ decoys only (with what they include), beside the whole one."""
+    small = root / "spelt-only"
+    for name in ("tests/Support/Capture", "app", "bench", "tools"):
+        (small / name).mkdir(parents=True, exist_ok=True)
+    for path in [p for p in root.glob("tests/Spelt*Test.cpp")] + [p for p in root.glob("tests/*.inc")] + \
+            [p for p in root.glob("tools/*")] + [root / "tests/Support/Capture/WaitUntil.h"]:
+        shutil.copy(path, small / path.relative_to(root))
+    return small
+
+
+def poisoned_cache_misses(checker, root, made):
+    """The C++ decoys a kept reading changed by another hand hides: the check run with a cache,
+    every kept reading then blanked (its seal left as it was), and the check run again."""
+    import compiler_reading
+    cached = root / "cache"
+    compiler_reading.CACHE_FOLDER = cached
+    try:
+        first = checker.check_tree(root)
+        for entry in cached.glob("*/*.json"):
+            kept = json.loads(entry.read_text())
+            compiled = kept["reading"][0]
+            kept["reading"][0] = "\n" * compiled.count("\n")
+            entry.write_text(json.dumps(kept))
+        again = checker.check_tree(root)
+    finally:
+        compiler_reading.CACHE_FOLDER = None
+    return [f"  a poisoned reading hides: {what}\n" for index, (suffix, _, what, waits, *_) in enumerate(made)
+            if suffix == ".cpp" and waits and any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in first)
+            and not any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in again)]
 
 
 def load_checker():
@@ -600,8 +655,10 @@ def main(argv):
             for index, (suffix, source, *_) in enumerate(spelt):
                 (root / f"tests/Spelt{index}Test{suffix}").write_text(source)
             for name, text in included_files(spelt):
-                (root / "tests" / name).write_text(text)
+                (root / ("" if name.startswith("tools/") else "tests") / name).parent.mkdir(exist_ok=True)
+                (root / ("" if name.startswith("tools/") else "tests") / name).write_text(text)
             problems = checker.check_tree(root)
+            poisoned = poisoned_cache_misses(checker, spelt_tree(root, spelt), spelt)
             spent = running.result()
             missed = leaving.result()
     wrong = []
@@ -622,7 +679,10 @@ def main(argv):
     if wrong:
         print(f"every_wait_for_a_state.py is wrong about {len(wrong)}:\n" + "".join(wrong), end="")
         return 1
-    print("every decoy that waits was named, and no plain twin")
+    if poisoned:
+        print("every_wait_for_a_state.py trusted kept readings another hand changed:\n" + "".join(poisoned), end="")
+        return 1
+    print("every decoy that waits was named, and no plain twin, and no poisoned reading hid one")
     if missed:
         print("nothing_left_running.py missed leftovers:\n" + "".join(missed), end="")
         return 1

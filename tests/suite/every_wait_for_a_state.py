@@ -1309,10 +1309,21 @@ def python_findings(text):
             return words
         return None
 
-    # Popen objects: their wait(timeout=) waits for the child to end, a state.
+    # Popen objects: their wait(timeout=) waits for the child to end, a state, unless the time-out
+    # running out is caught (then a child that never ends only costs the time-out, whatever it runs).
     children = {t.string for i, t in enumerate(significant[:-2])
                 if t.type == tokenize.NAME and significant[i + 1].string == "="
                 and any(u.string == "Popen" for u in significant[i + 2:i + 6])}
+    # Threads and processes: their join(x) with any time-out but None returns when it runs out.
+    threads = {t.string for i, t in enumerate(significant[:-2])
+               if t.type == tokenize.NAME and significant[i + 1].string == "="
+               and any(re.search(r"(?:Thread|Process|Timer)$", u.string) for u in significant[i + 2:i + 6])}
+    caught_lines = time_out_caught_lines(text)
+    # Children told to end: a wait for that end is for a state the signal brings.
+    signalled = {}
+    for i, t in enumerate(significant):
+        if i >= 2 and t.string in ("terminate", "send_signal", "kill") and significant[i - 1].string == ".":
+            signalled.setdefault(significant[i - 2].string, i)
     clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
               "process_time", "clock_gettime"}
     # A clock imported under a name of its own (`from time import perf_counter as pc`) is a clock too.
@@ -1348,23 +1359,34 @@ def python_findings(text):
                                                               "sigwait", "sigwaitinfo", "select", "poll", "epoll",
                                                               "selectors", "devpoll", "kqueue", "Timer",
                                                               "settimeout", "setdefaulttimeout",
+                                                              "SO_RCVTIMEO", "SO_SNDTIMEO",
                                                               "wait_for", "wait_until"):
             report(index, token.string)
         elif token.type == tokenize.NAME and before == "." and after == "(" and token.string in (
                 "wait", "join", "get", "acquire", "communicate", "result", "exception"):
             arguments = call_arguments(index + 1)
             keywords = {t.string for i, t in enumerate(arguments[:-1]) if arguments[i + 1].string == "="}
-            if token.string == "wait" and owner in children:
-                continue  # a child's end, under its time-out
+            if token.string == "wait" and owner in children and (
+                    not arguments or significant[index].start[0] not in caught_lines or signalled.get(owner, index) < index):
+                continue  # a child's end, under its time-out (running out fails the test, or it was told to end)
             if token.string == "get" and not keywords & {"timeout", "block"} and \
                     not (len(arguments) >= 3 and arguments[0].string in ("True", "False")):
                 continue  # a mapping's get
             if token.string == "join" and not keywords & {"timeout"} and not (
                     arguments and (arguments[0].type == tokenize.NUMBER or arguments[0].string in "+-"
-                                   or arguments[0].string.isupper())):
+                                   or arguments[0].string.isupper() or owner in threads or owner == "Process")):
                 continue  # a string's join, or a thread's join with no time-out
+            if token.string == "join" and [a.string for a in arguments] in (["None"], ["timeout", "=", "None"]):
+                continue  # a thread's join with no time-out: to its end
             if arguments or token.string in ("wait", "acquire"):
                 report(index, "a " + token.string + " that can wait")
+        elif token.type == tokenize.NAME and token.string == "setsockopt" and after == "(":
+            # A socket's receive or send time-out by its number (SO_RCVTIMEO 20, SO_SNDTIMEO 21), or by
+            # an option no name shows, is a time-out on what nothing may send.
+            option = [a for a in split_python_arguments(call_arguments(index + 1))[1:2] for a in a[-1:]]
+            if not option or not re.fullmatch(r"(?:SO|TCP|IP|IPV6|IPPROTO|SOL)_\w+", option[0].string) \
+                    or option[0].type == tokenize.NUMBER:
+                report(index, "a socket's option that can be a time-out")
         elif token.type == tokenize.NAME and token.string == "while":
             j = index + 1
             while j < len(significant) and significant[j].string != ":" and significant[j].type != tokenize.NEWLINE:
@@ -1394,6 +1416,43 @@ def python_findings(text):
                                            or (value and a_time_name(value) and re.fullmatch(r"\w+", value))):
                 report(index, "a shell wait in a string")
     return sorted(found.items())
+
+
+def split_python_arguments(arguments):
+    """A call's argument tokens split at its own commas: [[tokens], ...]."""
+    parts, depth, current = [], 0, []
+    for token in arguments:
+        depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(token.string, 0)
+        if token.string == "," and depth == 0:
+            parts.append(current)
+            current = []
+        else:
+            current.append(token)
+    if current:
+        parts.append(current)
+    return parts
+
+
+def time_out_caught_lines(text):
+    """The lines of every try body whose handlers catch a time-out running out (TimeoutExpired,
+    TimeoutError, Exception, BaseException, OSError, or anything)."""
+    import ast
+    try:
+        tree = ast.parse(text)
+    except (SyntaxError, ValueError):
+        return set()
+    catching = ("TimeoutExpired", "TimeoutError", "Exception", "BaseException", "SubprocessError", "OSError")
+    lines = set()
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Try):
+            names = [n.id if isinstance(n, ast.Name) else n.attr if isinstance(n, ast.Attribute) else ""
+                     for handler in node.handlers
+                     for n in ([] if handler.type is None else
+                               handler.type.elts if isinstance(handler.type, ast.Tuple) else [handler.type])]
+            if any(handler.type is None for handler in node.handlers) or any(n in catching for n in names):
+                for statement in node.body:
+                    lines.update(range(statement.lineno, (statement.end_lineno or statement.lineno) + 1))
+    return lines
 
 
 # ---------------------------------------------------------------- shell, CMake
@@ -5055,7 +5114,7 @@ def judged_file(entry):
     if kind == "cpp" and "compiled" not in AS_READ_OFF:
         # An included file is looked for beside the file, then where the build's include paths start.
         folders = [str(TREE_ROOT[0] / relative).rsplit("/", 1)[0]] + [str(TREE_ROOT[0] / part) for part in
-                                                                        ("tests", "app", "bench")]
+                                                                        ("tests", "app", "bench", "")]
         kept = merged(kept, as_compiled_findings(text, name, own, folders))
     excused = None
     if kind in HELPER_KINDS and relative.startswith(helper_folders()) and (
@@ -5091,6 +5150,10 @@ def check_tree(root, processes=False, beside=None):
     also what they gave."""
     problems = []
     TREE_ROOT[:] = [pathlib.Path(root)]
+    import compiler_reading
+    # C++ files of the tests and benchmarks are read on their own; the application's are not the tests'.
+    compiler_reading.READ_APART[:] = [os.path.realpath(pathlib.Path(root) / part) for part in ("tests", "bench")]
+    compiler_reading.APPLICATION[:] = [os.path.realpath(pathlib.Path(root) / "app")]
     own = functions_defined(root)
     files = [(relative, text, kind_of(path.name, text), path.name) for folder in ("tests", "bench")
              for path, relative, text in sources(root, folder)]
