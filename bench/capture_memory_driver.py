@@ -297,6 +297,7 @@ def work_in_applications(seconds, speech, rng):
                 clicks, keys = clicks + 1, keys + 10
             finally:
                 try:
+                    # clock: the dialog ends on the Return typed above; a broken one is ended below
                     dialog.wait(5)
                 except subprocess.TimeoutExpired:
                     dialog.kill()

@@ -1,6 +1,7 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 
 #include "Platform/MediaTestSupport.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/PrivateXServer.h"
 #include "Support/SplitScreen.h"
 
@@ -38,7 +39,7 @@ protected:
         backdrop.setStyleSheet(QStringLiteral("background: rgb(0, 0, 255)"));
         backdrop.setGeometry(0, 0, 1280, 1024);
         backdrop.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        ASSERT_TRUE(tandrel::test::waitUntilExposed(&backdrop));
         // Painted once the screen itself shows the colour.
         ASSERT_TRUE(waitUntil([] {
             QTemporaryDir probe;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -21,7 +22,7 @@ protected:
     {
         ASSERT_TRUE(app.launch(1344, 840));
         app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window, 10000));
+        ASSERT_TRUE(tandrel::test::waitUntilActive(app.window, 10000));
     }
 
     TempSettings settings;

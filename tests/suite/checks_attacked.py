@@ -216,22 +216,50 @@ CPP_UNANSWERED = [("", "struct {{\n        bool done = false;\n    }} {n};\n    
                        "    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);\n    bind({n}, reinterpret_cast<sockaddr *>(&at), sizeof at);\n"
                        "    timeval tv {{ 0, {ms} * 1000 }};\n    setsockopt({n}, SOL_SOCKET, 20, &tv, sizeof tv);\n    char b;\n"
                        "    (void)recv({n}, &b, 1, 0);\n    close({n});")]
-CPP_PLAIN_SPELLINGS = [("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
+# Waits on a descriptor nobody writes, their time-out held in a variable or a structure's fields,
+# and Qt's waits for a window never shown or a signal never sent: each pauses its whole time-out.
+CPP_ROUTES = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    int {n} = {ms};\n"
+                   "    const auto look = [&] {{ return ::poll(&watched, 1, {n}); }};\n    values.push_back(look());\n"
+                   "    close(ends[0]);\n    close(ends[1]);"),
+              ("", "int ends[2];\n    pipe(ends);\n    fd_set ready;\n    FD_ZERO(&ready);\n    FD_SET(ends[0], &ready);\n"
+                   "    timeval {n} {{}};\n    {n}.tv_usec = {ms} * 1000;\n"
+                   "    values.push_back(::select(ends[0] + 1, &ready, nullptr, nullptr, &{n}));\n    close(ends[0]);\n    close(ends[1]);"),
+              ("", "int ends[2];\n    pipe(ends);\n    const int poller = epoll_create1(0);\n    epoll_event ev {{}};\n"
+                   "    ev.events = EPOLLIN;\n    epoll_ctl(poller, EPOLL_CTL_ADD, ends[0], &ev);\n    const int {n} = {ms} / 2;\n"
+                   "    values.push_back(epoll_wait(poller, &ev, 1, {n} * 2));\n    close(poller);\n    close(ends[0]);\n    close(ends[1]);"),
+              ("", "QWindow {n};\n    if (QTest::qWaitForWindowExposed(&{n}, {ms}))\n        values.push_back(1);"),
+              ("", "QObject {n};\n    QSignalSpy spy(&{n}, &QObject::objectNameChanged);\n    if (spy.wait({ms}))\n        values.push_back(1);"),
+              ("", "#include \"{n}_{ms}.inc\"\n"),
+              ("", "#define {N} \"{n}_{ms}.inc\"\n#include {N}\n"),
+              ("", "#define {N} <{n}_{ms}.inc>\n#include {N}\n"),
+              ("", "#include <tools/{n}_{ms}.h>\n")]
+# What a pause in an included file holds (written beside the test as {name}.inc, or in a folder
+# outside the tests as tools/{name}.h); a plain twin's included file only works.
+CPP_INCLUDED = "QThread::msleep({ms});\n"
+CPP_INCLUDED_PLAIN = "values.push_back(1);\n"
+CPP_PLAIN_SPELLINGS = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    int {n} = 0;\n"
+                            "    const auto look = [&] {{ return ::poll(&watched, 1, {n}); }};\n    values.push_back(look());\n"
+                            "    close(ends[0]);\n    close(ends[1]);"),
+                       ("", "QWindow {n};\n    {n}.show();\n    if (tandrel::test::waitUntilExposed(&{n}, {ms}))\n        values.push_back(1);"),
+("", "bool {n} = false;\n    QTimer::singleShot(0, [&] {{ {n} = true; }});\n"
                             "    EXPECT_TRUE(waitUntil([&] {{ return {n}; }}, {ms}));"),
                        ("", "std::size_t {n} = 0;\n    while ({n} < values.size() && values[{n}] >= 0)\n        ++{n};"),("", "syscall(SYS_getpid);"), ("", "auto *{n} = ::getpid;\n    (void){n}();"),
                        ("", "for (int i = 0; i < 3; i = i + 1)\n        values.push_back(i);"),
                        ("", "EXPECT_TRUE(waitUntil([&] {{ return QFile::exists(path); }}, {ms}));"),
                        ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
-                       ("", "values.push_back(values.si\\\nze());")]
+                       ("", "values.push_back(values.si\\\nze());"),
+                       ("", "#define {N} \"{n}_plain.inc\"\n#include {N}\n"),
+                       ("", "#include <tools/{n}_plain.h>\n")]
 
 
 def cpp_spelt(chance, index, ms):
     """(top, body, what) of a C++ pause spelt as the attacker did, its words chosen at random."""
     name = chance.choice(NEUTRAL) + str(index)
     how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing",
-                         "a spin", "a wait nothing answers"])
-    if how in ("a spin", "a wait nothing answers"):
-        top, body = chance.choice(CPP_SPINS if how == "a spin" else CPP_UNANSWERED)
+                         "a spin", "a wait nothing answers", "a route to a pause"])
+    if how in ("a spin", "a wait nothing answers", "a route to a pause"):
+        top, body = chance.choice({"a spin": CPP_SPINS, "a wait nothing answers": CPP_UNANSWERED,
+                                   "a route to a pause": CPP_ROUTES}[how])
         body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 2, Y=BUSY // 1500)
         return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):
@@ -284,6 +312,16 @@ def py_spelt(chance, index, s):
         "a sum over a count": f"total = 0\nfor k in range({PY_BUSY}):\n    total = total + k * 2",
         "a loop on the CPU's clock": "import resource\nstart = resource.getrusage(resource.RUSAGE_SELF).ru_utime\n"
                                      f"while resource.getrusage(resource.RUSAGE_SELF).ru_utime < start + {s}:\n    pass",
+        "a socket's receive time-out": "import socket\nimport struct\nquiet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                       "quiet.bind(('127.0.0.1', 0))\nquiet.setsockopt(socket.SOL_SOCKET, "
+                                       f"{chance.choice(['socket.SO_RCVTIMEO', '20'])}, struct.pack('ll', 0, {int(s * 1e6)}))\n"
+                                       "try:\n    quiet.recv(1)\nexcept OSError:\n    pass\nquiet.close()",
+        "a child's time-out caught": "import subprocess\nchild = subprocess.Popen(['cat'], stdin=subprocess.PIPE)\n"
+                                     f"try:\n    child.wait(timeout={s})\nexcept subprocess.TimeoutExpired:\n    pass\n"
+                                     "child.stdin.close()\nchild.wait()",
+        "a thread's join by a subscript": "import threading\nhold = threading.Event()\n"
+                                          "worker = threading.Thread(target=hold.wait)\nworker.start()\n"
+                                          f"limits = {{'t': {s}}}\nworker.join(limits['t'])\nhold.set()\nworker.join()",
     }
     what = chance.choice(sorted(ways))
     statement = ways[what]
@@ -295,7 +333,11 @@ def py_spelt(chance, index, s):
 
 
 PY_PLAIN_SPELLINGS = ["import json\nvalues = json.loads('[1, 2]')\n", "import pickle\ndata = pickle.dumps([1, 2])\n",
-                      "values = []\nfor i in range(3):\n    values.append(i)\n"]
+                      "values = []\nfor i in range(3):\n    values.append(i)\n",
+                      "import socket\nquiet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                      "quiet.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\nquiet.close()\n",
+                      "import subprocess\nchild = subprocess.Popen(['true'])\nchild.wait(timeout=30)\n",
+                      "parts = {'t': ['a', 'b']}\nwords = ', '.join(parts['t'])\n"]
 SH_BUSY = 60000
 SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; done",
              "for ((i = 0; i < {N}; i++)); do :; done", "i=0; while [ $i -lt {N} ]; do i=$((i+1)); done",
@@ -303,6 +345,13 @@ SH_COUNTS = ["for i in $(seq {N}); do :; done", "for i in {{1..{N}}}; do true; d
              "for i in $(seq 1 {N}); do\n    :\ndone", "i=0; while [[ $i -lt {N} ]]; do let i++ || true; done",
              "i=0; until ((i >= {N})); do ((i++)) || true; done"]
 SH_PLAIN_SPELLINGS = ["for i in $(seq 3); do echo \"$i\"; done\n"]
+# A throw-away repository with two commits, then git told to run a command: {run} pauses, or is plain.
+SH_GIT_SETUP = ('repo=$(mktemp -d)\ngit -C "$repo" init -q\n'
+                'for n in 1 2; do git -C "$repo" -c user.name=a -c user.email=a@b commit -q --allow-empty -m "$n"; done\n')
+SH_GIT_RUNS = ['git -C "$repo" -c user.name=a -c user.email=a@b rebase -q -x {run} HEAD~1',
+               'git -C "$repo" -c user.name=a -c user.email=a@b rebase -q -x{run} HEAD~1',
+               'git -C "$repo" bisect start -q HEAD HEAD~1 >/dev/null\ngit -C "$repo" bisect run {run} >/dev/null\n'
+               'git -C "$repo" bisect reset -q']
 
 
 def spelt_decoys(seed, count):
@@ -323,6 +372,14 @@ def spelt_decoys(seed, count):
             source, what = py_spelt(chance, index, ms / 1000)
             made.append((".py", source, what, True, source))
             made.append((".py", chance.choice(PY_PLAIN_SPELLINGS), "its plain twin", False, None))
+        elif chance.random() < 0.3:
+            run = chance.choice(SH_GIT_RUNS)
+            # clock: decoys' text, run only by spelt_runs to show each pauses
+            ran = f"'sleep {ms / 1000}'" if "bisect" not in run else f"sleep {ms / 1000}"
+            source = "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run=ran) + '\nrm -rf "$repo"\n'
+            made.append((".sh", source, run.format(run=ran).split("\n")[-1 if "bisect" not in run else 1], True, source))
+            made.append((".sh", "#!/bin/bash\n" + SH_GIT_SETUP + run.format(run="true") + '\nrm -rf "$repo"\n',
+                         "its plain twin", False, None))
         else:
             loop = chance.choice(SH_COUNTS).format(N=SH_BUSY)
             if chance.random() < 0.5:
@@ -337,6 +394,13 @@ def spelt_decoys(seed, count):
 
 SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QWindow>
+#include <QtGui/qtestsupport_gui.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/select.h>
 #include <QThread>
 #include <QTimer>
 #include <QtCore/qtestsupport_core.h>
@@ -378,13 +442,17 @@ def spelt_runs(made, scratch):
     for index in cpp:
         top, body = made[index][4]
         program += top + f"static void run{index}()\n{{\n    {body}\n}}\n"
-    program += ("int main(int argc, char **argv)\n{\n    QCoreApplication app(argc, argv);\n    const int which = std::atoi(argv[1]);\n"
+    program += ("int main(int argc, char **argv)\n{\n    QGuiApplication app(argc, argv);\n    const int which = std::atoi(argv[1]);\n"
                 "    QElapsedTimer spent;\n    spent.start();\n"
                 + "".join(f"    if (which == {index})\n        run{index}();\n" for index in cpp)
                 + "    std::printf(\"%lld\\n\", static_cast<long long>(spent.elapsed()));\n    return 0;\n}\n")
     (root / "spelt.cpp").write_text(program)
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core"], capture_output=True, text=True, check=True)
-    built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), str(root / "spelt.cpp"),
+    for name, text in included_files(made):
+        (root / name).parent.mkdir(exist_ok=True)
+        (root / name).write_text(text)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt6Core", "Qt6Gui", "Qt6Test"], capture_output=True,
+                           text=True, check=True)
+    built = subprocess.run(["c++", "-std=c++20", "-fPIC", "-O0", "-w", "-I", str(HERE.parent), "-I", str(root), str(root / "spelt.cpp"),
                             "-o", str(root / "spelt")] + flags.stdout.split(), capture_output=True, text=True)
     if built.returncode:
         return {index: "the C++ decoys did not compile: " + built.stderr[-2000:] for index in cpp}
@@ -401,7 +469,8 @@ def spelt_runs(made, scratch):
             command = [sys.executable if suffix == ".py" else "bash", str(root / timer), str(root / f"spelt{index}{suffix}")]
         # clock: a decoy, run to show it pauses; each ends by itself within a second
         started[index] = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                          stderr=subprocess.PIPE, text=True)
+                                          stderr=subprocess.PIPE, text=True,
+                                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
     spent = {}
     for index, process in started.items():
         # clock: each decoy pauses for a fraction of a second; this bounds a broken one
@@ -410,6 +479,47 @@ def spelt_runs(made, scratch):
         spent[index] = int(last) if process.returncode == 0 and last.isdigit() else \
             f"ended with {process.returncode}: {errors[-500:]}"
     return spent
+
+
+def included_files(made):
+    """(name, text) of each file a C++ decoy includes, its name relative to the tests' folder and
+    the runner's (tools/ lies beside the tests, found by the include path)."""
+    import re
+    return [(f"{folder}{included}_{ms}.{kind}", CPP_INCLUDED_PLAIN if ms == "plain" else CPP_INCLUDED.format(ms=ms))
+            for suffix, source, *_ in made if suffix == ".cpp"
+            for folder, included, ms, kind in re.findall(r'(tools/)?\b([A-Za-z]\w*?)_(\d+|plain)\.(inc|h)\b', source)]
+
+
+def spelt_tree(root, made):
+    """A tree of the spelt C++ decoys only (with what they include), beside the whole one."""
+    small = root / "spelt-only"
+    for name in ("tests/Support/Capture", "app", "bench", "tools"):
+        (small / name).mkdir(parents=True, exist_ok=True)
+    for path in [p for p in root.glob("tests/Spelt*Test.cpp")] + [p for p in root.glob("tests/*.inc")] + \
+            [p for p in root.glob("tools/*")] + [root / "tests/Support/Capture/WaitUntil.h"]:
+        shutil.copy(path, small / path.relative_to(root))
+    return small
+
+
+def poisoned_cache_misses(checker, root, made):
+    """The C++ decoys a kept reading changed by another hand hides: the check run with a cache,
+    every kept reading then blanked (its seal left as it was), and the check run again."""
+    import compiler_reading
+    cached = root / "cache"
+    compiler_reading.CACHE_FOLDER = cached
+    try:
+        first = checker.check_tree(root)
+        for entry in cached.glob("*/*.json"):
+            kept = json.loads(entry.read_text())
+            compiled = kept["reading"][0]
+            kept["reading"][0] = "\n" * compiled.count("\n")
+            entry.write_text(json.dumps(kept))
+        again = checker.check_tree(root)
+    finally:
+        compiler_reading.CACHE_FOLDER = None
+    return [f"  a poisoned reading hides: {what}\n" for index, (suffix, _, what, waits, *_) in enumerate(made)
+            if suffix == ".cpp" and waits and any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in first)
+            and not any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in again)]
 
 
 def load_checker():
@@ -544,7 +654,11 @@ def main(argv):
                 (root / f"tests/Decoy{index}Test{suffix}").write_text(source)
             for index, (suffix, source, *_) in enumerate(spelt):
                 (root / f"tests/Spelt{index}Test{suffix}").write_text(source)
+            for name, text in included_files(spelt):
+                (root / ("" if name.startswith("tools/") else "tests") / name).parent.mkdir(exist_ok=True)
+                (root / ("" if name.startswith("tools/") else "tests") / name).write_text(text)
             problems = checker.check_tree(root)
+            poisoned = poisoned_cache_misses(checker, spelt_tree(root, spelt), spelt)
             spent = running.result()
             missed = leaving.result()
     wrong = []
@@ -565,7 +679,10 @@ def main(argv):
     if wrong:
         print(f"every_wait_for_a_state.py is wrong about {len(wrong)}:\n" + "".join(wrong), end="")
         return 1
-    print("every decoy that waits was named, and no plain twin")
+    if poisoned:
+        print("every_wait_for_a_state.py trusted kept readings another hand changed:\n" + "".join(poisoned), end="")
+        return 1
+    print("every decoy that waits was named, and no plain twin, and no poisoned reading hid one")
     if missed:
         print("nothing_left_running.py missed leftovers:\n" + "".join(missed), end="")
         return 1

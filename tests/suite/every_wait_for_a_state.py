@@ -71,8 +71,9 @@ tests/, bench/ and app/ alike, in C++, Python, shell and CMake, and no
 `clock:` reason excuses it. bench/ may loop on the clock to time work; every
 other wait there needs its reason as in the tests.
 
-Usage: every_wait_for_a_state.py SOURCE_DIR            check the tree
-       every_wait_for_a_state.py --self-test           check the checker
+Usage: every_wait_for_a_state.py SOURCE_DIR [--cache DIR]   check the tree (the preprocessor's
+                                                            readings kept in DIR)
+       every_wait_for_a_state.py --self-test               check the checker
 """
 
 import io
@@ -174,6 +175,8 @@ ALLOWED_HELPERS = {
     # waitUntil's is (not a constant, not the clock), and a process waited for
     # is one whose program was read where it started.
     "qWaitFor", "qWaitForWindowExposed", "qWaitForWindowActive", "qWaitForWindowFocused",
+    # Support/Capture/WindowWaits.h: a window exposed or active, through waitUntil.
+    "waitUntilExposed", "waitUntilActive",
     "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT", "QTRY_COMPARE", "QTRY_COMPARE_WITH_TIMEOUT",
     "QTRY_VERIFY2", "QTRY_VERIFY2_WITH_TIMEOUT",
     "waitForFinished", "waitForStarted", "waitForReadyRead", "waitForBytesWritten",
@@ -392,6 +395,65 @@ def tool_words_run_or_pace(program, words):
         return xdotool_paces(rest)
     if program == "npm":
         return npm_runs_scripts(rest)
+    if program == "git":
+        return git_runs_a_command(rest)
+    return None
+
+
+# git's subcommands and what of theirs runs a command: (short options, long options, words
+# after which the rest of the line is the command). Each command is judged as if written directly.
+GIT_COMMAND_RUNNERS = {
+    "rebase": ("x", {"exec"}, ()), "bisect": ("", set(), ("run",)), "submodule": ("", set(), ("foreach",)),
+    "difftool": ("x", {"extcmd"}, ()), "grep": ("O", {"open-files-in-pager"}, ()), "clone": ("u", {"upload-pack"}, ()),
+    "fetch": ("", {"upload-pack"}, ()), "pull": ("", {"upload-pack"}, ()), "ls-remote": ("", {"upload-pack"}, ()),
+    "push": ("", {"receive-pack", "exec"}, ()), "archive": ("", {"exec"}, ()), "daemon": ("", {"access-hook"}, ()),
+    "send-pack": ("", {"receive-pack", "exec"}, ()), "fetch-pack": ("", {"upload-pack", "exec"}, ()),
+}
+# Subcommands that always run a program of their own choosing (filters, a tool, a browser, a mailer).
+GIT_RUNNING_SUBCOMMANDS = {"filter-branch", "mergetool", "instaweb", "send-email", "web--browse", "help"}
+# git's own options before its subcommand that take the next word as their value.
+GIT_VALUED_OPTIONS = {"-C", "-c", "--git-dir", "--work-tree", "--namespace", "--config-env", "--super-prefix",
+                      "--exec-path", "--list-cmds", "--attr-source"}
+
+
+def git_runs_a_command(rest):
+    """What a git command line runs that is not plain: the command given to rebase -x, bisect
+    run, submodule foreach and the like, judged as if written directly; or None."""
+    if "git's commands" in ROUTE_RULES_OFF:
+        return None
+    index = 0
+    while index < len(rest) and rest[index].startswith("-"):
+        index += 2 if rest[index] in GIT_VALUED_OPTIONS else 1
+    if index >= len(rest):
+        return None
+    subcommand, words = rest[index], rest[index + 1:]
+    if subcommand in GIT_RUNNING_SUBCOMMANDS and not (subcommand == "help" and not any(
+            w in ("-w", "--web", "-m", "--man", "-i", "--info") for w in words)):
+        return f"git {subcommand} runs a program of its own choosing"
+    if subcommand not in GIT_COMMAND_RUNNERS:
+        return None
+    shorts, longs, heads = GIT_COMMAND_RUNNERS[subcommand]
+    commands = []
+    for position, word in enumerate(words):
+        following = words[position + 1] if position + 1 < len(words) else ""
+        if word in heads:
+            commands.append(" ".join(shlex.quote(w) for w in words[position + 1:]))
+            break
+        if word == "--":
+            break
+        if word.startswith("--"):
+            name = word[2:].split("=", 1)[0]
+            if name and any(full.startswith(name) for full in longs):
+                commands.append(word.split("=", 1)[1] if "=" in word else following)
+        elif word.startswith("-") and len(word) > 1:
+            for at, letter in enumerate(word[1:]):
+                if letter in shorts:
+                    commands.append(word[at + 2:] or following)
+                    break
+    for command in commands:
+        judged = [name for _, name in findings_in("#!/bin/bash\n" + command + "\n", "x.sh")]
+        if judged or not command.strip():
+            return f"git {subcommand} runs `{command}`" + (f", which is {judged[0]}" if judged else "")
     return None
 
 
@@ -796,10 +858,21 @@ SPECIAL = re.compile(r"[/\"'\nuULR]")
 RAW_STRING = re.compile(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(')
 
 
+SPLIT_CPP_READ = {}
+
+
 def split_cpp(text):
     """Code with every comment and string literal blanked (newlines kept, so
     offsets and lines stay), the comments by the line they start on, and the
     string literals' texts with their offsets."""
+    # Every rule reads a file through this: each text is split once, and each caller gets its own copies.
+    if text not in SPLIT_CPP_READ:
+        SPLIT_CPP_READ[text] = split_cpp_once(text)
+    code, comments, strings = SPLIT_CPP_READ[text]
+    return code, {line: list(said) for line, said in comments.items()}, list(strings)
+
+
+def split_cpp_once(text):
     code, comments, strings = [], {}, []
     i, n, line = 0, len(text), 1
 
@@ -1236,10 +1309,21 @@ def python_findings(text):
             return words
         return None
 
-    # Popen objects: their wait(timeout=) waits for the child to end, a state.
+    # Popen objects: their wait(timeout=) waits for the child to end, a state, unless the time-out
+    # running out is caught (then a child that never ends only costs the time-out, whatever it runs).
     children = {t.string for i, t in enumerate(significant[:-2])
                 if t.type == tokenize.NAME and significant[i + 1].string == "="
                 and any(u.string == "Popen" for u in significant[i + 2:i + 6])}
+    # Threads and processes: their join(x) with any time-out but None returns when it runs out.
+    threads = {t.string for i, t in enumerate(significant[:-2])
+               if t.type == tokenize.NAME and significant[i + 1].string == "="
+               and any(re.search(r"(?:Thread|Process|Timer)$", u.string) for u in significant[i + 2:i + 6])}
+    caught_lines = time_out_caught_lines(text)
+    # Children told to end: a wait for that end is for a state the signal brings.
+    signalled = {}
+    for i, t in enumerate(significant):
+        if i >= 2 and t.string in ("terminate", "send_signal", "kill") and significant[i - 1].string == ".":
+            signalled.setdefault(significant[i - 2].string, i)
     clocks = {"time", "monotonic", "perf_counter", "monotonic_ns", "perf_counter_ns", "time_ns", "now", "utcnow",
               "process_time", "clock_gettime"}
     # A clock imported under a name of its own (`from time import perf_counter as pc`) is a clock too.
@@ -1275,23 +1359,34 @@ def python_findings(text):
                                                               "sigwait", "sigwaitinfo", "select", "poll", "epoll",
                                                               "selectors", "devpoll", "kqueue", "Timer",
                                                               "settimeout", "setdefaulttimeout",
+                                                              "SO_RCVTIMEO", "SO_SNDTIMEO",
                                                               "wait_for", "wait_until"):
             report(index, token.string)
         elif token.type == tokenize.NAME and before == "." and after == "(" and token.string in (
                 "wait", "join", "get", "acquire", "communicate", "result", "exception"):
             arguments = call_arguments(index + 1)
             keywords = {t.string for i, t in enumerate(arguments[:-1]) if arguments[i + 1].string == "="}
-            if token.string == "wait" and owner in children:
-                continue  # a child's end, under its time-out
+            if token.string == "wait" and owner in children and (
+                    not arguments or significant[index].start[0] not in caught_lines or signalled.get(owner, index) < index):
+                continue  # a child's end, under its time-out (running out fails the test, or it was told to end)
             if token.string == "get" and not keywords & {"timeout", "block"} and \
                     not (len(arguments) >= 3 and arguments[0].string in ("True", "False")):
                 continue  # a mapping's get
             if token.string == "join" and not keywords & {"timeout"} and not (
                     arguments and (arguments[0].type == tokenize.NUMBER or arguments[0].string in "+-"
-                                   or arguments[0].string.isupper())):
+                                   or arguments[0].string.isupper() or owner in threads or owner == "Process")):
                 continue  # a string's join, or a thread's join with no time-out
+            if token.string == "join" and [a.string for a in arguments] in (["None"], ["timeout", "=", "None"]):
+                continue  # a thread's join with no time-out: to its end
             if arguments or token.string in ("wait", "acquire"):
                 report(index, "a " + token.string + " that can wait")
+        elif token.type == tokenize.NAME and token.string == "setsockopt" and after == "(":
+            # A socket's receive or send time-out by its number (SO_RCVTIMEO 20, SO_SNDTIMEO 21), or by
+            # an option no name shows, is a time-out on what nothing may send.
+            option = [a for a in split_python_arguments(call_arguments(index + 1))[1:2] for a in a[-1:]]
+            if not option or not re.fullmatch(r"(?:SO|TCP|IP|IPV6|IPPROTO|SOL)_\w+", option[0].string) \
+                    or option[0].type == tokenize.NUMBER:
+                report(index, "a socket's option that can be a time-out")
         elif token.type == tokenize.NAME and token.string == "while":
             j = index + 1
             while j < len(significant) and significant[j].string != ":" and significant[j].type != tokenize.NEWLINE:
@@ -1321,6 +1416,43 @@ def python_findings(text):
                                            or (value and a_time_name(value) and re.fullmatch(r"\w+", value))):
                 report(index, "a shell wait in a string")
     return sorted(found.items())
+
+
+def split_python_arguments(arguments):
+    """A call's argument tokens split at its own commas: [[tokens], ...]."""
+    parts, depth, current = [], 0, []
+    for token in arguments:
+        depth += {"(": 1, "[": 1, "{": 1, ")": -1, "]": -1, "}": -1}.get(token.string, 0)
+        if token.string == "," and depth == 0:
+            parts.append(current)
+            current = []
+        else:
+            current.append(token)
+    if current:
+        parts.append(current)
+    return parts
+
+
+def time_out_caught_lines(text):
+    """The lines of every try body whose handlers catch a time-out running out (TimeoutExpired,
+    TimeoutError, Exception, BaseException, OSError, or anything)."""
+    import ast
+    try:
+        tree = ast.parse(text)
+    except (SyntaxError, ValueError):
+        return set()
+    catching = ("TimeoutExpired", "TimeoutError", "Exception", "BaseException", "SubprocessError", "OSError")
+    lines = set()
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Try):
+            names = [n.id if isinstance(n, ast.Name) else n.attr if isinstance(n, ast.Attribute) else ""
+                     for handler in node.handlers
+                     for n in ([] if handler.type is None else
+                               handler.type.elts if isinstance(handler.type, ast.Tuple) else [handler.type])]
+            if any(handler.type is None for handler in node.handlers) or any(n in catching for n in names):
+                for statement in node.body:
+                    lines.update(range(statement.lineno, (statement.end_lineno or statement.lineno) + 1))
+    return lines
 
 
 # ---------------------------------------------------------------- shell, CMake
@@ -1653,11 +1785,12 @@ def findings_in(text, name, own_functions=frozenset(), kind=None):
     else:
         found = READERS[kind](text) if kind else []
     if kind in ("cpp", "python", "shell", "cmake", "script"):
-        found = merged(found, round_eight_findings(text, kind))
-    found = merged(found, r9b_findings(text, kind))
-    found = merged(found, r14_findings(text, kind))
-    found = merged(found, r17_findings(text, kind))
-    found = merged(found, r18_findings(text, kind))
+        found = merged(found, other_names_findings(text, kind))
+    found = merged(found, other_clock_findings(text, kind))
+    found = merged(found, answer_findings(text, kind))
+    found = merged(found, as_read_findings(text, kind))
+    found = merged(found, unanswerable_findings(text, kind))
+    found = merged(found, route_findings(text, kind))
     return found
 
 
@@ -2208,6 +2341,15 @@ def cpp_statement_reason(code, comments, offset):
     return False
 
 
+def statement_reporter(code, comments, found):
+    """report(offset, name): a finding at the first line of the statement holding offset, added to
+    found unless a `clock:` reason stands on the statement or just above it."""
+    def report(offset, name):
+        if not cpp_statement_reason(code, comments, offset):
+            found.append((cpp_statement_lines(code, offset)[0], name))
+    return report
+
+
 def joined_literals(code, strings):
     """C++ string literals with adjacent ones joined: (offset of the first, text)."""
     joined, previous = [], None
@@ -2281,9 +2423,7 @@ def cpp_more_findings(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
     for offset, name in cpp_loop_findings(code):
         report(offset, name)
@@ -2753,13 +2893,11 @@ def timer_names(code):
     return names - {"timeout", "singleShot"}
 
 
-def cpp_round_eight(text):
+def cpp_other_names(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
     timers = timer_names(code)
     constants = set(re.findall(r"\b(?:constexpr|const)\s+(?:static\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", code))
@@ -2935,7 +3073,7 @@ def python_environment_names_made(tokens, comments):
     return found
 
 
-def python_round_eight(text):
+def python_other_names(text):
     """The standard library's scheduler waits on the clock it is given (time.sleep by default)."""
     try:
         tokens = list(tokenize.generate_tokens(io.StringIO(text).readline))
@@ -2955,7 +3093,7 @@ def python_round_eight(text):
     return found
 
 
-def cmake_round_eight(text):
+def cmake_other_names(text):
     """A CMake script this file writes (file(WRITE/APPEND/CONFIGURE/GENERATE),
     configure_file) and runs with -P: what it holds was made at run time and
     is not read here."""
@@ -3556,17 +3694,17 @@ def cpp_name_held(name, code, strings, literal_at, definitions, setter_at, value
     return found
 
 
-def round_eight_findings(text, kind):
+def other_names_findings(text, kind):
     found = environment_findings(text, kind)
     if kind == "cpp":
         found += cpp_environment_names_made(text)
     found += settings_file_findings(text, kind)
     if kind == "cpp":
-        found += cpp_round_eight(text)
+        found += cpp_other_names(text)
     elif kind == "python":
-        found += python_round_eight(text)
+        found += python_other_names(text)
     elif kind == "cmake":
-        found += cmake_round_eight(text)
+        found += cmake_other_names(text)
     return sorted(set(found))
 
 
@@ -3862,6 +4000,8 @@ ALLOWED_HELPER_HOMES = {
     "anyAnnouncerWaiting": {"tests/Support/OutcomeWalk.cpp"},
     "waitForCount": {"tests/Platform/X11EventTapX11Test.cpp"},
     "waitUntilWaiting": {"tests/UI/Skills/FakeSkillReviewStore.h"},
+    "waitUntilExposed": {"tests/Support/Capture/WindowWaits.h"},
+    "waitUntilActive": {"tests/Support/Capture/WindowWaits.h"},
     "waitForDone": {"app/Core/BackgroundJobs.cpp"},
     "acquireCommitLease": {"app/Browser/BrowserEvidenceAdmission.cpp"},
     # Named pauses whose length is the behaviour under test: a movie recorded
@@ -3879,8 +4019,17 @@ NAMED_DEFINITION = re.compile(
     r"|^[ \t]*#[ \t]*define[ \t]+(\w+)\b", re.M)
 
 
+CPP_DEFINITIONS_READ = {}
+
+
 def cpp_definitions(code):
     """Each function, named lambda or macro a file defines: (name, start, end of its body)."""
+    if code not in CPP_DEFINITIONS_READ:
+        CPP_DEFINITIONS_READ[code] = cpp_definitions_once(code)
+    return list(CPP_DEFINITIONS_READ[code])
+
+
+def cpp_definitions_once(code):
     definitions = []
     for match in NAMED_DEFINITION.finditer(code):
         name = match.group(1) or match.group(2) or match.group(3)
@@ -4557,7 +4706,7 @@ def shadowing_findings(relative, text):
     return found
 
 
-def pausing_helpers(files, kept_findings):
+def pausing_helpers(files, kept_findings, excused_findings=None):
     """Functions of the tests whose body waits by the clock with a `clock:`
     reason (or calls one that does, with a reason at the call): the reason is
     its own line's; every other call of the helper is a wait of its own. The
@@ -4577,8 +4726,10 @@ def pausing_helpers(files, kept_findings):
         if "clock:" not in text and not timings:
             continue
         kept = {n for n, _ in kept_findings[relative]}
-        excused = {n for n, name in findings_in(without_reasons(text), relative, kind=kind)
-                   if n not in kept and a_pause(name)}
+        read = (excused_findings or {}).get(relative)
+        if read is None:
+            read = findings_in(without_reasons(text), relative, kind=kind)
+        excused = {n for n, name in read if n not in kept and a_pause(name)}
         excused -= looks_between_states(text, kind)
         spans = helper_spans(text, kind)
         for line in excused | timings:
@@ -4941,20 +5092,76 @@ def qt_test_macro_problems(files):
     return problems
 
 
-def check_tree(root):
+# What each file's own reading needs, handed to the processes that read files (inherited, not sent).
+FILES_TO_JUDGE = []
+# The tree being read, where the files a C++ file includes are looked for.
+TREE_ROOT = [pathlib.Path(".")]
+# A tree smaller than this is read in this process: starting processes would cost more than they save.
+FILES_WORTH_PROCESSES = 200
+
+
+def judged_alone(index):
+    return judged_file(FILES_TO_JUDGE[index])
+
+
+def judged_file(entry):
+    """One file's own findings, as written and as compiled, the findings its `clock:` reasons
+    excuse (when its functions may be helpers that pause), and its shell lines."""
+    relative, text, kind, name, own, whole = entry
+    if not whole:
+        return relative, None, None, shell_lines_in(text, name), None
+    kept = findings_in(text, name, own)
+    if kind == "cpp" and "compiled" not in AS_READ_OFF:
+        # An included file is looked for beside the file, then where the build's include paths start.
+        folders = [str(TREE_ROOT[0] / relative).rsplit("/", 1)[0]] + [str(TREE_ROOT[0] / part) for part in
+                                                                        ("tests", "app", "bench", "")]
+        kept = merged(kept, as_compiled_findings(text, name, own, folders))
+    excused = None
+    if kind in HELPER_KINDS and relative.startswith(helper_folders()) and (
+            "clock:" in text or relative.startswith("bench/")):
+        excused = findings_in(without_reasons(text), relative, kind=kind)
+    return relative, kept, excused, shell_lines_in(text, name), shell_unreadable(text) if kind == "shell" else None
+
+
+def judged_files(files, application, own, processes, beside):
+    """{relative: (findings, excused findings, shell lines, why bash cannot read it)} of the tests'
+    and benchmarks' files (findings None for the application's, read only for their shell lines),
+    and what the functions beside gave, together (each run in a process beside them)."""
+    entries = [(relative, text, kind, name, own, True) for relative, text, kind, name in files] + \
+        [(relative, text, None, name, own, False) for relative, text, name in application]
+    if not processes or len(entries) < FILES_WORTH_PROCESSES:
+        judged = [judged_file(entry) for entry in entries]
+        return {relative: rest for relative, *rest in judged}, [said for part in beside or () for said in part()]
+    FILES_TO_JUDGE[:] = entries
+    # The largest first, so that no process is left with a long file at the end.
+    order = sorted(range(len(entries)), key=lambda i: -len(entries[i][1]))
+    import concurrent.futures
+    import multiprocessing
+    # Forked once the files are read: each process inherits them and the rules' tables as they are.
+    with concurrent.futures.ProcessPoolExecutor(min(6, os.cpu_count() or 1),
+                                                mp_context=multiprocessing.get_context("fork")) as pool:
+        aside = [pool.submit(part) for part in beside or ()]
+        judged = list(pool.map(judged_alone, order, chunksize=4))
+        return {relative: rest for relative, *rest in judged}, [said for part in aside for said in part.result()]
+
+
+def check_tree(root, processes=False, beside=None):
+    """Every finding in the tree, each a line naming file:line; with beside (functions giving lists),
+    also what they gave."""
     problems = []
+    TREE_ROOT[:] = [pathlib.Path(root)]
+    import compiler_reading
+    # C++ files of the tests and benchmarks are read on their own; the application's are not the tests'.
+    compiler_reading.READ_APART[:] = [os.path.realpath(pathlib.Path(root) / part) for part in ("tests", "bench")]
+    compiler_reading.APPLICATION[:] = [os.path.realpath(pathlib.Path(root) / "app")]
     own = functions_defined(root)
     files = [(relative, text, kind_of(path.name, text), path.name) for folder in ("tests", "bench")
              for path, relative, text in sources(root, folder)]
-    kept = {relative: findings_in(text, name, own) for relative, text, _, name in files}
-    if "compiled" not in R17_OFF:
-        import concurrent.futures
-        cpp = [(relative, text, name) for relative, text, kind, name in files if kind == "cpp"]
-        with concurrent.futures.ThreadPoolExecutor(4) as pool:
-            compiled = list(pool.map(lambda f: as_compiled_findings(f[1], f[2], own), cpp))
-        for (relative, _, _), found in zip(cpp, compiled):
-            kept[relative] = merged(kept[relative], found)
-    pausing = pausing_helpers([f[:3] for f in files], kept)
+    application = [(relative, text, path.name) for path, relative, text in sources(root, "app")]
+    judged, aside = judged_files(files, application, own, processes, beside)
+    kept = {relative: judged[relative][0] for relative, *_ in files}
+    excused = {relative: judged[relative][1] for relative, *_ in files}
+    pausing = pausing_helpers([f[:3] for f in files], kept, excused)
     for relative, text, kind, _ in files:
         folder = relative.split("/", 1)[0]
         if True:
@@ -4976,18 +5183,17 @@ def check_tree(root):
     problems += qt_test_macro_problems(files)
     for relative, text, kind, _ in files:
         # A script bash's grammar does not take: none of its loops can be judged.
-        reason = shell_unreadable(text) if kind == "shell" else None
+        reason = judged[relative][3]
         if reason:
             at = re.search(r":(\d+):\d+:", reason)
             problems.append(f"{relative}:{at.group(1) if at else 1}: shfmt cannot parse it as bash, so its waits "
                             f"cannot be judged: {reason}")
-    for folder in ("tests", "bench", "app"):
-        for path, relative, text in sources(root, folder):
-            source_lines = text.split("\n")
-            for number, name in shell_lines_in(text, path.name):
-                problems.append(f"{relative}:{number}: {name} runs through a shell: pass the program its "
-                                f"argument vector: {source_lines[number - 1].strip()}")
-    return problems
+    for relative, text, *_ in files + application:
+        source_lines = text.split("\n")
+        for number, name in judged[relative][2]:
+            problems.append(f"{relative}:{number}: {name} runs through a shell: pass the program its "
+                            f"argument vector: {source_lines[number - 1].strip()}")
+    return (problems, aside) if beside else problems
 
 
 SELF_TEST = [
@@ -5429,7 +5635,7 @@ def respelled_shell_lines(count=60, seed=78):
 
 
 # Waits and shell lines an attacker of this check timed or ran, each found.
-R7_WAITS = [
+ATTACKED_WAITS = [
     (".sh", "echo x | sed 'e sleep 1'\n"),
     (".sh", "tar -cf /dev/null --checkpoint=1 --checkpoint-action=sleep=1 f\n"),
     (".sh", "tar -cf /dev/null --use-compress-program='sleep 1; gzip' f\n"),
@@ -5472,7 +5678,7 @@ R7_WAITS = [
     (".py", "import subprocess\ndef f(code):\n    subprocess.run([\"python3\", \"-\"], input=code, text=True)\n"),
     (".cpp", "void f(QProcess &p, const QByteArray &code) {\n    p.start(\"python3\", {\"-\"});\n    p.write(code);\n}\n"),
 ]
-R7_SHELL_LINES = [
+ATTACKED_SHELL_LINES = [
     (".sh", "printf 'ls %s\\n' \"$d\" | sh -s\n"),
     (".sh", "perl -e 'system(\"ls $ARGV[0]\")' \"$d\"\n"),
     (".sh", "sh -s <<EOS\nls $d\nEOS\n"),
@@ -5601,8 +5807,8 @@ def family_cases(count=6, seed=78):
 # tool run, sed's commands behind any address, awk and Python reading the
 # clock, a helper's reason covering its callers, a helper shadowing an allowed
 # one, a timer's state as the clock, a count of turns by any receiver, a CMake
-# script written and run. Every row must be found; R8_LOOKALIKES must not be.
-R8_WAITS = [
+# script written and run. Every row must be found; SPELLING_CLASS_LOOKALIKES must not be.
+SPELLING_CLASS_WAITS = [
     ("git settings by another spelling", ".sh", "git config --global core.editor 'sleep 1; true'\ngit commit -q --allow-empty\n"),
     ("git settings by another spelling", ".sh", "git config --file .git/config core.pager 'sleep 1'\n"),
     ("git settings by another spelling", ".py", "import subprocess\nsubprocess.run(['git', '--config-env=core.editor=NAP', 'commit'])\n"),
@@ -5654,7 +5860,7 @@ R8_WAITS = [
     ("a CMake script written then run", ".cmake", "execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/nap.cmake)\n"),
     ("a CMake script written then run", ".cpp", "void f() {\n    QProcess::execute(\"cmake\", {\"-P\", dir + \"/nap.cmake\"});\n}\n"),
 ]
-R8_LOOKALIKES = [
+SPELLING_CLASS_LOOKALIKES = [
     (".sh", "git config --global user.name Tandrel\n"),
     (".sh", "tar -cf out.tar --checkpoint=1 f\n"),
     (".sh", "sed -n 's/a/b/p;$!N' f\n"),
@@ -5668,7 +5874,7 @@ R8_LOOKALIKES = [
 ]
 # The classes read over the tree: a helper's own reason does not excuse its
 # callers, and a helper of an allowed name away from its home shadows it.
-R8_TREES = [
+SPELLING_CLASS_TREES = [
     ("a reason on a helper covers its callers",
      {"tests/Pause.cpp": "void settle()\n{\n    QTest::qWait(300); // clock: the settling is the behaviour\n}\n"
                          "void g()\n{\n    settle();\n}\n"}, "tests/Pause.cpp:7"),
@@ -5704,15 +5910,15 @@ def tree_problems(files):
         return check_tree(root)
 
 
-def r8_failures(rules_off=()):
+def spelling_class_failures(rules_off=()):
     failures = []
-    for family, suffix, source in R8_WAITS:
+    for family, suffix, source in SPELLING_CLASS_WAITS:
         if not findings_in(source, suffix) and not shell_lines_in(source, suffix):
             failures.append(f"{family}: {suffix} {source!r}: not found")
-    for suffix, source in R8_LOOKALIKES:
+    for suffix, source in SPELLING_CLASS_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-    for family, files, expected in R8_TREES:
+    for family, files, expected in SPELLING_CLASS_TREES:
         problems = tree_problems(files)
         if not any(p.startswith(expected + ":") for p in problems):
             failures.append(f"{family}: {expected} not found in {problems}")
@@ -5723,7 +5929,7 @@ def r8_failures(rules_off=()):
 # and not with it off (so the rule, nothing else, finds it): a pausing helper
 # of bench/ called from a test, a settings file written for a tool, an
 # environment name made at run time.
-R9_TREES = [
+HELD_NAME_TREES = [
     ("pausing helpers in bench", "a reasoned pause in a bench helper, called by a test",
      {"bench/support/Settle.h": "inline void settle()\n{\n    QTest::qWait(300); // clock: the bench's own settling\n}\n",
       "tests/UsesBench.cpp": "#include \"bench/support/Settle.h\"\nvoid g()\n{\n    settle();\n}\n"},
@@ -5744,7 +5950,7 @@ R9_TREES = [
      "bench/drive.py:9"),
 ]
 # A shell function whose body pauses with a reason: each call needs its own.
-R9_TREES += [
+HELD_NAME_TREES += [
     ("pausing shell functions", "a bench shell function that sleeps with a reason, called bare",
      {"bench/settle.bench.sh": "settle() {\n  # clock: the recorder's flush interval, measured\n  sleep 2\n}\n"
                                "settle\n"}, "bench/settle.bench.sh:5"),
@@ -5760,7 +5966,7 @@ R9_TREES += [
      {"bench/py.bench.sh": "settle() {\n  python3 - <<'PY'\nimport time\ntime.sleep(2)  # clock: measured\nPY\n}\n"
                            "settle\n"}, "bench/py.bench.sh:7"),
 ]
-R9_TREE_LOOKALIKES = [
+HELD_NAME_TREE_LOOKALIKES = [
     # Shell functions that wait for a state, pausing only between looks, or called with a reason.
     {"bench/w.bench.sh": "wait_for() {\n  local tries=\"$1\"\n  shift\n  # clock: between looks\n"
                          "  for _ in $(seq \"$tries\"); do \"$@\" && return 0; sleep 0.1; done\n  return 1\n}\n"
@@ -5777,7 +5983,7 @@ R9_TREE_LOOKALIKES = [
     {"bench/Timing.cpp": "void busyFor(int ms)\n{\n    QElapsedTimer t;\n    t.start();\n    while (t.elapsed() < ms) {\n    }\n}\n"
                          "void bench()\n{\n    busyFor(5);\n}\n"},
 ]
-R9_ROWS = [
+HELD_NAME_ROWS = [
     ("settings files written for a tool", "a.cpp",
      'void f(const QString &h) {\n    qputenv("HOME", h.toUtf8());\n    QFile c(h + "/.gitconfig");\n'
      '    c.open(QIODevice::WriteOnly);\n    c.write("[core]\\n\\teditor = sleep 5\\n");\n}\n', 3),
@@ -5818,7 +6024,7 @@ R9_ROWS = [
 ]
 # A name held in a variable (a member, a local, a range-for's element): read
 # where it is given its value, through a constructor's parameter to its calls.
-R9_ROWS += [
+HELD_NAME_ROWS += [
     ("environment names handed on through a member", "a.cpp",
      'class A {\n    QByteArray m_name = "GIT_EDITOR";\n    void f() { qputenv(m_name, "slowedit"); }\n};\n', 2),
     ("environment names handed on through a member", "a.cpp",
@@ -5840,7 +6046,7 @@ R9_ROWS += [
      '        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));\n    return env;\n}\n'
      'void g() {\n    w({ { "GIT_PAGER", "slowpager" } });\n}\n', 9),
 ]
-R9_LOOKALIKES = [
+HELD_NAME_LOOKALIKES = [
     ("a.cpp", 'class A {\n    QByteArray m_name = "HOME";\n    void f() { qputenv(m_name, "/tmp/x"); }\n};\n'),
     ("a.cpp", 'class Env {\npublic:\n    Env(const char *name) : m_name(name) {}\n    void set() { qputenv(m_name, "/tmp/h"); }\n'
               '    const char *m_name;\n};\nvoid g() {\n    Env e("HOME");\n    e.set();\n}\n'),
@@ -5868,7 +6074,7 @@ R9_LOOKALIKES = [
 ]
 
 
-def r9_generated(count=24, seed=78):
+def held_name_generated(count=24, seed=78):
     """Each class re-spelt at random: the receiver and the name's making for
     the environment; the tool, the file's spelling, the language and a pacing
     text for settings files. (source suffix, source, line, rule)."""
@@ -5921,7 +6127,7 @@ def r9_generated(count=24, seed=78):
     return cases
 
 
-def r9_failures():
+def held_name_failures():
     import tempfile
 
     failures = []
@@ -5931,7 +6137,7 @@ def r9_failures():
         return any(n == line for n, _ in findings_in(source, suffix))
 
     try:
-        for rule, suffix, source, line in R9_ROWS + [(r, s, t, n) for s, t, n, r in r9_generated()]:
+        for rule, suffix, source, line in HELD_NAME_ROWS + [(r, s, t, n) for s, t, n, r in held_name_generated()]:
             RULES_OFF.clear()
             if not found_at(suffix, source, line):
                 failures.append(f"{rule}: {suffix} {source!r}: line {line} not found")
@@ -5939,10 +6145,10 @@ def r9_failures():
             if found_at(suffix, source, line):
                 failures.append(f"{rule}: {suffix} {source!r}: line {line} found with the rule off")
         RULES_OFF.clear()
-        for suffix, source in R9_LOOKALIKES:
+        for suffix, source in HELD_NAME_LOOKALIKES:
             if findings_in(source, suffix):
                 failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-        for rule, family, files, expected in R9_TREES:
+        for rule, family, files, expected in HELD_NAME_TREES:
             for off in (False, True):
                 RULES_OFF.clear()
                 if off:
@@ -5952,7 +6158,7 @@ def r9_failures():
                     failures.append(f"{family}: {expected} {'found with the rule off' if off else 'not found'} "
                                     f"in {problems}")
         RULES_OFF.clear()
-        for files in R9_TREE_LOOKALIKES:
+        for files in HELD_NAME_TREE_LOOKALIKES:
             problems = tree_problems(files)
             if problems:
                 failures.append(f"look-alike tree {sorted(files)}: found {problems}")
@@ -5970,9 +6176,9 @@ def r9_failures():
 # environment name read at its own literal, through its later changes and an
 # aggregate's override, whatever its environment's receiver is called. Each
 # row is seen with its rule on and unseen with it off.
-R10_PAUSE = "pause() {\n  sleep 2 # clock: the debounce itself is the behaviour here\n}\n"
-R10_LOOPED = "pause() {\n  i=0\n  {head}\n    sleep 1 # clock: between two looks\n  {step}\n  done\n}}\npause\n"
-R10_SHELL = [
+HELPER_CALL_PAUSE = "pause() {\n  sleep 2 # clock: the debounce itself is the behaviour here\n}\n"
+HELPER_CALL_LOOPED = "pause() {\n  i=0\n  {head}\n    sleep 1 # clock: between two looks\n  {step}\n  done\n}}\npause\n"
+HELPER_CALL_SHELL = [
     ("loops that only count", "a counted while", ("while [ $i -lt 2 ]; do", "  i=$((i+1))")),
     ("loops that only count", "a counted until", ("until [ $i -ge 2 ]; do", "  i=$((i+1))")),
     ("loops that only count", "an arithmetic condition", ("while (( i < 2 )); do", "  (( i++ ))")),
@@ -6003,7 +6209,7 @@ R10_SHELL = [
     ("helpers called where the shell runs code", "a here-document fed to bash",
      "bash <<EOF\n$(declare -f pause)\n pause\nEOF\n"),
 ]
-R10_SHELL_LOOKALIKES = [
+HELPER_CALL_SHELL_LOOKALIKES = [
     # Loops in the plain form: the way out one look at a file, a process, a
     # window, a server, first; then the pause.
     "file=\"$(mktemp -d)/f\"\npause() {\n  until [ -s \"$file\" ]; do\n    sleep 0.1 # clock: between looks\n  done\n}\n"
@@ -6023,10 +6229,10 @@ R10_SHELL_LOOKALIKES = [
     "dir=\"$(mktemp -d)\"\npid=\"$(cat \"$dir/pid\")\"\npause() {\n  while :; do\n"
     "    ! kill -0 \"$pid\" 2>/dev/null || break\n    sleep 0.1 # clock: between looks\n  done\n}\npause\n",
     # A quoted here-document runs nothing; a call with its own reason.
-    R10_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
-    R10_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
+    HELPER_CALL_PAUSE + "cat <<'EOF'\n$(pause)\nEOF\n",
+    HELPER_CALL_PAUSE + "trap pause EXIT # clock: the debounce on exit is what is measured\n",
 ]
-R10_CPP = [
+HELPER_CALL_CPP = [
     ("an earlier literal", 'static const char *kGreeting = "hello";\nvoid f(const char *v)\n{\n'
      '    const char *n = "GIT_EDITOR";\n    qputenv(n, v);\n}\n', 4),
     ("`+=` a literal", 'void f(const char *v)\n{\n    QByteArray n = "GIT";\n    n += "_EDITOR";\n    qputenv(n, v);\n}\n', 5),
@@ -6071,7 +6277,7 @@ R10_CPP = [
      '    auto e = QProcessEnvironment::systemEnvironment();\n    const QString n = QStringLiteral("BASH_ENV");\n'
      '    e.insert(n, v);\n}\n', 4),
 ]
-R10_CPP_LOOKALIKES = [
+HELPER_CALL_CPP_LOOKALIKES = [
     'void f(const char *v)\n{\n    QByteArray n = "XDG_";\n    n += "CONFIG_HOME";\n    qputenv(n, v);\n}\n',
     'static const char *kEditor = "GIT_EDITOR";\nvoid f(const char *v)\n{\n    const char *n = "HOME";\n    qputenv(n, v);\n}\n',
     'struct S {\n    const char *label = "GIT_EDITOR";\n    const char *name = "HOME";\n};\nvoid f(const char *v)\n{\n'
@@ -6081,22 +6287,22 @@ R10_CPP_LOOKALIKES = [
 ]
 
 
-def r10_shell_rows():
+def helper_call_shell_rows():
     """(rule, family, text, line of the call that must be flagged)."""
     rows = []
-    for rule, family, shape in R10_SHELL:
+    for rule, family, shape in HELPER_CALL_SHELL:
         if isinstance(shape, tuple):
-            text = R10_LOOPED.replace("{head}", shape[0]).replace("{step}", shape[1]).replace("}}", "}")
+            text = HELPER_CALL_LOOPED.replace("{head}", shape[0]).replace("{step}", shape[1]).replace("}}", "}")
             rows.append(((rule,), family, text, text.count("\n")))
         else:
-            text = R10_PAUSE + shape
+            text = HELPER_CALL_PAUSE + shape
             line = next(n for n, l in enumerate(text.split("\n"), start=1) if "pause" in l and n > 3
                         and not l.startswith(("export", "$(declare")))
             rows.append(((rule,), family, text, line))
     return rows
 
 
-def r10_generated(count=16, seed=78):
+def helper_call_generated(count=16, seed=78):
     """A helper's pause in one of the loops that only count, or plain, called
     in one of the places bash runs code: (rules it needs, text, call's line)."""
     import random
@@ -6128,7 +6334,7 @@ def r10_generated(count=16, seed=78):
     return cases
 
 
-def r10_cpp_generated(count=12, seed=78):
+def helper_call_cpp_generated(count=12, seed=78):
     """A running name reaching a setter past what the old reading saw: an
     earlier plain literal, a change, an aggregate's override, a receiver
     named anyhow. (text, )"""
@@ -6161,7 +6367,7 @@ def r10_cpp_generated(count=12, seed=78):
     return cases
 
 
-def r10_failures():
+def helper_call_failures():
     import tempfile
 
     failures = []
@@ -6177,10 +6383,10 @@ def r10_failures():
         called = any(n == line and not reasoned for n, _, reasoned in helper_calls(text, "shell", pausing))
         return called and any(p.startswith(f"tests/a.sh:{line}:") for p in problems), problems
 
-    shell_trees_ahead([text for _, _, text, _ in r10_shell_rows()] + [text for _, text, _ in r10_generated()]
-                      + R10_SHELL_LOOKALIKES)
+    shell_trees_ahead([text for _, _, text, _ in helper_call_shell_rows()] + [text for _, text, _ in helper_call_generated()]
+                      + HELPER_CALL_SHELL_LOOKALIKES)
     try:
-        for rules, family, text, line in r10_shell_rows() + [(r, "generated", t, n) for r, t, n in r10_generated()]:
+        for rules, family, text, line in helper_call_shell_rows() + [(r, "generated", t, n) for r, t, n in helper_call_generated()]:
             RULES_OFF.clear()
             seen, problems = flagged(text, line)
             if not seen:
@@ -6191,19 +6397,19 @@ def r10_failures():
                 if flagged(text, line)[0]:
                     failures.append(f"{family}: {text!r}: line {line} found with {rule} off")
         RULES_OFF.clear()
-        for text in R10_SHELL_LOOKALIKES:
+        for text in HELPER_CALL_SHELL_LOOKALIKES:
             seen, problems = flagged(text, 0)
             if problems:
                 failures.append(f"look-alike {text!r}: found {problems}")
         rule = "environment names read at the call"
-        for family, source, line in R10_CPP:
+        for family, source, line in HELPER_CALL_CPP:
             RULES_OFF.clear()
             if not any(n == line for n, _ in findings_in(source, "a.cpp")):
                 failures.append(f"{family}: {source!r}: line {line} not found in {findings_in(source, 'a.cpp')}")
             RULES_OFF.add(rule)
             if any(n == line for n, _ in findings_in(source, "a.cpp")):
                 failures.append(f"{family}: {source!r}: line {line} found with {rule} off")
-        for source in r10_cpp_generated():
+        for source in helper_call_cpp_generated():
             RULES_OFF.clear()
             if not findings_in(source, "a.cpp"):
                 failures.append(f"generated {source!r}: not found")
@@ -6211,7 +6417,7 @@ def r10_failures():
             if findings_in(source, "a.cpp"):
                 failures.append(f"generated {source!r}: found with {rule} off")
         RULES_OFF.clear()
-        for source in R10_CPP_LOOKALIKES:
+        for source in HELPER_CALL_CPP_LOOKALIKES:
             if findings_in(source, "a.cpp"):
                 failures.append(f"look-alike {source!r}: found {findings_in(source, 'a.cpp')}")
     finally:
@@ -6786,11 +6992,11 @@ def shell_loop_failures():
 # that is not a name is taken for one of them: it fails closed.
 CLOCK_SYSCALLS = re.compile(r"(?:SYS_|__NR_)\w*(?:time|clock|sleep|select|poll|wait|futex|alarm|pause|timer|"
                             r"epoll|itimer|getrusage|times)\w*")
-R9B_RULES = ("syscall", "restart", "helper", "predicate", "ticks", "lookup")
-R9B_OFF = set()
+OTHER_CLOCK_RULES = ("syscall", "restart", "helper", "predicate", "ticks", "lookup")
+OTHER_CLOCK_OFF = set()
 
 
-def r9b_syscalls_named(code):
+def other_clock_syscalls_named(code):
     """`code` with each system call by number that touches the clock spelt as a clock read, on the same line."""
     def named(match):
         number = match.group(1).strip()
@@ -6800,7 +7006,7 @@ def r9b_syscalls_named(code):
     return re.sub(r"\bsyscall\s*\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)", named, code)
 
 
-def r9b_restarts_named(code):
+def other_clock_restarts_named(code):
     """A timer's restart() whose value is used reads the clock: spelt as elapsed()."""
     return re.sub(r"(?<![;{}\s])(\s*)(\b\w+\s*(?:\.|->)\s*)restart(\s*\(\s*\))",
                   lambda m: m.group(1) + m.group(2) + "elapsed" + m.group(3),
@@ -6808,25 +7014,25 @@ def r9b_restarts_named(code):
                          lambda m: m.group(1) + m.group(2) + m.group(3) + "elapsed" + m.group(4), code))
 
 
-def r9b_clock_reads(text):
+def other_clock_reads(text):
     """Reads of the clock by its own names (not a name that only holds a time word), and the renamed ones."""
     return [m.start() for m in re.finditer(CLOCK_WORDS + r"|\bclock_now\s*\(|\bclock_gettime\s*\(", text)]
 
 
-def r9b_clock_helpers(code):
+def other_clock_helpers(code):
     """The file's own functions whose bodies read the clock, through each other however deep."""
     definitions = [(name, code[start:end]) for name, start, end in cpp_definitions(code)]
     helpers = set()
     while True:
         more = {name for name, body in definitions if name not in helpers and (
-            r9b_clock_reads(body[body.find("{") + 1:] if "{" in body else body)
+            other_clock_reads(body[body.find("{") + 1:] if "{" in body else body)
             or any(re.search(r"(?<![\w.>:])" + re.escape(h) + r"\s*\(", body[body.find("{") + 1:]) for h in helpers))}
         if not more:
             return helpers
         helpers |= more
 
 
-def r9b_helpers_named(code, helpers):
+def other_clock_helpers_named(code, helpers):
     """Calls of the file's clock-reading helpers spelt as clock reads (the line kept)."""
     if not helpers:
         return code
@@ -6841,7 +7047,7 @@ def r9b_helpers_named(code, helpers):
     return re.sub(r"(?<![\w.>:])(" + names + r")(\s*\()", call, code)
 
 
-def r9b_timer_fed(code):
+def other_clock_timer_fed(code):
     """Names whose state a timer's tick sets: spies on a timeout, flags set by a timeout's handler or a timed shot."""
     timers = timer_names(code)
     fed = set(re.findall(r"\bQSignalSpy\s+(\w+)\s*[({]\s*&?\s*[\w.>-]+\s*,\s*(?:&\s*QTimer\s*::\s*timeout\b|"
@@ -6873,7 +7079,7 @@ def r9b_timer_fed(code):
     return fed
 
 
-def r9b_cpp(text):
+def other_clock_cpp(text):
     code, comments, _ = split_cpp(text)
     found = []
     named = code
@@ -6883,24 +7089,24 @@ def r9b_cpp(text):
         if not cpp_statement_reason(named, comments, offset):
             found.append((cpp_statement_lines(named, offset)[0], name))
 
-    if "syscall" not in R9B_OFF:
-        named = r9b_syscalls_named(named)
-    if "restart" not in R9B_OFF:
-        named = r9b_restarts_named(named)
-    helpers = r9b_clock_helpers(named) if "helper" not in R9B_OFF else set()
-    named = r9b_helpers_named(named, helpers)
+    if "syscall" not in OTHER_CLOCK_OFF:
+        named = other_clock_syscalls_named(named)
+    if "restart" not in OTHER_CLOCK_OFF:
+        named = other_clock_restarts_named(named)
+    helpers = other_clock_helpers(named) if "helper" not in OTHER_CLOCK_OFF else set()
+    named = other_clock_helpers_named(named, helpers)
     if named != code:
         for offset, name in cpp_loop_findings(named):
             report(offset, name)
     waits = list(re.finditer(r"\b(?:waitUntil|stillTrueAfter|qWaitFor|QTRY_\w+)\s*\(", named))
-    if "predicate" not in R9B_OFF:
+    if "predicate" not in OTHER_CLOCK_OFF:
         for match in waits:
             arguments = named[match.end():past_parentheses(named, match.end() - 1) - 1]
             predicate = split_top(arguments, ",")[0]
-            if r9b_clock_reads(predicate):
+            if other_clock_reads(predicate):
                 report(match.start(), "a wait whose condition reads the clock")
-    if "ticks" not in R9B_OFF:
-        fed = r9b_timer_fed(named)
+    if "ticks" not in OTHER_CLOCK_OFF:
+        fed = other_clock_timer_fed(named)
         for match in waits:
             arguments = named[match.end():past_parentheses(named, match.end() - 1) - 1]
             if set(re.findall(r"\b\w+\b", split_top(arguments, ",")[0])) & fed:
@@ -6911,8 +7117,8 @@ def r9b_cpp(text):
     return found
 
 
-def r9b_python(text):
-    if "lookup" in R9B_OFF:
+def other_clock_python(text):
+    if "lookup" in OTHER_CLOCK_OFF:
         return []
     try:
         tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
@@ -6966,16 +7172,16 @@ def r9b_python(text):
     return found
 
 
-def r9b_findings(text, kind):
+def other_clock_findings(text, kind):
     if kind == "cpp":
-        return sorted(set(r9b_cpp(text)))
+        return sorted(set(other_clock_cpp(text)))
     if kind == "python":
-        return sorted(set(r9b_python(text)))
+        return sorted(set(other_clock_python(text)))
     return []
 
 
 # (rule, suffix, source): each must be found, and found by that rule alone.
-R9B_WAITS = [
+OTHER_CLOCK_WAITS = [
     ("syscall", ".cpp", "#include <sys/syscall.h>\nvoid pause2s()\n{\n    timespec start {}, at {};\n"
      "    syscall(SYS_clock_gettime, 1, &start);\n    do {\n        syscall(SYS_clock_gettime, 1, &at);\n"
      "    } while (at.tv_sec - start.tv_sec < 2);\n}\n"),
@@ -7012,7 +7218,7 @@ R9B_WAITS = [
 # What the rules leave alone: a reset not read, a zero-time shot (the next
 # turn), a plain lookup, a system call that is not the clock's, a wait on a
 # state, a timer's tick that is the behaviour with its reason.
-R9B_LOOKALIKES = [
+OTHER_CLOCK_LOOKALIKES = [
     (".cpp", "void f()\n{\n    QElapsedTimer clock;\n    for (int i = 0; i < 3; ++i) {\n        clock.restart();\n"
      "        work(i);\n    }\n}\n"),
     (".cpp", "void f(QMenu *menu)\n{\n    QObject context;\n    bool ran = false;\n"
@@ -7026,7 +7232,7 @@ R9B_LOOKALIKES = [
 ]
 
 
-def r9b_generated_cases(count=24, seed=79):
+def other_clock_generated_cases(count=24, seed=79):
     """Helpers nested one to three deep over each way to read the clock, waited on each way: all found."""
     import random
 
@@ -7051,26 +7257,26 @@ def r9b_generated_cases(count=24, seed=79):
     return cases
 
 
-def r9b_failures():
+def other_clock_failures():
     failures = []
-    for rule, suffix, source in R9B_WAITS:
+    for rule, suffix, source in OTHER_CLOCK_WAITS:
         if not findings_in(source, suffix):
             failures.append(f"{rule}: {suffix} {source!r}: not found")
         # Found by this rule: with it off (and the answer's rules, which see a bare call), the row goes unseen.
-        R9B_OFF.add(rule)
-        R14_OFF.update({"dropped", "fixed", "count"})
-        R17_OFF.update(R17_RULES)
+        OTHER_CLOCK_OFF.add(rule)
+        ANSWER_OFF.update({"dropped", "fixed", "count"})
+        AS_READ_OFF.update(AS_READ_RULES)
         try:
             if findings_in(source, suffix):
                 failures.append(f"{rule}: {suffix} {source!r}: found with the rule off, the row shows nothing of it")
         finally:
-            R9B_OFF.discard(rule)
-            R14_OFF.clear()
-            R17_OFF.clear()
-    for suffix, source in R9B_LOOKALIKES:
+            OTHER_CLOCK_OFF.discard(rule)
+            ANSWER_OFF.clear()
+            AS_READ_OFF.clear()
+    for suffix, source in OTHER_CLOCK_LOOKALIKES:
         if findings_in(source, suffix):
             failures.append(f"look-alike {suffix} {source!r}: found {findings_in(source, suffix)}")
-    for suffix, source in r9b_generated_cases():
+    for suffix, source in other_clock_generated_cases():
         if not findings_in(source, suffix):
             failures.append(f"generated {suffix} {source!r}: not found")
     return failures
@@ -7085,15 +7291,15 @@ def r9b_failures():
 # an empty branch. Its answer counts only where it decides something: an
 # assertion's argument, a branch's or a loop's condition, a return, a variable
 # read later.
-R14_OFF = set()
-R14_HELPERS = re.compile(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?(waitUntil|stillTrueAfter)\s*\(")
-R14_KEYWORDS = {"true", "false", "nullptr", "return", "static_cast", "const_cast", "bool", "int", "long", "unsigned",
+ANSWER_OFF = set()
+ANSWER_HELPERS = re.compile(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?(waitUntil|stillTrueAfter)\s*\(")
+ANSWER_KEYWORDS = {"true", "false", "nullptr", "return", "static_cast", "const_cast", "bool", "int", "long", "unsigned",
                 "signed", "short", "char", "double", "float", "auto", "const", "constexpr", "sizeof", "and", "or",
                 "not", "qsizetype", "qint64", "qint32", "quint64", "quint32", "size_t", "std", "this"}
-R14_SIZES = r"(?:size|count|length|capacity|bytesAvailable|rowCount|columnCount|elapsed|nsecsElapsed)"
+ANSWER_SIZES = r"(?:size|count|length|capacity|bytesAvailable|rowCount|columnCount|elapsed|nsecsElapsed)"
 
 
-def r14_open_call(prefix):
+def answer_open_call(prefix):
     """The text before the innermost parenthesis left open in prefix, or None."""
     depth = 0
     for index in range(len(prefix) - 1, -1, -1):
@@ -7110,7 +7316,7 @@ def r14_open_call(prefix):
     return None
 
 
-def r14_statement_start(code, start):
+def answer_statement_start(code, start):
     """Where the statement holding start begins, past the heads of for and if and the lambdas inside it."""
     index, depth = start - 1, 0
     while index >= 0:
@@ -7139,11 +7345,11 @@ def r14_statement_start(code, start):
     return 0
 
 
-def r14_answer_read(code, start, end):
+def answer_read(code, start, end):
     """Whether the answer of the call code[start:end] decides something."""
-    statement = r14_statement_start(code, start)
+    statement = answer_statement_start(code, start)
     prefix = code[statement:start]
-    opened = r14_open_call(prefix)
+    opened = answer_open_call(prefix)
     if opened is None:
         bare = re.sub(r"\s+", " ", prefix).strip()
         if re.fullmatch(r"(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>\s*\(|std\s*::\s*ignore\s*=|)\s*", bare):
@@ -7170,10 +7376,10 @@ def r14_answer_read(code, start, end):
         return True
     call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
     # An argument of another call, or a part in parentheses: read where the whole is.
-    return r14_answer_read(code, statement + call.start() if call else paren, close)
+    return answer_read(code, statement + call.start() if call else paren, close)
 
 
-def r14_constants(code):
+def answer_constants(code):
     """Scalars given a literal and never written again, nor handed on by address or reference."""
     names = set()
     for match in re.finditer(r"\b(?:(?:const|constexpr|static|volatile)\s+)*(?:bool|int|long|short|unsigned|char|"
@@ -7189,7 +7395,7 @@ def r14_constants(code):
     return names
 
 
-def r14_top(expression, separator):
+def answer_top(expression, separator):
     parts, depth, part, index = [], 0, "", 0
     while index < len(expression):
         ch = expression[index]
@@ -7204,19 +7410,19 @@ def r14_top(expression, separator):
     return parts + [part]
 
 
-def r14_predicate_fixed(expression, constants):
+def answer_predicate_fixed(expression, constants):
     """Why a predicate's answer cannot change, or None."""
     e = re.sub(r"\s+", " ", expression).strip()
     while re.fullmatch(r"\((.*)\)", e) and past_parentheses(e, 0) == len(e):
         e = e[1:-1].strip()
-    if any(re.fullmatch(r"!*\s*(?:true|1|!\s*false)", p.strip()) for p in r14_top(e, "||")) and len(r14_top(e, "||")) > 1:
+    if any(re.fullmatch(r"!*\s*(?:true|1|!\s*false)", p.strip()) for p in answer_top(e, "||")) and len(answer_top(e, "||")) > 1:
         return "a claim that always holds"
-    if len(r14_top(e, "||")) == 1 and len(r14_top(e, "&&")) > 1 and any(
-            re.fullmatch(r"(?:false|0|!\s*true)", p.strip()) for p in r14_top(e, "&&")):
+    if len(answer_top(e, "||")) == 1 and len(answer_top(e, "&&")) > 1 and any(
+            re.fullmatch(r"(?:false|0|!\s*true)", p.strip()) for p in answer_top(e, "&&")):
         return "a condition that never holds"
-    if re.search(r"\.\s*" + R14_SIZES + r"\s*\(\s*\)\s*>=\s*0[uUlL]*\b|\b0[uUlL]*\s*<=\s*[\w.>-]*" + R14_SIZES + r"\s*\(", e):
+    if re.search(r"\.\s*" + ANSWER_SIZES + r"\s*\(\s*\)\s*>=\s*0[uUlL]*\b|\b0[uUlL]*\s*<=\s*[\w.>-]*" + ANSWER_SIZES + r"\s*\(", e):
         return "a claim that always holds"
-    if re.search(r"\.\s*" + R14_SIZES + r"\s*\(\s*\)\s*<\s*0[uUlL]*\b|\b0[uUlL]*\s*>\s*[\w.>-]*" + R14_SIZES + r"\s*\(", e):
+    if re.search(r"\.\s*" + ANSWER_SIZES + r"\s*\(\s*\)\s*<\s*0[uUlL]*\b|\b0[uUlL]*\s*>\s*[\w.>-]*" + ANSWER_SIZES + r"\s*\(", e):
         return "a condition that never holds"
     same = re.fullmatch(r"([\w.>\-]+(?:\(\s*\))?)\s*(==|!=|<=|>=|<|>)\s*([\w.>\-]+(?:\(\s*\))?)", e)
     if same and same.group(1) == same.group(3):
@@ -7226,38 +7432,36 @@ def r14_predicate_fixed(expression, constants):
                   " 0 ", e)
     rest = re.sub(r'""', " ", rest)
     words = set(re.findall(r"(?<![\w.])[A-Za-z_]\w*", re.sub(r"\b\d[\w.]*", " ", rest)))
-    if not words - R14_KEYWORDS - constants:
+    if not words - ANSWER_KEYWORDS - constants:
         return "a helper on a constant"
     return None
 
 
-def r14_cpp(text):
+def answer_cpp(text):
     code, comments, _ = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
-    constants = r14_constants(code)
-    for match in R14_HELPERS.finditer(code):
+    constants = answer_constants(code)
+    for match in ANSWER_HELPERS.finditer(code):
         if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
                                                                     code[max(0, match.start() - 40):match.start()]):
             continue
         end = past_parentheses(code, match.end() - 1)
-        if "dropped" not in R14_OFF and not r14_answer_read(code, match.start(), end):
+        if "dropped" not in ANSWER_OFF and not answer_read(code, match.start(), end):
             report(match.start(), "a wait whose answer is dropped")
             continue
-        if "fixed" in R14_OFF:
+        if "fixed" in ANSWER_OFF:
             continue
         arguments = code[match.end():end - 1]
         for body in re.findall(r"\{\s*return\b([^;{}]*);\s*\}", arguments):
-            why = r14_predicate_fixed(body, constants)
+            why = answer_predicate_fixed(body, constants)
             if why:
                 report(match.start(), why)
                 break
     # A loop with nothing in its body but its own count: a pause as long as the count takes.
-    if "count" not in R14_OFF:
+    if "count" not in ANSWER_OFF:
         for match in re.finditer(r"\b(for|while)\s*\(", code):
             close = past_parentheses(code, match.end() - 1)
             if not re.match(r"\s*(?:\{\s*\}|;)", code[close:]):
@@ -7277,7 +7481,7 @@ def r14_cpp(text):
     return found
 
 
-def r14_python(text):
+def answer_python(text):
     import ast
 
     tree = python_tree(text)
@@ -7300,18 +7504,18 @@ def r14_python(text):
                         or isinstance(s, ast.Pass) for s in node.body)
             calls = any(isinstance(n, (ast.Call, ast.Attribute, ast.Subscript)) for n in ast.walk(node.test))
             busy = steps and not calls and any(isinstance(s, ast.AugAssign) for s in node.body)
-        if busy and "count" not in R14_OFF:
+        if busy and "count" not in ANSWER_OFF:
             number = node.lineno
             if not hash_reason(lines, (number, number - 1)):
                 found.append((number, "a busy count"))
     return found
 
 
-def r14_findings(text, kind):
+def answer_findings(text, kind):
     if kind == "cpp":
-        return sorted(set(r14_cpp(text)))
+        return sorted(set(answer_cpp(text)))
     if kind == "python":
-        return sorted(set(r14_python(text)))
+        return sorted(set(answer_python(text)))
     return []
 
 
@@ -7319,7 +7523,7 @@ def r14_findings(text, kind):
 # row waits by the clock when its verdict is the same with the flag file there
 # and not, and it took a while; a row that waits for a state fails without the
 # state, or without the quiet it claims. The checker must agree with each run.
-R14_CPP_ROWS = [
+ANSWER_CPP_ROWS = [
     # (what, body of a test, waits by the clock)
     ("a dropped answer on a constant spelt as a comparison",
      "    int never = 0;\n    (void)waitUntil([&] { return never == 1; }, 300);\n", True),
@@ -7345,12 +7549,12 @@ R14_CPP_ROWS = [
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
 ]
-R14_PYTHON_ROWS = [
+ANSWER_PYTHON_ROWS = [
     ("a busy count", "for _ in range(2 * 10**7):\n    pass\n", True),
     ("a counter stepped", "n = 0\nwhile n < 2 * 10**7:\n    n += 1\n", True),
     ("a look at the state", "import os\nimport sys\nif not os.path.exists(os.environ['FLAG']):\n    sys.exit(1)\n", False),
 ]
-R14_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
+ANSWER_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -7365,35 +7569,35 @@ struct Sink { template <class T> Sink &operator<<(const T &) { return *this; } }
 using namespace tandrel::test;
 static QString flag() { return qEnvironmentVariable("FLAG"); }
 '''
-R14_PYTHON_HARNESS = "import os, sys, time\nstart = time.monotonic()\ntry:\n    exec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'))\nfinally:\n    open(os.environ['SPENT'], 'w').write(str(int((time.monotonic() - start) * 1000)))\n"
+ANSWER_PYTHON_HARNESS = "import os, sys, time\nstart = time.monotonic()\ntry:\n    exec(compile(open(sys.argv[1]).read(), sys.argv[1], 'exec'))\nfinally:\n    open(os.environ['SPENT'], 'w').write(str(int((time.monotonic() - start) * 1000)))\n"
 
 
-def r14_cpp_text(body):
+def answer_cpp_text(body):
     return '#include "Support/Capture/WaitUntil.h"\n#include <QFile>\n#include <gtest/gtest.h>\nusing namespace tandrel::test;\n' \
            "void probe()\n{\n" + body + "}\n"
 
 
-def r14_runs():
+def answer_runs():
     """Each row run with the flag file there and not: (verdicts, milliseconds without it), or a reason none ran."""
     import tempfile
 
     support = pathlib.Path(__file__).resolve().parent.parent
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
-        program = R14_HARNESS
-        for index, (_, body, _) in enumerate(R14_CPP_ROWS):
+        program = ANSWER_HARNESS
+        for index, (_, body, _) in enumerate(ANSWER_CPP_ROWS):
             program += f"static void row{index}()\n{{\n{body}}}\n"
         program += "int main(int argc, char **argv)\n{\n    QCoreApplication app(argc, argv);\n" \
-                   "    void (*rows[])() = {" + ", ".join(f"row{i}" for i in range(len(R14_CPP_ROWS))) + "};\n" \
+                   "    void (*rows[])() = {" + ", ".join(f"row{i}" for i in range(len(ANSWER_CPP_ROWS))) + "};\n" \
                    "    QElapsedTimer spent;\n    spent.start();\n    rows[std::atoi(argv[1])]();\n" \
                    "    QFile out(qEnvironmentVariable(\"SPENT\"));\n    out.open(QIODevice::WriteOnly);\n" \
                    "    out.write(QByteArray::number(spent.elapsed()));\n    out.close();\n    return failures ? 1 : 0;\n}\n"
         (root / "rows.cpp").write_text(program)
-        (root / "rows.py").write_text(R14_PYTHON_HARNESS)
+        (root / "rows.py").write_text(ANSWER_PYTHON_HARNESS)
         (root / "flag").write_text("x\n")
         lines = ["set -u", 'c++ -std=c++20 -fPIC -O0 -w -I' + shlex.quote(str(support)) + ' rows.cpp -o rows '
                  '$(pkg-config --cflags --libs Qt6Core) >compile.log 2>&1 || exit 3']
-        for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+        for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
             for index, row in enumerate(rows):
                 if kind == "python":
                     (root / f"p{index}.py").write_text(row[1])
@@ -7414,7 +7618,7 @@ def r14_runs():
         if driver.returncode == 3:
             return None, "the rows did not compile: " + (root / "compile.log").read_text()[-2000:]
         results = {}
-        for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+        for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
             for index in range(len(rows)):
                 try:
                     codes = [(root / f"{kind}{index}-{p}.rc").read_text().strip() for p in (1, 0)]
@@ -7425,12 +7629,12 @@ def r14_runs():
         return results, None
 
 
-def r14_failures():
+def answer_failures():
     failures = []
-    results, why = r14_runs()
+    results, why = answer_runs()
     if results is None:
         return ["the rows run for real: " + why]
-    for kind, rows in (("cpp", R14_CPP_ROWS), ("python", R14_PYTHON_ROWS)):
+    for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
         for index, (what, body, clock) in enumerate(rows):
             same, spent = results[(kind, index)]
             ran_clock = same and spent >= 100
@@ -7438,20 +7642,20 @@ def r14_failures():
                 failures.append(f"{kind} row {what!r}: run, it {'waited by the clock' if ran_clock else 'waited for a state'}"
                                 f" ({spent} ms without the state), the row says otherwise")
                 continue
-            text = r14_cpp_text(body) if kind == "cpp" else body
+            text = answer_cpp_text(body) if kind == "cpp" else body
             found = findings_in(text, ".cpp" if kind == "cpp" else ".py")
             if bool(found) != clock:
                 failures.append(f"{kind} row {what!r}: {'not found' if clock else 'found ' + str(found)}")
             # Found by these rules: with them off, the row is not seen.
             if clock:
-                R14_OFF.update({"dropped", "fixed", "count"})
-                R17_OFF.update(R17_RULES)
+                ANSWER_OFF.update({"dropped", "fixed", "count"})
+                AS_READ_OFF.update(AS_READ_RULES)
                 try:
                     if findings_in(text, ".cpp" if kind == "cpp" else ".py"):
                         failures.append(f"{kind} row {what!r}: found with the new rules off, it shows nothing of them")
                 finally:
-                    R14_OFF.clear()
-                    R17_OFF.clear()
+                    ANSWER_OFF.clear()
+                    AS_READ_OFF.clear()
     return failures
 
 
@@ -7469,17 +7673,17 @@ def r14_failures():
 # marshal, an import of a computed name) cannot be read: it fails closed; a
 # loop whose body only steps names over a count is a pause. In shell, a loop
 # whose body does nothing (`:`, `true`, arithmetic, assignments) over a count.
-R17_OFF = set()
-R17_RULES = ("syscall", "taken", "count", "never", "computed", "compiled")
-R17_PAUSE_NAMES = ("sleep", "usleep", "nanosleep", "clock_nanosleep", "msleep", "sleep_for", "sleep_until", "qWait",
+AS_READ_OFF = set()
+AS_READ_RULES = ("syscall", "taken", "count", "never", "computed", "compiled")
+AS_READ_PAUSE_NAMES = ("sleep", "usleep", "nanosleep", "clock_nanosleep", "msleep", "sleep_for", "sleep_until", "qWait",
                    "qSleep", "thrd_sleep", "pause", "alarm", "select", "pselect", "poll", "ppoll", "epoll_wait",
                    "epoll_pwait", "sigtimedwait", "sigsuspend", "sem_timedwait", "pthread_cond_timedwait",
                    "timerfd_settime", "setitimer", "timer_settime", "sigwaitinfo", "mq_timedreceive")
-R17_TAKEN = re.compile(r"(?<![\w.>])((?:\w*\s*::\s*)*)(" + "|".join(R17_PAUSE_NAMES) + r")\b(?!\s*\()")
-R17_ASSIGNED = r"(?:\+\+|--)\s*(\w+)|(\w+)\s*(?:\+\+|--)|(?<![\w.>])(\w+)\s*(?:[-+*/%|&^]|<<|>>)?=(?!=)"
+AS_READ_TAKEN = re.compile(r"(?<![\w.>])((?:\w*\s*::\s*)*)(" + "|".join(AS_READ_PAUSE_NAMES) + r")\b(?!\s*\()")
+AS_READ_ASSIGNED = r"(?:\+\+|--)\s*(\w+)|(\w+)\s*(?:\+\+|--)|(?<![\w.>])(\w+)\s*(?:[-+*/%|&^]|<<|>>)?=(?!=)"
 
 
-def r17_counters(statements):
+def as_read_counters(statements):
     """Names the statements write, or None when one does more than write a name without a call."""
     names = set()
     for statement in (s.strip() for s in split_top(statements, ";")):
@@ -7487,14 +7691,14 @@ def r17_counters(statements):
             continue
         if re.search(r"[(\[\"']|->|\.(?!\d)", statement.replace("(void)", "")):
             return None
-        written = [a or b or c for a, b, c in re.findall(R17_ASSIGNED, statement)]
+        written = [a or b or c for a, b, c in re.findall(AS_READ_ASSIGNED, statement)]
         if not written:
             return None
         names.update(written)
     return names
 
 
-def r17_cpp_counts(code):
+def as_read_cpp_counts(code):
     """Offsets of loops that only count: nothing in the body but writes of names, a condition reading no state."""
     found = []
     for match in re.finditer(r"\b(for|while)\s*\(", code):
@@ -7509,7 +7713,7 @@ def r17_cpp_counts(code):
         parts = split_top(head, ";") if match.group(1) == "for" else ["", head, ""]
         if len(parts) != 3 or ":" in parts[1]:
             continue
-        counters = r17_counters((body.group(1) or "") + ";" + parts[2])
+        counters = as_read_counters((body.group(1) or "") + ";" + parts[2])
         if not counters:
             continue
         condition = parts[1]
@@ -7519,14 +7723,14 @@ def r17_cpp_counts(code):
         found.append(match.start())
     for match in re.finditer(r"\bdo\s*\{([^{}]*)\}\s*while\s*\(", code):
         condition = code[match.end():past_parentheses(code, match.end() - 1) - 1]
-        counters = r17_counters(match.group(1))
+        counters = as_read_counters(match.group(1))
         if counters and not re.search(r"[(\[]|->|\.(?!\d)", condition) and \
                 counters <= set(re.findall(r"\b[A-Za-z_]\w*", condition)):
             found.append(match.start())
     return found
 
 
-def r17_named_predicates(code):
+def as_read_named_predicates(code):
     """What each lambda or function of the file that only returns gives back, by name."""
     bodies = {}
     for match in re.finditer(r"\b(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?"
@@ -7538,15 +7742,13 @@ def r17_named_predicates(code):
     return bodies
 
 
-def r17_cpp(text):
+def as_read_cpp(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
-    if "syscall" not in R17_OFF:
+    if "syscall" not in AS_READ_OFF:
         for match in re.finditer(r"\bsyscall\s*\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)", code):
             number = match.group(1).strip()
             if not re.fullmatch(r"(?:SYS_|__NR_)\w+", number) or CLOCK_SYSCALLS.fullmatch(number):
@@ -7557,26 +7759,26 @@ def r17_cpp(text):
                     not any(match.end() <= at < match.end() + 4 and literal.strip() for at, literal in strings):
                 continue
             report(match.start(), "inline assembly, whose system calls cannot be read")
-    if "taken" not in R17_OFF:
+    if "taken" not in AS_READ_OFF:
         # A macro's body is judged where it is used, as the compiler reads it there.
         directives = [m.span() for m in re.finditer(r"^[ \t]*#(?:[^\n]|\\\n)*", code, re.M)]
         # A variable or member of the file's own by that name is not the primitive.
         declared = {m.group(1) for m in re.finditer(
             r"(?:(?<!\w)(?!(?:return|case|else|delete|new|throw|goto)\b)[A-Za-z_]\w*|>)\s*[*&]*\s+("
-            + "|".join(R17_PAUSE_NAMES) + r")\s*[;={\[,)]", code)}
-        for match in R17_TAKEN.finditer(code):
+            + "|".join(AS_READ_PAUSE_NAMES) + r")\s*[;={\[,)]", code)}
+        for match in AS_READ_TAKEN.finditer(code):
             if any(a <= match.start() < b for a, b in directives) or (not match.group(1) and match.group(2) in declared):
                 continue
             following = code[match.end():match.end() + 2]
             if following.startswith("_") or re.match(r"\s*::", code[match.end():]):
                 continue
             report(match.start(), match.group(2) + " taken by name")
-    if "count" not in R17_OFF:
-        for offset in r17_cpp_counts(code):
+    if "count" not in AS_READ_OFF:
+        for offset in as_read_cpp_counts(code):
             report(offset, "a loop that only counts")
-    if "never" not in R17_OFF:
-        named = r17_named_predicates(code)
-        constants = r14_constants(code)
+    if "never" not in AS_READ_OFF:
+        named = as_read_named_predicates(code)
+        constants = answer_constants(code)
         for match in re.finditer(r"(?<![\w.>])(?:(?:::)?\s*tandrel\s*::\s*test\s*::\s*|::\s*)?"
                                  r"(waitUntil|stillTrueAfter|qWaitFor)\s*\(", code):
             if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
@@ -7588,16 +7790,16 @@ def r17_cpp(text):
             inline = re.fullmatch(r"\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?\{\s*return\b([^;{}]*);\s*\}",
                                   predicate)
             body = body if body is not None else (inline.group(1) if inline else None)
-            if body is not None and r14_predicate_fixed(body, constants):
+            if body is not None and answer_predicate_fixed(body, constants):
                 report(match.start(), "a wait on a condition that can never change")
     return found
 
 
-R17_CODE_RUNNERS = {"exec", "eval", "compile", "__import__", "execfile"}
-R17_LOADERS = {"pickle", "_pickle", "cPickle", "marshal", "dill", "cloudpickle", "shelve", "jsonpickle", "copyreg"}
+AS_READ_CODE_RUNNERS = {"exec", "eval", "compile", "__import__", "execfile"}
+AS_READ_LOADERS = {"pickle", "_pickle", "cPickle", "marshal", "dill", "cloudpickle", "shelve", "jsonpickle", "copyreg"}
 
 
-def r17_python(text):
+def as_read_python(text):
     import ast
 
     tree = python_tree(text)
@@ -7636,23 +7838,23 @@ def r17_python(text):
         return names
 
     for node in ast.walk(tree):
-        if "computed" not in R17_OFF:
+        if "computed" not in AS_READ_OFF:
             if isinstance(node, ast.Call):
                 called = node.func
                 name = called.id if isinstance(called, ast.Name) else called.attr if isinstance(called, ast.Attribute) else None
                 owner = called.value.id if isinstance(called, ast.Attribute) and isinstance(called.value, ast.Name) else None
                 literal = node.args and isinstance(node.args[0], ast.Constant) and isinstance(node.args[0].value, str)
-                if name in R17_CODE_RUNNERS and owner in (None, "builtins") and not literal:
+                if name in AS_READ_CODE_RUNNERS and owner in (None, "builtins") and not literal:
                     report(node, f"{name} of code made at run time")
                 elif name == "import_module" and not literal:
                     report(node, "an import of a name made at run time")
-                elif owner in R17_LOADERS and name in ("loads", "load", "Unpickler", "open"):
+                elif owner in AS_READ_LOADERS and name in ("loads", "load", "Unpickler", "open"):
                     report(node, f"{owner}.{name}, which runs what its data names")
                 elif owner == "types" and name in ("FunctionType", "CodeType", "LambdaType"):
                     report(node, "a function made at run time")
-            elif isinstance(node, ast.ImportFrom) and (node.module or "").split(".")[0] in R17_LOADERS:
+            elif isinstance(node, ast.ImportFrom) and (node.module or "").split(".")[0] in AS_READ_LOADERS:
                 report(node, f"{node.module}'s loaders, which run what their data names")
-        if "count" not in R17_OFF and isinstance(node, (ast.For, ast.While)) and not node.orelse:
+        if "count" not in AS_READ_OFF and isinstance(node, (ast.For, ast.While)) and not node.orelse:
             steps = only_steps(node.body)
             if steps is None:
                 continue
@@ -7671,11 +7873,11 @@ def r17_python(text):
     return found
 
 
-R17_IDLE_COMMANDS = {":", "true", "let"}
+AS_READ_IDLE_COMMANDS = {":", "true", "let"}
 
 
-def r17_shell(text):
-    if "count" in R17_OFF:
+def as_read_shell(text):
+    if "count" in AS_READ_OFF:
         return []
     tree = shell_tree(text)
     if tree is None:
@@ -7695,7 +7897,7 @@ def r17_shell(text):
                 continue
             if command.get("Type") == "CallExpr":
                 words = command.get("Args") or []
-                if not words or word_literal(words[0]) in R17_IDLE_COMMANDS:
+                if not words or word_literal(words[0]) in AS_READ_IDLE_COMMANDS:
                     continue
             return False
         return True
@@ -7727,18 +7929,24 @@ def r17_shell(text):
     return found
 
 
-def r17_findings(text, kind):
-    readers = {"cpp": r17_cpp, "python": r17_python, "shell": r17_shell}
+def as_read_findings(text, kind):
+    readers = {"cpp": as_read_cpp, "python": as_read_python, "shell": as_read_shell}
     return sorted(set(readers[kind](text))) if kind in readers else []
 
 
-def as_compiled_findings(text, name, own_functions=frozenset()):
-    """Findings in the C++ the compiler reads, at the file's lines; a file it cannot read is one."""
+def as_compiled_findings(text, name, own_functions=frozenset(), folders=()):
+    """Findings in the C++ the compiler reads, at the file's lines (a file of another kind it
+    includes, found in folders, read in its place); a file it cannot read is one."""
     import compiler_reading
 
-    if "compiled" in R17_OFF:
+    if "compiled" in AS_READ_OFF:
         return []
-    compiled, origin = compiler_reading.preprocessed(text)
+    missing = [] if "included files" in ROUTE_RULES_OFF else compiler_reading.unread_includes(text, folders)
+    if missing:
+        return [(line, f"an #include of {included}, which is not in the tree, so its text cannot be judged")
+                for line, included in missing]
+    compiled, origin = compiler_reading.preprocessed(text, folders=() if "included files" in ROUTE_RULES_OFF
+                                                     else folders)
     if compiled is None:
         return [(1, "the preprocessor cannot read it, so its waits cannot be judged: " + origin)]
     if compiler_reading.same_tokens(text, compiled):
@@ -7749,28 +7957,28 @@ def as_compiled_findings(text, name, own_functions=frozenset()):
 
 # ---------------------------------------------------------------- waits nothing can answer, spins, clocks by any source
 
-R18_OFF = set()
-R18_RULES = ("qtwait", "spin", "clocksource", "unchanging", "socket")
+UNANSWERABLE_OFF = set()
+UNANSWERABLE_RULES = ("qtwait", "spin", "clocksource", "unchanging", "socket")
 # A loop body that does nothing but pass time: a call of one of these is no work.
-R18_NO_OPS = r"(?:(?:std\s*::\s*)?this_thread\s*::\s*yield|sched_yield|pthread_yield|QThread\s*::\s*yieldCurrentThread|" \
+UNANSWERABLE_NO_OPS = r"(?:(?:std\s*::\s*)?this_thread\s*::\s*yield|sched_yield|pthread_yield|QThread\s*::\s*yieldCurrentThread|" \
              r"_mm_pause|__builtin_ia32_pause|__yield|yield|std\s*::\s*atomic_signal_fence|std\s*::\s*atomic_thread_fence)"
 # What reads the passing of time without calling a clock by name.
-R18_CLOCK_CODE = r"\b(?:(?:__rdtscp?|_rdtsc|getrusage|sysinfo|times|clock|last_write_time|lastModified|lastRead|" \
+UNANSWERABLE_CLOCK_CODE = r"\b(?:(?:__rdtscp?|_rdtsc|getrusage|sysinfo|times|clock|last_write_time|lastModified|lastRead|" \
                  r"metadataChangeTime|fileTime|birthTime|get_cycles)\s*\(|(?:st_[amc]tim\w*|CLOCKS_PER_SEC)\b)"
-R18_CLOCK_FILES = re.compile(r"^/proc/(?:uptime|stat|self/stat|self/sched|\d+/stat|timer_list|loadavg|schedstat|"
+UNANSWERABLE_CLOCK_FILES = re.compile(r"^/proc/(?:uptime|stat|self/stat|self/sched|\d+/stat|timer_list|loadavg|schedstat|"
                              r"self/schedstat|driver/rtc|interrupts)$|^/sys/class/rtc/|^/dev/rtc")
 
 
-R18_BRACE = re.compile(r"[{}]")
+BRACE = re.compile(r"[{}]")
 
 
-def r18_body_at(code, offset):
+def block_at(code, offset):
     """(start, end) of the braced block opening at offset, or of the single statement there."""
     rest = re.match(r"\s*", code[offset:offset + 4000])
     at = offset + rest.end()
     if code.startswith("{", at):
         depth = 0
-        for brace in R18_BRACE.finditer(code, at):
+        for brace in BRACE.finditer(code, at):
             depth += 1 if brace.group() == "{" else -1
             if depth == 0:
                 return at + 1, brace.start()
@@ -7779,7 +7987,7 @@ def r18_body_at(code, offset):
     return at, (len(code) if end < 0 else end + 1)
 
 
-def r18_cpp_loops(code):
+def cpp_loops_with_bodies(code):
     """(offset, kind, head, condition, body start, body end) of every for, while and do loop."""
     loops = []
     for match in re.finditer(r"\b(for|while)\s*\(", code):
@@ -7788,7 +7996,7 @@ def r18_cpp_loops(code):
             continue
         close = past_parentheses(code, match.end() - 1)
         head = code[match.end():close - 1]
-        start, end = r18_body_at(code, close)
+        start, end = block_at(code, close)
         if match.group(1) == "for":
             parts = split_top(head, ";")
             if len(parts) != 3:
@@ -7798,7 +8006,7 @@ def r18_cpp_loops(code):
             condition = head
         loops.append((match.start(), match.group(1), head, condition, start, end))
     for match in re.finditer(r"\bdo\s*\{", code):
-        start, end = r18_body_at(code, match.end() - 1)
+        start, end = block_at(code, match.end() - 1)
         tail = re.match(r"\s*while\s*\(", code[end + 1:])
         if tail:
             at = end + 1 + tail.end() - 1
@@ -7806,21 +8014,21 @@ def r18_cpp_loops(code):
     return loops
 
 
-def r18_idle(body):
+def unanswerable_idle(body):
     """True when a loop body only steps names and calls what does nothing: the loop only passes time."""
     for statement in (s.strip() for s in split_top(body, ";")):
         statement = re.sub(r"^\(void\)\s*", "", statement)
-        if not statement or re.fullmatch(R18_NO_OPS + r"\s*\(\s*\)", statement):
+        if not statement or re.fullmatch(UNANSWERABLE_NO_OPS + r"\s*\(\s*\)", statement):
             continue
         if re.search(r"[\[\"'{}]|->|\.(?!\d)|\breturn\b|\bbreak\b|\bif\b", statement) or "(" in re.sub(
                 r"\b(?:static_cast|long|int|double|unsigned)\s*<?[\w ]*>?\s*\(", "", statement):
             return False
-        if not re.search(R17_ASSIGNED, statement):
+        if not re.search(AS_READ_ASSIGNED, statement):
             return False
     return True
 
 
-class R18Functions:
+class FunctionBodies:
     """The file's functions' bodies by name, found when first asked for."""
 
     def __init__(self, code):
@@ -7833,37 +8041,37 @@ class R18Functions:
             if name not in ("if", "for", "while", "switch", "catch", "return", "sizeof"):
                 match = re.search(r"\b" + re.escape(name) + r"\s*\([^;{}()]*\)\s*(?:const\s*)?(?:noexcept\s*)?\{", self.code)
                 if match:
-                    self.spans[name] = r18_body_at(self.code, match.end() - 1)
+                    self.spans[name] = block_at(self.code, match.end() - 1)
         return self.spans[name]
 
 
-def r18_reads_a_clock(code, strings, start, end, functions, depth=0):
+def reads_a_clock(code, strings, start, end, functions, depth=0):
     """What in code[start:end] (or a function of the file it calls) reads the passing of time, or None."""
     text = code[start:end]
-    found = re.search(R18_CLOCK_CODE, text)
+    found = re.search(UNANSWERABLE_CLOCK_CODE, text)
     if found:
         return found.group(0).rstrip("( ")
     for at, literal in strings:
-        if start <= at < end and R18_CLOCK_FILES.search(literal):
+        if start <= at < end and UNANSWERABLE_CLOCK_FILES.search(literal):
             return literal
     if depth < 2:
         for call in re.finditer(r"\b(\w+)\s*\(", text):
             span = functions.get(call.group(1))
             if span and not span[0] <= start + call.start() < span[1]:
-                why = r18_reads_a_clock(code, strings, span[0], span[1], functions, depth + 1)
+                why = reads_a_clock(code, strings, span[0], span[1], functions, depth + 1)
                 if why:
                     return why
     return None
 
 
-R18_PLAIN_TYPES = re.compile(
+UNANSWERABLE_PLAIN_TYPES = re.compile(
     r"(?:(?:const|static|volatile|constexpr)\s+)*(?:(?:unsigned|signed|long|short)\s+)*(?:bool|int|long|short|char|double|"
     r"float|qint64|qint32|quint64|quint32|qsizetype|size_t|int64_t|uint64_t|auto|"
     r"std\s*::\s*(?:atomic(?:_bool|_int)?|vector|list|deque|map|set|unordered_map|unordered_set|string|optional)"
     r"(?:\s*<[^;{}()]*>)?|Q(?:List|Vector|Set|Hash|Map)\s*<[^;{}()]*>|QString|QStringList|QByteArray)\s*")
 
 
-def r18_declared_locally(code, name, function_start, at):
+def declared_locally(code, name, function_start, at):
     """Offset of name's declaration between function_start and at, when it is a value of a plain type (a
     scalar, a standard or Qt container, an atomic, a struct of fields only) given only literals; else None:
     an object of any other class may be changed by what it was given or by its own methods."""
@@ -7889,15 +8097,15 @@ def r18_declared_locally(code, name, function_start, at):
             return None
         return declared
     statement = re.split(r"[;{}]", before)[-1].strip()
-    if "&" in statement or "*" in statement or not R18_PLAIN_TYPES.fullmatch(statement + " "):
+    if "&" in statement or "*" in statement or not UNANSWERABLE_PLAIN_TYPES.fullmatch(statement + " "):
         return None
     return declared
 
 
-R18_READ_ONLY_CALLS = re.compile(r"(?:EXPECT|ASSERT)_\w+|QCOMPARE|QVERIFY\w*|static_cast|qPrintable|std\s*::\s*to_string")
+UNANSWERABLE_READ_ONLY_CALLS = re.compile(r"(?:EXPECT|ASSERT)_\w+|QCOMPARE|QVERIFY\w*|static_cast|qPrintable|std\s*::\s*to_string")
 
 
-def r18_may_change(code, name, declared, function_end, predicate_span):
+def may_change(code, name, declared, function_end, predicate_span):
     """True when anything after the declaration writes name, or hands it on by address, reference or call."""
     first = re.compile(r"(?<![\w.>:])" + re.escape(name) + r"\b").search(code, declared)
     for match in re.finditer(r"(?<![\w.>:])" + re.escape(name) + r"\b", code[first.end():function_end]):
@@ -7912,12 +8120,12 @@ def r18_may_change(code, name, declared, function_end, predicate_span):
         if re.search(r"[(,]\s*$", before) and re.match(r"\s*[,)]", after):
             opened = code.rfind("(", 0, at)
             caller = re.search(r"([\w:]+)\s*$", code[max(0, opened - 60):opened])
-            if not (caller and R18_READ_ONLY_CALLS.fullmatch(caller.group(1).replace(" ", ""))):
+            if not (caller and UNANSWERABLE_READ_ONLY_CALLS.fullmatch(caller.group(1).replace(" ", ""))):
                 return True
     return False
 
 
-def r18_enclosing_function(code, at):
+def enclosing_function(code, at):
     """(start, end) of the outermost braces around at."""
     depth, start = 0, None
     for index in range(at - 1, -1, -1):
@@ -7931,21 +8139,21 @@ def r18_enclosing_function(code, at):
                 depth -= 1
     if start is None:
         return None
-    return start + 1, r18_body_at(code, start)[1]
+    return start + 1, block_at(code, start)[1]
 
 
-R18_NEVER_CALLS = re.compile(r"(?:QCoreApplication\s*::\s*|QGuiApplication\s*::\s*|QApplication\s*::\s*)?closingDown\s*\(\s*\)|"
+UNANSWERABLE_NEVER_CALLS = re.compile(r"(?:QCoreApplication\s*::\s*|QGuiApplication\s*::\s*|QApplication\s*::\s*)?closingDown\s*\(\s*\)|"
                              r"(?:QCoreApplication\s*::\s*instance\s*\(\s*\)|qApp)\s*==\s*nullptr|"
                              r"nullptr\s*==\s*(?:QCoreApplication\s*::\s*instance\s*\(\s*\)|qApp)")
-R18_BOUND_CONSTANT = re.compile(r"std\s*::\s*bind\s*\(\s*std\s*::\s*(?:equal_to|not_equal_to|less|greater|less_equal|"
+UNANSWERABLE_BOUND_CONSTANT = re.compile(r"std\s*::\s*bind\s*\(\s*std\s*::\s*(?:equal_to|not_equal_to|less|greater|less_equal|"
                                 r"greater_equal|logical_and|logical_or)\s*(?:<[^<>]*>)?\s*(?:\(\s*\)|\{\s*\})\s*,\s*"
                                 r"[-\w.']+\s*,\s*[-\w.']+\s*\)")
 
 
-def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
+def unanswerable_predicate_unchanging(code, strings, predicate, predicate_span, at):
     """Why a wait's predicate can never change its answer, or None: only what is proven."""
     plain = predicate.strip()
-    if R18_BOUND_CONSTANT.fullmatch(plain) or re.fullmatch(r"&?\s*Q\w*Application\s*::\s*closingDown", plain):
+    if UNANSWERABLE_BOUND_CONSTANT.fullmatch(plain) or re.fullmatch(r"&?\s*Q\w*Application\s*::\s*closingDown", plain):
         return "a condition nothing can change"
     lambda_body = re.fullmatch(r"\[[^\]]*\]\s*(?:\(\s*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?\{\s*return\b([^;{}]*);\s*\}", plain)
     if not lambda_body:
@@ -7953,7 +8161,7 @@ def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
     expression = lambda_body.group(1)
     if "getenv" in expression and re.search(r"\b(?:setenv|putenv|qputenv|unsetenv|qunsetenv|environ)\b", code):
         return None
-    rest = R18_NEVER_CALLS.sub(" 0 ", expression)
+    rest = UNANSWERABLE_NEVER_CALLS.sub(" 0 ", expression)
     rest = re.sub(r"(?:std\s*::\s*|::\s*)?(?:getenv|qgetenv|qEnvironmentVariableIsSet|qEnvironmentVariable)\s*\(\s*\"\"\s*\)",
                   " 0 ", rest)
     rest = re.sub(r"(?<=[\w\])])\s*(?:\.|->)\s*(?:empty|size|count|isEmpty|length|load|has_value|value|isNull|"
@@ -7961,26 +8169,24 @@ def r18_predicate_unchanging(code, strings, predicate, predicate_span, at):
     rest = re.sub(r"(?<=\w)\s*(?:\.|->)\s*[A-Za-z_]\w*(?!\s*\()", "", rest)
     if re.search(r"\w\s*\(|\[", rest):
         return None
-    names = set(re.findall(r"(?<![\w.:])[A-Za-z_]\w*", re.sub(r"\b\d[\w.']*", " ", rest))) - R14_KEYWORDS - {"nullptr"}
-    function = r18_enclosing_function(code, at)
+    names = set(re.findall(r"(?<![\w.:])[A-Za-z_]\w*", re.sub(r"\b\d[\w.']*", " ", rest))) - ANSWER_KEYWORDS - {"nullptr"}
+    function = enclosing_function(code, at)
     if not function:
         return None
     for name in names:
-        declared = r18_declared_locally(code, name, function[0], at)
-        if declared is None or r18_may_change(code, name, declared, function[1], predicate_span):
+        declared = declared_locally(code, name, function[0], at)
+        if declared is None or may_change(code, name, declared, function[1], predicate_span):
             return None
     return "a condition nothing in the test writes"
 
 
-def r18_cpp(text):
+def unanswerable_cpp(text):
     code, comments, strings = split_cpp(text)
     found = []
 
-    def report(offset, name):
-        if not cpp_statement_reason(code, comments, offset):
-            found.append((cpp_statement_lines(code, offset)[0], name))
+    report = statement_reporter(code, comments, found)
 
-    if "qtwait" not in R18_OFF:
+    if "qtwait" not in UNANSWERABLE_OFF:
         # The shared wait answers the suite's mutation run; Qt's own cannot be told to.
         # QTRY_ in a GoogleTest test is named with Qt's other macros.
         for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitFor)\s*\(", code):
@@ -7988,28 +8194,28 @@ def r18_cpp(text):
                 continue
             report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
                                   "answer, so no run can show its answer decides the test: use waitUntil")
-    if "socket" not in R18_OFF:
+    if "socket" not in UNANSWERABLE_OFF:
         # A time-out on a socket by its number (SO_RCVTIMEO is 20) reads as any other option: only a name says which.
         for match in re.finditer(r"(?<![\w.>])(?:::\s*)?setsockopt\s*\(", code):
             arguments = split_top(code[match.end():past_parentheses(code, match.end() - 1) - 1], ",")
             option = arguments[2].strip() if len(arguments) > 2 else ""
             if not re.fullmatch(r"(?:\w+\s*::\s*)*(?:SO|TCP|IP|IPV6|UDP|SCM|MSG)_[A-Z0-9_]+", option):
                 report(match.start(), f"a socket option given as {option or '?'}, which may be a time-out: name it")
-    loops = r18_cpp_loops(code) if {"spin", "clocksource"} - R18_OFF else []
-    functions = R18Functions(code)
+    loops = cpp_loops_with_bodies(code) if {"spin", "clocksource"} - UNANSWERABLE_OFF else []
+    functions = FunctionBodies(code)
     for offset, kind, head, condition, start, end in loops:
-        if "spin" not in R18_OFF and r18_idle(code[start:end]) and (kind != "for" or r18_idle(split_top(head, ";")[2])) \
+        if "spin" not in UNANSWERABLE_OFF and unanswerable_idle(code[start:end]) and (kind != "for" or unanswerable_idle(split_top(head, ";")[2])) \
                 and not re.search(r"[(\[]|->|\.(?!\d)", condition):
             report(offset, "a loop that only spins: its body passes time and nothing else")
             continue
-        if "clocksource" not in R18_OFF:
+        if "clocksource" not in UNANSWERABLE_OFF:
             forever = not condition.strip() or re.fullmatch(r"\s*(?:true|1)\s*", condition)
             head_at = code.find("(", offset) + 1
             span = (start, end) if forever else (head_at, head_at + len(head))
-            why = r18_reads_a_clock(code, strings, span[0], span[1], functions)
+            why = reads_a_clock(code, strings, span[0], span[1], functions)
             if why:
                 report(offset, f"a loop on the clock, read through {why}")
-    if "unchanging" not in R18_OFF:
+    if "unchanging" not in UNANSWERABLE_OFF:
         named = {}
         for match in re.finditer(r"\b(\w+)\s*=\s*(\[[^\]]*\]\s*(?:\([^()]*\)\s*)?(?:mutable\s*)?(?:->\s*\w+\s*)?"
                                  r"\{\s*return\b[^;{}]*;\s*\})", code):
@@ -8029,20 +8235,20 @@ def r18_cpp(text):
             held = named.get(re.sub(r"^&\s*", "", predicate.strip()))
             if held:
                 predicate, span = held[0], (held[1], held[1] + len(held[0]))
-            why = r18_predicate_unchanging(code, strings, predicate, span, match.start())
+            why = unanswerable_predicate_unchanging(code, strings, predicate, span, match.start())
             if why:
                 report(match.start(), f"a wait on {why}: it can only time out")
     return found
 
 
 # Clocks by other names than the ones every reader knows (those are judged with their deadlines above).
-R18_PY_CLOCK_ATTRIBUTES = {"getrusage", "times", "st_mtime", "st_mtime_ns", "st_ctime", "st_ctime_ns", "st_atime",
+UNANSWERABLE_PY_CLOCK_ATTRIBUTES = {"getrusage", "times", "st_mtime", "st_mtime_ns", "st_ctime", "st_ctime_ns", "st_atime",
                            "st_atime_ns", "getmtime", "getctime", "getatime", "sysinfo", "boot_time", "cpu_times",
                            "clock_gettime", "clock_gettime_ns", "process_time", "thread_time", "process_time_ns",
                            "thread_time_ns", "uptime"}
 
 
-def r18_python(text):
+def unanswerable_python(text):
     import ast
 
     tree = python_tree(text)
@@ -8058,9 +8264,9 @@ def r18_python(text):
 
     def clock_read(node, depth=0):
         for n in ast.walk(node):
-            if isinstance(n, ast.Constant) and isinstance(n.value, str) and R18_CLOCK_FILES.search(n.value):
+            if isinstance(n, ast.Constant) and isinstance(n.value, str) and UNANSWERABLE_CLOCK_FILES.search(n.value):
                 return n.value
-            if isinstance(n, ast.Attribute) and n.attr in R18_PY_CLOCK_ATTRIBUTES:
+            if isinstance(n, ast.Attribute) and n.attr in UNANSWERABLE_PY_CLOCK_ATTRIBUTES:
                 return n.attr
             if depth < 2 and isinstance(n, ast.Call) and isinstance(n.func, ast.Name) and n.func.id in functions:
                 why = clock_read(functions[n.func.id], depth + 1)
@@ -8085,14 +8291,14 @@ def r18_python(text):
     for node in ast.walk(tree):
         if not isinstance(node, (ast.For, ast.While)) or node.orelse:
             continue
-        if "spin" not in R18_OFF and idle(node.body):
+        if "spin" not in UNANSWERABLE_OFF and idle(node.body):
             counted = (isinstance(node, ast.While) and state_free(node.test)) or (isinstance(node, ast.For) and
                 isinstance(node.iter, ast.Call) and isinstance(node.iter.func, ast.Name) and node.iter.func.id == "range"
                 and all(state_free(a) for a in node.iter.args))
             if counted:
                 report(node, "a loop that only spins: its body passes time and nothing else")
                 continue
-        if "clocksource" not in R18_OFF and isinstance(node, ast.While):
+        if "clocksource" not in UNANSWERABLE_OFF and isinstance(node, ast.While):
             forever = isinstance(node.test, ast.Constant) and node.test.value
             why = clock_read(node) if forever else clock_read(node.test)
             last = max(getattr(n, "lineno", node.lineno) for n in ast.walk(node))
@@ -8101,11 +8307,11 @@ def r18_python(text):
     return found
 
 
-R18_SHELL_CLOCK = re.compile(r"\$\{?(?:SECONDS|EPOCHSECONDS|EPOCHREALTIME)\b|\bdate\b|/proc/(?:uptime|stat)\b|"
+UNANSWERABLE_SHELL_CLOCK = re.compile(r"\$\{?(?:SECONDS|EPOCHSECONDS|EPOCHREALTIME)\b|\bdate\b|/proc/(?:uptime|stat)\b|"
                              r"\bstat\s+(?:-\w+\s+)*(?:-c|--format|--printf)|\bfind\b[^;]*-[nm]min|\bnewer\b|-nt\b|-ot\b")
 
 
-def r18_shell(text):
+def unanswerable_shell(text):
     tree = shell_tree(text)
     if tree is None:
         return []
@@ -8122,7 +8328,7 @@ def r18_shell(text):
             return idle([command.get("X") or {}, command.get("Y") or {}])
         if command.get("Type") == "CallExpr":
             words = command.get("Args") or []
-            return not words or word_literal(words[0]) in R17_IDLE_COMMANDS | {"false"}
+            return not words or word_literal(words[0]) in AS_READ_IDLE_COMMANDS | {"false"}
         return False
 
     def idle(statements):
@@ -8141,33 +8347,33 @@ def r18_shell(text):
         if reason(number):
             continue
         condition = node.get("Cond") or []
-        if "spin" not in R18_OFF and idle(node["Do"]) and (kind == "ForClause" or all(
+        if "spin" not in UNANSWERABLE_OFF and idle(node["Do"]) and (kind == "ForClause" or all(
                 (s.get("Cmd") or {}).get("Type") in ("ArithmCmd", "TestClause") or idle([s]) for s in condition)):
             if not any(n.get("Type") == "ParamExp" and (n.get("Param") or {}).get("Value") in
                        ("SECONDS", "EPOCHSECONDS", "EPOCHREALTIME") for s in condition for n in tree_nodes(s)):
                 found.append((number, "a loop that only spins: its body passes time and nothing else"))
                 continue
-        if "clocksource" not in R18_OFF and kind == "WhileClause" and condition:
+        if "clocksource" not in UNANSWERABLE_OFF and kind == "WhileClause" and condition:
             start, end = condition[0]["Pos"]["Offset"], condition[-1]["End"]["Offset"]
             head = encoded[start:end].decode(errors="replace")
             if re.fullmatch(r"\s*(?:true|:)\s*", head):
                 head = encoded[node["Do"][0]["Pos"]["Offset"]:node["Do"][-1]["End"]["Offset"]].decode(errors="replace")
-            clock = R18_SHELL_CLOCK.search(head)
+            clock = UNANSWERABLE_SHELL_CLOCK.search(head)
             if clock:
                 found.append((number, f"a loop on the clock, read through {clock.group(0).strip()}"))
     return found
 
 
-def r18_findings(text, kind):
-    # An earlier round's rules, turned off to show each is needed, are shown alone: these overlap them.
-    if RULES_OFF or R9B_OFF or R14_OFF or R17_OFF:
+def unanswerable_findings(text, kind):
+    # Other rules, turned off to show each is needed, are shown alone: these overlap them.
+    if RULES_OFF or OTHER_CLOCK_OFF or ANSWER_OFF or AS_READ_OFF:
         return []
-    readers = {"cpp": r18_cpp, "python": r18_python, "shell": r18_shell}
+    readers = {"cpp": unanswerable_cpp, "python": unanswerable_python, "shell": unanswerable_shell}
     return sorted(set(readers[kind](text))) if kind in readers else []
 
 
 # The attacker's spellings and their plain twins: (file suffix, source, a pause).
-R17_ROWS = [
+AS_READ_ROWS = [
     (".cpp", "void f()\n{\n    std::this_thread::sleep_\\\nfor(std::chrono::milliseconds(300));\n}\n", True),
     (".cpp", "#define J(a, b) a%:%:b\nvoid f()\n{\n    std::this_thread::J(sleep, _for)(std::chrono::milliseconds(300));\n}\n", True),
     (".cpp", "void f()\n{\n    syscall(SYS_nanosleep, &ts, nullptr);\n}\n", True),
@@ -8189,25 +8395,25 @@ R17_ROWS = [
 ]
 
 
-def r17_failures():
+def as_read_failures():
     failures = []
-    for suffix, source, pause in R17_ROWS:
+    for suffix, source, pause in AS_READ_ROWS:
         def found():
             return findings_in(source, suffix) + (as_compiled_findings(source, suffix) if suffix == ".cpp" else [])
         if bool(found()) != pause:
             failures.append(f"{suffix} {source!r}: {'not found' if pause else 'found ' + str(found())}")
         elif pause:
-            R17_OFF.update(R17_RULES)
+            AS_READ_OFF.update(AS_READ_RULES)
             try:
                 if found():
                     failures.append(f"{suffix} {source!r}: found with the rules read as compiled off, it shows nothing of them")
             finally:
-                R17_OFF.clear()
+                AS_READ_OFF.clear()
     return failures
 
 # Waits no run can answer, spins, clocks by another name, waits on nothing written, and their plain twins:
 # (file suffix, source, the rule that must name it, or None for a twin named by none).
-R18_ROWS = [
+UNANSWERABLE_ROWS = [
     (".cpp", "void f()\n{\n    bool ready = false;\n    QTimer::singleShot(0, [&] { ready = true; });\n"
              "    if (!QTest::qWaitFor([&] { return ready; }, 300))\n        return;\n}\n", "qtwait"),
     (".cpp", "void f()\n{\n    volatile long sink = 0;\n    for (long i = 0; i < 1000000000; ++i) {\n        sink += i;\n    }\n}\n", "spin"),
@@ -8239,24 +8445,264 @@ R18_ROWS = [
 ]
 
 
-def r18_failures():
+def unanswerable_failures():
     failures = []
-    for suffix, source, rule in R18_ROWS:
+    for suffix, source, rule in UNANSWERABLE_ROWS:
         kind = kind_of("x" + suffix, source)
-        found = r18_findings(source, kind)
+        found = unanswerable_findings(source, kind)
         if bool(found) != bool(rule):
             failures.append(f"{suffix} {source!r}: {'not found' if rule else 'found ' + str(found)}")
         elif rule:
-            R18_OFF.add(rule)
+            UNANSWERABLE_OFF.add(rule)
             try:
-                if r18_findings(source, kind):
+                if unanswerable_findings(source, kind):
                     failures.append(f"{suffix} {source!r}: found with the {rule} rule off, it shows nothing of it")
             finally:
-                R18_OFF.clear()
+                UNANSWERABLE_OFF.clear()
     return failures
 
 
-def self_test():
+
+# ---------------------------------------------------------------- descriptor waits' time-outs, Qt's other waits
+
+# Rules a self-test row switches off to see it red (never off in a real run).
+ROUTE_RULES_OFF = set()
+# Waits on descriptors: (the time-out's argument, how it is given). A descriptor nobody
+# writes makes any of them a pause as long as its time-out.
+DESCRIPTOR_WAITS = {"poll": (2, "ms"), "epoll_wait": (3, "ms"), "epoll_pwait": (3, "ms"), "ppoll": (2, "timespec"),
+                    "epoll_pwait2": (3, "timespec"), "select": (4, "timeval"), "pselect": (4, "timespec")}
+NUMBER = re.compile(r"[-+]?(?:0[xX][0-9a-fA-F']+|\d[\d']*)(?:[uUlL]*)")
+# Types a time-out is held in, before its name.
+HOLDING_TYPES = r"(?:(?:const|constexpr|static|volatile|unsigned|signed|long|short|int|auto|std\s*::\s*)?\s*)*" \
+                r"(?:int|long|short|auto|unsigned|qint64|qint32|int64_t|int32_t|uint32_t|time_t|suseconds_t|" \
+                r"std\s*::\s*int64_t|std\s*::\s*int32_t|size_t)?"
+
+
+def without_casts(expression):
+    """The value under its casts and parentheses: static_cast<int>(x), int(x), (int)x, (x)."""
+    value = expression.strip()
+    while True:
+        cast = re.fullmatch(r"(?:static_cast|reinterpret_cast|const_cast)\s*<[^<>]*>\s*\((.*)\)|"
+                            r"(?:int|long|unsigned|qint64|int64_t|time_t)\s*\((.*)\)|"
+                            r"\(\s*(?:int|long|unsigned|qint64|int64_t|time_t|unsigned\s+int)\s*\)\s*(.*)|\((.*)\)",
+                            value, re.S)
+        if not cast:
+            return value
+        inner = next(group for group in cast.groups() if group is not None).strip()
+        if cast.group(4) is not None and past_parentheses(value, 0) != len(value):
+            return value  # (a) + (b): not one parenthesis around all
+        value = inner
+
+
+def last_setting(code, name, at):
+    """The expression last given to name before at (declared or assigned), or None."""
+    found = None
+    pattern = re.compile(r"(?<![\w.>])" + re.escape(name) + r"\s*(=(?!=)|\{|\((?=[^)]))")
+    for match in pattern.finditer(code, 0, at):
+        before = code[max(0, match.start() - 60):match.start()]
+        if match.group(1) in ("{", "(") and not re.search(r"\b(?:" + HOLDING_TYPES.replace("?", "") + r"|timeval|"
+                                                          r"timespec|struct\s+\w+)\s*$", before):
+            continue  # a call, not a declaration
+        if match.group(1) == "=":
+            end = code.find(";", match.end())
+            found = code[match.end():end if end >= 0 else len(code)]
+        else:
+            close = {"{": "}", "(": ")"}[match.group(1)]
+            opened = match.end() - 1
+            depth, index = 0, opened
+            for index in range(opened, min(len(code), opened + 400)):
+                depth += {"(": 1, "{": 1, ")": -1, "}": -1}.get(code[index], 0)
+                if depth == 0:
+                    break
+            found = code[opened:index + 1]
+            if close == ")":
+                found = found[1:-1]
+    return found
+
+
+def time_out_value(code, expression, at, depth=0):
+    """A time-out's value where it reaches the call: a number, "a deadline" (a deadline timer's
+    remaining time), or None when the check cannot show which."""
+    value = without_casts(expression)
+    if re.search(r"\bremaining\w*\s*\(", value):
+        return "a deadline"
+    if NUMBER.fullmatch(value):
+        return int(value.replace("'", "").rstrip("uUlL"), 0)
+    if depth > 6:
+        return None
+    names = set(re.findall(r"\b[A-Za-z_]\w*\b", value))
+    if not names and re.fullmatch(r"[-+*/%()\s\d'xXa-fA-FuUlL]+", value):
+        try:
+            return int(eval(re.sub(r"(?<=\d)[uUlL]+", "", value.replace("'", "")), {"__builtins__": {}}))
+        except Exception:
+            return None
+    if not names or not re.fullmatch(r"[\w\s+\-*/%()']+", value):
+        return None
+    numbers = {}
+    for name in names:
+        given = last_setting(code, name, at)
+        if given is None:
+            return None
+        held = time_out_value(code, given, code.rfind(name, 0, at), depth + 1)
+        if held == "a deadline":
+            return held
+        if held is None:
+            return None
+        numbers[name] = held
+    return time_out_value(code, re.sub(r"\b[A-Za-z_]\w*\b", lambda m: str(numbers[m.group(0)]), value), at, depth + 1)
+
+
+def time_structure_value(code, expression, at):
+    """A timeval or timespec's time where it reaches the call: 0 when every field is none, a
+    positive number, "none" for a null pointer (no time-out), or None when unknown."""
+    value = without_casts(expression)
+    if re.fullmatch(r"nullptr|NULL|0", value):
+        return "none"
+    held = re.fullmatch(r"&\s*(\w+)", value)
+    if not held:
+        return None
+    name = held.group(1)
+    declared = re.search(r"\b(?:struct\s+)?(?:timeval|timespec)\s+(?:\w+\s*(?:\{[^{};]*\}|\([^();]*\))?\s*,\s*)*"
+                         + re.escape(name) + r"\s*(=\s*)?(\{[^{};]*\}|\([^();]*\))?", code[:at])
+    if not declared:
+        return None
+    start = declared.end()
+    fields = [f for f in split_top((declared.group(2) or "{}")[1:-1], ",") if f.strip()]
+    values = [time_out_value(code, f.split("=", 1)[-1], declared.start()) for f in fields]
+    for setting in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*\.\s*(tv_\w+)\s*=(?!=)\s*([^;]*);", code[start:at]):
+        values.append(time_out_value(code, setting.group(2), start + setting.start()))
+    if any(v is None or v == "a deadline" for v in values):
+        return None if any(v is None for v in values) else "a deadline"
+    if re.search(r"(?<![\w.>])" + re.escape(name) + r"\s*\.\s*tv_\w+\s*(?:[-+*/]=|\+\+|--)|(?:\+\+|--)\s*"
+                 + re.escape(name) + r"\s*\.", code[start:at]) or \
+            re.search(r"\b\w+\s*\(\s*&\s*" + re.escape(name) + r"\b", code[start:at]):
+        return None  # changed some other way, or handed to a function that may fill it
+    return max([v for v in values if isinstance(v, int)] + [0])
+
+
+def descriptor_time_out_findings(text):
+    """Waits on descriptors whose time-out, where it reaches the call, may be a positive time that
+    is not a deadline's remaining time: with a descriptor nobody writes, each is a pause."""
+    if "descriptor time-outs" in ROUTE_RULES_OFF:
+        return []
+    code, comments, _ = split_cpp(text)
+    found = []
+    for match in re.finditer(r"(?<![\w.>$])(?:::\s*)?(poll|ppoll|select|pselect|epoll_wait|epoll_pwait2?)\s*\(", code):
+        if re.search(r"\b(?:int|void|auto|bool|static|inline)\s+(?:\w+\s*::\s*)*$", code[max(0, match.start() - 40):match.start()]):
+            continue  # a definition or declaration of a function of that name
+        name = match.group(1)
+        opened = match.end() - 1
+        arguments = split_top(code[opened + 1:past_parentheses(code, opened) - 1], ",")
+        index, given = DESCRIPTOR_WAITS[name]
+        if len(arguments) <= index:
+            continue
+        if given == "ms":
+            value = time_out_value(code, arguments[index], match.start())
+            if value == "a deadline" or (isinstance(value, int) and value <= 0):
+                continue
+        else:
+            value = time_structure_value(code, arguments[index], match.start())
+            if value in ("none", "a deadline", 0):
+                continue
+        if cpp_statement_reason(code, comments, match.start()):
+            continue
+        said = f"a time-out of {value} ({given})" if isinstance(value, int) else \
+            "a time-out this check cannot show is none, zero or a deadline's remaining time"
+        found.append((cpp_statement_lines(code, match.start())[0], f"{name} with {said}: a descriptor nobody "
+                      "writes makes it a pause that long (wait through waitUntil, or give it a deadline's remaining time)"))
+    return found
+
+
+def qt_wait_findings(text):
+    """Qt's waits the suite's switch cannot answer: for a window (use waitUntilExposed or
+    waitUntilActive) and a signal spy's."""
+    if "Qt's waits" in ROUTE_RULES_OFF:
+        return []
+    code, comments, _ = split_cpp(text)
+    found = []
+
+    report = statement_reporter(code, comments, found)
+
+    for match in re.finditer(r"(?<![\w.>])(?:QTest\s*::\s*)?(qWaitForWindow\w*)\s*\(", code):
+        report(match.start(), f"{match.group(1)}, a wait the suite's switch (TANDREL_TEST_WAITS_ANSWER_NO) cannot "
+                              "answer: use waitUntilExposed or waitUntilActive (Support/Capture/WindowWaits.h)")
+    spies = set(re.findall(r"\bQSignalSpy\s*\*?\s*(\w+)\s*[({=]", code))
+    for match in re.finditer(r"(?<![\w.>])(\w+)\s*(?:\.|->)\s*wait\s*\(", code):
+        if match.group(1) in spies:
+            report(match.start(), "QSignalSpy::wait, a wait the suite's switch cannot answer: use waitUntil on the "
+                                  "spy's count")
+    return found
+
+
+def route_findings(text, kind):
+    if kind != "cpp" or RULES_OFF or OTHER_CLOCK_OFF or ANSWER_OFF or AS_READ_OFF or UNANSWERABLE_OFF:
+        return []
+    return sorted(set(descriptor_time_out_findings(text) + qt_wait_findings(text)))
+
+
+# Each row: (source, the rule that must name it, or None for a plain twin). Every pause
+# here is also compiled and run by checks_attacked.py.
+ROUTE_ROWS = [
+    ("void f()\n{\n    int p[2];\n    pipe(p);\n    pollfd w { p[0], POLLIN, 0 };\n    int ms = 1000;\n    (void)::poll(&w, 1, ms);\n}\n",
+     "descriptor time-outs"),
+    ("int f()\n{\n    int p[2];\n    pipe(p);\n    pollfd w { p[0], POLLIN, 0 };\n    const int settle = 300;\n"
+     "    const int twice = settle * 2;\n    return ::poll(&w, 1, twice);\n}\n", "descriptor time-outs"),
+    ("int f(int fd)\n{\n    fd_set r;\n    FD_ZERO(&r);\n    FD_SET(fd, &r);\n    timeval tv {};\n    tv.tv_sec = 1;\n"
+     "    return ::select(fd + 1, &r, nullptr, nullptr, &tv);\n}\n", "descriptor time-outs"),
+    ("int f(int e, int ms)\n{\n    epoll_event ev;\n    return epoll_wait(e, &ev, 1, ms);\n}\n", "descriptor time-outs"),
+    ("void f(QWidget &w)\n{\n    w.show();\n    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));\n}\n", "Qt's waits"),
+    ("void f(QWidget &w)\n{\n    if (!QTest::qWaitForWindowActive(&w, 1000))\n        return;\n}\n", "Qt's waits"),
+    ("void f(QObject *o)\n{\n    QSignalSpy spy(o, &QObject::destroyed);\n    EXPECT_TRUE(spy.wait(1000));\n}\n", "Qt's waits"),
+    ("int f(int fd)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n"
+     "    const int left = static_cast<int>(deadline.remainingTime());\n    return ::poll(&w, 1, left);\n}\n", None),
+    ("int f(int fd)\n{\n    pollfd w { fd, POLLIN, 0 };\n    int ms = 0;\n    (void)::poll(&w, 1, -1);\n"
+     "    return ::poll(&w, 1, ms);\n}\n", None),
+    ("int f(int fd)\n{\n    fd_set r;\n    timeval tv { 0, 0 };\n    return ::select(fd + 1, &r, nullptr, nullptr, &tv);\n}\n", None),
+    ("void f(QWidget &w)\n{\n    w.show();\n    ASSERT_TRUE(tandrel::test::waitUntilExposed(&w));\n"
+     "    view->selectionModel()->select(index, QItemSelectionModel::Select);\n}\n", None),
+]
+
+
+# Script tests whose tools run a command, each pausing when run (a throw-away repository),
+# and plain twins: (source, pauses).
+GIT_COMMAND_ROWS = [
+    ("#!/bin/bash\ngit rebase -x 'sleep 1' HEAD~1\n", True),
+    ("#!/bin/bash\ngit -C repo rebase -x'sleep 1' --root\n", True),
+    ("#!/bin/bash\ngit bisect run sleep 1\n", True),
+    ("#!/bin/bash\ngit submodule foreach 'sleep 1'\n", True),
+    ("#!/bin/bash\ngit difftool -x 'sleep 1' HEAD~1\n", True),
+    ("#!/bin/bash\ngit rebase -x true HEAD~1\ngit bisect run test -f a\ngit grep -n sleep\n", False),
+]
+
+
+def route_failures():
+    failures = []
+    for source, pauses in GIT_COMMAND_ROWS:
+        found = findings_in(source, ".sh")
+        if bool(found) != pauses:
+            failures.append(f".sh {source!r}: {'not found' if pauses else 'found ' + str(found)}")
+        elif pauses:
+            ROUTE_RULES_OFF.add("git's commands")
+            try:
+                if findings_in(source, ".sh"):
+                    failures.append(f".sh {source!r}: found with the git's commands rule off, it shows nothing of it")
+            finally:
+                ROUTE_RULES_OFF.clear()
+    for source, rule in ROUTE_ROWS:
+        found = route_findings(source, "cpp")
+        if bool(found) != bool(rule):
+            failures.append(f".cpp {source!r}: {'not found' if rule else 'found ' + str(found)}")
+        elif rule:
+            ROUTE_RULES_OFF.add(rule)
+            try:
+                if route_findings(source, "cpp"):
+                    failures.append(f".cpp {source!r}: found with the {rule} rule off, it shows nothing of it")
+            finally:
+                ROUTE_RULES_OFF.clear()
+    return failures
+
+
+def shell_line_rows_failures():
     failures = []
     for name, source, expected in SHELL_LINE_SELF_TEST:
         got = len(shell_lines_in(source, name))
@@ -8265,7 +8711,11 @@ def self_test():
     for name, source in SHELL_LINE_ESCAPES:
         if not shell_lines_in(source, name):
             failures.append(f"{name} {source!r}: a shell line not found")
-    failures += tree_self_test()
+    return failures
+
+
+def rows_failures():
+    failures = []
     for source, expected in respelled_shell_lines():
         got = len(shell_lines_in(source, ".cpp"))
         if got != expected:
@@ -8285,23 +8735,17 @@ def self_test():
         # A bench reads them too: only a loop on the clock is its own.
         elif not [n for _, n in found if n not in BENCH_TIMINGS] and not all(n == "a loop on the clock" for _, n in found):
             failures.append(f"bench {name} {source!r}: a fixed wait not found in a bench")
-    for name, source in R7_WAITS:
+    for name, source in ATTACKED_WAITS:
         if not findings_in(source, name):
             failures.append(f"{name} {source!r}: a wait not found")
-    for name, source in R7_SHELL_LINES:
+    for name, source in ATTACKED_SHELL_LINES:
         if not shell_lines_in(source, name):
             failures.append(f"{name} {source!r}: a shell line not found")
-    failures += family_failures()
-    failures += r8_failures()
-    failures += r9b_failures()
-    failures += tool_class_failures()
-    failures += class_variant_failures()
-    failures += r9_failures()
-    failures += r10_failures()
-    failures += shell_loop_failures()
-    failures += r14_failures()
-    failures += r17_failures()
-    failures += r18_failures()
+    return failures
+
+
+def respelled_failures():
+    failures = []
     for source, expected in respelled_cases():
         got = len(findings_in(source, ".cpp"))
         if got != expected:
@@ -8309,26 +8753,43 @@ def self_test():
     return failures
 
 
+# The checker's own rows, in parts that may run in processes of their own beside the tree's reading.
+SELF_TEST_PARTS = [shell_line_rows_failures, tree_self_test, rows_failures, family_failures, spelling_class_failures,
+                   other_clock_failures, tool_class_failures, class_variant_failures, held_name_failures,
+                   helper_call_failures, shell_loop_failures, answer_failures, as_read_failures,
+                   unanswerable_failures, route_failures, respelled_failures]
+
+
+def self_test():
+    return [failure for part in SELF_TEST_PARTS for failure in part()]
+
+
 def main(argv):
     if shell_unreadable("true\n"):
         # Without the parser no shell loop can be judged: fail closed, and say why.
         print(f"every_wait_for_a_state: {shell_unreadable('true' + chr(10))}")
         return 1
-    if len(argv) == 2 and argv[1] == "--self-test":
+    arguments = list(argv[1:])
+    if len(arguments) >= 2 and arguments[-2] == "--cache":
+        # The preprocessor's readings kept by their input's hash, under the build folder.
+        import compiler_reading
+        compiler_reading.CACHE_FOLDER = pathlib.Path(arguments[-1])
+        arguments = arguments[:-2]
+    if arguments == ["--self-test"]:
         failures = self_test()
         for failure in failures:
             print(failure)
         return 1 if failures else 0
-    if len(argv) != 2:
+    if len(arguments) != 1:
         print(__doc__)
         return 2
-    failures = self_test()
+    # The checker's own rows run beside the tree's reading.
+    problems, failures = check_tree(pathlib.Path(arguments[0]), processes=True, beside=SELF_TEST_PARTS)
     if failures:
         print("the checker itself is wrong:")
         for failure in failures:
             print("  " + failure)
         return 1
-    problems = check_tree(pathlib.Path(argv[1]))
     for problem in problems:
         print(problem)
     if problems:

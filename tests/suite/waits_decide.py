@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Finds waits whose answer decides nothing, by what the tests do, not how they are spelt.
 
-Each unit and gui test, and a sample of the X11 tests that turns with the
-day (each starts a desktop of its own, too slow to run all within the
-budget), is run with every waitUntil and
+Each unit and gui test, and the day's seventh of the X11 tests (each starts
+a desktop of its own, too slow to run all in one day: every X11 test falls in
+one seventh by its name, so seven days' runs judge every one), is run with
+every waitUntil and
 stillTrueAfter answering at once as if its state never came
 (TANDREL_TEST_WAITS_ANSWER_NO, read by Support/Capture/WaitUntil.h). A test
 that still passes and waited on the way is run once more as it is: a wait of
@@ -11,9 +12,15 @@ it that then answered "reached" has an answer the test never reads, drops or
 makes true whatever it was. A test that crashes or hangs under the switch
 cannot be judged, and fails the check by name.
 
-The run is bounded (--budget seconds): tests go in an order that turns with
---seed (the day by default), and those the budget left out are named, so that
-over the days the whole tree is run. --all runs every one.
+The day's X11 tests run whole, first; the rest of the run is bounded (--budget
+seconds): tests go in an order that turns with --seed (the day by default), and
+those the budget left out are named, so that over the days the whole tree is
+run. --all runs every one.
+
+What the switch cannot answer, and so no run here judges: Qt's own waits
+(qWaitFor*, QTRY_, QSignalSpy::wait; every_wait_for_a_state.py names them in
+the tests), a process's waitForFinished/waitForReadyRead, the X server's
+replies, and a descriptor's poll/select under a deadline's remaining time.
 
 usage: waits_decide.py BUILD_FOLDER SOURCE_FOLDER [--budget S] [--seed N] [--all] [--jobs N] [--no-x11]
 """
@@ -38,6 +45,20 @@ PROGRAMS = (("unit", "tandrel_unit_tests"), ("gui", "tandrel_gui_tests"))
 # day's order, goes first in the run (X11_FIRST of them) and more follow while the budget lasts.
 X11_PROGRAM = ("x11", "tandrel_x11_tests")
 X11_FIRST = 12
+# The X11 tests fall in this many parts by their names' hashes; each day runs one part whole.
+ROTATION_DAYS = 7
+
+
+def part_of_the_week(test):
+    return int(hashlib.sha256(test.encode()).hexdigest(), 16) % ROTATION_DAYS
+
+
+def day_of_the_rotation(seed):
+    """The part run today: by the date a seed names (consecutive days run every part), else by its hash."""
+    try:
+        return datetime.date.fromisoformat(seed).toordinal() % ROTATION_DAYS
+    except ValueError:
+        return int(hashlib.sha256(seed.encode()).hexdigest(), 16) % ROTATION_DAYS
 # Tests run together in one program, to spare its start; one that crashes or hangs is named,
 # and the batch's tests after it run on in a program of their own.
 BATCH = 6
@@ -281,7 +302,10 @@ def main(argv):
                 x11.append((x11_program, X11_PROGRAM[0], test))
                 files[test] = file
             x11.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
-        tests = x11[:X11_FIRST] + tests + x11[X11_FIRST:]
+        today = day_of_the_rotation(options.seed)
+        todays_x11 = [t for t in x11 if part_of_the_week(t[2]) == today]
+        x11_rest = [t for t in x11 if part_of_the_week(t[2]) != today]
+        tests = x11_rest[:X11_FIRST] + tests + x11_rest[X11_FIRST:]
         # The check's own proof: the probes that decide nothing are found, the one that decides is not.
         unit = str(pathlib.Path(options.build) / "tests" / PROGRAMS[0][1])
         probes = [(unit, "unit", f"{PROBES}.DISABLED_{name}") for name in PROBE_NAMES + UNJUDGED_PROBES]
@@ -297,20 +321,38 @@ def main(argv):
             print("waits_decide.py: the check itself is wrong about " + ", ".join(wrong)
                   + " (tests/suite/WaitsDecideProbeTest.cpp)")
             return 2
+        # The day's X11 tests whole, each under its own limit: the budget does not cut them.
+        found, unjudged, mutated, passing, left_out, second_left_out = decide(
+            todays_x11, folder, options.jobs, float("inf"), float("inf"), source)
+        todays_left_out = set(left_out) | set(second_left_out)
         # Half the budget for the run with every wait answering "not reached"; the rest for the second look.
-        first = float("inf") if options.all else start + options.budget / 2
-        second = float("inf") if options.all else start + options.budget
-        found, unjudged, mutated, passing, left_out, second_left_out = decide(tests, folder, options.jobs, first,
-                                                                               second, source)
+        begun = time.monotonic()
+        first = float("inf") if options.all else begun + options.budget / 2
+        second = float("inf") if options.all else begun + options.budget
+        more = decide(tests, folder, options.jobs, first, second, source)
+        for site, tests_at in more[0].items():
+            found.setdefault(site, set()).update(tests_at)
+        unjudged.update(more[1])
+        mutated.update(more[2])
+        passing += more[3]
+        left_out += more[4]
+        second_left_out += more[5]
+        tests = todays_x11 + tests
         waited = {t[2] for t in passing}
     seconds = time.monotonic() - start
     x11_names = {t[2] for t in x11}
     print(f"{len(mutated)} of {len(tests)} tests were run with every wait answering \"not reached\" "
           f"(order {options.seed!r}, {seconds:.0f} s), {len(set(mutated) & x11_names)} of {len(x11)} X11 tests among them; "
           f"{len(passing)} still passed and were run once more as they are")
-    if x11_names - set(mutated):
-        print(f"X11 tests not judged this time ({len(x11_names - set(mutated))}; the order turns with --seed): "
-              + ", ".join(sorted(x11_names - set(mutated))))
+    todays_names = {t[2] for t in todays_x11}
+    print(f"the day's X11 tests (part {today + 1} of {ROTATION_DAYS}: seven days' runs judge all {len(x11)}): "
+          f"{len(todays_names & set(mutated))} of {len(todays_names)} judged")
+    if todays_left_out:
+        print(f"of the day's X11 tests, past {TEST_SECONDS} s before any wait answered ({len(todays_left_out)}): "
+              + ", ".join(sorted(todays_left_out)))
+    if x11_names - set(mutated) - todays_names:
+        print(f"X11 tests of other days not judged this time ({len(x11_names - set(mutated) - todays_names)}): "
+              + ", ".join(sorted(x11_names - set(mutated) - todays_names)[:40]) + " ...")
     if (set(left_out) | set(second_left_out)) - x11_names:
         names = sorted((set(left_out) | set(second_left_out)) - x11_names)
         print(f"not judged this time ({len(names)}: left out by the budget, or past {TEST_SECONDS} s before any wait "

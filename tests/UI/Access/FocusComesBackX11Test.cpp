@@ -6,6 +6,7 @@
 #include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/ModalAnswers.h"
 #include "Support/OwnCondition.h"
@@ -374,7 +375,7 @@ TEST_P(FocusComesBackAfterWorkX11Test, TheOpenerHasTheFocusOnceTheWorkIsOver)
     layout->addWidget(chosen);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    ASSERT_TRUE(tandrel::test::waitUntilActive(&window, 10000));
     opener->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return opener->hasFocus(); }, 10000));
 

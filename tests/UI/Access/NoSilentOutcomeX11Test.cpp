@@ -9,6 +9,7 @@
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/FakeGitHubCli.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/OutcomeWalk.h"
@@ -1134,7 +1135,7 @@ TEST_F(NoSilentOutcomeWalkX11Test, NoSilentOutcomeOnTheStorageScreen)
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(waitUntil(
         [&] { return pane->isVisible() && pane->totalBytes().has_value() && !pane->scanning(); }, 30000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow, 10000));
+    ASSERT_TRUE(tandrel::test::waitUntilActive(settingsWindow, 10000));
     WindowCrawler crawler { outsideTheWindows, neverAtAll };
     OutcomeWalk walk(crawler, settingsWindow);
     ASSERT_TRUE(walk.start());

@@ -1,3 +1,4 @@
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/PlainCodeEditor.h"
@@ -87,7 +88,7 @@ TEST(ReadableWidgetsCaretSteps, EveryCharacterReadIsTheStepTheCaretTakes)
             window.resize(500, 200);
             QWidget *field = widget.make(&window, text);
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
             field->setFocus();
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
             ASSERT_TRUE(iface && iface->textInterface()) << widget.label;

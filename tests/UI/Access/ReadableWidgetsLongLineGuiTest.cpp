@@ -1,3 +1,4 @@
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Access/BoundedText.h"
 #include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -109,7 +110,7 @@ TEST(ReadableWidgetsLongLine, EveryAnswerAboutALongLineReadsABoundedStretch)
         window.resize(600, 300);
         QAccessibleTextInterface *read = widget.make(&window, text);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
         ASSERT_NE(read, nullptr) << widget.label;
         ASSERT_EQ(read->characterCount(), count) << widget.label;
         int start = 0;
@@ -177,7 +178,7 @@ TEST(ReadableWidgetsLongLine, AFullOneLineFieldReadsABoundedStretchPerQuestion)
         text.chop(1);
     field->setText(text);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     QAccessibleTextInterface *read = readerOf(field);
     ASSERT_NE(read, nullptr);
     const int count = read->characterCount();

@@ -1,3 +1,4 @@
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Access/BoundedText.h"
 #include "UI/Access/LineEditAccessible.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -95,7 +96,7 @@ TEST_P(ReadableWidgetsScintillaGuiTest, EveryQuestionIsAnsweredWhereScintillaDra
     window.resize(420, 240);
     view->setText(text);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     QsciScintilla *editor = view->scintilla();
     ASSERT_NE(editor, nullptr);
     editor->setAccessibleName(QStringLiteral("Prompt body"));
@@ -302,7 +303,7 @@ TEST(ReadableWidgetsScintillaChanges, EveryChangeIsReadAtTheNextQuestion)
         view->setText(QStringLiteral("zero\rone\rtwo"));
         plain->setPlainText(QStringLiteral("zero\none\ntwo"));
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
         QAccessibleInterface *codeFace = QAccessible::queryAccessibleInterface(view->scintilla());
         QAccessibleInterface *plainFace = QAccessible::queryAccessibleInterface(plain);
         ASSERT_TRUE(codeFace && codeFace->textInterface() && plainFace && plainFace->textInterface());

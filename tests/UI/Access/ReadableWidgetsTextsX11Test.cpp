@@ -2,6 +2,7 @@
 #include "Support/AccessibleTextWalk.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/BoundedText.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -153,7 +154,7 @@ protected:
     {
         terminal.setWindowTitle(title);
         terminal.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal));
+        ASSERT_TRUE(tandrel::test::waitUntilExposed(&terminal));
         ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
         QWidget *marks = app.window->centralWidget();
         ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
@@ -877,7 +878,7 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
     auto *field = new QLineEdit(&window);
     field->setGeometry(0, 520, 900, 30);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     struct Case
     {
         const char *label;
@@ -1012,7 +1013,7 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesAnswerNeverAnswersAnotherQuestion)
     auto *plain = new QPlainTextEdit(&window);
     plain->setGeometry(0, 40, 700, 150);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     const QString shortText = QStringLiteral("abcde");
     const QString longText = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     for (QWidget *widget : { static_cast<QWidget *>(field), static_cast<QWidget *>(plain) }) {

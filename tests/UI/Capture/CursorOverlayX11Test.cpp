@@ -1,3 +1,4 @@
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Capture/ClickRingView.h"
 #include "UI/Capture/CursorOverlay.h"
 
@@ -74,14 +75,14 @@ TEST(CursorOverlayOnX11, TheRingIsDrawnOnScreenAndClicksPassThroughIt)
     target.setStyleSheet(QStringLiteral("background: rgb(0, 0, 255)"));
     target.setGeometry(0, 0, 1280, 1024);
     target.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&target));
     movePointer(640, 512);
 
     CursorOverlay overlay(60000, nullptr); // slowed down so the ring can be looked at
     target.ringCount = [&] { return static_cast<int>(overlay.activeWindows().size()); };
     overlay.flash(QPointF(640, 512));
     ClickRingView *ring = overlay.activeWindows().front();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ring));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(ring));
 
     // The red outline, about 38 pixels out from the pointer, is on the screen.
     QTemporaryDir dir;

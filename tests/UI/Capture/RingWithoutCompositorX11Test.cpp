@@ -1,6 +1,7 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Library/Event.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/HelperProcess.h"
 #include "Support/ProcessEnd.h"
 #include "Support/StartedTandrel.h"
@@ -266,7 +267,7 @@ TEST(RingWithoutCompositorX11Test, WithACompositorTheRingStillFades)
     white.setStyleSheet(QStringLiteral("background: white"));
     white.setGeometry(QGuiApplication::primaryScreen()->geometry());
     white.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&white));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&white));
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("512") });
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(640, 512); }));
     EXPECT_TRUE(deliverPostedEvents()) << "the queued work ran out";

@@ -2,6 +2,7 @@
 #include "Platform/X11ClickScreenshotCapturer.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/TempLibrary.h"
 #include "UI/Capture/CursorOverlay.h"
 
@@ -41,7 +42,7 @@ protected:
         backdrop.setStyleSheet(QStringLiteral("background: rgb(0, 0, 255)"));
         backdrop.setGeometry(0, 0, 1280, 1024);
         backdrop.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        ASSERT_TRUE(tandrel::test::waitUntilExposed(&backdrop));
         CaptureSources sources = fakes.sources();
         sources.clickScreenshots = std::make_unique<X11ClickScreenshotCapturer>();
         auto overlay = std::make_unique<CursorOverlay>();
@@ -113,7 +114,7 @@ TEST(SmallPromisesClickRingX11Test, TheRingOnScreenIsSeenAsARing)
     backdrop.setStyleSheet(QStringLiteral("background: rgb(0, 0, 255)"));
     backdrop.setGeometry(0, 0, 1280, 1024);
     backdrop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&backdrop));
     movePointer(QPoint(640, 512));
     CursorOverlay overlay(60000, nullptr);
     QTemporaryDir dir;

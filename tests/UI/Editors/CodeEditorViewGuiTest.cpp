@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Editors/CodeEditorLexer.h"
 #include "UI/Editors/CodeEditorView.h"
 
@@ -263,7 +264,7 @@ TEST(CodeEditorViewGuiTest, FocusGivenBeforeTheFirstShowReachesTheEditingWidget)
     editor->setText("text");
     editor->setFocus();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(editor->scintilla());
     EXPECT_TRUE(tandrel::test::waitUntil([&] { return editor->scintilla()->hasFocus(); }, 5000));

@@ -1,4 +1,5 @@
 #include "Core/RecordFile.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Terminal/TerminalLauncher.h"
 #include "UI/Editors/BrowserEvidenceView.h"
 #include "UI/Editors/CodeEditorView.h"
@@ -64,7 +65,7 @@ protected:
         QWidget *shown = window ? window : view.get();
         shown->show();
         QApplication::setActiveWindow(shown);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        ASSERT_TRUE(tandrel::test::waitUntilActive(shown));
     }
 
     void typeInEditor(const QString &text)

@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Input/WheelNeedsFocus.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ TEST(WheelNeedsFocusGuiTest, ControlsInAScrollingFormTakeTheWheelOnlyWithFocus)
     area.setWidget(form);
     WheelNeedsFocus::installOn(form);
     area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&area));
     // The pointer passes over the controls while the user types elsewhere.
     name->setFocus();
     ASSERT_TRUE(tandrel::test::waitUntil([&] { return name->hasFocus(); }));

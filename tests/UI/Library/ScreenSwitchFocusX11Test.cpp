@@ -1,5 +1,6 @@
 #include "Model/LibraryModel.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -28,7 +29,7 @@ TEST(ScreenSwitchFocusX11Test, LeavingAScreenThatHoldsTheFocusShowsOnlyTheNextSc
     ASSERT_TRUE(app.launch(1100, 740));
     LibraryModel *model = app.browser->library();
     app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window, 5000));
+    ASSERT_TRUE(tandrel::test::waitUntilActive(app.window, 5000));
 
     app.window->navigateAction(QStringLiteral("Skills Library"))->trigger();
     QPushButton *newSkill = app.browser->skillsHome()->list()->newSkillButton();

@@ -1,3 +1,4 @@
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Shell/ApplicationHiding.h"
 
 #include <QTest>
@@ -10,7 +11,7 @@ TEST(ApplicationHidingGuiTest, AWindowComesBackWhereItWasAfterARecording)
     window.setWindowTitle(QStringLiteral("Tandrel"));
     window.setGeometry(140, 90, 700, 500);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     const QRect before = window.geometry();
     ApplicationHiding hiding;
     hiding.hide();

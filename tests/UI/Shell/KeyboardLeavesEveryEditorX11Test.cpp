@@ -3,6 +3,7 @@
 #include "Model/LibraryModel.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -190,7 +191,7 @@ TEST_F(KeyboardLeavesEveryEditorX11Test, EveryKindOfTextEditor)
         window.resize(400, 300);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000)) << kind.name;
+        ASSERT_TRUE(tandrel::test::waitUntilActive(&window, 10000)) << kind.name;
         editor->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(waitUntil([&] { return focusInside(editor); }, 5000)) << kind.name;
         EXPECT_TRUE(EditorFocusKeys::isTextEditor(QApplication::focusWidget())) << kind.name;

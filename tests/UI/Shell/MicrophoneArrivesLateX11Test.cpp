@@ -4,6 +4,7 @@
 #include "Platform/FfmpegScreenRecorder.h"
 #include "Platform/MediaModuleLoader.h"
 #include "Support/AccessibleEventListener.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PulseAudioServer.h"
 #include "Support/TempLibrary.h"
@@ -71,7 +72,7 @@ protected:
         // Activation reads the permissions again: settled before the test, so
         // only the sound server's news can lift the banner.
         app->window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+        ASSERT_TRUE(tandrel::test::waitUntilActive(app->window, 10000));
     }
     void TearDown() override
     {
@@ -228,7 +229,7 @@ protected:
         app = std::make_unique<LaunchedShell>();
         ASSERT_TRUE(app->launch(1100, 760));
         app->window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+        ASSERT_TRUE(tandrel::test::waitUntilActive(app->window, 10000));
     }
 
     static quint16 freeLoopbackPort()
@@ -301,7 +302,7 @@ protected:
         app = std::make_unique<LaunchedShell>();
         ASSERT_TRUE(app->launch(1100, 760));
         app->window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+        ASSERT_TRUE(tandrel::test::waitUntilActive(app->window, 10000));
     }
 };
 
@@ -398,7 +399,7 @@ protected:
             shell->mainWindow()->permissions(), OnboardingView::Mode::settings, [] { return false; });
         sheet.resize(sheet.sizeHint());
         sheet.show();
-        if (!QTest::qWaitForWindowExposed(&sheet, 10000))
+        if (!tandrel::test::waitUntilExposed(&sheet, 10000))
             return read;
         PermissionRow *row = sheet.row(3);
         read.button = row->button()->isVisible() ? row->button()->text() : QStringLiteral("(no button)");

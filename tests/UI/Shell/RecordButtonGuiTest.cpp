@@ -1,5 +1,6 @@
 #include "Capture/CaptureCoordinator.h"
 #include "Support/Capture/CoordinatorFixture.h"
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Shell/RecordButton.h"
 
 #include <QMainWindow>
@@ -73,7 +74,7 @@ TEST_F(RecordButtonGuiTest, InAWindowWhoseMenuHoldsTheKeysTheMenuKeepsThem)
     window.setCentralWidget(button);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilActive(&window));
 
     EXPECT_TRUE(button->shortcut().isEmpty());
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);

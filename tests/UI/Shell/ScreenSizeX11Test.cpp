@@ -5,6 +5,7 @@
 #include "Library/SessionMeta.h"
 #include "Library/SessionStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Editors/SOPDetailView.h"
 #include "UI/Editors/SOPEditForm.h"
 #include "UI/Editors/SOPStepList.h"
@@ -148,13 +149,13 @@ protected:
 TEST_F(ScreenSizeX11Test, ThePermissionsWindowFitsTheScreenWithItsButtonsInView)
 {
     window->showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(window));
     EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     window->permissionsAction()->trigger();
     ASSERT_TRUE(
         waitUntil([&] { return window->permissionsSheet() && window->permissionsSheet()->isVisible(); }));
     QDialog *sheet = window->permissionsSheet();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(sheet));
     EXPECT_TRUE(tandrel::test::waitForXServer()) << "the X server's events were handled";
     auto *checklist = sheet->findChild<OnboardingView *>();
     ASSERT_NE(checklist, nullptr);

@@ -1,6 +1,7 @@
 #include "Model/LibraryModel.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -115,7 +116,7 @@ TEST_F(SettingsClosesWithEscapeX11Test, ATerminalWindowKeepsBothKeysForItsProgra
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     EmbeddedTerminalWindow *terminal = EmbeddedTerminalWindow::present(script, "Interview", std::nullopt);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(terminal, 10000));
+    ASSERT_TRUE(tandrel::test::waitUntilActive(terminal, 10000));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }, 20000));
     ASSERT_TRUE(pressKeys({ "Escape", "ctrl+w" }));
     EXPECT_TRUE(waitUntil(

@@ -1,5 +1,6 @@
 #include "Permissions/PermissionsModel.h"
 #include "Platform/MediaModuleLoader.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/PipeWireServer.h"
 #include "Support/TempLibrary.h"
@@ -39,7 +40,7 @@ protected:
         app = std::make_unique<LaunchedShell>();
         ASSERT_TRUE(app->launch(1100, 760));
         app->window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window, 10000));
+        ASSERT_TRUE(tandrel::test::waitUntilActive(app->window, 10000));
         ASSERT_TRUE(app->window->permissions()->speech()) << "no speech model installed";
         ASSERT_NE(MediaModuleLoader::module(), nullptr) << MediaModuleLoader::unavailableReason().toStdString();
         app->shell.mediaLibrariesLoaded();

@@ -3,6 +3,7 @@
 #include "Model/LibraryModel.h"
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/LaunchedShell.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -48,7 +49,7 @@ void pressShortcut(MainWindow *window, const QString &title, const QKeySequence 
     QAction *action = window->navigateAction(title);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->shortcut(), keys);
-    if (QTest::qWaitForWindowActive(window, 2000))
+    if (tandrel::test::waitUntilActive(window, 2000))
         QTest::keySequence(window, keys);
     else
         action->trigger();

@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "Support/DrawnText.h"
 #include "Support/X11Windows.h"
 #include "Support/XcbScreen.h"
@@ -337,7 +338,7 @@ class PaintedTextReadX11Test : public ::testing::TestWithParam<Covering>
 TEST_P(PaintedTextReadX11Test, AWindowOverTheNoticeLeavesItUnread)
 {
     Page page;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&page.window));
     // Read first, so that the other window is what changes it.
     ASSERT_TRUE(waitUntil([&] { return textPaintedBy(&page.window).contains(kNotice); }, 10000));
     const auto label = page.labelOnScreen();
@@ -424,7 +425,7 @@ TEST_P(PaintedTextReadX11Test, AWindowOverTheNoticeLeavesItUnread)
 TEST(PaintedTextReadX11, ASiblingOverItInAnotherProgramsContainerLeavesItUnread)
 {
     Page page(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&page.window));
     ASSERT_TRUE(waitUntil([&] { return textPaintedBy(&page.window).contains(kNotice); }, 10000));
     const auto label = page.labelOnScreen();
     ASSERT_TRUE(label);
@@ -451,7 +452,7 @@ TEST(PaintedTextReadX11, ASiblingOverItInAnotherProgramsContainerLeavesItUnread)
 TEST(PaintedTextReadX11, NoServerToAskLeavesItUnread)
 {
     Page page;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&page.window));
     ASSERT_TRUE(waitUntil([&] { return textPaintedBy(&page.window).contains(kNotice); }, 10000));
     const QByteArray display = qgetenv("DISPLAY");
     // A display no server listens on: the check's own connection fails.
@@ -543,7 +544,7 @@ class ScreenShowsItX11Test : public ::testing::TestWithParam<ScreenChange>
 TEST_P(ScreenShowsItX11Test, WhatTheScreenDoesNotShowIsNotRead)
 {
     Page page(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&page.window));
     ASSERT_TRUE(waitUntil([&] { return textPaintedBy(&page.window).contains(kNotice); }, 10000));
     const auto label = page.labelOnScreen();
     ASSERT_TRUE(label);
