@@ -390,18 +390,47 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     // Open compounds: each one's number, and whether it is a loop's.
     std::vector<std::pair<int, bool>> blocks;
     int blocksMade = 0;
-    const auto enter = [&](bool loop) { blocks.push_back({ ++blocksMade, loop }); };
+    // Each open compound's first command, and whether a coproc runs it; each
+    // closed one's first and closing command: a compound run in the
+    // background or in a pipeline runs apart from the script.
+    std::vector<std::pair<std::size_t, bool>> opened;
+    struct Compound
+    {
+        std::size_t first;
+        std::size_t closing;
+        bool coproc;
+    };
+    std::vector<Compound> compounds;
+    bool coprocNext = false;
+    const auto enter = [&](bool loop) {
+        blocks.push_back({ ++blocksMade, loop });
+        opened.push_back({ commands.size(), coprocNext });
+        coprocNext = false;
+    };
     const auto nextBranch = [&] {
         if (!blocks.empty())
             blocks.back().first = ++blocksMade;
     };
-    const auto leave = [&] {
+    // closing: the index of the command that closes it.
+    const auto leave = [&](std::size_t closing) {
         if (!blocks.empty())
             blocks.pop_back();
+        if (!opened.empty()) {
+            compounds.push_back({ opened.back().first, closing, opened.back().second });
+            opened.pop_back();
+        }
     };
     // The reserved words a command begins with open, switch or close a block.
     const auto followBlocks = [&](Command &command) {
-        for (const QByteArray &one : command.words) {
+        std::size_t from = 0;
+        // coproc [NAME] { …; }: the compound runs beside the script.
+        if (!command.words.empty() && command.words.front() == "coproc") {
+            from = command.words.size() > 2 && command.words[2] == "{" ? 2 : 1;
+            coprocNext = true;
+            command.background = true;
+        }
+        for (std::size_t k = from; k < command.words.size(); ++k) {
+            const QByteArray &one = command.words[k];
             if (one == "if" || one == "while" || one == "until" || one == "{") {
                 enter(one == "while" || one == "until");
             } else if (one == "for" || one == "select") {
@@ -410,11 +439,12 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             } else if (one == "then" || one == "do" || one == "else" || one == "elif") {
                 nextBranch();
             } else if (one == "fi" || one == "done" || one == "}") {
-                leave();
+                leave(commands.size());
             } else if (one != "!") {
                 break;
             }
         }
+        coprocNext = false;
         command.block.clear();
         command.inLoop = false;
         for (const auto &[number, loop] : blocks) {
@@ -521,7 +551,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             pattern = false;
             if (text.sliced(at).startsWith("esac") && (at + 4 >= text.size() || !isNameByte(text[at + 4]))) {
                 --cases;
-                leave();
+                leave(commands.empty() ? 0 : commands.size() - 1);
                 if (!subjects.empty())
                     subjects.pop_back();
                 current.digitsOnly = digitsOnlyNow();
@@ -697,8 +727,12 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             }
             const bool pipe = c == '|' && !(at + 1 < text.size() && text[at + 1] == '|');
             current.orNext = c == '|' && !pipe;
-            if (c == '&' && !(at + 1 < text.size() && text[at + 1] == '&'))
+            if (c == '&' && !(at + 1 < text.size() && text[at + 1] == '&')) {
                 current.background = true;
+                // esac &: the case closed before it runs in the background.
+                if (current.words.empty() && !inWord && !commands.empty())
+                    commands.back().background = true;
+            }
             endCommand(pipe);
             current.orNext = false;
             if (c == '(')
@@ -733,17 +767,37 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         ++at;
     }
     endCommand(false);
+    // A compound in the background, a coproc's, or one in a pipeline: a
+    // check inside it leaves only that process.
+    for (const Compound &compound : compounds) {
+        if (compound.closing >= commands.size() || compound.first > compound.closing)
+            continue;
+        const bool apart = compound.coproc || commands[compound.closing].background || commands[compound.first].piped
+            || (compound.closing + 1 < commands.size() && commands[compound.closing + 1].piped);
+        if (apart) {
+            for (std::size_t k = compound.first; k <= compound.closing; ++k)
+                commands[k].background = true;
+        }
+    }
     for (std::size_t k = 0; k + 1 < commands.size(); ++k) {
         const Command &next = commands[k + 1];
-        const QByteArrayView word = next.words.empty() ? QByteArrayView() : QByteArrayView(next.words.front());
+        // builtin exit, command exit: the builtin where neither word is taken over; \exit is exit.
+        QByteArray leaving;
+        for (const QByteArray &one : next.words) {
+            const QByteArray bare = plainOf(one);
+            leaving += leaving.isEmpty() ? bare : ' ' + bare;
+            if (bare != "builtin" && bare != "command")
+                break;
+        }
+        const QByteArrayView word = QByteArrayView(leaving).sliced(leaving.lastIndexOf(' ') + 1);
         // return leaves only a function, continue and break only a loop; any
         // of them in a pipeline only its own subshell.
         const bool leaves = (word == "exit" || (word == "return" && !next.function.isEmpty())
                                 || ((word == "continue" || word == "break") && next.inLoop))
             && !next.subshell && !next.background && !(k + 2 < commands.size() && commands[k + 2].piped);
-        commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && leaves;
+        commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && !commands[k].background && leaves;
         if (commands[k].failureLeaves)
-            commands[k].leaving = word.toByteArray();
+            commands[k].leaving = leaving;
     }
     return commands;
 }
@@ -772,6 +826,8 @@ struct Redefined
 {
     QSet<QByteArray> names;
     bool any = false;
+    // command_not_found_handle: it runs in place of every absent command, with its words.
+    bool handler = false;
 
     void add(QByteArrayView name)
     {
@@ -820,10 +876,23 @@ struct Redefined
         after("BASH_FUNC_", "%=");
         // enable -n name, enable -f file name: a builtin turned off or replaced;
         // alias a=… b=…: every name given.
+        // Where a word stands first in a command (systemctl enable x is no builtin).
+        const auto commandWord = [&](qsizetype at) {
+            qsizetype end = at;
+            while (end > 0 && isBlank(text[end - 1]))
+                --end;
+            if (end == 0 || QByteArrayView("\n;&|({`!").contains(text[end - 1]))
+                return true;
+            const QByteArrayView before = nameBefore(end);
+            return before == "builtin" || before == "command" || before == "then" || before == "do" || before == "else"
+                || before == "eval" || before.contains('=');
+        };
         const auto wordsAfter = [&](QByteArrayView keyword, bool assigns) {
             const qsizetype size = keyword.size();
             for (qsizetype at = text.indexOf(keyword); at >= 0; at = text.indexOf(keyword, at + 1)) {
                 if ((at > 0 && isNameByte(text[at - 1])) || (at + size < text.size() && !isBlank(text[at + size])))
+                    continue;
+                if (keyword == "enable" && !commandWord(at))
                     continue;
                 qsizetype end = at + size;
                 while (end < text.size() && text[end] != '\n' && text[end] != ';' && text[end] != '&' && text[end] != '|')
@@ -839,6 +908,10 @@ struct Redefined
         };
         wordsAfter("enable", false);
         wordsAfter("alias", true);
+        if (names.contains("command_not_found_handle") || names.contains("command_not_found_handler")) {
+            handler = true;
+            any = true;
+        }
         // hash -p path name: its last word.
         for (qsizetype at = text.indexOf("hash "); at >= 0; at = text.indexOf("hash ", at + 1)) {
             qsizetype end = at;
@@ -2037,7 +2110,7 @@ private:
                     // It holds below it in its own block, and only as the script's own
                     // command (not inside a substitution or a text evaluated), in the
                     // foreground, leaving by a builtin no text of the package takes over.
-                    if (digitsOnly && command.failureLeaves && depth == 0 && !redefinedAnywhere(command.leaving)
+                    if (digitsOnly && command.failureLeaves && depth == 0 && !anyRedefined(command.leaving)
                         && checked.startsWith('$')
                         && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
                         m_numeric.insert(numericKey(checked.sliced(1)), command.block);
@@ -2167,6 +2240,14 @@ private:
         argsTaint = anyWord(at + 1);
         if (m_package && !m_package->alone && argsTaint != none)
             m_package->called(plain, argsTaint);
+        // Any command may be absent: the handler is called with its words.
+        if (notFoundHandler()) {
+            static const QByteArray handler = "command_not_found_handle";
+            const Taint handed = std::max(argsTaint, word(raw, line, depth));
+            raisePositional(handler, handed);
+            if (m_package && !m_package->alone && handed != none)
+                m_package->called(handler, handed);
+        }
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
             && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
@@ -2375,6 +2456,21 @@ private:
     bool redefinedAnywhere(QByteArrayView name)
     {
         return m_package ? m_package->redefined().holds(name) : redefinedHere().holds(name);
+    }
+
+    bool notFoundHandler()
+    {
+        return m_package ? m_package->redefined().handler : redefinedHere().handler;
+    }
+
+    // Words separated by a space, any of them taken over.
+    bool anyRedefined(QByteArrayView words)
+    {
+        for (const QByteArray &one : words.toByteArray().split(' ')) {
+            if (redefinedAnywhere(one))
+                return true;
+        }
+        return false;
     }
 
     // A shell-setup tool that is the system's: not a function, an alias, a
@@ -2699,8 +2795,14 @@ private:
             walkText(joinedPlain(words, at + 1), line, depth, none, input);
             return;
         }
-        if (isOneOf(QByteArrayView(base), inertPrograms) || m_functions.contains(plain.front()))
+        if (m_functions.contains(plain.front()))
             return;
+        // A tabled program whose name a text of the package may take over is no longer the one tabled.
+        if (isOneOf(QByteArrayView(base), inertPrograms)) {
+            if ((arguments != none || input != none) && redefinedAnywhere(base))
+                hit(line);
+            return;
+        }
         if (m_package && m_package->scriptNamed(base) >= 0)
             return;
         // Programs whose commands or options run a command line (sqlite3's
