@@ -1,6 +1,7 @@
 #include "Skills/EvaluatedText.h"
 
 #include "Skills/OptionGrammar.h"
+#include "Skills/OtherLanguageWrites.h"
 #include "Skills/ShellWords.h"
 
 #include <QByteArray>
@@ -940,6 +941,7 @@ struct Package
 {
     const std::vector<Script> *scripts = nullptr;
     const QSet<QByteArray> *shipped = nullptr;
+    const OtherLanguageWrites *others = nullptr;
     std::vector<Entry> entries;
     QHash<QByteArray, Taint> written;
     // Names any text of the package may make its own command, read when first asked.
@@ -1573,7 +1575,8 @@ private:
         const Taint path = word(raw, line, depth);
         if (raw.startsWith("<(") || raw.startsWith("\"<("))
             return path;
-        return std::max(path == built ? built : none, look(m_files, normalised(raw)));
+        const Taint held = writtenElsewhere(raw) ? read : none;
+        return std::max({ path == built ? built : none, held, look(m_files, normalised(raw)) });
     }
 
     // What a file operand holds where it may name one of the command's own
@@ -1601,10 +1604,22 @@ private:
 
     void wrote(QByteArrayView raw, Taint taint)
     {
-        if (taint == none)
-            return;
         const QByteArray path = normalised(raw);
+        if (taint == none) {
+            m_writtenAsText.insert(path);
+            return;
+        }
         raise(m_files, path, taint);
+    }
+
+    // A file a program of another language in the package may write, and
+    // this script did not write from its own text: what it holds is read.
+    bool writtenElsewhere(QByteArrayView raw)
+    {
+        if (!m_package || !m_package->others || m_package->others->empty())
+            return false;
+        const QByteArray path = normalised(raw);
+        return !m_writtenAsText.contains(path) && !path.startsWith("fd:") && m_package->others->mayWrite(baseName(path));
     }
 
     // What a program may be: named by a parameter or a substitution (a
@@ -1837,6 +1852,9 @@ private:
         const QByteArray &raw = words[at];
         const QByteArray plain = plainOf(raw);
         const QByteArray base = baseName(plain);
+        // ./out.sh that a Python or JavaScript program of the package may have written.
+        if (plain.contains('/') && writtenElsewhere(plain))
+            hit(line);
         // The words as plain text, made once when asked.
         std::vector<QByteArray> plainStore;
         const auto plainWords = [&]() -> const std::vector<QByteArray> & {
@@ -2888,6 +2906,8 @@ private:
     QSet<QByteArray> m_associative;
     QHash<QByteArray, QByteArray> m_literals;
     QHash<QByteArray, Slot> m_files;
+    // Files this script wrote from text written in it.
+    QSet<QByteArray> m_writtenAsText;
     QHash<QByteArray, QByteArray> m_links;
     QHash<QByteArray, QByteArray> m_fds;
     // Descriptors opened for reading by exec, and what they hold.
@@ -2908,11 +2928,13 @@ std::vector<int> lines(QByteArrayView text)
     return Walker(text).run();
 }
 
-std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped)
+std::vector<Found> acrossFiles(
+    const std::vector<Script> &scripts, const QSet<QByteArray> &shipped, const OtherLanguageWrites *others)
 {
     Package package;
     package.scripts = &scripts;
     package.shipped = &shipped;
+    package.others = others;
     package.entries.resize(scripts.size());
     std::vector<std::vector<int>> found(scripts.size());
     // Each round hands on what the last found; taints only rise, so it ends.
