@@ -391,43 +391,22 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     // Open compounds: each one's number, and whether it is a loop's.
     std::vector<std::pair<int, bool>> blocks;
     int blocksMade = 0;
-    // Each open compound's first command, and whether a coproc runs it; each
-    // closed one's first and closing command: a compound run in the
-    // background or in a pipeline runs apart from the script.
-    std::vector<std::pair<std::size_t, bool>> opened;
-    struct Compound
-    {
-        std::size_t first;
-        std::size_t closing;
-        bool coproc;
-    };
-    std::vector<Compound> compounds;
-    bool coprocNext = false;
-    const auto enter = [&](bool loop) {
-        blocks.push_back({ ++blocksMade, loop });
-        opened.push_back({ commands.size(), coprocNext });
-        coprocNext = false;
-    };
+    const auto enter = [&](bool loop) { blocks.push_back({ ++blocksMade, loop }); };
     const auto nextBranch = [&] {
         if (!blocks.empty())
             blocks.back().first = ++blocksMade;
     };
-    // closing: the index of the command that closes it.
-    const auto leave = [&](std::size_t closing) {
+    const auto leave = [&] {
         if (!blocks.empty())
             blocks.pop_back();
-        if (!opened.empty()) {
-            compounds.push_back({ opened.back().first, closing, opened.back().second });
-            opened.pop_back();
-        }
     };
     // The reserved words a command begins with open, switch or close a block.
     const auto followBlocks = [&](Command &command) {
         std::size_t from = 0;
-        // coproc [NAME] { …; }: the compound runs beside the script.
+        // coproc [NAME] { …; }: it runs beside the script; its compound is a
+        // block of its own, so a check there guards nothing after it.
         if (!command.words.empty() && command.words.front() == "coproc") {
             from = command.words.size() > 2 && command.words[2] == "{" ? 2 : 1;
-            coprocNext = true;
             command.background = true;
         }
         for (std::size_t k = from; k < command.words.size(); ++k) {
@@ -440,12 +419,11 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             } else if (one == "then" || one == "do" || one == "else" || one == "elif") {
                 nextBranch();
             } else if (one == "fi" || one == "done" || one == "}") {
-                leave(commands.size());
+                leave();
             } else if (one != "!") {
                 break;
             }
         }
-        coprocNext = false;
         command.block.clear();
         command.inLoop = false;
         for (const auto &[number, loop] : blocks) {
@@ -552,7 +530,7 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             pattern = false;
             if (text.sliced(at).startsWith("esac") && (at + 4 >= text.size() || !isNameByte(text[at + 4]))) {
                 --cases;
-                leave(commands.empty() ? 0 : commands.size() - 1);
+                leave();
                 if (!subjects.empty())
                     subjects.pop_back();
                 current.digitsOnly = digitsOnlyNow();
@@ -728,12 +706,8 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             }
             const bool pipe = c == '|' && !(at + 1 < text.size() && text[at + 1] == '|');
             current.orNext = c == '|' && !pipe;
-            if (c == '&' && !(at + 1 < text.size() && text[at + 1] == '&')) {
+            if (c == '&' && !(at + 1 < text.size() && text[at + 1] == '&'))
                 current.background = true;
-                // esac &: the case closed before it runs in the background.
-                if (current.words.empty() && !inWord && !commands.empty())
-                    commands.back().background = true;
-            }
             endCommand(pipe);
             current.orNext = false;
             if (c == '(')
@@ -768,18 +742,6 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         ++at;
     }
     endCommand(false);
-    // A compound in the background, a coproc's, or one in a pipeline: a
-    // check inside it leaves only that process.
-    for (const Compound &compound : compounds) {
-        if (compound.closing >= commands.size() || compound.first > compound.closing)
-            continue;
-        const bool apart = compound.coproc || commands[compound.closing].background || commands[compound.first].piped
-            || (compound.closing + 1 < commands.size() && commands[compound.closing + 1].piped);
-        if (apart) {
-            for (std::size_t k = compound.first; k <= compound.closing; ++k)
-                commands[k].background = true;
-        }
-    }
     for (std::size_t k = 0; k + 1 < commands.size(); ++k) {
         const Command &next = commands[k + 1];
         // builtin exit, command exit: the builtin where neither word is taken over; \exit is exit.
