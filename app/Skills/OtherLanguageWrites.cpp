@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -140,9 +141,17 @@ void OtherLanguageWrites::read(QByteArrayView source)
         }
         return true;
     };
-    for (const char *call : writingCalls) {
-        const QByteArrayView name(call);
-        for (qsizetype at = source.indexOf(name); at >= 0 && !m_any; at = source.indexOf(name, at + 1)) {
+    // The calls by their first byte: the source is walked once, not once per call.
+    static const std::array<std::vector<QByteArrayView>, 256> callsByFirstByte = [] {
+        std::array<std::vector<QByteArrayView>, 256> table;
+        for (const char *call : writingCalls)
+            table[static_cast<unsigned char>(call[0])].push_back(QByteArrayView(call));
+        return table;
+    }();
+    for (qsizetype at = 0; at < source.size() && !m_any; ++at) {
+        for (const QByteArrayView name : callsByFirstByte[static_cast<unsigned char>(source[at])]) {
+            if (m_any || !source.sliced(at).startsWith(name))
+                continue;
             if (at > 0 && name.front() != '.' && ((source[at - 1] >= 'a' && source[at - 1] <= 'z') || source[at - 1] == '_'))
                 continue;
             if (!writingCall(name, at))
