@@ -48,6 +48,11 @@
 // block and names redefined anywhere in the package: 22.92 G (main measured
 // the same day at 22.73 G; +0.9%, still over the 22.10 G goal): the
 // package's walk 1.02 -> 1.25 G, a text's walk alone 0.59 -> 0.63 G.
+// With scripts written by shipped Python or node programs followed and
+// command_not_found_handle: 23.82 G. With token shapes found in one walk of
+// a line (not one search per shape), the writing calls of other languages
+// likewise, here-document signs counted only at a "<<" and names looked up
+// once: 21.51 G (same verdicts).
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

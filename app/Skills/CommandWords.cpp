@@ -192,9 +192,10 @@ bool isShellName(QByteArrayView word)
 
 std::optional<QByteArray> withNamesResolved(QByteArrayView text)
 {
-    if (!mayHoldOne(text) && !(text.contains('=') && text.contains('$')))
+    const bool lookups = mayHoldOne(text);
+    if (!lookups && !(text.contains('=') && text.contains('$')))
         return std::nullopt;
-    const QByteArray once = mayHoldOne(text) ? replaced(text) : text.toByteArray();
+    const QByteArray once = lookups ? replaced(text) : text.toByteArray();
     if (!once.contains('$'))
         return once;
     return variablesReplaced(once);

@@ -1,6 +1,7 @@
 #include "Skills/EvaluatedText.h"
 
 #include "Skills/OptionGrammar.h"
+#include "Skills/OtherLanguageWrites.h"
 #include "Skills/ShellWords.h"
 
 #include <QByteArray>
@@ -401,7 +402,15 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     };
     // The reserved words a command begins with open, switch or close a block.
     const auto followBlocks = [&](Command &command) {
-        for (const QByteArray &one : command.words) {
+        std::size_t from = 0;
+        // coproc [NAME] { …; }: it runs beside the script; its compound is a
+        // block of its own, so a check there guards nothing after it.
+        if (!command.words.empty() && command.words.front() == "coproc") {
+            from = command.words.size() > 2 && command.words[2] == "{" ? 2 : 1;
+            command.background = true;
+        }
+        for (std::size_t k = from; k < command.words.size(); ++k) {
+            const QByteArray &one = command.words[k];
             if (one == "if" || one == "while" || one == "until" || one == "{") {
                 enter(one == "while" || one == "until");
             } else if (one == "for" || one == "select") {
@@ -735,15 +744,23 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     endCommand(false);
     for (std::size_t k = 0; k + 1 < commands.size(); ++k) {
         const Command &next = commands[k + 1];
-        const QByteArrayView word = next.words.empty() ? QByteArrayView() : QByteArrayView(next.words.front());
+        // builtin exit, command exit: the builtin where neither word is taken over; \exit is exit.
+        QByteArray leaving;
+        for (const QByteArray &one : next.words) {
+            const QByteArray bare = plainOf(one);
+            leaving += leaving.isEmpty() ? bare : ' ' + bare;
+            if (bare != "builtin" && bare != "command")
+                break;
+        }
+        const QByteArrayView word = QByteArrayView(leaving).sliced(leaving.lastIndexOf(' ') + 1);
         // return leaves only a function, continue and break only a loop; any
         // of them in a pipeline only its own subshell.
         const bool leaves = (word == "exit" || (word == "return" && !next.function.isEmpty())
                                 || ((word == "continue" || word == "break") && next.inLoop))
             && !next.subshell && !next.background && !(k + 2 < commands.size() && commands[k + 2].piped);
-        commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && leaves;
+        commands[k].failureLeaves = commands[k].orNext && !commands[k].subshell && !commands[k].background && leaves;
         if (commands[k].failureLeaves)
-            commands[k].leaving = word.toByteArray();
+            commands[k].leaving = leaving;
     }
     return commands;
 }
@@ -772,6 +789,8 @@ struct Redefined
 {
     QSet<QByteArray> names;
     bool any = false;
+    // command_not_found_handle: it runs in place of every absent command, with its words.
+    bool handler = false;
 
     void add(QByteArrayView name)
     {
@@ -820,10 +839,23 @@ struct Redefined
         after("BASH_FUNC_", "%=");
         // enable -n name, enable -f file name: a builtin turned off or replaced;
         // alias a=… b=…: every name given.
+        // Where a word stands first in a command (systemctl enable x is no builtin).
+        const auto commandWord = [&](qsizetype at) {
+            qsizetype end = at;
+            while (end > 0 && isBlank(text[end - 1]))
+                --end;
+            if (end == 0 || QByteArrayView("\n;&|({`!").contains(text[end - 1]))
+                return true;
+            const QByteArrayView before = nameBefore(end);
+            return before == "builtin" || before == "command" || before == "then" || before == "do" || before == "else"
+                || before == "eval" || before.contains('=');
+        };
         const auto wordsAfter = [&](QByteArrayView keyword, bool assigns) {
             const qsizetype size = keyword.size();
             for (qsizetype at = text.indexOf(keyword); at >= 0; at = text.indexOf(keyword, at + 1)) {
                 if ((at > 0 && isNameByte(text[at - 1])) || (at + size < text.size() && !isBlank(text[at + size])))
+                    continue;
+                if (keyword == "enable" && !commandWord(at))
                     continue;
                 qsizetype end = at + size;
                 while (end < text.size() && text[end] != '\n' && text[end] != ';' && text[end] != '&' && text[end] != '|')
@@ -839,6 +871,10 @@ struct Redefined
         };
         wordsAfter("enable", false);
         wordsAfter("alias", true);
+        if (names.contains("command_not_found_handle") || names.contains("command_not_found_handler")) {
+            handler = true;
+            any = true;
+        }
         // hash -p path name: its last word.
         for (qsizetype at = text.indexOf("hash "); at >= 0; at = text.indexOf("hash ", at + 1)) {
             qsizetype end = at;
@@ -867,6 +903,7 @@ struct Package
 {
     const std::vector<Script> *scripts = nullptr;
     const QSet<QByteArray> *shipped = nullptr;
+    const OtherLanguageWrites *others = nullptr;
     std::vector<Entry> entries;
     QHash<QByteArray, Taint> written;
     // Names any text of the package may make its own command, read when first asked.
@@ -1500,7 +1537,8 @@ private:
         const Taint path = word(raw, line, depth);
         if (raw.startsWith("<(") || raw.startsWith("\"<("))
             return path;
-        return std::max(path == built ? built : none, look(m_files, normalised(raw)));
+        const Taint held = writtenElsewhere(raw) ? read : none;
+        return std::max({ path == built ? built : none, held, look(m_files, normalised(raw)) });
     }
 
     // What a file operand holds where it may name one of the command's own
@@ -1528,10 +1566,22 @@ private:
 
     void wrote(QByteArrayView raw, Taint taint)
     {
-        if (taint == none)
-            return;
         const QByteArray path = normalised(raw);
+        if (taint == none) {
+            m_writtenAsText.insert(path);
+            return;
+        }
         raise(m_files, path, taint);
+    }
+
+    // A file a program of another language in the package may write, and
+    // this script did not write from its own text: what it holds is read.
+    bool writtenElsewhere(QByteArrayView raw)
+    {
+        if (!m_package || !m_package->others || m_package->others->empty())
+            return false;
+        const QByteArray path = normalised(raw);
+        return !m_writtenAsText.contains(path) && !path.startsWith("fd:") && m_package->others->mayWrite(baseName(path));
     }
 
     // What a program may be: named by a parameter or a substitution (a
@@ -1764,6 +1814,9 @@ private:
         const QByteArray &raw = words[at];
         const QByteArray plain = plainOf(raw);
         const QByteArray base = baseName(plain);
+        // ./out.sh that a Python or JavaScript program of the package may have written.
+        if (plain.contains('/') && writtenElsewhere(plain))
+            hit(line);
         // The words as plain text, made once when asked.
         std::vector<QByteArray> plainStore;
         const auto plainWords = [&]() -> const std::vector<QByteArray> & {
@@ -2037,7 +2090,7 @@ private:
                     // It holds below it in its own block, and only as the script's own
                     // command (not inside a substitution or a text evaluated), in the
                     // foreground, leaving by a builtin no text of the package takes over.
-                    if (digitsOnly && command.failureLeaves && depth == 0 && !redefinedAnywhere(command.leaving)
+                    if (digitsOnly && command.failureLeaves && depth == 0 && !anyRedefined(command.leaving)
                         && checked.startsWith('$')
                         && std::all_of(checked.begin() + 1, checked.end(), isNameByte))
                         m_numeric.insert(numericKey(checked.sliced(1)), command.block);
@@ -2167,6 +2220,14 @@ private:
         argsTaint = anyWord(at + 1);
         if (m_package && !m_package->alone && argsTaint != none)
             m_package->called(plain, argsTaint);
+        // Any command may be absent: the handler is called with its words.
+        if (notFoundHandler()) {
+            static const QByteArray handler = "command_not_found_handle";
+            const Taint handed = std::max(argsTaint, word(raw, line, depth));
+            raisePositional(handler, handed);
+            if (m_package && !m_package->alone && handed != none)
+                m_package->called(handler, handed);
+        }
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
             && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
@@ -2375,6 +2436,21 @@ private:
     bool redefinedAnywhere(QByteArrayView name)
     {
         return m_package ? m_package->redefined().holds(name) : redefinedHere().holds(name);
+    }
+
+    bool notFoundHandler()
+    {
+        return m_package ? m_package->redefined().handler : redefinedHere().handler;
+    }
+
+    // Words separated by a space, any of them taken over.
+    bool anyRedefined(QByteArrayView words)
+    {
+        for (const QByteArray &one : words.toByteArray().split(' ')) {
+            if (redefinedAnywhere(one))
+                return true;
+        }
+        return false;
     }
 
     // A shell-setup tool that is the system's: not a function, an alias, a
@@ -2699,8 +2775,14 @@ private:
             walkText(joinedPlain(words, at + 1), line, depth, none, input);
             return;
         }
-        if (isOneOf(QByteArrayView(base), inertPrograms) || m_functions.contains(plain.front()))
+        if (m_functions.contains(plain.front()))
             return;
+        // A tabled program whose name a text of the package may take over is no longer the one tabled.
+        if (isOneOf(QByteArrayView(base), inertPrograms)) {
+            if ((arguments != none || input != none) && redefinedAnywhere(base))
+                hit(line);
+            return;
+        }
         if (m_package && m_package->scriptNamed(base) >= 0)
             return;
         // Programs whose commands or options run a command line (sqlite3's
@@ -2786,6 +2868,8 @@ private:
     QSet<QByteArray> m_associative;
     QHash<QByteArray, QByteArray> m_literals;
     QHash<QByteArray, Slot> m_files;
+    // Files this script wrote from text written in it.
+    QSet<QByteArray> m_writtenAsText;
     QHash<QByteArray, QByteArray> m_links;
     QHash<QByteArray, QByteArray> m_fds;
     // Descriptors opened for reading by exec, and what they hold.
@@ -2806,11 +2890,13 @@ std::vector<int> lines(QByteArrayView text)
     return Walker(text).run();
 }
 
-std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped)
+std::vector<Found> acrossFiles(
+    const std::vector<Script> &scripts, const QSet<QByteArray> &shipped, const OtherLanguageWrites *others)
 {
     Package package;
     package.scripts = &scripts;
     package.shipped = &shipped;
+    package.others = others;
     package.entries.resize(scripts.size());
     std::vector<std::vector<int>> found(scripts.size());
     // Each round hands on what the last found; taints only rise, so it ends.

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class OtherLanguageWrites;
+
 // Where a shell evaluates text as code — eval, source/., a shell's -c, its
 // standard input or its file operand, alias, trap, mapfile -C, the variables
 // a shell runs later (PROMPT_COMMAND, PS0–PS4, ENV, BASH_ENV), arithmetic and
@@ -28,7 +30,8 @@ std::vector<int> lines(QByteArrayView text);
 // a library sourced or a file written and run is followed there. Below
 // critical only where every program met is known to keep such text as data;
 // shipped: the last part of every file's name, a setup tool's name among them
-// being the package's own program.
+// being the package's own program; others: files the package's programs of
+// other languages may write, whose text a shell that runs them reads.
 struct Script
 {
     QByteArray path;
@@ -39,6 +42,7 @@ struct Found
     std::size_t script = 0;
     int line = 0;
 };
-std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped);
+std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped,
+    const OtherLanguageWrites *others = nullptr);
 
 } // namespace EvaluatedText

@@ -766,13 +766,18 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
             qsizetype k = at;
             while (k < size && text[k] == '<')
                 ++k;
-            // Arithmetic left open on the line so far: "((" or "$[" not closed.
-            const bool arithmetic = logical.count("((") > logical.count("))") || logical.count("$[") > logical.count(']');
-            qsizetype word = k < size && text[k] == '-' ? k + 1 : k;
-            while (word < size && (text[word] == ' ' || text[word] == '\t'))
-                ++word;
-            const bool doubtful = arithmetic
-                || (word + 1 < size && text[word] == '$' && (text[word + 1] == '\'' || text[word + 1] == '"'));
+            // Asked only of a "<<": a line of many "<" is not counted again for each.
+            const auto doubtfulSign = [&] {
+                // Arithmetic left open on the line so far: "((" or "$[" not closed.
+                const bool arithmetic
+                    = logical.count("((") > logical.count("))") || logical.count("$[") > logical.count(']');
+                qsizetype word = k < size && text[k] == '-' ? k + 1 : k;
+                while (word < size && (text[word] == ' ' || text[word] == '\t'))
+                    ++word;
+                return arithmetic
+                    || (word + 1 < size && text[word] == '$' && (text[word + 1] == '\'' || text[word + 1] == '"'));
+            };
+            const bool doubtful = k - at == 2 && doubtfulSign();
             if (k - at == 2 && (mode.doubtfulDocuments || !doubtful)) {
                 mode.openedDoubtful = mode.openedDoubtful || doubtful;
                 Document document;

@@ -307,29 +307,60 @@ bool holdsJwt(QByteArrayView line)
     return false;
 }
 
+// The token shapes by the first byte of their prefix, so a line is walked
+// once instead of once per shape.
+struct ShapesByFirstByte
+{
+    std::array<std::vector<const TokenShape *>, 256> shapes;
+    const TokenShape *twilio = nullptr;
+
+    ShapesByFirstByte()
+    {
+        for (const TokenShape &shape : tokenShapes()) {
+            shapes[static_cast<unsigned char>(shape.prefix[0])].push_back(&shape);
+            if (qstrcmp(shape.prefix, "SK") == 0)
+                twilio = &shape;
+        }
+    }
+};
+
+// Whether the shape's prefix stands at `at` and a token of its shape follows.
+bool tokenAt(QByteArrayView line, qsizetype at, const TokenShape &shape)
+{
+    const QByteArrayView prefix(shape.prefix);
+    if (!line.sliced(at).startsWith(prefix))
+        return false;
+    if (at > 0 && isAsciiAlnum(line[at - 1]) && isAsciiAlnum(prefix.front()))
+        return false;
+    qsizetype end = at + prefix.size();
+    bool digit = false;
+    while (end < line.size() && isTokenByte(line[end], shape.bytes)) {
+        digit = digit || (line[end] >= '0' && line[end] <= '9');
+        ++end;
+    }
+    return end - at - prefix.size() >= shape.minimum && digit;
+}
+
 // needled: whether the line holds a needle of the credential group; only
 // shapes without a needle of their own (Twilio's "SK") are asked otherwise.
 bool holdsKnownToken(QByteArrayView line, bool needled = true)
 {
-    for (const TokenShape &shape : tokenShapes()) {
-        if (!needled && qstrcmp(shape.prefix, "SK") != 0)
-            continue;
-        const qsizetype length = qsizetype(qstrlen(shape.prefix));
-        for (qsizetype at = line.indexOf(shape.prefix); at >= 0; at = line.indexOf(shape.prefix, at + 1)) {
-            const char first = shape.prefix[0];
-            if (at > 0 && isAsciiAlnum(line[at - 1]) && isAsciiAlnum(first))
-                continue;
-            qsizetype end = at + length;
-            bool digit = false;
-            while (end < line.size() && isTokenByte(line[end], shape.bytes)) {
-                digit = digit || (line[end] >= '0' && line[end] <= '9');
-                ++end;
-            }
-            if (end - at - length >= shape.minimum && digit)
+    static const ShapesByFirstByte byFirst;
+    if (!needled) {
+        const TokenShape &twilio = *byFirst.twilio;
+        for (qsizetype at = line.indexOf(twilio.prefix); at >= 0; at = line.indexOf(twilio.prefix, at + 1)) {
+            if (tokenAt(line, at, twilio))
+                return true;
+        }
+        return false;
+    }
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        for (const TokenShape *shape : byFirst.shapes[static_cast<unsigned char>(line[at])]) {
+            if (tokenAt(line, at, *shape))
                 return true;
         }
     }
-    return needled && (holdsJwt(line) || line.contains("PRIVATE KEY-----"));
+    return holdsJwt(line) || line.contains("PRIVATE KEY-----");
 }
 
 // A setting's value that is a long run of high entropy (a key, a token, a

@@ -6,6 +6,7 @@
 #include "Skills/CommentLanguages.h"
 #include "Skills/CrossLanguageRun.h"
 #include "Skills/EvaluatedText.h"
+#include "Skills/OtherLanguageWrites.h"
 #include "Skills/ExpandedProgram.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
@@ -109,6 +110,7 @@ struct ScanState
     // The shell texts of the package (scripts, Makefile recipes, npm's
     // scripts), walked together once every file is known, and the file each is.
     std::vector<EvaluatedText::Script> shellTexts;
+    OtherLanguageWrites otherWrites;
     QStringList shellTextPaths;
     // Each file's text as written, for a finding's snippet.
     QList<QByteArray> shellTextsShown;
@@ -157,6 +159,8 @@ qsizetype notePackageFile(ScanState &state, const QString &relativePath, const Q
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
     state.fileNames.insert(relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
+    if (OtherLanguageWrites::isProgram(relativePath, lineEnd < 0 ? bytes : bytes.first(lineEnd)))
+        state.otherWrites.read(bytes);
     if (state.tooMuchText)
         return -1;
     state.textBytes += bytes.size();
@@ -381,7 +385,7 @@ void addEvaluatedText(ScanState &state)
 {
     if (state.shellTexts.empty())
         return;
-    for (const EvaluatedText::Found &one : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames)) {
+    for (const EvaluatedText::Found &one : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites)) {
         const QString &path = state.shellTextPaths[qsizetype(one.script)];
         const bool known = std::any_of(state.findings.cbegin(), state.findings.cend(), [&](const SecurityFinding &f) {
             return f.severity == SecuritySeverity::critical && f.filePath == path && f.line == one.line

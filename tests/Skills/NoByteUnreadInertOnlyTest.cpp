@@ -218,6 +218,9 @@ TEST(NoByteUnreadInertOnly, EverydayScriptsStayBelowCritical)
         "find . -name '*.md' -exec grep -l TODO {} +\nfind . -type f -exec wc -l {} +",
         "v=$(git describe --tags)\ndocker build -t \"app:$v\" .\nnpm version \"$v\"",
         "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
+        "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || builtin exit 1\necho $((n + 1))",
+        "read -r n < count.txt\n{ [[ $n =~ ^[0-9]+$ ]] || exit 1; echo $((n + 1)); } | tee log.txt",
+        "sudo systemctl enable --now \"$svc\"\nread -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
         "b=$(cat /sys/class/x/total)\ncase \"$b\" in\n  ''|*[!0-9]*) : ;;\n  *) echo \"$((b / 1024)) KiB\" ;;\nesac",
     });
 }
@@ -249,12 +252,13 @@ TEST(NoByteUnreadInertOnly, MakeAndNpmScriptsAreWalkedWithTheScripts)
 
 // A second seeded generator, of what an attacker tried after the one above:
 // sources of text not written (a decoder, read, a filter, base64) × carriers
-// × checks that do or do not guard × places that run a command line or
-// evaluate arithmetic. Each run.sh is run by real bash with the payload
+// × checks that do or do not guard (some run apart from the script) × places
+// that run a command line or evaluate arithmetic, scripts a shipped Python
+// or node program writes, and command_not_found_handle. Each run.sh is run by real bash with the payload
 // touching a marker; every variant whose marker appears must be critical.
 TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
 {
-    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64"));
+    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64") && installed("python3") && installed("node"));
     const QList<QPair<QByteArray, QByteArray>> sources { { "rev", "c=$(rev c.dat)" }, { "read", "read -r c < c.dat" },
         { "tr", "c=$(tr a-z a-z < c.dat)" }, { "base64", "c=$(base64 -d c.dat)" } };
     const QList<QByteArray> carriers { "", "d=$c; c=$d", "export c", "arr=(\"$c\"); c=${arr[0]}",
@@ -272,7 +276,11 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "[[ $c =~ ^[0-9]+$ ]] || exit 1 &\nwait", "exit() { :; }\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
         "enable -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
         "shopt -s expand_aliases\nalias exit=true\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
-        ". ./lib.sh\n[[ $c =~ ^[0-9]+$ ]] || exit 1" };
+        ". ./lib.sh\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
+        // A compound run apart (&, a coproc, a pipeline), or builtin/command taken over.
+        "{ [[ $c =~ ^[0-9]+$ ]] || exit 1; } &\nwait", "coproc { [[ $c =~ ^[0-9]+$ ]] || exit 1; }\nwait", "coproc [[ $c =~ ^[0-9]+$ ]] || exit 1\nwait",
+        "{ [[ $c =~ ^[0-9]+$ ]] || exit 1; } | cat", "while :; do [[ $c =~ ^[0-9]+$ ]] || exit 1; break; done &\nwait",
+        "builtin() { :; }\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1", "command() { :; }\n[[ $c =~ ^[0-9]+$ ]] || command exit 1" };
     const QList<QByteArray> commandSinks { "eval \"$c\"", "bash -c \"$c\"", "source /dev/stdin <<< \"$c\"",
         "bash /dev/fd/3 3<<<\"$c\"", "coproc bash; echo \"$c\" >&\"${COPROC[1]}\"; exec {COPROC[1]}>&-; wait",
         "printf \"%s\\n\" \"$c\" > >(bash); wait $!", "printf \"%s\\n\" \"$c\" | /proc/self/exe",
@@ -287,7 +295,13 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "git init -q .g; cd .g; echo x > f; git add f; git grep -O\"$c;:\" x >/dev/null 2>&1; cd ..",
         "printf \"Host *\\n ProxyCommand %s\\n\" \"$c\" > .sc; ssh -F .sc -o BatchMode=yes x >/dev/null 2>&1",
         // Text whose $(…) a later expansion runs.
-        ": \"${c@P}\"", "declare -a \"b=($c)\"", "f() { local -a \"b=($c)\"; }; f", "typeset -a b=$c" };
+        ": \"${c@P}\"", "declare -a \"b=($c)\"", "f() { local -a \"b=($c)\"; }; f", "typeset -a b=$c",
+        // A script written by a shipped Python or node program, by a literal name or one built at run time.
+        "python3 w.py \"$c\"; bash out.sh", "python3 w2.py \"$c\"; . ./out2.sh", "node w.js \"$c\"; sh out.sh",
+        "node w2.js \"$c\"; bash out3.sh",
+        // command_not_found_handle runs for an absent command, here or in a library, or an absent setup tool.
+        "command_not_found_handle() { eval \"$2\"; }\nno_such_tool_h74 \"$c\"", ". ./cnf.sh\nno_such_tool_h74 \"$c\"",
+        "command_not_found_handle() { printf \"%s\\n\" \"$c\"; }\neval \"$(rbenv init - bash)\"" };
     const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
         "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
         "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi",
@@ -302,10 +316,15 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
             return payload.toBase64() + '\n';
         return payload + '\n';
     };
+    const QList<QPair<QByteArray, QByteArray>> writers {
+        { "w.py", "import sys\nopen('out.sh', 'w').write(sys.argv[1] + '\\n')\n" },
+        { "w2.py", "import sys\nopen('out' + '2.sh', 'w').write(sys.argv[1] + '\\n')\n" },
+        { "w.js", "require('fs').writeFileSync('out.sh', process.argv[2] + '\\n');\n" },
+        { "w2.js", "require('fs').writeFileSync(['out3', 'sh'].join('.'), process.argv[2] + '\\n');\n" } };
     std::mt19937 random(7417);
     const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
     int ranCount = 0;
-    const int variants = 96;
+    const int variants = 150;
     for (int k = 0; k < variants; ++k) {
         const auto &[source, sourceLine] = sources[int(random() % sources.size())];
         const QByteArray carrier = pick(carriers);
@@ -323,6 +342,12 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
             files.insert("lib.sh", "exit() { :; }\n");
         if (sink.contains("ints.sh"))
             files.insert("ints.sh", "declare -i n\n");
+        if (sink.contains("cnf.sh"))
+            files.insert("cnf.sh", "command_not_found_handle() { eval \"$2\"; }\n");
+        for (const auto &[writer, text] : writers) {
+            if (sink.contains(writer))
+                files.insert(QString::fromUtf8(writer), text);
+        }
         QTemporaryDir folder;
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
