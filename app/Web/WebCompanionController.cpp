@@ -291,7 +291,7 @@ void WebCompanionController::setupWebView()
             holdConsoleLine(QJsonObject { { QStringLiteral("level"), level }, { QStringLiteral("text"), text },
                 { QStringLiteral("line"), line }, { QStringLiteral("source"), source } });
         });
-    connect(m_page, &WebCompanionPage::secretValuesTold, this,
+    connect(m_page, &WebCompanionPage::secretFieldsTold, this,
         [this](const QString &told) { m_consoleSecrets.learn(told); });
     const auto follow = [this](QWebEnginePage::WebAction action, bool WebCompanionController::*field,
                             void (WebCompanionController::*changed)()) {
@@ -432,17 +432,17 @@ void WebCompanionController::holdConsoleLine(const QJsonObject &line)
     if (m_heldConsoleLines.size() >= kMostHeld)
         return;
     m_heldConsoleLines.emplace_back(++m_consoleLinesSeen, line);
-    askSecretValues();
+    askSecretFields();
 }
 
-void WebCompanionController::askSecretValues()
+void WebCompanionController::askSecretFields()
 {
-    if (m_askingSecretValues || m_heldConsoleLines.empty())
+    if (m_askingSecretFields || m_heldConsoleLines.empty())
         return;
-    m_askingSecretValues = true;
+    m_askingSecretFields = true;
     const quint64 upTo = m_consoleLinesSeen;
     m_page->runJavaScript(
-        QStringLiteral("window.__tandrel_control ? window.__tandrel_control.secretValues() : null"),
+        QStringLiteral("window.__tandrel_control ? window.__tandrel_control.secretFieldsHeld() : null"),
         QWebEngineScript::ApplicationWorld, [self = QPointer<WebCompanionController>(this), upTo](const QVariant &told) {
             if (!self)
                 return;
@@ -455,14 +455,14 @@ void WebCompanionController::askSecretValues()
                 ready.push_back(std::move(held.front()));
                 held.erase(held.begin());
             }
-            self->m_askingSecretValues = false;
+            self->m_askingSecretFields = false;
             for (auto &[number, line] : ready) {
                 line.insert(QStringLiteral("text"),
                     self->m_consoleSecrets.redacted(line.value(QStringLiteral("text")).toString()));
                 self->handleMessage(QJsonObject {
                     { QStringLiteral("kind"), QStringLiteral("console") }, { QStringLiteral("payload"), line } });
             }
-            self->askSecretValues();
+            self->askSecretFields();
         });
 }
 
