@@ -1,16 +1,11 @@
+#include "ChromiumDom.h"
 #include "MaskedPageView.h"
 #include "Support/Capture/MaskedMovie.h"
 #include "Support/Grepped.h"
 #include "Support/PageServer.h"
-#include "Support/ProcessEnd.h"
 #include "Support/TempLibrary.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 
@@ -89,26 +84,11 @@ QByteArray pageOf(const Variant &made, int index)
 // nullopt with no Chromium on the machine.
 std::optional<bool> chromiumDrawsDiscs(const Variant &made, int index)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+    const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(made, index) },
+        { QStringLiteral("v%1.css").arg(index), made.sheet } });
+    if (!dom)
         return std::nullopt;
-    QTemporaryDir folder;
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(made, index))
-        && write(QStringLiteral("v%1.css").arg(index), made.sheet));
-    QProcess browser;
-    browser.start(QStringLiteral("chromium"),
-        { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--allow-file-access-from-files"),
-            QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-            QStringLiteral("--dump-dom"), QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html"))).toString() });
-    EXPECT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000)) << "Chromium did not end";
-    endProcess(browser);
-    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-    return dom.contains(QStringLiteral("<title>discs:disc</title>"));
+    return dom->contains(QStringLiteral("<title>discs:disc</title>"));
 }
 
 } // namespace

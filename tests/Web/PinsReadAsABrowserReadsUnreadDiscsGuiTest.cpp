@@ -1,3 +1,4 @@
+#include "ChromiumDom.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/Grepped.h"
 #include "Support/PageServer.h"
@@ -5,10 +6,6 @@
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -101,32 +98,14 @@ QByteArray pageOf(const DiscsCase &row, const QByteArray &value, const QByteArra
 // nullopt with no Chromium on the machine.
 std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+    const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()) },
+        { QStringLiteral("has.css"), kHasSheet }, { QStringLiteral("kept.css"), kKeptSheet },
+        { QStringLiteral("unstored.css"), kKeptSheet }, { QStringLiteral("cors/plain.css"), kPlainSheet },
+        { QStringLiteral("cors/has.css"), kHasSheet }, { QStringLiteral("cors/imp.css"), kImportSheet } });
+    if (!dom)
         return std::nullopt;
-    QTemporaryDir folder;
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()))
-        && write(QStringLiteral("has.css"), kHasSheet) && write(QStringLiteral("kept.css"), kKeptSheet)
-        && write(QStringLiteral("unstored.css"), kKeptSheet)
-        && QDir(folder.path()).mkpath(QStringLiteral("cors"))
-        && write(QStringLiteral("cors/plain.css"), kPlainSheet) && write(QStringLiteral("cors/has.css"), kHasSheet)
-        && write(QStringLiteral("cors/imp.css"), kImportSheet));
-    QProcess browser;
-    browser.start(QStringLiteral("chromium"),
-        { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--allow-file-access-from-files"),
-            QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-            QStringLiteral("--dump-dom"),
-            QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html"))).toString() });
-    EXPECT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000)) << "Chromium did not end";
-    endProcess(browser);
-    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-    EXPECT_TRUE(dom.contains(QStringLiteral("<title>discs:"))) << dom.left(300).toStdString();
-    return dom.contains(QStringLiteral("<title>discs:disc</title>"));
+    EXPECT_TRUE(dom->contains(QStringLiteral("<title>discs:"))) << dom->left(300).toStdString();
+    return dom->contains(QStringLiteral("<title>discs:disc</title>"));
 }
 
 class PinsReadAsABrowserReadsUnreadDiscsGuiTest : public tandrel::test::WebCompanionFixture,
