@@ -1187,10 +1187,10 @@
         });
         // A field no longer secret shows as the page styles it.
         // A field drawn as discs by a style sheet (or inherited): as secret.
-        var everyField = discsUnread();
+        // (Where a dropped rule may draw discs, the whole document is held.)
         roots.forEach(function (root) {
             Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
-                if (now.has(field) || !everyField && !textSecured(field))
+                if (now.has(field) || !textSecured(field))
                     return;
                 holdWithInsides(field);
             });
