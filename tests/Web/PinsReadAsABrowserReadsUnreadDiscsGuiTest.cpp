@@ -143,10 +143,10 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     // Blurred by the mask once it has read the page's sheets.
     const QString field = QStringLiteral("(document.getElementById('f') || "
                                          "document.getElementById('h').shadowRoot.getElementById('f'))");
-    // The field's own blur or the whole document's.
+    // The field's own blur or the whole document's (past a shadow root's host).
     const auto blurred = [&] {
-        return run(QStringLiteral("(function (e) { for (; e; e = e.parentElement) { if (/blur/.test(e.style.filter)) "
-                                  "return 'yes'; } return 'no'; })(%1)")
+        return run(QStringLiteral("(function (e) { for (; e; e = e.parentElement || (e.parentNode || {}).host) { "
+                                  "if (/blur/.test(e.style.filter)) return 'yes'; } return 'no'; })(%1)")
                 .arg(field));
     };
     const bool secret = row.discs || row.unread;

@@ -305,10 +305,13 @@
         }
         return undefined;
     }
-    // A sheet's text came: the mask reads the document again.
+    // A sheet's text came: the mask reads the document again, the whole
+    // document's hold included.
     function sheetTextsRead() {
-        if (maskOn)
-            holdFieldBlurs(false);
+        if (!maskOn)
+            return;
+        styleMayHaveChanged();
+        maskPass();
     }
     var enginesOwnSheet = /^(chrome|chrome-untrusted|devtools|qrc):/i;
     // A sheet's verdict stands while its text and count of rules do.
