@@ -10,9 +10,12 @@
 class ConsoleSecretRedactor
 {
 public:
-    // `told`: the page script's JSON, {document, secret}.
-    void learn(const QString &told);
+    // `told`: the page script's JSON, {document, secret, reported}. True
+    // when the document has reported on all it loaded: its lines before
+    // then are held, and redacted if it never does.
+    bool learn(const QString &told);
     QString redacted(const QString &text) const;
+    static QString redactedWhole(const QString &text);
 
 private:
     bool m_secretSeen = false;

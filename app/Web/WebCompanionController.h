@@ -295,6 +295,7 @@ private:
     // holds a secret field as it stood after the line was logged.
     void holdConsoleLine(const QJsonObject &line);
     void askSecretFields();
+    void releaseHeldConsoleLinesRedacted();
     ConsoleSecretRedactor m_consoleSecrets;
     std::vector<std::pair<quint64, QJsonObject>> m_heldConsoleLines;
     quint64 m_consoleLinesSeen = 0;

@@ -14,8 +14,11 @@
 
 // A seeded walk of pages whose text a rule the engine drops draws as discs
 // in a current browser: the rule's form (`:has()`, `@container`, `@scope`,
-// nesting, inside a kept `@media`, a value set by it) beside a kept rule the
-// engine writes back with more disc words, delivered inline, linked or
+// nesting, inside a kept `@media`, a value set by it, a custom property or
+// `all` that passes discs on), or one it keeps but reads otherwise (a
+// forgiving `:is()` that lost its selector, a false `@supports`, a media
+// query read as `not all`), beside a kept rule the engine writes back with
+// more disc words, delivered inline, linked or
 // imported, on any element with text (a field, a span, an editable block,
 // a select's option). During a capture no screen grab of the shown page has
 // the text's ink, and nothing in the session holds the value.
@@ -29,7 +32,16 @@ const char *const kDropped[] = { "body:has(#s) #s { -webkit-text-security: disc 
     "@container (min-width: 1px) { #s { -webkit-text-security: disc } } body { container-type: inline-size }",
     "@scope (body) { #s { -webkit-text-security: disc } }", "body { & #s { -webkit-text-security: disc } }",
     "@media screen { body:has(#s) #s { -webkit-text-security: disc } }",
-    "body:has(#s) { --d: disc } #s { -webkit-text-security: var(--d, none) }" };
+    "body:has(#s) { --d: disc } #s { -webkit-text-security: var(--d, none) }",
+    // Kept, but read otherwise than a current browser reads them.
+    "body:is(:has(#s)) #s { -webkit-text-security: disc }", "body:where(:has(#s)) #s { -webkit-text-security: disc }",
+    "@supports selector(:has(a)) { #s { -webkit-text-security: disc } }",
+    "@supports (text-wrap: balance) { #s { -webkit-text-security: disc } }",
+    "@media (width >= 1px) { #s { -webkit-text-security: disc } }",
+    "@media (scripting: enabled) { #s { -webkit-text-security: disc } }",
+    // Dropped, naming nothing that draws discs: what they pass on does.
+    "body { --d: disc } #s { -webkit-text-security: var(--t, none) } body:has(#s) #s { --t: var(--d) }",
+    "body { -webkit-text-security: disc } #s { -webkit-text-security: none } body:has(#s) #s { all: unset }" };
 enum Delivery { inlineSheet, linked, imported, deliveries };
 const char kLook[] = "position:absolute;left:10px;top:10px;width:600px;height:70px;font:bold 48px monospace;"
                      "color:#000;background:#fff;border:0;padding:0;margin:0";
@@ -45,11 +57,13 @@ struct Variant
     QByteArray value;
 };
 
-Variant variant(QRandomGenerator &random, int index)
+// The forms taken in turn from a seeded start, so that a run's pages hold
+// different forms and runs with other seeds reach the rest.
+Variant variant(QRandomGenerator &random, int index, int firstForm)
 {
     Variant made;
     const int kept = random.bounded(int(std::size(kKeptBeside)));
-    made.sheet = QByteArray(kKeptBeside[kept]) + "\n" + kDropped[random.bounded(int(std::size(kDropped)))] + "\n";
+    made.sheet = QByteArray(kKeptBeside[kept]) + "\n" + kDropped[(firstForm + index) % int(std::size(kDropped))] + "\n";
     made.delivery = Delivery(random.bounded(int(deliveries)));
     made.value = "DR" + QByteArray::number(index) + "X" + QByteArray::number(random.bounded(100000, 999999));
     made.element = QByteArray(kElements[random.bounded(int(std::size(kElements)))])
@@ -95,10 +109,16 @@ std::optional<bool> chromiumDrawsDiscs(const Variant &made, int index)
 
 TEST(BlurUntilConfirmedDroppedDiscRulesX11Test, NoGrabShowsTextADroppedRuleDrawsAsDiscs)
 {
-    QRandomGenerator random(7606);
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("TANDREL_DISC_RULES_SEED").toUInt(&given);
+    const quint32 used = given ? seed : QRandomGenerator::system()->generate();
+    QRandomGenerator random(used);
+    RecordProperty("seed", std::to_string(used));
+    SCOPED_TRACE("TANDREL_DISC_RULES_SEED=" + std::to_string(used));
+    const int firstForm = random.bounded(int(std::size(kDropped)));
     std::vector<Variant> variants;
     for (int i = 0; i < 8; ++i)
-        variants.push_back(variant(random, i));
+        variants.push_back(variant(random, i, firstForm));
     for (size_t i = 0; i < variants.size(); ++i) {
         if (const auto reference = chromiumDrawsDiscs(variants[i], int(i))) {
             EXPECT_TRUE(*reference) << "Chromium draws no discs: " << pageOf(variants[i], int(i)).toStdString();

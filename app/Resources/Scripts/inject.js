@@ -233,12 +233,94 @@
         }
         return false;
     }
-    // Whether a rule of the text may draw discs where the engine dropped it.
+    // Whether any style of the document may draw discs (any sheet, style
+    // attribute, or a font of the page's own): then a rule the engine drops
+    // or reads otherwise may carry them whatever its words (a custom
+    // property, `all`, `inherit`, `revert`).
+    var discCapableRead = { generation: -1, capable: true };
+    function styleTextsOf(sheet, depth, texts) {
+        if (depth > 8)
+            return;
+        var rules;
+        try {
+            rules = Array.from(sheet.cssRules);
+        } catch (error) {
+            return; // another origin's: judged unsure on its own
+        }
+        rules.forEach(function (rule) {
+            texts.push(rule.cssText);
+            if (rule.type === importRuleType && rule.styleSheet)
+                styleTextsOf(rule.styleSheet, depth + 1, texts);
+        });
+    }
+    function documentMayDrawDiscs() {
+        try {
+            if (document.fonts.size > 0)
+                return true;
+        } catch (error) {
+            return true;
+        }
+        if (discCapableRead.generation === styleGeneration)
+            return discCapableRead.capable;
+        var capable = true;
+        try {
+            var texts = [];
+            linkedSheetTexts.forEach(function (text) {
+                if (typeof text === 'string')
+                    texts.push(text);
+            });
+            [document].concat(shadowRootsUnder(document)).forEach(function (root) {
+                Array.prototype.forEach.call(root.querySelectorAll('style, [style]'), function (element) {
+                    texts.push(element.localName === 'style' ? element.textContent : element.getAttribute('style'));
+                });
+                var sheets = Array.from(root.styleSheets || []);
+                try {
+                    sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
+                } catch (error) {
+                }
+                sheets.forEach(function (sheet) {
+                    if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
+                        styleTextsOf(sheet, 0, texts);
+                });
+            });
+            capable = texts.some(function (text) { return discLike.test(cssUnescaped(text)); });
+        } catch (error) {
+        }
+        discCapableRead = { generation: styleGeneration, capable: capable };
+        return capable;
+    }
+    // A prelude as written and as the engine writes back a rule it kept,
+    // alike but for spaces, case, quotes and escapes.
+    function preludeForm(text) {
+        return cssUnescaped(uncommented(text)).toLowerCase().replace(/["'\s]/g, '').replace(/::/g, ':');
+    }
+    // A kept rule the engine reads otherwise than a current browser may: a
+    // forgiving selector list that lost a selector, a condition it takes as
+    // false (an unknown feature, range syntax, `selector()`), or any prelude
+    // it writes back otherwise than written.
+    function keptReadOtherwise(item, rule) {
+        var prelude = item.prelude.replace(/^\s*@[-\w]+/, '');
+        try {
+            if (rule.type === 1)
+                return preludeForm(item.prelude) !== preludeForm(rule.selectorText);
+            if (rule.type === 4) {
+                var media = rule.media.mediaText;
+                return preludeForm(prelude) !== preludeForm(media) || /^\s*not all\s*$/i.test(media);
+            }
+            if (rule.type === 12)
+                return preludeForm(prelude) !== preludeForm(rule.conditionText) || !CSS.supports(rule.conditionText);
+        } catch (error) {
+            return true;
+        }
+        return false;
+    }
+    // Whether a rule of the text may draw discs where the engine dropped it
+    // or reads it otherwise.
     function ruleDropsDiscs(item, namespaces, depth) {
         if (depth > 8)
             return true;
         var whole = itemText(item);
-        if (!mayDrawDiscs(whole))
+        if (!mayDrawDiscs(whole) && !documentMayDrawDiscs())
             return false;
         var word = atWordOf(item);
         if (word === 'import' || word === 'charset' || word === 'namespace')
@@ -249,6 +331,8 @@
         var rule = parsed[0];
         if (item.body === null)
             return false;
+        if (keptReadOtherwise(item, rule))
+            return true;
         if (rule.type === 1) {
             var inside = splitLevel(item.body, true);
             var nested = inside.filter(function (part) { return part.body !== null; });
@@ -327,15 +411,17 @@
         } catch (error) {
         }
         var known = sheetVerdicts.get(sheet);
+        var capable = documentMayDrawDiscs();
         if (known && known.text === ownText && known.count === count && known.href === sheet.href
-            && known.depth === depth && typeof known.verdict === 'boolean' && !known.imports)
+            && known.depth === depth && known.capable === capable && typeof known.verdict === 'boolean'
+            && !known.imports)
             return known.verdict;
         var verdict = readSheetForDiscs(sheet, depth, ownText);
         // A text still coming is read again when it comes.
         if (ownText === null && sheet.href && linkedSheetTexts.get(sheet.href) === undefined)
             return verdict;
         sheetVerdicts.set(sheet, { text: ownText, count: count, href: sheet.href, depth: depth, verdict: verdict,
-                                   imports: hasImports(sheet) });
+                                   imports: hasImports(sheet), capable: capable });
         return verdict;
     }
     function hasImports(sheet) {
@@ -361,8 +447,12 @@
             written = ownText;
         else if (sheet.href && !enginesOwnSheet.test(sheet.href))
             written = linkedSheetText(sheet.href);
+        else if (sheet.href)
+            written = ''; // the engine's own
         else
-            written = ''; // the engine's own, or made by script: no text to compare
+            // Made by script: its text was not seen, so where any style may
+            // draw discs, the rules it dropped may have.
+            return documentMayDrawDiscs();
         if (typeof written !== 'string')
             return true;
         var items = splitLevel(uncommented(written), false);
@@ -1218,7 +1308,8 @@
             });
         } catch (error) {
         }
-        return { document: documentId, secret: secret };
+        // Until it is loaded, a sheet that draws discs may be still to come.
+        return { document: documentId, secret: secret, reported: document.readyState === 'complete' };
     }
     var toldSecretFields = '';
     function tellSecretFields() {
