@@ -271,7 +271,8 @@
             });
             [document].concat(shadowRootsUnder(document)).forEach(function (root) {
                 Array.prototype.forEach.call(root.querySelectorAll('style, [style]'), function (element) {
-                    texts.push(element.localName === 'style' ? element.textContent : element.getAttribute('style'));
+                    if (element !== maskStyle)
+                        texts.push(element.localName === 'style' ? element.textContent : element.getAttribute('style'));
                 });
                 var sheets = Array.from(root.styleSheets || []);
                 try {
