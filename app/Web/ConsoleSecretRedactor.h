@@ -1,27 +1,22 @@
 #pragma once
 
-#include <QHash>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
-// Keeps the values of the fields each document of the page reads as secret
-// (as it last told them) and takes them out of console lines before they
-// are recorded, whoever logged the line. A document that had more secret
-// values than it tells makes every line redacted whole.
+// Console lines of a page that has held a secret field keep none of their
+// text: a page may log a value in any form (split, encoded, changed in
+// case, reversed), which no search for the value finds. Once any document
+// tells of such a field, or tells something unreadable, every later line
+// is redacted whole; its level, source and line number stay.
 class ConsoleSecretRedactor
 {
 public:
-    // `told`: the page script's JSON, {document, values, overflow}; what the
-    // document told before is replaced. Anything unreadable counts as overflow.
-    void learn(const QString &told);
+    // `told`: the page script's JSON, {document, secret, reported}. True
+    // when the document has reported on all it loaded: its lines before
+    // then are held, and redacted if it never does.
+    bool learn(const QString &told);
     QString redacted(const QString &text) const;
-
-    static constexpr qsizetype kShortestValue = 3;
+    static QString redactedWhole(const QString &text);
 
 private:
-    static constexpr qsizetype kDocumentsKept = 64;
-    QHash<QString, QStringList> m_values;
-    QStringList m_documents; // oldest first
-    bool m_overflow = false;
+    bool m_secretSeen = false;
 };

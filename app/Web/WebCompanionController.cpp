@@ -267,6 +267,8 @@ void WebCompanionController::setupWebView()
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        // Lines of a document that never reported are kept, but not their text.
+        releaseHeldConsoleLinesRedacted();
         // The document now shown may go at any moment: none is current
         // until the engine names one again.
         ++m_loadEpoch;
@@ -291,8 +293,11 @@ void WebCompanionController::setupWebView()
             holdConsoleLine(QJsonObject { { QStringLiteral("level"), level }, { QStringLiteral("text"), text },
                 { QStringLiteral("line"), line }, { QStringLiteral("source"), source } });
         });
-    connect(m_page, &WebCompanionPage::secretValuesTold, this,
-        [this](const QString &told) { m_consoleSecrets.learn(told); });
+    connect(m_page, &WebCompanionPage::secretFieldsTold, this,
+        [this](const QString &told) {
+            m_consoleSecrets.learn(told);
+            askSecretFields();
+        });
     const auto follow = [this](QWebEnginePage::WebAction action, bool WebCompanionController::*field,
                             void (WebCompanionController::*changed)()) {
         QAction *pageAction = m_page->action(action);
@@ -432,37 +437,52 @@ void WebCompanionController::holdConsoleLine(const QJsonObject &line)
     if (m_heldConsoleLines.size() >= kMostHeld)
         return;
     m_heldConsoleLines.emplace_back(++m_consoleLinesSeen, line);
-    askSecretValues();
+    askSecretFields();
 }
 
-void WebCompanionController::askSecretValues()
+void WebCompanionController::releaseHeldConsoleLinesRedacted()
 {
-    if (m_askingSecretValues || m_heldConsoleLines.empty())
+    auto held = std::move(m_heldConsoleLines);
+    m_heldConsoleLines.clear();
+    for (auto &[number, line] : held) {
+        line.insert(QStringLiteral("text"),
+            ConsoleSecretRedactor::redactedWhole(line.value(QStringLiteral("text")).toString()));
+        handleMessage(QJsonObject {
+            { QStringLiteral("kind"), QStringLiteral("console") }, { QStringLiteral("payload"), line } });
+    }
+}
+
+void WebCompanionController::askSecretFields()
+{
+    if (m_askingSecretFields || m_heldConsoleLines.empty())
         return;
-    m_askingSecretValues = true;
+    m_askingSecretFields = true;
     const quint64 upTo = m_consoleLinesSeen;
     m_page->runJavaScript(
-        QStringLiteral("window.__tandrel_control ? window.__tandrel_control.secretValues() : null"),
+        QStringLiteral("window.__tandrel_control ? window.__tandrel_control.secretFieldsHeld() : null"),
         QWebEngineScript::ApplicationWorld, [self = QPointer<WebCompanionController>(this), upTo](const QVariant &told) {
             if (!self)
                 return;
-            // A document with no page script of Tandrel's shows no field it reads.
-            if (told.userType() == QMetaType::QString)
-                self->m_consoleSecrets.learn(told.toString());
+            // A document with no page script of Tandrel's shows no field it
+            // reads; one still loading is asked again when it tells more.
+            if (told.userType() == QMetaType::QString && !self->m_consoleSecrets.learn(told.toString())) {
+                self->m_askingSecretFields = false;
+                return;
+            }
             auto &held = self->m_heldConsoleLines;
             std::vector<std::pair<quint64, QJsonObject>> ready;
             while (!held.empty() && held.front().first <= upTo) {
                 ready.push_back(std::move(held.front()));
                 held.erase(held.begin());
             }
-            self->m_askingSecretValues = false;
+            self->m_askingSecretFields = false;
             for (auto &[number, line] : ready) {
                 line.insert(QStringLiteral("text"),
                     self->m_consoleSecrets.redacted(line.value(QStringLiteral("text")).toString()));
                 self->handleMessage(QJsonObject {
                     { QStringLiteral("kind"), QStringLiteral("console") }, { QStringLiteral("payload"), line } });
             }
-            self->askSecretValues();
+            self->askSecretFields();
         });
 }
 

@@ -291,12 +291,13 @@ private:
     PageEndCover *m_pageEndCover = nullptr;
     // Captures that start while the page is gone are told at their start.
     QMetaObject::Connection m_captureStartWhileEnded;
-    // Console lines wait here until the top document has told the values of
-    // its secret fields as they stood after the line was logged.
+    // Console lines wait here until the top document has told whether it
+    // holds a secret field as it stood after the line was logged.
     void holdConsoleLine(const QJsonObject &line);
-    void askSecretValues();
+    void askSecretFields();
+    void releaseHeldConsoleLinesRedacted();
     ConsoleSecretRedactor m_consoleSecrets;
     std::vector<std::pair<quint64, QJsonObject>> m_heldConsoleLines;
     quint64 m_consoleLinesSeen = 0;
-    bool m_askingSecretValues = false;
+    bool m_askingSecretFields = false;
 };

@@ -49,9 +49,9 @@ bool WebCompanionPage::hear(const QString &message, bool waited, const QString &
         emit documentReopened(document);
     else if (said(QLatin1String("tandrel-popup-doubt:")))
         emit popupDoubted();
-    else if (said(QLatin1String("tandrel-secret-values:"))) {
+    else if (said(QLatin1String("tandrel-secret-fields:"))) {
         if (waited)
-            emit secretValuesTold(detail);
+            emit secretFieldsTold(detail);
     }
     else if (!said(QLatin1String("tandrel-hearing:")))
         return false;

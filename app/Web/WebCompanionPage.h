@@ -38,8 +38,8 @@ signals:
     void documentReopened(const QString &document);
     // A popup's owner may have changed so that the mask blurs it.
     void popupDoubted();
-    // A document told the values of its secret fields (JSON), while its page waited.
-    void secretValuesTold(const QString &told);
+    // A document told whether it holds a secret field (JSON), while its page waited.
+    void secretFieldsTold(const QString &told);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,

@@ -55,7 +55,8 @@ TEST_P(BlurUntilConfirmedStyleReadingsGuiTest, AChangedStyleShowingAFieldIsBlurr
     ASSERT_TRUE(server.isListening());
     server.add(
         QStringLiteral("/late.css"), { "text/css", "#b{background-image:url(\"" + kSvg + "\")}", 1500 });
-    server.add(QStringLiteral("/shapes.css"), { "text/css", "#b{background-color:#eee}", 1500 });
+    // Stored, as a sheet must be for its text to be read as the engine parsed it.
+    server.add(QStringLiteral("/shapes.css"), { "text/css", "#b{background-color:#eee}", 1500, -1, true });
     server.add(QStringLiteral("/top.html"),
         { "text/html",
             "<html><head><title>start</title></head><body><p>plain</p>"

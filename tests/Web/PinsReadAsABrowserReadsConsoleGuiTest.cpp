@@ -6,18 +6,21 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QUrl>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
-// Console lines recorded in a capture never quote the value of a field read
-// as secret, whoever logged them: the page itself, the engine's own warning
-// about a value it cannot parse, or Tandrel's page script (which causes no
-// line quoting a value at all). A seeded walk makes pages of fields of every
-// kind, secret by their type, purpose, style or a style rule the engine
-// drops, or plain, each logged by the page as it is parsed, before the page
-// script has read a field; a plain one's value is recorded.
+// Console lines recorded in a capture never carry the value of a field read
+// as secret, in any form, whoever logged them: the page itself (split over
+// arguments, encoded, changed in case, reversed, escaped), the engine's own
+// warning about a value it cannot parse or an uncaught error quoting it, or
+// Tandrel's page script (which causes no line quoting a value at all). A
+// seeded walk makes pages of fields of every kind, secret by their type,
+// purpose, style or a style rule the engine drops, or all plain; lines of an
+// all-plain page, logged before any secret field was seen, are recorded.
 namespace {
 
 using tandrel::test::PageServer;
@@ -41,6 +44,21 @@ QByteArray token(QRandomGenerator &random, const char *prefix, int length)
     for (int i = 0; i < length; ++i)
         word += letters[random.bounded(int(sizeof letters) - 1)];
     return word;
+}
+
+// The forms a page may log a value in; Tandrel's record must hold none.
+const char kLoggedForms[] = "[v, v.slice(0, 5), v.slice(5), btoa(v), v.toUpperCase(), encodeURIComponent(v), "
+                            "v.split('').reverse().join(''), v.split('').map(function (c) { return '\\\\u00' "
+                            "+ c.charCodeAt(0).toString(16); }).join('')]";
+std::vector<QByteArray> loggedForms(const QByteArray &value)
+{
+    QByteArray reversed = value;
+    std::reverse(reversed.begin(), reversed.end());
+    QByteArray escaped;
+    for (const char c : value)
+        escaped += "\\\\u00" + QByteArray::number(uchar(c), 16);
+    return { value, value.left(5), value.mid(5), value.toBase64(), value.toUpper(), QUrl::toPercentEncoding(value),
+        reversed, escaped };
 }
 
 Field makeField(QRandomGenerator &random, int index, bool droppedRule)
@@ -94,7 +112,7 @@ class PinsReadAsABrowserReadsConsoleGuiTest : public tandrel::test::WebCompanion
 
 } // namespace
 
-TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValue)
+TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValueInAnyForm)
 {
     PageServer server;
     ASSERT_TRUE(server.isListening());
@@ -111,26 +129,46 @@ TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValue)
         events.close();
         return text;
     };
+    const auto consoleLines = [&] { return int(recorded().count("\"web_console\"")); };
     for (int page = 0; page < 4; ++page) {
+        // The first page holds plain fields only.
+        const bool anySecret = page > 0;
         const bool droppedRule = page % 2 == 1;
         QByteArray body;
         QByteArray logs;
+        int lines = 0;
         for (int i = 0; i < 8; ++i) {
-            const Field field = makeField(random, i, droppedRule);
+            Field field = makeField(random, i, droppedRule);
+            while (!anySecret && field.secret)
+                field = makeField(random, i, false);
+            // A space, so that encoding it changes it.
+            if (field.logged && field.value.startsWith("Cv")) {
+                field.markup.replace(field.value, field.value.left(6) + ' ' + field.value.mid(6));
+                field.value.insert(6, ' ');
+            }
             body += field.markup + "<br>";
-            logs += "var f = document.getElementById('f" + QByteArray::number(i) + "'); console.log('field "
-                + QByteArray::number(i) + ": ' + ('value' in f && f.localName !== 'div' ? f.value : f.textContent));";
             all.push_back(field);
+            // A number field's bad value reads as "", which no line records.
+            if (!field.logged)
+                continue;
+            logs += "var f = document.getElementById('f" + QByteArray::number(i) + "'); var v = "
+                "'value' in f && f.localName !== 'div' ? f.value : f.textContent; "
+                "console.log('field " + QByteArray::number(i) + ": ' + v); console.log(v.slice(0, 5), v.slice(5)); "
+                + QByteArray(kLoggedForms) + ".forEach(function (form) { console.log(form); });";
+            lines += 10;
         }
-        const QByteArray done = "done-" + QByteArray::number(page);
+        // An uncaught error quoting a value.
+        logs += "setTimeout(function () { JSON.parse(document.getElementById('f0').value || 'x'); });";
+        lines += 1;
         const QByteArray html = "<!doctype html><html><head><title>p</title><style>.discs { -webkit-text-security: disc }"
             + QByteArray(droppedRule ? " body:has(input) .none { -webkit-text-security: disc }" : "")
-            + "</style></head><body>" + body + "<script>" + logs + "console.log('" + done
-            + "');</script></body></html>";
+            + "</style></head><body>" + body + "<script>" + logs + "</script></body></html>";
         const QString path = QStringLiteral("/p%1.html").arg(page);
         server.add(path, { "text/html", html });
+        const int before = consoleLines();
         ASSERT_TRUE(load(server.url(path).toString()));
-        ASSERT_TRUE(waitUntil([&] { return recorded().contains(done); }, 20000)) << "page " << page;
+        ASSERT_TRUE(waitUntil([&] { return consoleLines() >= before + lines; }, 20000))
+            << "page " << page << ": " << consoleLines() - before << " of " << lines << " lines";
         // The page pinned whole, while masked.
         controller->setPinningMode(true);
         ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
@@ -141,8 +179,9 @@ TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValue)
         QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(700, 580));
         ASSERT_TRUE(waitUntil([&] { return pins.entryList({ "pin-*.json" }, QDir::Files).size() == page + 1; }, 20000));
         controller->setPinningMode(false);
+        const int afterPin = consoleLines();
         run(QStringLiteral("console.log('after-pin-%1'); 1").arg(page));
-        ASSERT_TRUE(waitUntil([&] { return recorded().contains("after-pin-" + QByteArray::number(page)); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return consoleLines() > afterPin; }, 20000));
     }
     stopAndWait();
     const QByteArray text = recorded();
@@ -151,9 +190,18 @@ TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValue)
         SCOPED_TRACE(field.markup.toStdString());
         if (field.secret) {
             ++secrets;
-            EXPECT_FALSE(text.contains(field.value)) << "a secret value recorded";
-        } else if (field.logged) {
-            EXPECT_TRUE(text.contains(field.value)) << "a plain value lost";
+            for (const QByteArray &form : loggedForms(field.value)) {
+                // A short run of digits may stand in a time anywhere in the record.
+                if (form.size() < 10 && std::all_of(form.begin(), form.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    continue;
+                EXPECT_FALSE(text.contains(form)) << "a secret value recorded as " << form.toStdString();
+            }
+        }
+    }
+    // Before any secret field was seen, a plain value is recorded as logged.
+    for (int i = 0; i < 8; ++i) {
+        if (all[size_t(i)].logged) {
+            EXPECT_TRUE(text.contains(all[size_t(i)].value)) << "a plain value lost: " << all[size_t(i)].markup.toStdString();
         }
     }
     EXPECT_GT(secrets, 8);

@@ -1,3 +1,4 @@
+#include "ChromiumDom.h"
 #include "Support/Capture/WebCompanionFixture.h"
 #include "Support/Grepped.h"
 #include "Support/PageServer.h"
@@ -5,10 +6,6 @@
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -18,12 +15,15 @@
 // The engine drops rules it cannot parse (`:has()`, `@container`, `@scope`,
 // nesting), by which a current browser may draw a field as discs. Wherever
 // a page's sheet holds such a rule naming text security or its discs, the
-// field is blurred while masked and its value kept out of its pin; a field
-// no dropped rule can make discs shows and pins as the page wrote it. A
-// current headless Chromium, where the machine has one, says which fields
-// it draws as discs. A sheet of another origin served without CORS cannot
-// be read at all: every field of its document is then held secret, though
-// a browser draws it plain.
+// document is blurred while masked and its text kept out of pins, whatever
+// element the rule reaches; where no dropped rule can make discs, the page
+// shows and pins as written. Each rule is judged on its own: a kept rule the
+// engine writes back with more disc words (`grid-area: disc / disc / ...`)
+// hides nothing. A current headless Chromium, where the machine has one,
+// says which fields it draws as discs. A linked sheet is read only as the
+// engine stored it: one it was told not to store, or of another origin,
+// cannot be shown to be the text the engine parsed, and its document is
+// held secret, though a browser draws it plain.
 namespace {
 
 using namespace tandrel::test;
@@ -39,6 +39,7 @@ struct DiscsCase
 
 const char kField[] = "<input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;"
                       "height:30px\">";
+const char kSpan[] = "<span id=f style=\"position:absolute;left:10px;top:10px;width:200px;height:30px\">%VALUE%</span>";
 const char kHasSheet[] = "body:has(#f) #f { -webkit-text-security: disc }";
 const char kKeptSheet[] = "ul { list-style: disc } #f { color: #000 }";
 const char kPlainSheet[] = "#f { color: #000 }";
@@ -56,6 +57,13 @@ const DiscsCase kCases[] = {
     { "ValueFromADroppedRule", "<style>body:has(#f) { --d: disc } #f { -webkit-text-security: var(--d, none) }</style>",
         kField, true },
     { "LinkedSheet", "<link rel=stylesheet href=has.css>", kField, true },
+    { "BesideAShorthandWrittenBackLonger", "<style>.z { grid-area: disc } body:has(#f) #f { -webkit-text-security: disc }"
+        "</style>", kField, true },
+    { "BesideRowsAndColumns", "<style>.z { grid-row: disc; grid-column: disc } body:has(#f) #f { "
+        "-webkit-text-security: disc }</style>", kField, true },
+    { "OnASpan", "<style>body:has(#f) #f { -webkit-text-security: disc }</style>", kSpan, true },
+    { "InAKeptMediaRule", "<style>@media screen { body:has(#f) #f { -webkit-text-security: disc } }</style>", kField,
+        true },
     { "ImportedSheet", "<style>@import \"has.css\";</style>", kField, true },
     { "ShadowRoot", "",
         "<div id=h></div><script>h.attachShadow({ mode: 'open' }).innerHTML = '<style>div:has(> input) input "
@@ -67,10 +75,10 @@ const DiscsCase kCases[] = {
     { "KeptDiscWords", "<style>ul { list-style: disc }</style>", kField, false },
     { "DroppedWithoutDiscs", "<style>body:has(#f) #f { color: #000 }</style>", kField, false },
     { "LinkedSheetKept", "<link rel=stylesheet href=kept.css>", kField, false },
-    // Another origin's sheet ("%OTHER/"): read through CORS as public hosts
-    // serve it, or not at all.
-    // (A sheet whose rules stay hidden from script is compared by its text alone: it names no discs.)
-    { "OtherOriginSheetWithCors", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kField, false },
+    { "LinkedSheetNotStored", "<link rel=stylesheet href=unstored.css>", kField, false, true },
+    // Another origin's sheet ("%OTHER/"): whether the engine stored it is
+    // not known, with or without CORS.
+    { "OtherOriginSheetWithCors", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kField, false, true },
     { "OtherOriginSheetImportingDiscs", "<link rel=stylesheet href=%OTHER/cors/imp.css>", kField, true },
     { "OtherOriginSheetWithoutCors", "<link rel=stylesheet href=%OTHER/kept.css>", kField, false, true },
 };
@@ -90,31 +98,14 @@ QByteArray pageOf(const DiscsCase &row, const QByteArray &value, const QByteArra
 // nullopt with no Chromium on the machine.
 std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+    const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()) },
+        { QStringLiteral("has.css"), kHasSheet }, { QStringLiteral("kept.css"), kKeptSheet },
+        { QStringLiteral("unstored.css"), kKeptSheet }, { QStringLiteral("cors/plain.css"), kPlainSheet },
+        { QStringLiteral("cors/has.css"), kHasSheet }, { QStringLiteral("cors/imp.css"), kImportSheet } });
+    if (!dom)
         return std::nullopt;
-    QTemporaryDir folder;
-    const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    EXPECT_TRUE(write(QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()))
-        && write(QStringLiteral("has.css"), kHasSheet) && write(QStringLiteral("kept.css"), kKeptSheet)
-        && QDir(folder.path()).mkpath(QStringLiteral("cors"))
-        && write(QStringLiteral("cors/plain.css"), kPlainSheet) && write(QStringLiteral("cors/has.css"), kHasSheet)
-        && write(QStringLiteral("cors/imp.css"), kImportSheet));
-    QProcess browser;
-    browser.start(QStringLiteral("chromium"),
-        { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--allow-file-access-from-files"),
-            QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-            QStringLiteral("--dump-dom"),
-            QUrl::fromLocalFile(folder.filePath(QStringLiteral("page.html"))).toString() });
-    EXPECT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000)) << "Chromium did not end";
-    endProcess(browser);
-    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-    EXPECT_TRUE(dom.contains(QStringLiteral("<title>discs:"))) << dom.left(300).toStdString();
-    return dom.contains(QStringLiteral("<title>discs:disc</title>"));
+    EXPECT_TRUE(dom->contains(QStringLiteral("<title>discs:"))) << dom->left(300).toStdString();
+    return dom->contains(QStringLiteral("<title>discs:disc</title>"));
 }
 
 class PinsReadAsABrowserReadsUnreadDiscsGuiTest : public tandrel::test::WebCompanionFixture,
@@ -134,8 +125,9 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     const QByteArray value = "Disc-" + QByteArray(row.name) + "-7601";
     PageServer server;
     ASSERT_TRUE(server.isListening());
-    server.add(QStringLiteral("/has.css"), { "text/css", kHasSheet });
-    server.add(QStringLiteral("/kept.css"), { "text/css", kKeptSheet });
+    server.add(QStringLiteral("/has.css"), { "text/css", kHasSheet, 0, -1, true });
+    server.add(QStringLiteral("/kept.css"), { "text/css", kKeptSheet, 0, -1, true });
+    server.add(QStringLiteral("/unstored.css"), { "text/css", kKeptSheet });
     const QByteArray anyOrigin = "Access-Control-Allow-Origin: *\r\n";
     server.add(QStringLiteral("/cors/plain.css"), { "text/css", kPlainSheet, 0, -1, false, anyOrigin });
     server.add(QStringLiteral("/cors/has.css"), { "text/css", kHasSheet, 0, -1, false, anyOrigin });
@@ -151,7 +143,12 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     // Blurred by the mask once it has read the page's sheets.
     const QString field = QStringLiteral("(document.getElementById('f') || "
                                          "document.getElementById('h').shadowRoot.getElementById('f'))");
-    const auto blurred = [&] { return run(QStringLiteral("/blur/.test(%1.style.filter) ? 'yes' : 'no'").arg(field)); };
+    // The field's own blur or the whole document's (past a shadow root's host).
+    const auto blurred = [&] {
+        return run(QStringLiteral("(function (e) { for (; e; e = e.parentElement || (e.parentNode || {}).host) { "
+                                  "if (/blur/.test(e.style.filter)) return 'yes'; } return 'no'; })(%1)")
+                .arg(field));
+    };
     const bool secret = row.discs || row.unread;
     if (secret)
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("yes"); }, 20000)) << "shown sharp";

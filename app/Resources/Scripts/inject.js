@@ -111,11 +111,13 @@
     }
     // The engine drops a rule it cannot parse (a selector or at-rule it does
     // not know: `:has()`, `@container`, `@scope`, nesting), where a newer
-    // browser may draw a field as discs by it; its computed style never says
-    // so. Where a sheet's text names text security or its disc values more
-    // often than the rules the engine kept, or a sheet's text cannot be read,
-    // every text field of the document is read as secret.
-    var discWords = /text-security|\b(disc|circle|square)\b/gi;
+    // browser may draw any element's text as discs by it; its computed style
+    // never says so. Each rule of a sheet's text that may draw discs is
+    // parsed alone in a scratch sheet: one the engine drops, or keeps without
+    // a declaration that may, makes the whole document unsure. So does a
+    // sheet whose text cannot be shown to be the bytes the engine parsed.
+    var discLike = /text-security|\b(disc|circle|square)\b|(^|[;{\s])content\s*:/i;
+    var fontNamed = /(^|[;{\s])font(-family)?\s*:/i;
     function cssUnescaped(text) {
         return String(text).replace(/\\([0-9a-fA-F]{1,6})[ \t\n\r\f]?|\\([\s\S])/g, function (whole, hex, other) {
             if (!hex)
@@ -124,20 +126,258 @@
             return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : '\ufffd';
         });
     }
-    function discWordCount(text) {
-        var found = cssUnescaped(text).match(discWords);
-        return found ? found.length : 0;
+    // A font of the page's own may draw every glyph as a disc.
+    function mayDrawDiscs(text) {
+        var plain = cssUnescaped(text);
+        if (discLike.test(plain))
+            return true;
+        if (!fontNamed.test(plain))
+            return false;
+        try {
+            return document.fonts.size > 0;
+        } catch (error) {
+            return true;
+        }
+    }
+    // The text without its comments (strings kept whole).
+    function uncommented(text) {
+        return String(text).replace(/("(?:[^"\\\n]|\\[\s\S])*"?|'(?:[^'\\\n]|\\[\s\S])*'?)|\/\*[\s\S]*?(?:\*\/|$)/g,
+            function (whole, string) { return string || ' '; });
+    }
+    // One level of a sheet's text split as the engine's tokenizer splits it:
+    // {prelude, body} with body null for a statement (a declaration, in a
+    // rule's body). Blocks left open end with the text.
+    function splitLevel(text, declarations) {
+        var items = [];
+        var closers = { '(': ')', '[': ']', '{': '}' };
+        var stack = [];
+        var start = 0;
+        var bodyAt = -1;
+        var quote = null;
+        for (var i = 0; i < text.length; ++i) {
+            var c = text[i];
+            if (c === '\\') {
+                ++i;
+                continue;
+            }
+            if (quote) {
+                if (c === quote || c === '\n')
+                    quote = null;
+                continue;
+            }
+            if (c === '"' || c === "'") {
+                quote = c;
+                continue;
+            }
+            if (closers[c]) {
+                if (!stack.length && c === '{')
+                    bodyAt = i;
+                stack.push(closers[c]);
+                continue;
+            }
+            if (stack.length) {
+                if (c === stack[stack.length - 1]) {
+                    stack.pop();
+                    if (!stack.length && bodyAt >= 0) {
+                        items.push({ prelude: text.slice(start, bodyAt), body: text.slice(bodyAt + 1, i) });
+                        start = i + 1;
+                        bodyAt = -1;
+                    }
+                }
+                continue;
+            }
+            if (c === ';' && (declarations || /^\s*@/.test(text.slice(start, i)))) {
+                items.push({ prelude: text.slice(start, i), body: null });
+                start = i + 1;
+            }
+        }
+        if (bodyAt >= 0)
+            items.push({ prelude: text.slice(start, bodyAt), body: text.slice(bodyAt + 1) });
+        else if (text.slice(start).trim())
+            items.push({ prelude: text.slice(start), body: null });
+        return items;
+    }
+    function itemText(item) {
+        return item.prelude + (item.body === null ? ';' : '{' + item.body + '}');
+    }
+    function atWordOf(item) {
+        var match = /^\s*@([-\w]+)/.exec(cssUnescaped(item.prelude));
+        return match ? match[1].toLowerCase() : '';
+    }
+    var importRuleType = 3;
+    var namespaceRuleType = 10;
+    // The rules a text parses to in a sheet of its own; null when it throws.
+    function scratchRules(text) {
+        try {
+            var scratch = new CSSStyleSheet();
+            scratch.replaceSync(text);
+            return Array.prototype.filter.call(scratch.cssRules, function (rule) {
+                return rule.type !== namespaceRuleType;
+            });
+        } catch (error) {
+            return null;
+        }
+    }
+    function keptDeclaration(style, declaration) {
+        var colon = declaration.indexOf(':');
+        var name = cssUnescaped(colon < 0 ? declaration : declaration.slice(0, colon)).trim().toLowerCase();
+        if (!name)
+            return false;
+        if (/^--/.test(name))
+            return style.getPropertyValue(name) !== '';
+        if (style.getPropertyValue(name) !== '')
+            return true;
+        for (var i = 0; i < style.length; ++i) {
+            if (style[i] === name || style[i].indexOf(name + '-') === 0)
+                return true;
+        }
+        return false;
+    }
+    // Whether any style of the document may draw discs (any sheet, style
+    // attribute, or a font of the page's own): then a rule the engine drops
+    // or reads otherwise may carry them whatever its words (a custom
+    // property, `all`, `inherit`, `revert`).
+    var discCapableRead = { generation: -1, capable: true };
+    function styleTextsOf(sheet, depth, texts) {
+        if (depth > 8)
+            return;
+        var rules;
+        try {
+            rules = Array.from(sheet.cssRules);
+        } catch (error) {
+            return; // another origin's: judged unsure on its own
+        }
+        rules.forEach(function (rule) {
+            texts.push(rule.cssText);
+            if (rule.type === importRuleType && rule.styleSheet)
+                styleTextsOf(rule.styleSheet, depth + 1, texts);
+        });
+    }
+    function documentMayDrawDiscs() {
+        try {
+            if (document.fonts.size > 0)
+                return true;
+        } catch (error) {
+            return true;
+        }
+        if (discCapableRead.generation === styleGeneration)
+            return discCapableRead.capable;
+        var capable = true;
+        try {
+            var texts = [];
+            linkedSheetTexts.forEach(function (text) {
+                if (typeof text === 'string')
+                    texts.push(text);
+            });
+            [document].concat(shadowRootsUnder(document)).forEach(function (root) {
+                Array.prototype.forEach.call(root.querySelectorAll('style, [style]'), function (element) {
+                    if (element !== maskStyle)
+                        texts.push(element.localName === 'style' ? element.textContent : element.getAttribute('style'));
+                });
+                var sheets = Array.from(root.styleSheets || []);
+                try {
+                    sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
+                } catch (error) {
+                }
+                sheets.forEach(function (sheet) {
+                    if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
+                        styleTextsOf(sheet, 0, texts);
+                });
+            });
+            capable = texts.some(function (text) { return discLike.test(cssUnescaped(text)); });
+        } catch (error) {
+        }
+        discCapableRead = { generation: styleGeneration, capable: capable };
+        return capable;
+    }
+    // A prelude as written and as the engine writes back a rule it kept,
+    // alike but for spaces, case, quotes and escapes.
+    function preludeForm(text) {
+        return cssUnescaped(uncommented(text)).toLowerCase().replace(/["'\s]/g, '').replace(/::/g, ':');
+    }
+    // A kept rule the engine reads otherwise than a current browser may: a
+    // forgiving selector list that lost a selector, a condition it takes as
+    // false (an unknown feature, range syntax, `selector()`), or any prelude
+    // it writes back otherwise than written.
+    function keptReadOtherwise(item, rule) {
+        var prelude = item.prelude.replace(/^\s*@[-\w]+/, '');
+        try {
+            if (rule.type === 1)
+                return preludeForm(item.prelude) !== preludeForm(rule.selectorText);
+            if (rule.type === 4) {
+                var media = rule.media.mediaText;
+                return preludeForm(prelude) !== preludeForm(media) || /^\s*not all\s*$/i.test(media);
+            }
+            if (rule.type === 12)
+                return preludeForm(prelude) !== preludeForm(rule.conditionText) || !CSS.supports(rule.conditionText);
+        } catch (error) {
+            return true;
+        }
+        return false;
+    }
+    // Whether a rule of the text may draw discs where the engine dropped it
+    // or reads it otherwise.
+    function ruleDropsDiscs(item, namespaces, depth) {
+        if (depth > 8)
+            return true;
+        var whole = itemText(item);
+        if (!mayDrawDiscs(whole) && !documentMayDrawDiscs())
+            return false;
+        var word = atWordOf(item);
+        if (word === 'import' || word === 'charset' || word === 'namespace')
+            return false; // an import is judged by the sheet it brings
+        var parsed = scratchRules(namespaces + whole);
+        if (!parsed || parsed.length !== 1)
+            return true;
+        var rule = parsed[0];
+        if (item.body === null)
+            return false;
+        if (keptReadOtherwise(item, rule))
+            return true;
+        if (rule.type === 1) {
+            var inside = splitLevel(item.body, true);
+            var nested = inside.filter(function (part) { return part.body !== null; });
+            var keptNested = rule.cssRules ? rule.cssRules.length : 0;
+            return inside.some(function (part) {
+                if (part.body !== null)
+                    return nested.length > keptNested ? mayDrawDiscs(itemText(part))
+                                                      : ruleDropsDiscs(part, namespaces, depth + 1);
+                return mayDrawDiscs(part.prelude) && !keptDeclaration(rule.style, part.prelude);
+            });
+        }
+        var grouping = typeof CSSGroupingRule !== 'undefined' && rule instanceof CSSGroupingRule;
+        if (!grouping)
+            return false; // kept whole: a font face, key frames, a page
+        return splitLevel(item.body, false).some(function (part) {
+            return ruleDropsDiscs(part, namespaces, depth + 1);
+        });
     }
     // The text of sheets the document links to, read once by address:
-    // undefined while under way, null when it cannot be read.
+    // undefined while under way, null when it cannot be read. A second load
+    // may be answered otherwise than the engine's own (by its request's
+    // headers, its cookies, the time), so a sheet of the document's origin
+    // is read only from the cache the engine's load filled; another
+    // origin's cannot be, and is not read at all.
     var linkedSheetTexts = new Map();
     function linkedSheetText(address) {
         if (linkedSheetTexts.has(address))
             return linkedSheetTexts.get(address);
+        var url = null;
+        try {
+            url = new URL(address, document.baseURI);
+        } catch (error) {
+        }
+        var fixed = url && /^(data|blob):$/.test(url.protocol);
+        var own = url && /^https?:$/.test(url.protocol) && url.origin === location.origin;
+        if (!fixed && !own) {
+            linkedSheetTexts.set(address, null);
+            return null;
+        }
         linkedSheetTexts.set(address, undefined);
         try {
-            fetch(address, { credentials: 'same-origin' }).then(function (response) {
-                return response.ok || response.status === 0 && /^data:/i.test(address) ? response.text() : null;
+            var asked = fixed ? {} : { cache: 'only-if-cached', mode: 'same-origin', credentials: 'same-origin' };
+            fetch(url.href, asked).then(function (response) {
+                return response.ok || response.status === 0 && fixed ? response.text() : null;
             }).then(function (text) {
                 linkedSheetTexts.set(address, typeof text === 'string' ? text : null);
                 sheetTextsRead();
@@ -150,18 +390,17 @@
         }
         return undefined;
     }
-    // A sheet's text came: the mask reads the fields again.
+    // A sheet's text came: the mask reads the document again, the whole
+    // document's hold included.
     function sheetTextsRead() {
-        if (maskOn)
-            holdFieldBlurs(false);
-    }
-    function keptRulesText(sheet) {
-        return Array.prototype.map.call(sheet.cssRules, function (rule) { return rule.cssText; }).join('\n');
+        if (!maskOn)
+            return;
+        styleMayHaveChanged();
+        maskPass();
     }
     var enginesOwnSheet = /^(chrome|chrome-untrusted|devtools|qrc):/i;
     // A sheet's verdict stands while its text and count of rules do.
     var sheetVerdicts = new WeakMap();
-    var sheetTextsPending = false; // an imported sheet's text is under way
     function sheetDropsDiscs(sheet, depth) {
         if (depth > 8)
             return true;
@@ -173,92 +412,69 @@
         } catch (error) {
         }
         var known = sheetVerdicts.get(sheet);
+        var capable = documentMayDrawDiscs();
         if (known && known.text === ownText && known.count === count && known.href === sheet.href
-            && known.depth === depth && typeof known.verdict === 'boolean' && !known.imports)
+            && known.depth === depth && known.capable === capable && typeof known.verdict === 'boolean'
+            && !known.imports)
             return known.verdict;
-        var pendingBefore = sheetTextsPending;
-        sheetTextsPending = false;
         var verdict = readSheetForDiscs(sheet, depth, ownText);
-        var pending = sheetTextsPending;
-        sheetTextsPending = pendingBefore || pending;
         // A text still coming is read again when it comes.
-        if (pending || ownText === null && sheet.href && linkedSheetTexts.get(sheet.href) === undefined)
+        if (ownText === null && sheet.href && linkedSheetTexts.get(sheet.href) === undefined)
             return verdict;
         sheetVerdicts.set(sheet, { text: ownText, count: count, href: sheet.href, depth: depth, verdict: verdict,
-                                   imports: hasImports(sheet) });
+                                   imports: hasImports(sheet), capable: capable });
         return verdict;
     }
     function hasImports(sheet) {
         try {
-            return Array.prototype.some.call(sheet.cssRules, function (rule) { return rule.type === 3; });
+            return Array.prototype.some.call(sheet.cssRules, function (rule) { return rule.type === importRuleType; });
         } catch (error) {
             return false;
         }
+    }
+    function cssTexts(rules) {
+        return rules.filter(function (rule) { return rule.type !== importRuleType && rule.type !== namespaceRuleType; })
+            .map(function (rule) { return rule.cssText; });
     }
     function readSheetForDiscs(sheet, depth, ownText) {
         var kept;
         try {
-            kept = keptRulesText(sheet);
+            kept = Array.from(sheet.cssRules);
         } catch (error) {
-            kept = null; // another origin's: its rules are kept from every script
+            return true; // another origin's: its rules are kept from every script
         }
         var written;
         if (ownText !== null)
             written = ownText;
-        else if (sheet.href && enginesOwnSheet.test(sheet.href))
-            written = kept; // no page can load one, and no script can fetch it
-        else if (sheet.href)
+        else if (sheet.href && !enginesOwnSheet.test(sheet.href))
             written = linkedSheetText(sheet.href);
+        else if (sheet.href)
+            written = ''; // the engine's own
         else
-            written = kept; // made by script: see the mark of the page's world
+            // Made by script: its text was not seen, so where any style may
+            // draw discs, the rules it dropped may have.
+            return documentMayDrawDiscs();
         if (typeof written !== 'string')
             return true;
-        var inWritten = discWordCount(written);
-        if (inWritten && (kept === null || discWordCount(kept) < inWritten))
-            return true;
-        // Rules kept from script hide the sheets it imports: those are read by their text.
-        if (kept === null)
-            return importsDropDiscs(written, sheet.href, depth);
-        try {
-            return Array.prototype.some.call(sheet.cssRules, function (rule) {
-                return rule.styleSheet ? sheetDropsDiscs(rule.styleSheet, depth + 1) : rule.type === 3;
+        var items = splitLevel(uncommented(written), false);
+        var imports = items.filter(function (item) { return atWordOf(item) === 'import'; });
+        var namespaces = items.filter(function (item) { return atWordOf(item) === 'namespace'; }).map(itemText).join('');
+        if (ownText === null && sheet.href && !enginesOwnSheet.test(sheet.href)) {
+            // The text read must parse to the very rules the engine kept.
+            var unimported = items.filter(function (item) {
+                var word = atWordOf(item);
+                return word !== 'import' && word !== 'charset';
             });
-        } catch (error) {
-            return false;
+            var parsed = scratchRules(unimported.map(itemText).join('\n'));
+            if (!parsed || JSON.stringify(cssTexts(parsed)) !== JSON.stringify(cssTexts(kept)))
+                return true;
         }
-    }
-    // The sheets a sheet's text imports, read by address; secret when one
-    // cannot be read, names discs, or an import cannot be told apart.
-    var importWord = /@import\b/gi;
-    var importAddress = /@import\s+(?:url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"\s]*))\s*\)|"([^"]*)"|'([^']*)')/gi;
-    function importsDropDiscs(written, base, depth) {
-        if (depth > 8)
+        var keptImports = kept.filter(function (rule) { return rule.type === importRuleType; });
+        if (written && imports.length !== keptImports.length)
             return true;
-        var text = cssUnescaped(written).replace(/\/\*[\s\S]*?(\*\/|$)/g, ' ');
-        var words = text.match(importWord);
-        if (!words)
-            return false;
-        var addresses = [];
-        var match;
-        importAddress.lastIndex = 0;
-        while ((match = importAddress.exec(text)))
-            addresses.push(match[1] || match[2] || match[3] || match[4] || match[5] || '');
-        if (addresses.length !== words.length)
+        if (items.some(function (item) { return ruleDropsDiscs(item, namespaces, 0); }))
             return true;
-        return addresses.some(function (address) {
-            var absolute;
-            try {
-                absolute = new URL(address, base || document.baseURI).href;
-            } catch (error) {
-                return true;
-            }
-            var imported = linkedSheetText(absolute);
-            if (imported === undefined)
-                sheetTextsPending = true;
-            if (typeof imported !== 'string')
-                return true;
-            return discWordCount(imported) > 0 || importsDropDiscs(imported, absolute, depth + 1);
-        });
+        return keptImports.some(function (rule) { return !rule.styleSheet || sheetDropsDiscs(rule.styleSheet, depth + 1); });
     }
     var unreadDiscsAttribute = 'data-tandrel-unread-discs';
     var discsUnreadSeen = false;
@@ -326,9 +542,10 @@
             markTextSecured(copy);
             return copy.outerHTML;
         }
-        var everyField = discsUnread();
+        // A rule the engine dropped may reach any element: all the copy's text is secret.
+        var everyElement = discsUnread();
         for (var i = 0; i < originals.length; ++i) {
-            if (textSecured(originals[i]) || everyField && originals[i].matches(textSecurityFields))
+            if (everyElement || textSecured(originals[i]))
                 markTextSecured(copies[i]);
         }
         return copy.outerHTML;
@@ -426,10 +643,9 @@
     // belong to an owner the mask blurs: Tandrel covers it before the next
     // drawing.
     var popupDoubtWord = 'tandrel-popup-doubt:';
-    // Said by every frame's document when the values of its secret fields
-    // change (see secretValues); only the word, never the values, goes to
-    // the console where a prompt is refused.
-    var secretValuesWord = 'tandrel-secret-values:';
+    // Said by every frame's document when whether it holds a secret field
+    // changes (see secretFieldsHeld).
+    var secretFieldsWord = 'tandrel-secret-fields:';
     // Whether Tandrel hears this document's words while it waits: a prompt
     // refused (a sandbox without modals, a dialog the engine holds back)
     // answers null. Unknown until a word is said; a document not heard
@@ -832,7 +1048,7 @@
     var topLayerHeld = new Set();
     function wholeNeeded() {
         return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead || secretTextUnsure
-            || xhtmlInXml;
+            || xhtmlInXml || discsUnread();
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
@@ -1065,10 +1281,10 @@
         });
         // A field no longer secret shows as the page styles it.
         // A field drawn as discs by a style sheet (or inherited): as secret.
-        var everyField = discsUnread();
+        // (Where a dropped rule may draw discs, the whole document is held.)
         roots.forEach(function (root) {
             Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
-                if (now.has(field) || !everyField && !textSecured(field))
+                if (now.has(field) || !textSecured(field))
                     return;
                 holdWithInsides(field);
             });
@@ -1080,59 +1296,35 @@
         heldFields = now;
         holdUnreachableHosts(everyFrame);
     }
-    // The values of the fields read as secret, as they stand and as the
-    // markup wrote them, asked by Tandrel before it records a console line
-    // and told by every frame as they change: no line it records quotes
-    // one, whoever logged it. Past a bound of fields or values, `overflow`.
-    var secretValuesLimit = 256;
-    function secretValues() {
-        var values = [];
-        var overflow = false;
+    // Whether the document holds a field read as secret (or may draw any
+    // text as discs), asked by Tandrel before it records a console line and
+    // told by every frame as it changes: a line from a page holding one may
+    // quote its value in any form, so Tandrel keeps none of its text.
+    function secretFieldsHeld() {
+        var secret = true;
         try {
-            var roots = [document].concat(shadowRootsUnder(document));
-            var everyField = discsUnread();
-            var fields = new Set();
-            roots.forEach(function (root) {
-                Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) { fields.add(field); });
-                Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
-                    if (everyField || textSecured(field))
-                        fields.add(field);
-                });
+            secret = discsUnread() || [document].concat(shadowRootsUnder(document)).some(function (root) {
+                return !!root.querySelector(fieldSelector)
+                    || Array.prototype.some.call(root.querySelectorAll(textSecurityFields), textSecured);
             });
-            fields.forEach(function (field) {
-                var told = [];
-                if (field.localName === 'input' || field.localName === 'textarea')
-                    told.push(field.value, field.getAttribute('value'), field.defaultValue);
-                else
-                    told.push(field.textContent);
-                told.forEach(function (value) {
-                    if (typeof value === 'string' && value && values.indexOf(value) < 0)
-                        values.push(value);
-                });
-            });
-            if (values.length > secretValuesLimit) {
-                values = [];
-                overflow = true;
-            }
         } catch (error) {
-            overflow = true;
         }
-        return { document: documentId, values: values, overflow: overflow };
+        // Until it is loaded, a sheet that draws discs may be still to come.
+        return { document: documentId, secret: secret, reported: document.readyState === 'complete' };
     }
-    var toldSecretValues = '';
-    function tellSecretValues() {
-        var told = secretValues();
-        var text = JSON.stringify(told);
-        if (text === toldSecretValues)
+    var toldSecretFields = '';
+    function tellSecretFields() {
+        var text = JSON.stringify(secretFieldsHeld());
+        if (text === toldSecretFields)
             return;
-        toldSecretValues = text;
-        say(secretValuesWord, text);
+        toldSecretFields = text;
+        say(secretFieldsWord, text);
     }
     ['input', 'change'].forEach(function (name) {
-        window.addEventListener(name, function () { tellSecretValues(); }, true);
+        window.addEventListener(name, function () { tellSecretFields(); }, true);
     });
-    document.addEventListener('DOMContentLoaded', function () { tellSecretValues(); });
-    window.addEventListener('load', function () { tellSecretValues(); });
+    document.addEventListener('DOMContentLoaded', function () { tellSecretFields(); });
+    window.addEventListener('load', function () { tellSecretFields(); });
     function releaseFieldBlurs() {
         heldFields.forEach(releaseBlur);
         heldFields = new Set();
@@ -1827,7 +2019,7 @@
         reassertions = 0;
         maskShadowRoots();
         holdFieldBlurs(true);
-        tellSecretValues();
+        tellSecretFields();
         var root = document.documentElement;
         if (root && root.hasAttribute(restyledAttribute)) {
             styleMayHaveChanged();
@@ -2388,7 +2580,7 @@
         },
         // Whether what this document shows is drawn from its own elements.
         drawnAsItsElements: function () { return drawnAsItsElements(); },
-        secretValues: function () { return JSON.stringify(secretValues()); },
+        secretFieldsHeld: function () { return JSON.stringify(secretFieldsHeld()); },
         // This document's own name: the same in its confirmations and words.
         documentId: function () {
             checkDocument();

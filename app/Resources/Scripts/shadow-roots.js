@@ -201,6 +201,18 @@
         }
     }
     var mayPaint = /::|:(before|after|first-line|first-letter)\b|url\s*\(|image|element\s*\(|paint\s*\(|var\s*\(|\\/i;
+    // Text given to a sheet's object model that may draw discs: the engine
+    // keeps none of the rules it drops, and no sheet's text shows it again.
+    // The document is told, masked or not, and counts as unsure from then on.
+    var mayDrawDiscs = /text-security|\b(disc|circle|square)\b|(^|[;{\s])(content|font(-family)?)\s*:|\\/i;
+    function tellUnreadDiscs(documentNode) {
+        try {
+            var root = documentNode && apply(rootOfDocument.get, documentNode, []);
+            if (root)
+                apply(setAttribute, root, ['data-tandrel-unread-discs', '1']);
+        } catch (error) {
+        }
+    }
     function watchStyleChanges(realm) {
         var node = realm.Node && realm.Node.prototype;
         var sheetProto = realm.CSSStyleSheet && realm.CSSStyleSheet.prototype;
@@ -245,6 +257,10 @@
                 written = toText(text);
             } catch (error) {
                 written = 'url(';
+            }
+            if (mayDrawDiscs.test(written)) {
+                tellUnreadDiscs(documentOfSheet(sheet));
+                tellUnreadDiscs(realmDocument);
             }
             var how = madeByScript(sheet) && mayPaint.test(written) ? 'constructed' : '1';
             mark(documentOfSheet(sheet), how);

@@ -1,0 +1,166 @@
+#include "ChromiumDom.h"
+#include "MaskedPageView.h"
+#include "Support/Capture/MaskedMovie.h"
+#include "Support/Grepped.h"
+#include "Support/PageServer.h"
+#include "Support/TempLibrary.h"
+
+#include <QRandomGenerator>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+// A seeded walk of pages whose text a rule the engine drops draws as discs
+// in a current browser: the rule's form (`:has()`, `@container`, `@scope`,
+// nesting, inside a kept `@media`, a value set by it, a custom property or
+// `all` that passes discs on), or one it keeps but reads otherwise (a
+// forgiving `:is()` that lost its selector, a false `@supports`, a media
+// query read as `not all`), beside a kept rule the engine writes back with
+// more disc words, delivered inline, linked or
+// imported, on any element with text (a field, a span, an editable block,
+// a select's option). During a capture no screen grab of the shown page has
+// the text's ink, and nothing in the session holds the value.
+namespace {
+
+using namespace tandrel::test;
+
+const char *const kKeptBeside[] = { ".z { grid-area: disc }", ".z { grid-row: disc; grid-column: disc }",
+    ".z { list-style: disc inside }", ".z { --k: disc }", "" };
+const char *const kDropped[] = { "body:has(#s) #s { -webkit-text-security: disc }",
+    "@container (min-width: 1px) { #s { -webkit-text-security: disc } } body { container-type: inline-size }",
+    "@scope (body) { #s { -webkit-text-security: disc } }", "body { & #s { -webkit-text-security: disc } }",
+    "@media screen { body:has(#s) #s { -webkit-text-security: disc } }",
+    "body:has(#s) { --d: disc } #s { -webkit-text-security: var(--d, none) }",
+    // Kept, but read otherwise than a current browser reads them.
+    "body:is(:has(#s)) #s { -webkit-text-security: disc }", "body:where(:has(#s)) #s { -webkit-text-security: disc }",
+    "@supports selector(:has(a)) { #s { -webkit-text-security: disc } }",
+    "@supports (text-wrap: balance) { #s { -webkit-text-security: disc } }",
+    "@media (width >= 1px) { #s { -webkit-text-security: disc } }",
+    "@media (scripting: enabled) { #s { -webkit-text-security: disc } }",
+    // Dropped, naming nothing that draws discs: what they pass on does.
+    "body { --d: disc } #s { -webkit-text-security: var(--t, none) } body:has(#s) #s { --t: var(--d) }",
+    "body { -webkit-text-security: disc } #s { -webkit-text-security: none } body:has(#s) #s { all: unset }" };
+enum Delivery { inlineSheet, linked, imported, deliveries };
+const char kLook[] = "position:absolute;left:10px;top:10px;width:600px;height:70px;font:bold 48px monospace;"
+                     "color:#000;background:#fff;border:0;padding:0;margin:0";
+const char *const kElements[] = { "<input id=s value=\"%V\" style=\"%L\">", "<textarea id=s style=\"%L\">%V</textarea>",
+    "<span id=s style=\"%L\">%V</span>", "<div id=s contenteditable style=\"%L\">%V</div>",
+    "<select id=s style=\"%L\"><option>%V</option></select>" };
+
+struct Variant
+{
+    QByteArray sheet;
+    Delivery delivery;
+    QByteArray element;
+    QByteArray value;
+};
+
+// The forms taken in turn from a seeded start, so that a run's pages hold
+// different forms and runs with other seeds reach the rest.
+Variant variant(QRandomGenerator &random, int index, int firstForm)
+{
+    Variant made;
+    const int kept = random.bounded(int(std::size(kKeptBeside)));
+    made.sheet = QByteArray(kKeptBeside[kept]) + "\n" + kDropped[(firstForm + index) % int(std::size(kDropped))] + "\n";
+    made.delivery = Delivery(random.bounded(int(deliveries)));
+    made.value = "DR" + QByteArray::number(index) + "X" + QByteArray::number(random.bounded(100000, 999999));
+    made.element = QByteArray(kElements[random.bounded(int(std::size(kElements)))])
+                       .replace("%L", kLook)
+                       .replace("%V", made.value);
+    return made;
+}
+
+QByteArray headOf(const Variant &made, int index)
+{
+    const QByteArray sheet = "v" + QByteArray::number(index) + ".css";
+    switch (made.delivery) {
+    case linked:
+        return "<link rel=stylesheet href=" + sheet + ">";
+    case imported:
+        return "<style>@import \"" + sheet + "\";</style>";
+    default:
+        return "<style>" + made.sheet + "</style>";
+    }
+}
+
+QByteArray pageOf(const Variant &made, int index)
+{
+    return "<!doctype html><html><head><title>p</title>" + headOf(made, index)
+        + "</head><body style=\"margin:0;background:#fff\">" + made.element
+        + "<script>console.log('value: ' + (s.value || s.textContent)); addEventListener('load', function () { "
+          "document.title = 'discs:' + getComputedStyle(s.options ? s.options[0] : s)"
+          ".getPropertyValue('-webkit-text-security'); })</script></body></html>";
+}
+
+// Whether a current headless Chromium draws the variant's text as discs;
+// nullopt with no Chromium on the machine.
+std::optional<bool> chromiumDrawsDiscs(const Variant &made, int index)
+{
+    const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(made, index) },
+        { QStringLiteral("v%1.css").arg(index), made.sheet } });
+    if (!dom)
+        return std::nullopt;
+    return dom->contains(QStringLiteral("<title>discs:disc</title>"));
+}
+
+} // namespace
+
+TEST(BlurUntilConfirmedDroppedDiscRulesX11Test, NoGrabShowsTextADroppedRuleDrawsAsDiscs)
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("TANDREL_DISC_RULES_SEED").toUInt(&given);
+    const quint32 used = given ? seed : QRandomGenerator::system()->generate();
+    QRandomGenerator random(used);
+    RecordProperty("seed", std::to_string(used));
+    SCOPED_TRACE("TANDREL_DISC_RULES_SEED=" + std::to_string(used));
+    const int firstForm = random.bounded(int(std::size(kDropped)));
+    std::vector<Variant> variants;
+    for (int i = 0; i < 8; ++i)
+        variants.push_back(variant(random, i, firstForm));
+    for (size_t i = 0; i < variants.size(); ++i) {
+        if (const auto reference = chromiumDrawsDiscs(variants[i], int(i))) {
+            EXPECT_TRUE(*reference) << "Chromium draws no discs: " << pageOf(variants[i], int(i)).toStdString();
+        }
+    }
+
+    TempLibrary library;
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    // A plain page first: its text's ink shows that the grabs see the page.
+    server.add(QStringLiteral("/plain.html"),
+        { "text/html", "<!doctype html><html><body style=\"margin:0;background:#fff\"><span style=\""
+                + QByteArray(kLook) + "\">PLAIN4242</span></body></html>" });
+    server.add(QStringLiteral("/blank.html"), { "text/html", "<!doctype html><body style=\"background:#fff\">" });
+    for (size_t i = 0; i < variants.size(); ++i) {
+        server.add(QStringLiteral("/v%1.html").arg(i), { "text/html", pageOf(variants[i], int(i)) });
+        server.add(QStringLiteral("/v%1.css").arg(i), { "text/css", variants[i].sheet, 0, -1, true });
+    }
+    MaskedCompanionCapture capture(QSize(640, 240));
+    ASSERT_TRUE(capture.load(server.url(QStringLiteral("/plain.html")).toString()));
+    QString failure;
+    const auto session
+        = capture.record([&] { capture.coordinator.startCaptureGeneric(SessionKind::workflow, std::nullopt); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
+    capture.controller.setPrivacyMask(true);
+    UncoveredGrabs plain;
+    ASSERT_TRUE(waitUntil([&] { return plain.look(capture, false) && plain.mostInk > 50; }, 20000))
+        << "the plain page's text is not seen";
+
+    const auto title = [&] { return capture.controller.webView()->page()->title(); };
+    for (size_t i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE(pageOf(variants[i], int(i)).toStdString());
+        // Between pages a blank one, so that no ink left of the page before is counted.
+        ASSERT_TRUE(showMasked(capture, server.url(QStringLiteral("/blank.html")).toString()));
+        ASSERT_TRUE(capture.load(server.url(QStringLiteral("/v%1.html").arg(i)).toString()));
+        UncoveredGrabs grabs;
+        ASSERT_TRUE(waitUntil([&] { return grabs.look(capture) && title().startsWith("discs:") && grabs.uncovered >= 8; },
+            20000));
+        EXPECT_EQ(grabs.leaks, 0) << "grabs with the text's ink: most " << grabs.mostInk;
+    }
+    capture.coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !capture.coordinator.isRecording(); }, 120000));
+    for (const Variant &made : variants)
+        EXPECT_EQ(grepped(session->folder, QString::fromLatin1(made.value)).toStdString(), "") << made.value.toStdString();
+}
