@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -90,7 +92,182 @@ bool argumentsLiteral(QByteArrayView text, qsizetype open)
     return false;
 }
 
+bool builtAtRunTime(QByteArrayView word)
+{
+    return word.contains('$') || word.contains('*') || word.contains('?') || word.contains('[') || word.contains('%');
+}
+
+// $x, ${x}, a glob's wildcards and make's % each may be any run of bytes.
+QByteArray asPattern(QByteArrayView word)
+{
+    QByteArray pattern;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char c = word[k];
+        if (c == '$' || c == '*' || c == '?' || c == '%' || c == '[' || c == '{') {
+            while (k + 1 < word.size() && (std::isalnum(static_cast<unsigned char>(word[k + 1])) || word[k + 1] == '_'
+                || word[k + 1] == '{' || word[k + 1] == '}' || word[k + 1] == ']' || word[k + 1] == '!'))
+                ++k;
+            if (!pattern.endsWith('*'))
+                pattern += '*';
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+bool matchesPattern(QByteArrayView pattern, QByteArrayView name)
+{
+    if (pattern.isEmpty())
+        return name.isEmpty();
+    if (pattern.front() == '*') {
+        for (qsizetype k = 0; k <= name.size(); ++k) {
+            if (matchesPattern(pattern.sliced(1), name.sliced(k)))
+                return true;
+        }
+        return false;
+    }
+    return !name.isEmpty() && pattern.front() == name.front() && matchesPattern(pattern.sliced(1), name.sliced(1));
+}
+
+// Programs that only read the files they are handed, or run them (a run is
+// judged where it is made); any other may write a file it is handed.
+constexpr std::array readersAndRunners { "bash", "sh", "dash", "zsh", "ksh", "source", ".", "exec", "cat", "head",
+    "tail", "grep", "egrep", "fgrep", "wc", "less", "more", "ls", "stat", "file", "test", "[", "[[", "chmod", "echo",
+    "printf", "cd", "rev", "tr", "md5sum", "sha1sum", "sha256sum", "cmp", "shellcheck", "true", "false", "exit",
+    "return", "if", "then", "else", "elif", "fi", "do", "done", "while", "until", "for", "in", "case", "esac",
+    "local", "export", "readonly", "declare", "set", "shift", "wait", "mkdir", "basename", "dirname", "realpath",
+    "readlink", "read", "pwd", "command", "type", "which", "hash", "sleep", "{", "}", "!", "function", ":", "eval" };
+
+bool readsOrRuns(QByteArrayView program)
+{
+    const qsizetype slash = program.lastIndexOf('/');
+    // ./x runs a file; its operands are judged as any other program's.
+    if (slash >= 0)
+        return false;
+    return std::any_of(readersAndRunners.cbegin(), readersAndRunners.cend(),
+        [&](const char *one) { return program == QByteArrayView(one); });
+}
+
+bool soleExpansion(QByteArrayView word)
+{
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
+        word = word.sliced(1, word.size() - 2);
+    if (!word.startsWith('$') || word.size() < 2)
+        return false;
+    if (word[1] == '{')
+        return word.back() == '}' && word.indexOf('}') == word.size() - 1;
+    return std::all_of(word.begin() + 1, word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+bool takesProgramText(QByteArrayView program)
+{
+    for (const char *one : { "python", "python3", "python2", "node", "nodejs", "perl", "ruby", "deno", "bun", "php" }) {
+        if (program == QByteArrayView(one) || (program.startsWith(one) && program.size() > qsizetype(std::strlen(one))
+            && (program[std::strlen(one)] == '.' || (program[std::strlen(one)] >= '0' && program[std::strlen(one)] <= '9'))))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void OtherLanguageWrites::mentionTargets(QByteArrayView makefile)
+{
+    qsizetype from = 0;
+    while (from < makefile.size()) {
+        qsizetype end = makefile.indexOf('\n', from);
+        if (end < 0)
+            end = makefile.size();
+        const QByteArrayView line = makefile.sliced(from, end - from);
+        from = end + 1;
+        if (line.startsWith('\t') || line.trimmed().startsWith('#'))
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || (colon + 1 < line.size() && line[colon + 1] == '='))
+            continue;
+        addLiteralWords(line.first(colon), true);
+    }
+}
+
+void OtherLanguageWrites::readShellText(QByteArrayView text)
+{
+    // Commands cut where a shell may start another; a cut inside quotes only
+    // makes another program of a word, whose operands are then noted too.
+    const auto cuts = [](char c) {
+        return c == '\n' || c == ';' || c == '|' || c == '&' || c == '(' || c == ')' || c == '`';
+    };
+    qsizetype from = 0;
+    bool single = false;
+    for (qsizetype k = 0; k <= text.size(); ++k) {
+        if (k < text.size() && text[k] == '\'')
+            single = !single;
+        if (k < text.size() && (single || !cuts(text[k])))
+            continue;
+        single = false;
+        const QByteArrayView command = text.sliced(from, k - from).trimmed();
+        from = k + 1;
+        if (command.isEmpty() || command.startsWith('#'))
+            continue;
+        std::vector<QByteArrayView> words;
+        for (qsizetype at = 0; at < command.size();) {
+            while (at < command.size() && (command[at] == ' ' || command[at] == '\t'))
+                ++at;
+            qsizetype end = at;
+            char quote = 0;
+            while (end < command.size() && (quote || (command[end] != ' ' && command[end] != '\t'))) {
+                if (quote && command[end] == quote)
+                    quote = 0;
+                else if (!quote && (command[end] == '\'' || command[end] == '"'))
+                    quote = command[end];
+                ++end;
+            }
+            if (end > at)
+                words.push_back(command.sliced(at, end - at));
+            at = end;
+        }
+        std::size_t first = 0;
+        // Assignments and prefixes that run the rest.
+        while (first < words.size()
+            && ((words[first].contains('=') && !words[first].startsWith('=') && !words[first].startsWith('-'))
+                || words[first] == "sudo" || words[first] == "env" || words[first] == "time" || words[first] == "nohup"
+                || words[first] == "timeout" || words[first] == "builtin" || words[first] == "command"))
+            ++first;
+        if (first >= words.size())
+            continue;
+        // A "program" that is a piece of quoted text cut out of a longer one.
+        if (words[first].startsWith('\'') || words[first].startsWith('"') || words[first].contains(','))
+            addLiteralWords(words[first]);
+        QByteArray program = words[first].toByteArray();
+        program.replace("'", "").replace("\"", "").replace("\\", "");
+        // "$( or $( opens a substitution cut off here: its commands are read as their own.
+        if (program == "$")
+            continue;
+        const bool interpreter = takesProgramText(program);
+        if (readsOrRuns(program))
+            continue;
+        for (std::size_t w = first + 1; w < words.size(); ++w) {
+            const QByteArrayView word = words[w];
+            // Program text handed in from elsewhere may write any name.
+            const QByteArrayView option = words[w - 1];
+            const bool textOption = option.startsWith('-') && (option.endsWith('e') || option.endsWith('c') || option == "-E");
+            if (interpreter && w > first + 1 && textOption && !word.startsWith('\'')
+                && (word.contains('$') || word.contains('`'))) {
+                m_any = true;
+                return;
+            }
+            // A word that is one expansion alone names nothing the review can match.
+            if (word == "$" || word == "\"$" || soleExpansion(word))
+                continue;
+            if (word.startsWith('>') || word.startsWith('<') || word.startsWith("2>") || word.startsWith("1>"))
+                continue;
+            if (w > first + 1 && (words[w - 1] == ">" || words[w - 1] == ">>" || words[w - 1] == "<"))
+                continue;
+            // Within single quotes nothing expands: the bytes are a name as they stand.
+            addLiteralWords(word, !interpreter && !word.contains('\''));
+        }
+    }
+}
 
 bool OtherLanguageWrites::isProgram(QStringView relativePath, QByteArrayView firstLine)
 {
@@ -102,7 +279,7 @@ bool OtherLanguageWrites::isProgram(QStringView relativePath, QByteArrayView fir
         || firstLine.contains("deno") || firstLine.contains("bun"));
 }
 
-void OtherLanguageWrites::addLiteralWords(QByteArrayView literal)
+void OtherLanguageWrites::addLiteralWords(QByteArrayView literal, bool patterns)
 {
     qsizetype from = 0;
     const auto separator = [](char c) {
@@ -112,8 +289,13 @@ void OtherLanguageWrites::addLiteralWords(QByteArrayView literal)
     };
     for (qsizetype k = 0; k <= literal.size(); ++k) {
         if (k == literal.size() || separator(literal[k])) {
-            if (k > from)
-                m_names.insert(literal.sliced(from, k - from).toByteArray());
+            if (k > from) {
+                const QByteArrayView word = literal.sliced(from, k - from);
+                if (patterns && builtAtRunTime(word))
+                    m_patterns.insert(asPattern(word));
+                else
+                    m_names.insert(word.toByteArray());
+            }
             from = k + 1;
         }
     }
@@ -191,5 +373,8 @@ void OtherLanguageWrites::read(QByteArrayView source)
 
 bool OtherLanguageWrites::mayWrite(QByteArrayView fileName) const
 {
-    return m_any || m_names.contains(fileName.toByteArray());
+    if (m_any || m_names.contains(fileName.toByteArray()))
+        return true;
+    return std::any_of(m_patterns.cbegin(), m_patterns.cend(),
+        [&](const QByteArray &pattern) { return matchesPattern(pattern, fileName); });
 }

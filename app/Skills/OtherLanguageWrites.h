@@ -5,11 +5,12 @@
 #include <QSet>
 #include <QStringView>
 
-// Files a program of another language shipped in the package (Python,
-// JavaScript, TypeScript) may write: every name its string literals hold
-// (a path's last part, each word of a command line), and every name at all
-// where it writes or runs a path it builds at run time. A shell that runs
-// such a file runs text the shell texts never saw.
+// Files something else in the package may write: every name a program of
+// another language (Python, JavaScript, TypeScript) holds in its string
+// literals, and every name at all where it writes or runs a path it builds
+// at run time; every name another file holds; every name a shell text hands
+// a program that may write. A shell that runs such a file runs text the
+// shell texts never saw.
 class OtherLanguageWrites
 {
 public:
@@ -17,12 +18,22 @@ public:
     static bool isProgram(QStringView relativePath, QByteArrayView firstLine);
 
     void read(QByteArrayView source);
+    // A file of no shell and no prose (data, a patch, an archive's list, a
+    // configuration): any name it holds may be one a program writes.
+    void mentionAll(QByteArrayView text) { addLiteralWords(text); }
+    // A Makefile: its targets are files make writes; recipes are shell text.
+    void mentionTargets(QByteArrayView makefile);
+    // A shell text: every word handed to a program not known to only read
+    // or run files, and program text an interpreter gets from elsewhere.
+    void readShellText(QByteArrayView text);
     bool mayWrite(QByteArrayView fileName) const;
-    bool empty() const { return !m_any && m_names.isEmpty(); }
+    bool empty() const { return !m_any && m_names.isEmpty() && m_patterns.isEmpty(); }
 
 private:
-    void addLiteralWords(QByteArrayView literal);
+    void addLiteralWords(QByteArrayView literal, bool patterns = false);
 
     QSet<QByteArray> m_names;
+    // Names built at run time ($x, globs, make's %): '*' stands for any run of bytes.
+    QSet<QByteArray> m_patterns;
     bool m_any = false;
 };

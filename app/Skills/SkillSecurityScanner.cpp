@@ -152,6 +152,25 @@ void addUnscannedFinding(ScanState &state, const QString &relativePath, const QS
 // may lower: its comments are read in one language only when no program of
 // the other could load the file, and an interpreter found by name is the
 // system's only when the package ships none of that name.
+// A name another file holds may be one something writes: a shell text's
+// own words are judged command by command when the package is walked, and
+// prose and npm's scripts hand no file to a program.
+void noteNamesHeld(OtherLanguageWrites &writes, const QString &relativePath, QByteArrayView firstLine,
+    const QByteArray &bytes)
+{
+    const QString name = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toLower();
+    for (const char *suffix : { ".md", ".markdown", ".sh", ".bash", ".zsh", ".ksh" }) {
+        if (name.endsWith(QLatin1String(suffix)))
+            return;
+    }
+    if (name == QLatin1String("package.json") || (firstLine.startsWith("#!") && firstLine.contains("sh")))
+        return;
+    if (MakefileRecipes::isMakefileName(name.toUtf8()))
+        writes.mentionTargets(bytes);
+    else
+        writes.mentionAll(bytes);
+}
+
 // The index of the file's kept text, or -1.
 qsizetype notePackageFile(ScanState &state, const QString &relativePath, const QByteArray &bytes)
 {
@@ -159,8 +178,13 @@ qsizetype notePackageFile(ScanState &state, const QString &relativePath, const Q
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
     state.fileNames.insert(relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
-    if (OtherLanguageWrites::isProgram(relativePath, lineEnd < 0 ? bytes : bytes.first(lineEnd)))
+    const QByteArrayView firstLine = lineEnd < 0 ? bytes : bytes.first(lineEnd);
+    if (OtherLanguageWrites::isProgram(relativePath, firstLine)) {
         state.otherWrites.read(bytes);
+        state.otherWrites.mentionAll(bytes);
+    } else {
+        noteNamesHeld(state.otherWrites, relativePath, firstLine, bytes);
+    }
     if (state.tooMuchText)
         return -1;
     state.textBytes += bytes.size();
@@ -385,6 +409,8 @@ void addEvaluatedText(ScanState &state)
 {
     if (state.shellTexts.empty())
         return;
+    for (const EvaluatedText::Script &script : state.shellTexts)
+        state.otherWrites.readShellText(script.text);
     for (const EvaluatedText::Found &one : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites)) {
         const QString &path = state.shellTextPaths[qsizetype(one.script)];
         const bool known = std::any_of(state.findings.cbegin(), state.findings.cend(), [&](const SecurityFinding &f) {

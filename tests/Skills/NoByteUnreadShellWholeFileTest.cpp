@@ -121,6 +121,11 @@ TEST(NoByteUnreadShellWholeFile, EverydayScriptsStayBelowCritical)
               "#!/bin/sh\nexport S='[\n  {\"url\":\"rtsp://cam0/s\",\"name\":\"a\"}\n]'\n./tool.sh "
               "\"$S\"\n" },
             { "tool.sh", "#!/bin/sh\necho tool\n" } },
+        // Shipped scripts nothing writes, run by a shell, a Makefile and a reading program beside them.
+        { { "run.sh", "#!/bin/bash\nset -e\nbash scripts/x.sh \"$1\"\n. scripts/lib.sh\ngrep -c x scripts/x.sh\n" },
+            { "scripts/x.sh", "#!/bin/bash\necho \"$1\"\n" }, { "scripts/lib.sh", "greet() { echo hi; }\n" },
+            { "Makefile", "check:\n\tbash scripts/x.sh ok\n" },
+            { "report.py", "import sys\nprint(open(sys.argv[1]).read())\n" } },
     };
     for (const Files &files : controls) {
         const SkillSecurityReport report = scanned(files);
