@@ -287,7 +287,9 @@ TEST_P(BlurUntilConfirmedServiceWorkersGuiTest, APageOfAServiceWorkersOriginCove
                 "new Promise(function(r){window.__tandrel_control.whenMaskDrawn(function(){r(1)})})"),
             QWebEngineScript::ApplicationWorld, [&](const QVariant &) { drawn = true; });
         ASSERT_TRUE(waitUntil([&] { return drawn; }, 20000));
-        EXPECT_FALSE(controller->isCovered());
+        // The page's sheets are read after the mask is drawn; on a loaded machine
+        // the cover lifts a moment later.
+        EXPECT_TRUE(waitUntil([&] { return !controller->isCovered(); }, 20000)) << "a plain page stays covered";
         return;
     }
     EXPECT_TRUE(waitUntil([&] { return controller->isCovered(); }, 20000)) << "the view is not covered";

@@ -1082,7 +1082,7 @@ TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBey
     plain->setGeometry(0, 40, 600, 150);
     plain->setAccessibleName(QStringLiteral("Changed editor"));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     const QString before = QString::fromUtf8("x\xF0\x9D\x94\xB8y \xF0\x9F\x9A\x80 z");
     const QString inserted = QString::fromUtf8("n\xF0\x9F\x98\x80m");
     for (QWidget *widget : { static_cast<QWidget *>(field), static_cast<QWidget *>(plain) }) {
