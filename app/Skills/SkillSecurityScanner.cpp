@@ -178,7 +178,8 @@ qsizetype notePackageFile(ScanState &state, const QString &relativePath, const Q
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
     state.fileNames.insert(relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
-    const QByteArrayView firstLine = lineEnd < 0 ? bytes : bytes.first(lineEnd);
+    // A view of the bytes themselves: QByteArray::first would make a copy that dies here.
+    const QByteArrayView firstLine = lineEnd < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(lineEnd);
     if (OtherLanguageWrites::isProgram(relativePath, firstLine)) {
         state.otherWrites.read(bytes);
         state.otherWrites.mentionAll(bytes);
