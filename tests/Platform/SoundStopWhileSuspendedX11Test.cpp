@@ -66,6 +66,14 @@ protected:
         ASSERT_TRUE(stillTrueAfter(1500, running)) << "the recording stopped";
     }
 
+    // Starts the narration and waits until its file holds sound.
+    void startNarration(QtVoiceRecorder &recorder)
+    {
+        const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+        const qint64 header = QFileInfo(path).size();
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    }
+
     QTemporaryDir dir;
 };
 
@@ -118,9 +126,9 @@ TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStops)
     if (!PocketSphinxTranscriber::isModelInstalled())
         GTEST_SKIP() << "pocketsphinx-en-us is not installed";
     QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
-    const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
-    const qint64 header = QFileInfo(path).size();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    startNarration(recorder);
+    if (HasFatalFailure())
+        return;
     const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
     suspendWhile([&] { return recorder.isRecording(); });
     const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
@@ -137,9 +145,9 @@ TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStopsWhileTheServerIsFrozen)
     if (!PocketSphinxTranscriber::isModelInstalled())
         GTEST_SKIP() << "pocketsphinx-en-us is not installed";
     QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
-    const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
-    const qint64 header = QFileInfo(path).size();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    startNarration(recorder);
+    if (HasFatalFailure())
+        return;
     const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
     ASSERT_TRUE(audio.hold(true));
