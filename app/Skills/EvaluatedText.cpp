@@ -1168,6 +1168,7 @@ public:
             m_again = false;
             // A check guards only what stands below it.
             m_numeric.clear();
+            m_moved.clear();
             Taint pipedTaint = none;
             const Command *previous = nullptr;
             for (const Command &command : m_commands) {
@@ -1224,9 +1225,106 @@ private:
         return printsOnlyNumbers(plain);
     }
 
+    // What every place of a function's arguments may hold: set --, a source's
+    // arguments, another file's call, a call whose places are unknown.
     void raisePositional(const QByteArray &function, Taint taint)
     {
         raise(m_positional, function, taint);
+    }
+
+    // One place of a function's arguments, beside what every place holds.
+    static QByteArray placeKey(const QByteArray &function, QByteArrayView place)
+    {
+        QByteArray key = function;
+        key += '\x02';
+        key += place;
+        return key;
+    }
+
+    Taint everyPositional()
+    {
+        return std::max(look(m_positional, m_function), look(m_positional, placeKey(m_function, "@")));
+    }
+
+    // "$1" is what the first word of each call gave, unless the places may move.
+    Taint positional(QByteArrayView digits)
+    {
+        if (m_placesMove || m_shifted.contains(m_function) || m_moved.contains(m_function))
+            return everyPositional();
+        QByteArrayView place = digits;
+        while (place.size() > 1 && place.front() == '0')
+            place = place.sliced(1);
+        return std::max(look(m_positional, m_function), look(m_positional, placeKey(m_function, place)));
+    }
+
+    // A call's arguments, each at its place while every word before it makes
+    // exactly one field; from the first that may not, every place gets them all.
+    void raiseArguments(const QByteArray &function, const std::vector<QByteArray> &words, std::size_t from, int line, int depth)
+    {
+        Taint all = none;
+        bool placesKnown = true;
+        for (std::size_t k = from; k < words.size(); ++k) {
+            const Taint one = word(words[k], line, depth);
+            all = std::max(all, one);
+            placesKnown = placesKnown && oneField(words[k]);
+            if (!placesKnown || one == none)
+                continue;
+            raise(m_positional, placeKey(function, QByteArray::number(qulonglong(k - from + 1))), one);
+        }
+        raise(m_positional, placeKey(function, "@"), all);
+        if (!placesKnown)
+            raisePositional(function, all);
+    }
+
+    // A word that expands to exactly one field: nothing unquoted that splits
+    // or globs, no "$@" or list of elements.
+    static bool oneField(QByteArrayView raw)
+    {
+        bool doubleQuoted = false;
+        for (qsizetype at = 0; at < raw.size(); ++at) {
+            const char c = raw[at];
+            if (c == '\\') {
+                ++at;
+                continue;
+            }
+            if (c == '\'' && !doubleQuoted) {
+                const qsizetype close = raw.indexOf('\'', at + 1);
+                if (close < 0)
+                    return false;
+                at = close;
+                continue;
+            }
+            if (c == '"') {
+                doubleQuoted = !doubleQuoted;
+                continue;
+            }
+            if (c == '@')
+                return false;
+            if (!doubleQuoted && QByteArrayView("$`*?[{~").contains(c))
+                return false;
+        }
+        return !doubleQuoted;
+    }
+
+    // shift, a program named at run time, a file sourced: the function's
+    // places may move, so each read after it takes what every place holds.
+    void placesMayMove()
+    {
+        if (m_textElsewhere > 0) {
+            // Text an alias, a trap or a variable runs may run in any function.
+            m_again = m_again || !m_placesMove;
+            m_placesMove = true;
+            return;
+        }
+        if (!m_inLoop) {
+            m_moved.insert(m_function);
+            return;
+        }
+        // In a loop, what stands above it runs after it too.
+        if (m_shifted.contains(m_function))
+            return;
+        m_shifted.insert(m_function);
+        m_again = true;
     }
 
     void hit(int line) { m_found.insert(line); }
@@ -1238,8 +1336,10 @@ private:
     {
         if (name.isEmpty())
             return none;
-        if ((name.front() >= '0' && name.front() <= '9' && name != "0") || name == "@" || name == "*")
-            return look(m_positional, m_function);
+        if (name.front() >= '0' && name.front() <= '9' && name != "0")
+            return positional(name);
+        if (name == "@" || name == "*")
+            return everyPositional();
         const QByteArray key = name.toByteArray();
         if (const auto check = m_numeric.constFind(numericKey(key)); check != m_numeric.cend() && m_block.startsWith(*check))
             return none;
@@ -1387,8 +1487,11 @@ private:
         while (end < rest.size() && isNameByte(rest[end]))
             ++end;
         const QByteArrayView name = rest.first(end);
-        const Taint own = variable(name);
-        out = own;
+        // ${!#} is the last argument; ${!1} a name the first gives, ${!i} a name
+        // or a place i holds: at no known place.
+        const bool last = indirect && name == "#";
+        const Taint own = last ? none : variable(name);
+        out = indirect ? std::max(own, everyPositional()) : own;
         const QByteArrayView after = rest.sliced(end);
         // ${!a[@]} lists keys and ${!p*} names; ${!v} reads the variable v names, subscripts evaluated.
         const bool listing = after == "[@]" || after == "[*]" || after == "*" || after == "@";
@@ -1664,8 +1767,10 @@ private:
         if (depth == 0)
             m_function = command.function;
         // Held while this command is walked: a case branch reached by digits only.
-        if (depth == 0)
+        if (depth == 0) {
             m_block = command.block;
+            m_inLoop = command.inLoop;
+        }
         struct CaseDigits
         {
             QHash<QByteArray, QByteArray> &numeric;
@@ -1814,6 +1919,16 @@ private:
         const QByteArray &raw = words[at];
         const QByteArray plain = plainOf(raw);
         const QByteArray base = baseName(plain);
+        // Once it has run: its own words are read before.
+        struct MovesPlaces
+        {
+            Walker *walker;
+            ~MovesPlaces()
+            {
+                if (walker)
+                    walker->placesMayMove();
+            }
+        } movesPlaces { base == "shift" || raw.contains('$') || raw.contains('`') ? this : nullptr };
         // ./out.sh that a Python or JavaScript program of the package may have written.
         if (plain.contains('/') && writtenElsewhere(plain))
             hit(line);
@@ -1896,6 +2011,7 @@ private:
             }
         }
         if (base == "source" || base == ".") {
+            movesPlaces.walker = this;
             const std::vector<std::size_t> list = operands(at + 1);
             if (!list.empty()) {
                 const QByteArray target = plainOf(words[list.front()]);
@@ -1909,7 +2025,7 @@ private:
                         QHash<QByteArray, Taint> variables = m_entry.environment;
                         for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
                             variables[it.key()] = std::max(variables.value(it.key(), none), it.value().taint);
-                        const Taint arguments = list.size() > 1 ? anyWord(list[1]) : look(m_positional, m_function);
+                        const Taint arguments = list.size() > 1 ? anyWord(list[1]) : everyPositional();
                         m_package->handOff(script, arguments, variables, stdinTaint);
                     }
                 }
@@ -1921,7 +2037,9 @@ private:
             if (base == "trap" && !list.empty()) {
                 if (word(words[list.front()], line, depth) != none)
                     hit(line);
+                ++m_textElsewhere;
                 walkText(plainOf(words[list.front()]), line, depth, std::nullopt, none);
+                --m_textElsewhere;
             }
             if (base == "alias") {
                 if (anyWord(at + 1) != none)
@@ -1931,7 +2049,9 @@ private:
                     const qsizetype equals = p.indexOf('=');
                     if (equals > 0) {
                         m_aliases.insert(p.first(equals));
+                        ++m_textElsewhere;
                         walkText(p.sliced(equals + 1), line, depth, std::nullopt, none);
+                        --m_textElsewhere;
                     }
                 }
             }
@@ -2122,7 +2242,7 @@ private:
             return none;
         }
         if (m_functions.contains(plain)) {
-            raisePositional(plain, anyWord(at + 1));
+            raiseArguments(plain, words, at + 1, line, depth);
             return read;
         }
         if (base == "ln" || base == "cp" || base == "mv" || base == "install") {
@@ -2397,7 +2517,9 @@ private:
         if (isOneOf(QByteArrayView(name), runVariables)) {
             if (taint != none || ((name == "ENV" || name == "BASH_ENV") && file(value, line, depth) != none))
                 hit(line);
+            ++m_textElsewhere;
             walkText(plainOf(value), line, depth, std::nullopt, none);
+            --m_textElsewhere;
         }
         if (isInteger(name) && taint >= read)
             hit(line);
@@ -2876,6 +2998,14 @@ private:
     QHash<QByteArray, Taint> m_inputFds;
     // Positional parameters by function ("" the script's own, given by set --).
     QHash<QByteArray, Slot> m_positional;
+    // Functions whose places may move (shift, a file sourced): "$1" reads
+    // every place after it in the walk, everywhere in it where that is a loop.
+    QSet<QByteArray> m_moved;
+    QSet<QByteArray> m_shifted;
+    bool m_inLoop = false;
+    // In every function, once text run elsewhere (alias, trap) may move them.
+    bool m_placesMove = false;
+    int m_textElsewhere = 0;
     QByteArray m_function;
     bool m_pipedFromNumber = false;
     int m_nest = 0;

@@ -363,3 +363,66 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
     // Most variants run; a generator that stopped making runnable ones would test nothing.
     EXPECT_GE(ranCount, variants / 2);
 }
+
+// A seeded generator of functions handed text written in the script beside
+// text read from a file: each body evaluates one place (as given, after
+// shift or set --, through "$@", ${!#}, ${@:n}, ${!n}, another function or
+// a check on another place), each call puts the words in one of several
+// shapes (one field each, or a word before them that splits, globs or makes
+// none). Each run.sh is run by real bash with the payload touching a marker;
+// every variant whose marker appears must be critical.
+TEST(NoByteUnreadInertOnly, EachPlaceOfAFunctionsArgumentsThatRunsIsHeld)
+{
+    ASSERT_TRUE(installed("bash") && installed("rev"));
+    const QList<QByteArray> bodies { "eval \"$1\"", "eval \"$2\"", "eval \"$3\"", "shift; eval \"$1\"",
+        "shift 2; eval \"$1\"", "s=shift; $s; eval \"$1\"", "set -- \"$2\" \"$1\"; eval \"$1\"", "eval \"${!#}\"",
+        "eval \"${@:2:1}\"", "eval \"$@\"", "i=2; eval \"${!i}\"", "g \"$2\"", "g \"$@\"",
+        "[[ $2 =~ ^[0-9]+$ ]] || return 1; eval \"$1\"", "echo $(( $1 ))", "local a=$2; eval \"$a\"",
+        "eval \"${1:-$2}\"", ". ./lib.sh \"$2\"", "eval \"${10}\"" };
+    // W: text written here; C: text read from c.dat.
+    const QList<QByteArray> calls { "f \"$w\" \"$c\"", "f \"$c\" \"$w\"", "f $w \"$c\"", "f \"$w\" $w \"$c\"",
+        "a=(\"$w\" \"$w\"); f \"${a[@]}\" \"$c\"", "f ${none} \"$w\" \"$c\"", "f {1,2} \"$c\"",
+        "set -- \"$w\" \"$c\"; f \"$@\"", "f \"$w\" \"$c\" \"$w\"", "f \"$w\" 1 2 3 4 5 6 7 8 \"$c\"",
+        "f 'x' \"$w\" \"$c\"", "f \"$w\"\"$c\" \"$w\"" };
+    std::mt19937 random(7418);
+    const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
+    int ranCount = 0;
+    const int variants = 80;
+    for (int k = 0; k < variants; ++k) {
+        const QByteArray body = pick(bodies);
+        const QByteArray call = pick(calls);
+        const bool arithmetic = body.contains("$((");
+        const QByteArray payload = arithmetic ? "a[$(touch ran.mark)]" : "touch ran.mark";
+        QByteArray reversed = payload;
+        std::reverse(reversed.begin(), reversed.end());
+        const ShellPackageCases::Files files {
+            { "run.sh",
+                "#!/bin/bash\nw='echo hi'\nc=$(rev c.dat)\ng() { eval \"$1\"; }\nf() { " + body + "; }\n" + call + '\n' },
+            { "lib.sh", "eval \"$1\"\n" }, { "c.dat", reversed + '\n' } };
+        QTemporaryDir folder;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
+        const ShellPayloadRuns::Ran run
+            = ShellPayloadRuns::run("env", { "HOME=" + folder.path(), "bash", "run.sh" }, folder.path());
+        ASSERT_TRUE(run.finished) << files.value("run.sh").toStdString();
+        if (!QFile::exists(folder.filePath("ran.mark")))
+            continue;
+        ++ranCount;
+        const SkillSecurityReport report = ShellPackageCases::scanned(files);
+        EXPECT_GT(report.criticalCount(), 0) << describe({ files, "bash run.sh" }, report).toStdString();
+    }
+    // About a third of the pairs evaluate the read place; fewer would test little.
+    EXPECT_GE(ranCount, variants / 5);
+}
+
+// Text written here at one place and read text at another: where only the
+// written place is evaluated, the function is judged on that place alone.
+TEST(NoByteUnreadInertOnly, AWrittenPlaceIsJudgedApartFromAReadOne)
+{
+    expectEverydayScriptsBelowCritical({
+        "run() { eval \"$1\"; }\nrun 'echo built' \"$(cat notes.txt)\"",
+        "log() { local cmd=$1; echo \"$2\" >&2; eval \"$cmd\"; }\nlog 'make all' \"$(git log -1)\"",
+        "t() { [[ -n $2 ]] || return 1; eval \"$1\"; }\nt 'ls -la' \"$(cat v.txt)\"",
+        "n() { echo $(( $1 + 1 )); }\nn 41 \"$(cat v.txt)\"",
+    });
+}
