@@ -281,20 +281,21 @@ bool OtherLanguageWrites::isProgram(QStringView relativePath, QByteArrayView fir
 
 void OtherLanguageWrites::addLiteralWords(QByteArrayView literal, bool patterns)
 {
+    static const std::array<bool, 256> separators = [] {
+        std::array<bool, 256> table {};
+        for (const char c : QByteArrayView(" \t\n/\\><;|&()=,'\"`:"))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
     qsizetype from = 0;
-    const auto separator = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '/' || c == '\\' || c == '>' || c == '<' || c == ';'
-            || c == '|' || c == '&' || c == '(' || c == ')' || c == '=' || c == ',' || c == '\'' || c == '"'
-            || c == '`' || c == ':';
-    };
     for (qsizetype k = 0; k <= literal.size(); ++k) {
-        if (k == literal.size() || separator(literal[k])) {
+        if (k == literal.size() || separators[static_cast<unsigned char>(literal[k])]) {
             if (k > from) {
                 const QByteArrayView word = literal.sliced(from, k - from);
                 if (patterns && builtAtRunTime(word))
                     m_patterns.insert(asPattern(word));
                 else
-                    m_names.insert(word.toByteArray());
+                    m_names.insert(nameKey(word));
             }
             from = k + 1;
         }
@@ -373,7 +374,7 @@ void OtherLanguageWrites::read(QByteArrayView source)
 
 bool OtherLanguageWrites::mayWrite(QByteArrayView fileName) const
 {
-    if (m_any || m_names.contains(fileName.toByteArray()))
+    if (m_any || m_names.contains(nameKey(fileName)))
         return true;
     return std::any_of(m_patterns.cbegin(), m_patterns.cend(),
         [&](const QByteArray &pattern) { return matchesPattern(pattern, fileName); });

@@ -31,8 +31,11 @@ public:
 
 private:
     void addLiteralWords(QByteArrayView literal, bool patterns = false);
+    // A name kept as its hash: a data file's every word, none copied. Two
+    // names that meet on one hash count as written, never the other way.
+    static size_t nameKey(QByteArrayView name) { return qHash(name, 0); }
 
-    QSet<QByteArray> m_names;
+    QSet<size_t> m_names;
     // Names built at run time ($x, globs, make's %): '*' stands for any run of bytes.
     QSet<QByteArray> m_patterns;
     bool m_any = false;
