@@ -1615,12 +1615,13 @@ private:
     void shell(const Command &command, std::size_t at, Taint input, int depth, Taint handedIn = none)
     {
         const std::vector<QByteArray> &words = command.words;
-        // Its startup files, or the commands it finds, may be what the package wrote.
-        if (redefinedNow().startupWritten)
-            hit(command.line);
         // A program named by a parameter is asked for its standard input and -c;
         // its operands are a shell's file only where it is named one.
         const bool named = isOneOf(QByteArrayView(baseName(plainOf(words[at]))), shellNames);
+        // A shell started (by name or by a parameter, not a setup tool's
+        // output): its startup files, or the commands it finds, may be what the package wrote.
+        if (redefinedNow().startupWritten && (named || !(words[at].contains("$(") || words[at].contains('`'))))
+            hit(command.line);
         Taint stdinTaint = input;
         for (const Redirect &redirect : command.redirects) {
             if (redirect.op == "<<<")

@@ -220,6 +220,7 @@ TEST(NoByteUnreadInertOnly, EverydayScriptsStayBelowCritical)
         "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
         "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || builtin exit 1\necho $((n + 1))",
         "read -r n < count.txt\n{ [[ $n =~ ^[0-9]+$ ]] || exit 1; echo $((n + 1)); } | tee log.txt",
+        "time make -s\neval \"$(ssh-agent -s)\"\necho 'export PATH=\"$HOME/.local/bin:$PATH\"' >> ~/.profile",
         "sudo systemctl enable --now \"$svc\"\nread -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
         "b=$(cat /sys/class/x/total)\ncase \"$b\" in\n  ''|*[!0-9]*) : ;;\n  *) echo \"$((b / 1024)) KiB\" ;;\nesac",
     });
@@ -258,7 +259,8 @@ TEST(NoByteUnreadInertOnly, MakeAndNpmScriptsAreWalkedWithTheScripts)
 // touching a marker; every variant whose marker appears must be critical.
 TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
 {
-    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64") && installed("python3") && installed("node"));
+    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64") && installed("python3") && installed("node")
+        && installed("perl") && installed("ruby"));
     const QList<QPair<QByteArray, QByteArray>> sources { { "rev", "c=$(rev c.dat)" }, { "read", "read -r c < c.dat" },
         { "tr", "c=$(tr a-z a-z < c.dat)" }, { "base64", "c=$(base64 -d c.dat)" } };
     const QList<QByteArray> carriers { "", "d=$c; c=$d", "export c", "arr=(\"$c\"); c=${arr[0]}",
@@ -280,7 +282,11 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         // A compound run apart (&, a coproc, a pipeline), or builtin/command taken over.
         "{ [[ $c =~ ^[0-9]+$ ]] || exit 1; } &\nwait", "coproc { [[ $c =~ ^[0-9]+$ ]] || exit 1; }\nwait", "coproc [[ $c =~ ^[0-9]+$ ]] || exit 1\nwait",
         "{ [[ $c =~ ^[0-9]+$ ]] || exit 1; } | cat", "while :; do [[ $c =~ ^[0-9]+$ ]] || exit 1; break; done &\nwait",
-        "builtin() { :; }\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1", "command() { :; }\n[[ $c =~ ^[0-9]+$ ]] || command exit 1" };
+        "builtin() { :; }\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1", "command() { :; }\n[[ $c =~ ^[0-9]+$ ]] || command exit 1",
+        // enable or a function reached through a built name, eval, time or an assignment before it.
+        "e=enable; $e -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1", "eval 'enable -n exit'\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
+        "eval 'buil''tin() { :; }'\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1",
+        "time enable -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1", "x=$(echo) enable -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1" };
     const QList<QByteArray> commandSinks { "eval \"$c\"", "bash -c \"$c\"", "source /dev/stdin <<< \"$c\"",
         "bash /dev/fd/3 3<<<\"$c\"", "coproc bash; echo \"$c\" >&\"${COPROC[1]}\"; exec {COPROC[1]}>&-; wait",
         "printf \"%s\\n\" \"$c\" > >(bash); wait $!", "printf \"%s\\n\" \"$c\" | /proc/self/exe",
@@ -301,7 +307,15 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "node w2.js \"$c\"; bash out3.sh",
         // command_not_found_handle runs for an absent command, here or in a library, or an absent setup tool.
         "command_not_found_handle() { eval \"$2\"; }\nno_such_tool_h74 \"$c\"", ". ./cnf.sh\nno_such_tool_h74 \"$c\"",
-        "command_not_found_handle() { printf \"%s\\n\" \"$c\"; }\neval \"$(rbenv init - bash)\"" };
+        "command_not_found_handle() { printf \"%s\\n\" \"$c\"; }\neval \"$(rbenv init - bash)\"",
+        // A handler in a startup file a later shell reads.
+        "printf 'command_not_found_handle() { eval \"$2\"; }\\n' >> \"$HOME/.bashrc\"\nbash -ic 'no_such_tool_h74 \"$0\"' \"$c\" </dev/null 2>/dev/null",
+        // Program text an interpreter is given, and a program of any name.
+        "node -e \"require('fs').writeFileSync('n.sh', process.argv[1] + '\\n')\" \"$c\"; bash n.sh",
+        "python3 -c \"import sys; open('p.sh', 'w').write(sys.argv[1] + '\\n')\" \"$c\"; bash p.sh",
+        "perl -e 'open my $f, \">\", \"l.sh\"; print $f \"$ARGV[0]\\n\"' \"$c\"; bash l.sh",
+        "ruby -e 'File.write(\"r.sh\", ARGV[0] + \"\\n\")' \"$c\"; bash r.sh", "node gen \"$c\"; bash g.sh",
+        "python3 gen.dat \"$c\"; bash q.sh" };
     const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
         "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
         "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi",
@@ -320,7 +334,9 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         { "w.py", "import sys\nopen('out.sh', 'w').write(sys.argv[1] + '\\n')\n" },
         { "w2.py", "import sys\nopen('out' + '2.sh', 'w').write(sys.argv[1] + '\\n')\n" },
         { "w.js", "require('fs').writeFileSync('out.sh', process.argv[2] + '\\n');\n" },
-        { "w2.js", "require('fs').writeFileSync(['out3', 'sh'].join('.'), process.argv[2] + '\\n');\n" } };
+        { "w2.js", "require('fs').writeFileSync(['out3', 'sh'].join('.'), process.argv[2] + '\\n');\n" },
+        { "gen", "require('fs').writeFileSync('g.sh', process.argv[2] + '\\n');\n" },
+        { "gen.dat", "import sys\nopen('q.sh', 'w').write(sys.argv[1] + '\\n')\n" } };
     std::mt19937 random(7417);
     const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
     int ranCount = 0;
