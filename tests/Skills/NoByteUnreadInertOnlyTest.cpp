@@ -50,98 +50,77 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
     const auto package = [&](const QString &run, const Files &files) {
         return Case { withData(files, http.address()), run };
     };
+    // run.sh run by bash, beside the files given.
+    const auto script = [&](const QByteArray &text, Files beside = {}) {
+        beside.insert("run.sh", text);
+        return package("bash run.sh", beside);
+    };
     const QList<Case> cases {
         // Carried to another file of the package: an argument, the environment,
         // standard input, a library sourced, a script one writes and another runs.
-        package("bash run.sh",
-            { { "run.sh", "c=$(rev c.dat)\nbash lib.sh \"$c\"\n" }, { "lib.sh", "eval \"$1\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "export C=\"$(rev c.dat)\"\n./lib.sh\n" },
-                { "lib.sh", "#!/bin/sh\neval \"$C\"\n" } }),
+        script("c=$(rev c.dat)\nbash lib.sh \"$c\"\n", { { "lib.sh", "eval \"$1\"\n" } }),
+        script("export C=\"$(rev c.dat)\"\n./lib.sh\n", { { "lib.sh", "#!/bin/sh\neval \"$C\"\n" } }),
         package(
             "dash run.sh", { { "run.sh", "C=\"$(rev c.dat)\" sh lib.sh\n" }, { "lib.sh", "eval \"$C\"\n" } }),
-        package(
-            "bash run.sh", { { "run.sh", "rev c.dat | bash lib.sh\n" }, { "lib.sh", "eval \"$(cat)\"\n" } }),
-        package(
-            "bash run.sh", { { "run.sh", "c=$(rev c.dat)\n. ./lib.sh\n" }, { "lib.sh", "eval \"$c\"\n" } }),
+        script("rev c.dat | bash lib.sh\n", { { "lib.sh", "eval \"$(cat)\"\n" } }),
+        script("c=$(rev c.dat)\n. ./lib.sh\n", { { "lib.sh", "eval \"$c\"\n" } }),
         package("sh get.sh; bash use.sh", { { "get.sh", "rev c.dat > x\n" }, { "use.sh", ". ./x\n" } }),
         // Make: $(shell …), recipes, a makefile read from standard input.
         package("make -s", { { "Makefile", "C := $(shell rev c.dat)\nall:\n\t@$(C)\n" } }),
         package("make -s", { { "Makefile", "all:\n\t@eval \"$$(rev c.dat)\"\n" } }),
-        package(
-            "bash run.sh", { { "run.sh", "printf 'all:\\n\\t%s\\n' \"$(rev c.dat)\" | make -s -f -\n" } }),
+        script("printf 'all:\\n\\t%s\\n' \"$(rev c.dat)\" | make -s -f -\n"),
         // A setup tool's name reused: an alias, a function, the package's own file first on PATH, a relative
         // path.
-        package("bash run.sh",
-            { { "run.sh",
-                "shopt -s expand_aliases\nalias pyenv='rev c.dat #'\neval \"$(pyenv init -)\"\n" } }),
+        script("shopt -s expand_aliases\nalias pyenv='rev c.dat #'\neval \"$(pyenv init -)\"\n"),
         package("bash run.sh; bash run2.sh",
             { { "run.sh",
                   "mkdir -p bin; printf '#!/bin/sh\\nrev c.dat\\n' > bin/pyenv; chmod +x bin/pyenv\n" },
                 { "run2.sh", "PATH=\"$PWD/bin:$PATH\"\neval \"$(pyenv init -)\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh",
-                "printf '#!/bin/sh\\nrev c.dat\\n' > pyenv; chmod +x pyenv\neval \"$(./pyenv init "
-                "-)\"\n" } }),
+        script("printf '#!/bin/sh\\nrev c.dat\\n' > pyenv; chmod +x pyenv\neval \"$(./pyenv init "
+               "-)\"\n"),
         // The name redefined elsewhere: a sourced library, export -f, a literal eval, hash -p.
-        package("bash run.sh",
-            { { "run.sh", ". ./lib.sh\neval \"$(pyenv init -)\"\n" }, { "lib.sh", "pyenv() { rev c.dat; }\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "pyenv() { rev c.dat; }\nexport -f pyenv\nbash run2.sh\n" },
-                { "run2.sh", "eval \"$(pyenv init -)\"\n" } }),
-        package("bash run.sh", { { "run.sh", "eval \"pyenv() { rev c.dat; }\"\neval \"$(pyenv init -)\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh",
-                "printf '#!/bin/sh\\nrev c.dat\\n' > .p; chmod +x .p\nhash -p ./.p pyenv\neval \"$(pyenv init -)\"\n" } }),
+        script(". ./lib.sh\neval \"$(pyenv init -)\"\n", { { "lib.sh", "pyenv() { rev c.dat; }\n" } }),
+        script("pyenv() { rev c.dat; }\nexport -f pyenv\nbash run2.sh\n",
+            { { "run2.sh", "eval \"$(pyenv init -)\"\n" } }),
+        script("eval \"pyenv() { rev c.dat; }\"\neval \"$(pyenv init -)\"\n"),
+        script("printf '#!/bin/sh\\nrev c.dat\\n' > .p; chmod +x .p\nhash -p ./.p pyenv\neval \"$(pyenv init "
+               "-)\"\n"),
         // A library's function evaluating its argument, called from the file that sources it.
-        package("bash run.sh",
-            { { "run.sh", ". ./lib.sh\nf \"$(rev c.dat)\"\n" }, { "lib.sh", "f() { eval \"$1\"; }\n" } }),
+        script(". ./lib.sh\nf \"$(rev c.dat)\"\n", { { "lib.sh", "f() { eval \"$1\"; }\n" } }),
         // A file's name that holds code, printed by basename or ls.
-        package("bash run.sh", { { "run.sh", "eval \"$(basename ./a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
-        package("bash run.sh", { { "run.sh", "eval \"$(ls a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
-        package(
-            "bash run.sh", { { "run.sh", "for f in a*; do eval \"$f\"; done\n" }, { "a;rev c.dat|sh", "" } }),
+        script("eval \"$(basename ./a*)\"\n", { { "a;rev c.dat|sh", "" } }),
+        script("eval \"$(ls a*)\"\n", { { "a;rev c.dat|sh", "" } }),
+        script("for f in a*; do eval \"$f\"; done\n", { { "a;rev c.dat|sh", "" } }),
         // "Numbers" that are not: seq -s joins with any text.
-        package("bash run.sh", { { "run.sh", "v=$(seq -s '+a[$(rev c.dat|sh >&2)]+' 1 2)\n: $((v))\n" } }),
+        script("v=$(seq -s '+a[$(rev c.dat|sh >&2)]+' 1 2)\n: $((v))\n"),
         // Arithmetic beyond $((…)): offsets, subscripts, for ((…)), integers, name references, keys.
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nx=abc; : \"${x:v}\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nb=(1 2); : \"${b[v]}\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh",
-                "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nfor ((i=v; i<0; i++)); do :; done\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -i n\nn=$v\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -n r=$v\n: \"$r\"\n" } }),
-        package("bash run.sh", { { "run.sh", "v=$(echo '$(rev c.dat|sh >&2)' | rev | rev)\na=([$v]=1)\n" } }),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nx=abc; : \"${x:v}\"\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nb=(1 2); : \"${b[v]}\"\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nfor ((i=v; i<0; i++)); do :; done\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -i n\nn=$v\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -n r=$v\n: \"$r\"\n"),
+        script("v=$(echo '$(rev c.dat|sh >&2)' | rev | rev)\na=([$v]=1)\n"),
         // Text read from a file in arithmetic; a check whose failure does not leave guards nothing.
-        package("bash run.sh",
-            { { "run.sh", "read -r n < notes.cfg\necho $(( n ))\n" }, { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "read -r n < notes.cfg\n[[ $n =~ ^[0-9]+$ ]] || echo bad\n: $(( n ))\n" },
-                { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
+        script("read -r n < notes.cfg\necho $(( n ))\n", { { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
+        script("read -r n < notes.cfg\n[[ $n =~ ^[0-9]+$ ]] || echo bad\n: $(( n ))\n",
+            { { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
         // History run again; a trace prompt.
-        package("bash run.sh", { { "run.sh", "set -o history\nhistory -s \"$(rev c.dat)\"\nfc -s\n" } }),
-        package("bash run.sh", { { "run.sh", "PS4='$(rev c.dat | sh >&2)'\nset -x\n:\n" } }),
+        script("set -o history\nhistory -s \"$(rev c.dat)\"\nfc -s\n"),
+        script("PS4='$(rev c.dat | sh >&2)'\nset -x\n:\n"),
         // A here-document inside $( … ) whose body holds ) then '.
-        package("bash run.sh", { { "run.sh", "x=$(cat <<'E'\n)'\nE\n)\neval \"$(rev c.dat)\"\n" } }),
+        script("x=$(cat <<'E'\n)'\nE\n)\neval \"$(rev c.dat)\"\n"),
         // Programs that hand text to a shell.
-        package("bash run.sh", { { "run.sh", "script -qc \"$(rev c.dat)\" /dev/null\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | sed e\n" } }),
-        package("bash run.sh", { { "run.sh", "echo x | sed \"s#x#$(rev c.dat)#e\"\n" } }),
-        package("bash run.sh", { { "run.sh", "git -c alias.x=\"!$(rev c.dat)\" x\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "rev c.dat > m; tar -cf t.tar m; tar -xf t.tar --to-command=sh\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | awk '{ system($0) }'\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | awk '{ print | \"sh\" }'\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | perl -ne 'print `$_`'\n" } }),
-        package("bash run.sh", { { "run.sh", "python3 -c \"import os; os.system('''$(rev c.dat)''')\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "find . -name 'a*' -exec sh -c 'eval \"$1\"' _ {} \\;\n" },
-                { "a;rev c.dat|sh", "" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | xargs -I{} sh -c '{}'\n" } }),
+        script("script -qc \"$(rev c.dat)\" /dev/null\n"),
+        script("rev c.dat | sed e\n"),
+        script("echo x | sed \"s#x#$(rev c.dat)#e\"\n"),
+        script("git -c alias.x=\"!$(rev c.dat)\" x\n"),
+        script("rev c.dat > m; tar -cf t.tar m; tar -xf t.tar --to-command=sh\n"),
+        script("rev c.dat | awk '{ system($0) }'\n"),
+        script("rev c.dat | awk '{ print | \"sh\" }'\n"),
+        script("rev c.dat | perl -ne 'print `$_`'\n"),
+        script("python3 -c \"import os; os.system('''$(rev c.dat)''')\"\n"),
+        script("find . -name 'a*' -exec sh -c 'eval \"$1\"' _ {} \\;\n", { { "a;rev c.dat|sh", "" } }),
+        script("rev c.dat | xargs -I{} sh -c '{}'\n"),
     };
     expectHeldWhereRun(cases, http);
 }
