@@ -2486,7 +2486,10 @@ private:
         if (plain.startsWith("()")) {
             redefined.add(plain.sliced(2));
         } else if (plain == "function" && at + 1 < words.size()) {
-            redefined.add(plainOf(words[at + 1]));
+            // function name, function name() or name(…) in another language's text: the name.
+            const QByteArray &named = words[at + 1];
+            const qsizetype open = named.indexOf('(');
+            redefined.add(plainOf(open < 0 ? named : named.first(open)));
         } else if (!writtenAsRuns(raw, plain)) {
             redefined.builtinsUnsure = true;
         } else if (base == "enable" || base == "alias") {
