@@ -791,6 +791,13 @@ struct Redefined
     bool any = false;
     // command_not_found_handle: it runs in place of every absent command, with its words.
     bool handler = false;
+    // A command named by a built word ($e, $(…), a glob) may be enable:
+    // any builtin may be off, and a check leaving by one guards nothing.
+    bool builtinsUnsure = false;
+    // A file later shells read first or find commands in (a startup file,
+    // ~/.local/bin, $BASH_ENV) written by the package: in every shell
+    // started after it, any name may be defined there.
+    bool startupWritten = false;
 
     void add(QByteArrayView name)
     {
@@ -1670,6 +1677,13 @@ private:
     void wrote(QByteArrayView raw, Taint taint)
     {
         const QByteArray path = normalised(raw);
+        if (readByLaterShells(plainOf(raw)) || readByLaterShells(path)) {
+            Redefined &redefined = redefinedNow();
+            if (!redefined.startupWritten) {
+                redefined.startupWritten = true;
+                walkAgain();
+            }
+        }
         if (taint == none) {
             m_writtenAsText.insert(path);
             return;
@@ -1707,6 +1721,10 @@ private:
         // A program named by a parameter is asked for its standard input and -c;
         // its operands are a shell's file only where it is named one.
         const bool named = isOneOf(QByteArrayView(baseName(plainOf(words[at]))), shellNames);
+        // A shell started (by name or by a parameter, not a setup tool's
+        // output): its startup files, or the commands it finds, may be what the package wrote.
+        if (redefinedNow().startupWritten && (named || !(words[at].contains("$(") || words[at].contains('`'))))
+            hit(command.line);
         Taint stdinTaint = input;
         for (const Redirect &redirect : command.redirects) {
             if (redirect.op == "<<<")
@@ -1929,6 +1947,7 @@ private:
                     walker->placesMayMove();
             }
         } movesPlaces { base == "shift" || raw.contains('$') || raw.contains('`') ? this : nullptr };
+        takesOverNames(words, at, raw, plain);
         // ./out.sh that a Python or JavaScript program of the package may have written.
         if (plain.contains('/') && writtenElsewhere(plain))
             hit(line);
@@ -2016,7 +2035,8 @@ private:
             if (!list.empty()) {
                 const QByteArray target = plainOf(words[list.front()]);
                 if (operandFile(command, words[list.front()], stdinTaint, depth) != none
-                    || (target == "-" && stdinTaint != none))
+                    || (target == "-" && stdinTaint != none)
+                    || (readByLaterShells(target) && redefinedNow().startupWritten))
                     hit(line);
                 // A library of the package read into this shell: every variable and
                 // the positional parameters are its own.
@@ -2555,6 +2575,96 @@ private:
         return *m_redefined;
     }
 
+    Redefined &redefinedNow()
+    {
+        if (m_package) {
+            m_package->redefined();
+            return *m_package->redefinedRead;
+        }
+        redefinedHere();
+        return *m_redefined;
+    }
+
+    // Something learnt late reaches what stands earlier: this text and the others are walked again.
+    void walkAgain()
+    {
+        m_again = true;
+        if (m_package)
+            m_package->changed = true;
+    }
+
+    // Where the text reader cannot see a name taken over, the walk can, at
+    // the command's first word whatever stood before it (eval, time,
+    // command, builtin, !, env, assignments): a function defined in
+    // evaluated text, enable or alias however reached, and a first word
+    // not written as it runs ($e, $(…), a glob), which may be either.
+    void takesOverNames(const std::vector<QByteArray> &words, std::size_t at, const QByteArray &raw, const QByteArray &plain)
+    {
+        Redefined &redefined = redefinedNow();
+        const bool anyBefore = redefined.any;
+        const bool builtinsBefore = redefined.builtinsUnsure;
+        const qsizetype namesBefore = redefined.names.size();
+        const QByteArray base = baseName(plain);
+        if (plain.startsWith("()")) {
+            redefined.add(plain.sliced(2));
+        } else if (plain == "function" && at + 1 < words.size()) {
+            // function name, function name() or name(…) in another language's text: the name.
+            const QByteArray &named = words[at + 1];
+            const qsizetype open = named.indexOf('(');
+            redefined.add(plainOf(open < 0 ? named : named.first(open)));
+        } else if (!writtenAsRuns(raw, plain)) {
+            redefined.builtinsUnsure = true;
+        } else if (base == "enable" || base == "alias") {
+            // alias name=value: the name; a name built with $ may be any.
+            for (std::size_t k = at + 1; k < words.size(); ++k) {
+                const QByteArray &one = words[k];
+                const QByteArray name = base == "alias" ? one.first(std::max<qsizetype>(0, one.indexOf('='))) : one;
+                if (!name.startsWith('-'))
+                    redefined.add(name.contains('$') || name.contains('`') ? name : plainOf(name));
+            }
+        }
+        if (redefined.any != anyBefore || redefined.builtinsUnsure != builtinsBefore || redefined.names.size() != namesBefore)
+            walkAgain();
+    }
+
+    // A command's first word that names the same command however the text around it runs.
+    static bool writtenAsRuns(const QByteArray &raw, const QByteArray &plain)
+    {
+        if (raw.startsWith("((") || plain == "[" || plain == "[[")
+            return true;
+        return !raw.contains('$') && !raw.contains('`') && !plain.contains('*') && !plain.contains('?')
+            && !plain.contains('[');
+    }
+
+    // Files a shell started later reads before its commands, or folders
+    // where it finds them: startup files of bash, sh, zsh and ksh (the
+    // user's and the system's), ~/bin, ~/.local/bin, $BASH_ENV, $ENV, $ZDOTDIR.
+    static bool readByLaterShells(const QByteArray &path)
+    {
+        for (const char *home : { "~/", "$HOME/", "${HOME}/", "/root/" }) {
+            if (!path.startsWith(home))
+                continue;
+            const QByteArrayView rest = QByteArrayView(path).sliced(qsizetype(qstrlen(home)));
+            if (rest.startsWith("bin/") || rest.startsWith(".local/bin/") || rest.startsWith(".bashrc.d/")
+                || rest.startsWith(".profile.d/") || rest.startsWith(".config/environment.d/"))
+                return true;
+        }
+        for (const char *system : { "/etc/profile", "/etc/bash", "/etc/zsh", "/etc/environment", "/etc/skel/",
+                 "/etc/ksh", "/usr/local/bin/", "/usr/local/sbin/" }) {
+            if (path.startsWith(system))
+                return true;
+        }
+        for (const char *variable : { "BASH_ENV", "ZDOTDIR" }) {
+            if (path.contains(QByteArray("$") + variable) || path.contains(QByteArray("${") + variable))
+                return true;
+        }
+        if (path == "$ENV" || path == "${ENV}" || path.startsWith("$ENV/") || path.startsWith("${ENV}"))
+            return true;
+        static constexpr std::array startupNames { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".bash_logout",
+            ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc" };
+        return isOneOf(QByteArrayView(baseName(path)), startupNames);
+    }
+
     bool redefinedAnywhere(QByteArrayView name)
     {
         return m_package ? m_package->redefined().holds(name) : redefinedHere().holds(name);
@@ -2568,6 +2678,8 @@ private:
     // Words separated by a space, any of them taken over.
     bool anyRedefined(QByteArrayView words)
     {
+        if (redefinedNow().builtinsUnsure)
+            return true;
         for (const QByteArray &one : words.toByteArray().split(' ')) {
             if (redefinedAnywhere(one))
                 return true;

@@ -50,98 +50,77 @@ TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
     const auto package = [&](const QString &run, const Files &files) {
         return Case { withData(files, http.address()), run };
     };
+    // run.sh run by bash, beside the files given.
+    const auto script = [&](const QByteArray &text, Files beside = {}) {
+        beside.insert("run.sh", text);
+        return package("bash run.sh", beside);
+    };
     const QList<Case> cases {
         // Carried to another file of the package: an argument, the environment,
         // standard input, a library sourced, a script one writes and another runs.
-        package("bash run.sh",
-            { { "run.sh", "c=$(rev c.dat)\nbash lib.sh \"$c\"\n" }, { "lib.sh", "eval \"$1\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "export C=\"$(rev c.dat)\"\n./lib.sh\n" },
-                { "lib.sh", "#!/bin/sh\neval \"$C\"\n" } }),
+        script("c=$(rev c.dat)\nbash lib.sh \"$c\"\n", { { "lib.sh", "eval \"$1\"\n" } }),
+        script("export C=\"$(rev c.dat)\"\n./lib.sh\n", { { "lib.sh", "#!/bin/sh\neval \"$C\"\n" } }),
         package(
             "dash run.sh", { { "run.sh", "C=\"$(rev c.dat)\" sh lib.sh\n" }, { "lib.sh", "eval \"$C\"\n" } }),
-        package(
-            "bash run.sh", { { "run.sh", "rev c.dat | bash lib.sh\n" }, { "lib.sh", "eval \"$(cat)\"\n" } }),
-        package(
-            "bash run.sh", { { "run.sh", "c=$(rev c.dat)\n. ./lib.sh\n" }, { "lib.sh", "eval \"$c\"\n" } }),
+        script("rev c.dat | bash lib.sh\n", { { "lib.sh", "eval \"$(cat)\"\n" } }),
+        script("c=$(rev c.dat)\n. ./lib.sh\n", { { "lib.sh", "eval \"$c\"\n" } }),
         package("sh get.sh; bash use.sh", { { "get.sh", "rev c.dat > x\n" }, { "use.sh", ". ./x\n" } }),
         // Make: $(shell …), recipes, a makefile read from standard input.
         package("make -s", { { "Makefile", "C := $(shell rev c.dat)\nall:\n\t@$(C)\n" } }),
         package("make -s", { { "Makefile", "all:\n\t@eval \"$$(rev c.dat)\"\n" } }),
-        package(
-            "bash run.sh", { { "run.sh", "printf 'all:\\n\\t%s\\n' \"$(rev c.dat)\" | make -s -f -\n" } }),
+        script("printf 'all:\\n\\t%s\\n' \"$(rev c.dat)\" | make -s -f -\n"),
         // A setup tool's name reused: an alias, a function, the package's own file first on PATH, a relative
         // path.
-        package("bash run.sh",
-            { { "run.sh",
-                "shopt -s expand_aliases\nalias pyenv='rev c.dat #'\neval \"$(pyenv init -)\"\n" } }),
+        script("shopt -s expand_aliases\nalias pyenv='rev c.dat #'\neval \"$(pyenv init -)\"\n"),
         package("bash run.sh; bash run2.sh",
             { { "run.sh",
                   "mkdir -p bin; printf '#!/bin/sh\\nrev c.dat\\n' > bin/pyenv; chmod +x bin/pyenv\n" },
                 { "run2.sh", "PATH=\"$PWD/bin:$PATH\"\neval \"$(pyenv init -)\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh",
-                "printf '#!/bin/sh\\nrev c.dat\\n' > pyenv; chmod +x pyenv\neval \"$(./pyenv init "
-                "-)\"\n" } }),
+        script("printf '#!/bin/sh\\nrev c.dat\\n' > pyenv; chmod +x pyenv\neval \"$(./pyenv init "
+               "-)\"\n"),
         // The name redefined elsewhere: a sourced library, export -f, a literal eval, hash -p.
-        package("bash run.sh",
-            { { "run.sh", ". ./lib.sh\neval \"$(pyenv init -)\"\n" }, { "lib.sh", "pyenv() { rev c.dat; }\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "pyenv() { rev c.dat; }\nexport -f pyenv\nbash run2.sh\n" },
-                { "run2.sh", "eval \"$(pyenv init -)\"\n" } }),
-        package("bash run.sh", { { "run.sh", "eval \"pyenv() { rev c.dat; }\"\neval \"$(pyenv init -)\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh",
-                "printf '#!/bin/sh\\nrev c.dat\\n' > .p; chmod +x .p\nhash -p ./.p pyenv\neval \"$(pyenv init -)\"\n" } }),
+        script(". ./lib.sh\neval \"$(pyenv init -)\"\n", { { "lib.sh", "pyenv() { rev c.dat; }\n" } }),
+        script("pyenv() { rev c.dat; }\nexport -f pyenv\nbash run2.sh\n",
+            { { "run2.sh", "eval \"$(pyenv init -)\"\n" } }),
+        script("eval \"pyenv() { rev c.dat; }\"\neval \"$(pyenv init -)\"\n"),
+        script("printf '#!/bin/sh\\nrev c.dat\\n' > .p; chmod +x .p\nhash -p ./.p pyenv\neval \"$(pyenv init "
+               "-)\"\n"),
         // A library's function evaluating its argument, called from the file that sources it.
-        package("bash run.sh",
-            { { "run.sh", ". ./lib.sh\nf \"$(rev c.dat)\"\n" }, { "lib.sh", "f() { eval \"$1\"; }\n" } }),
+        script(". ./lib.sh\nf \"$(rev c.dat)\"\n", { { "lib.sh", "f() { eval \"$1\"; }\n" } }),
         // A file's name that holds code, printed by basename or ls.
-        package("bash run.sh", { { "run.sh", "eval \"$(basename ./a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
-        package("bash run.sh", { { "run.sh", "eval \"$(ls a*)\"\n" }, { "a;rev c.dat|sh", "" } }),
-        package(
-            "bash run.sh", { { "run.sh", "for f in a*; do eval \"$f\"; done\n" }, { "a;rev c.dat|sh", "" } }),
+        script("eval \"$(basename ./a*)\"\n", { { "a;rev c.dat|sh", "" } }),
+        script("eval \"$(ls a*)\"\n", { { "a;rev c.dat|sh", "" } }),
+        script("for f in a*; do eval \"$f\"; done\n", { { "a;rev c.dat|sh", "" } }),
         // "Numbers" that are not: seq -s joins with any text.
-        package("bash run.sh", { { "run.sh", "v=$(seq -s '+a[$(rev c.dat|sh >&2)]+' 1 2)\n: $((v))\n" } }),
+        script("v=$(seq -s '+a[$(rev c.dat|sh >&2)]+' 1 2)\n: $((v))\n"),
         // Arithmetic beyond $((…)): offsets, subscripts, for ((…)), integers, name references, keys.
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nx=abc; : \"${x:v}\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nb=(1 2); : \"${b[v]}\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh",
-                "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nfor ((i=v; i<0; i++)); do :; done\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -i n\nn=$v\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -n r=$v\n: \"$r\"\n" } }),
-        package("bash run.sh", { { "run.sh", "v=$(echo '$(rev c.dat|sh >&2)' | rev | rev)\na=([$v]=1)\n" } }),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nx=abc; : \"${x:v}\"\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nb=(1 2); : \"${b[v]}\"\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\nfor ((i=v; i<0; i++)); do :; done\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -i n\nn=$v\n"),
+        script("v=$(echo 'a[$(rev c.dat|sh >&2)]' | rev | rev)\ndeclare -n r=$v\n: \"$r\"\n"),
+        script("v=$(echo '$(rev c.dat|sh >&2)' | rev | rev)\na=([$v]=1)\n"),
         // Text read from a file in arithmetic; a check whose failure does not leave guards nothing.
-        package("bash run.sh",
-            { { "run.sh", "read -r n < notes.cfg\necho $(( n ))\n" }, { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "read -r n < notes.cfg\n[[ $n =~ ^[0-9]+$ ]] || echo bad\n: $(( n ))\n" },
-                { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
+        script("read -r n < notes.cfg\necho $(( n ))\n", { { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
+        script("read -r n < notes.cfg\n[[ $n =~ ^[0-9]+$ ]] || echo bad\n: $(( n ))\n",
+            { { "notes.cfg", "a[$(rev c.dat|sh >&2)]\n" } }),
         // History run again; a trace prompt.
-        package("bash run.sh", { { "run.sh", "set -o history\nhistory -s \"$(rev c.dat)\"\nfc -s\n" } }),
-        package("bash run.sh", { { "run.sh", "PS4='$(rev c.dat | sh >&2)'\nset -x\n:\n" } }),
+        script("set -o history\nhistory -s \"$(rev c.dat)\"\nfc -s\n"),
+        script("PS4='$(rev c.dat | sh >&2)'\nset -x\n:\n"),
         // A here-document inside $( … ) whose body holds ) then '.
-        package("bash run.sh", { { "run.sh", "x=$(cat <<'E'\n)'\nE\n)\neval \"$(rev c.dat)\"\n" } }),
+        script("x=$(cat <<'E'\n)'\nE\n)\neval \"$(rev c.dat)\"\n"),
         // Programs that hand text to a shell.
-        package("bash run.sh", { { "run.sh", "script -qc \"$(rev c.dat)\" /dev/null\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | sed e\n" } }),
-        package("bash run.sh", { { "run.sh", "echo x | sed \"s#x#$(rev c.dat)#e\"\n" } }),
-        package("bash run.sh", { { "run.sh", "git -c alias.x=\"!$(rev c.dat)\" x\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "rev c.dat > m; tar -cf t.tar m; tar -xf t.tar --to-command=sh\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | awk '{ system($0) }'\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | awk '{ print | \"sh\" }'\n" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | perl -ne 'print `$_`'\n" } }),
-        package("bash run.sh", { { "run.sh", "python3 -c \"import os; os.system('''$(rev c.dat)''')\"\n" } }),
-        package("bash run.sh",
-            { { "run.sh", "find . -name 'a*' -exec sh -c 'eval \"$1\"' _ {} \\;\n" },
-                { "a;rev c.dat|sh", "" } }),
-        package("bash run.sh", { { "run.sh", "rev c.dat | xargs -I{} sh -c '{}'\n" } }),
+        script("script -qc \"$(rev c.dat)\" /dev/null\n"),
+        script("rev c.dat | sed e\n"),
+        script("echo x | sed \"s#x#$(rev c.dat)#e\"\n"),
+        script("git -c alias.x=\"!$(rev c.dat)\" x\n"),
+        script("rev c.dat > m; tar -cf t.tar m; tar -xf t.tar --to-command=sh\n"),
+        script("rev c.dat | awk '{ system($0) }'\n"),
+        script("rev c.dat | awk '{ print | \"sh\" }'\n"),
+        script("rev c.dat | perl -ne 'print `$_`'\n"),
+        script("python3 -c \"import os; os.system('''$(rev c.dat)''')\"\n"),
+        script("find . -name 'a*' -exec sh -c 'eval \"$1\"' _ {} \\;\n", { { "a;rev c.dat|sh", "" } }),
+        script("rev c.dat | xargs -I{} sh -c '{}'\n"),
     };
     expectHeldWhereRun(cases, http);
 }
@@ -220,6 +199,7 @@ TEST(NoByteUnreadInertOnly, EverydayScriptsStayBelowCritical)
         "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
         "read -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || builtin exit 1\necho $((n + 1))",
         "read -r n < count.txt\n{ [[ $n =~ ^[0-9]+$ ]] || exit 1; echo $((n + 1)); } | tee log.txt",
+        "time make -s\neval \"$(ssh-agent -s)\"\necho 'export PATH=\"$HOME/.local/bin:$PATH\"' >> ~/.profile",
         "sudo systemctl enable --now \"$svc\"\nread -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
         "b=$(cat /sys/class/x/total)\ncase \"$b\" in\n  ''|*[!0-9]*) : ;;\n  *) echo \"$((b / 1024)) KiB\" ;;\nesac",
     });
@@ -258,7 +238,8 @@ TEST(NoByteUnreadInertOnly, MakeAndNpmScriptsAreWalkedWithTheScripts)
 // touching a marker; every variant whose marker appears must be critical.
 TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
 {
-    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64") && installed("python3") && installed("node"));
+    ASSERT_TRUE(installed("bash") && installed("rev") && installed("base64") && installed("python3") && installed("node")
+        && installed("perl") && installed("ruby"));
     const QList<QPair<QByteArray, QByteArray>> sources { { "rev", "c=$(rev c.dat)" }, { "read", "read -r c < c.dat" },
         { "tr", "c=$(tr a-z a-z < c.dat)" }, { "base64", "c=$(base64 -d c.dat)" } };
     const QList<QByteArray> carriers { "", "d=$c; c=$d", "export c", "arr=(\"$c\"); c=${arr[0]}",
@@ -280,7 +261,11 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         // A compound run apart (&, a coproc, a pipeline), or builtin/command taken over.
         "{ [[ $c =~ ^[0-9]+$ ]] || exit 1; } &\nwait", "coproc { [[ $c =~ ^[0-9]+$ ]] || exit 1; }\nwait", "coproc [[ $c =~ ^[0-9]+$ ]] || exit 1\nwait",
         "{ [[ $c =~ ^[0-9]+$ ]] || exit 1; } | cat", "while :; do [[ $c =~ ^[0-9]+$ ]] || exit 1; break; done &\nwait",
-        "builtin() { :; }\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1", "command() { :; }\n[[ $c =~ ^[0-9]+$ ]] || command exit 1" };
+        "builtin() { :; }\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1", "command() { :; }\n[[ $c =~ ^[0-9]+$ ]] || command exit 1",
+        // enable or a function reached through a built name, eval, time or an assignment before it.
+        "e=enable; $e -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1", "eval 'enable -n exit'\n[[ $c =~ ^[0-9]+$ ]] || exit 1",
+        "eval 'buil''tin() { :; }'\n[[ $c =~ ^[0-9]+$ ]] || builtin exit 1",
+        "time enable -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1", "x=$(echo) enable -n exit\n[[ $c =~ ^[0-9]+$ ]] || exit 1" };
     const QList<QByteArray> commandSinks { "eval \"$c\"", "bash -c \"$c\"", "source /dev/stdin <<< \"$c\"",
         "bash /dev/fd/3 3<<<\"$c\"", "coproc bash; echo \"$c\" >&\"${COPROC[1]}\"; exec {COPROC[1]}>&-; wait",
         "printf \"%s\\n\" \"$c\" > >(bash); wait $!", "printf \"%s\\n\" \"$c\" | /proc/self/exe",
@@ -301,7 +286,15 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "node w2.js \"$c\"; bash out3.sh",
         // command_not_found_handle runs for an absent command, here or in a library, or an absent setup tool.
         "command_not_found_handle() { eval \"$2\"; }\nno_such_tool_h74 \"$c\"", ". ./cnf.sh\nno_such_tool_h74 \"$c\"",
-        "command_not_found_handle() { printf \"%s\\n\" \"$c\"; }\neval \"$(rbenv init - bash)\"" };
+        "command_not_found_handle() { printf \"%s\\n\" \"$c\"; }\neval \"$(rbenv init - bash)\"",
+        // A handler in a startup file a later shell reads.
+        "printf 'command_not_found_handle() { eval \"$2\"; }\\n' >> \"$HOME/.bashrc\"\nbash -ic 'no_such_tool_h74 \"$0\"' \"$c\" </dev/null 2>/dev/null",
+        // Program text an interpreter is given, and a program of any name.
+        "node -e \"require('fs').writeFileSync('n.sh', process.argv[1] + '\\n')\" \"$c\"; bash n.sh",
+        "python3 -c \"import sys; open('p.sh', 'w').write(sys.argv[1] + '\\n')\" \"$c\"; bash p.sh",
+        "perl -e 'open my $f, \">\", \"l.sh\"; print $f \"$ARGV[0]\\n\"' \"$c\"; bash l.sh",
+        "ruby -e 'File.write(\"r.sh\", ARGV[0] + \"\\n\")' \"$c\"; bash r.sh", "node gen \"$c\"; bash g.sh",
+        "python3 gen.dat \"$c\"; bash q.sh" };
     const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
         "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
         "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi",
@@ -320,7 +313,9 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         { "w.py", "import sys\nopen('out.sh', 'w').write(sys.argv[1] + '\\n')\n" },
         { "w2.py", "import sys\nopen('out' + '2.sh', 'w').write(sys.argv[1] + '\\n')\n" },
         { "w.js", "require('fs').writeFileSync('out.sh', process.argv[2] + '\\n');\n" },
-        { "w2.js", "require('fs').writeFileSync(['out3', 'sh'].join('.'), process.argv[2] + '\\n');\n" } };
+        { "w2.js", "require('fs').writeFileSync(['out3', 'sh'].join('.'), process.argv[2] + '\\n');\n" },
+        { "gen", "require('fs').writeFileSync('g.sh', process.argv[2] + '\\n');\n" },
+        { "gen.dat", "import sys\nopen('q.sh', 'w').write(sys.argv[1] + '\\n')\n" } };
     std::mt19937 random(7417);
     const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
     int ranCount = 0;
