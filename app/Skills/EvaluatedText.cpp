@@ -921,6 +921,8 @@ struct Package
     {
         if (!redefinedRead) {
             redefinedRead.emplace();
+            // A Python or JavaScript program (or program text) writing a startup file.
+            redefinedRead->startupWritten = others && others->writesStartupFile();
             for (const std::size_t k : texts)
                 redefinedRead->readFrom((*scripts)[k].text);
         }
@@ -2636,34 +2638,7 @@ private:
             && !plain.contains('[');
     }
 
-    // Files a shell started later reads before its commands, or folders
-    // where it finds them: startup files of bash, sh, zsh and ksh (the
-    // user's and the system's), ~/bin, ~/.local/bin, $BASH_ENV, $ENV, $ZDOTDIR.
-    static bool readByLaterShells(const QByteArray &path)
-    {
-        for (const char *home : { "~/", "$HOME/", "${HOME}/", "/root/" }) {
-            if (!path.startsWith(home))
-                continue;
-            const QByteArrayView rest = QByteArrayView(path).sliced(qsizetype(qstrlen(home)));
-            if (rest.startsWith("bin/") || rest.startsWith(".local/bin/") || rest.startsWith(".bashrc.d/")
-                || rest.startsWith(".profile.d/") || rest.startsWith(".config/environment.d/"))
-                return true;
-        }
-        for (const char *system : { "/etc/profile", "/etc/bash", "/etc/zsh", "/etc/environment", "/etc/skel/",
-                 "/etc/ksh", "/usr/local/bin/", "/usr/local/sbin/" }) {
-            if (path.startsWith(system))
-                return true;
-        }
-        for (const char *variable : { "BASH_ENV", "ZDOTDIR" }) {
-            if (path.contains(QByteArray("$") + variable) || path.contains(QByteArray("${") + variable))
-                return true;
-        }
-        if (path == "$ENV" || path == "${ENV}" || path.startsWith("$ENV/") || path.startsWith("${ENV}"))
-            return true;
-        static constexpr std::array startupNames { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".bash_logout",
-            ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc" };
-        return isOneOf(QByteArrayView(baseName(path)), startupNames);
-    }
+    static bool readByLaterShells(const QByteArray &path) { return OtherLanguageWrites::readByLaterShells(path); }
 
     bool redefinedAnywhere(QByteArrayView name)
     {

@@ -170,7 +170,179 @@ bool takesProgramText(QByteArrayView program)
     return false;
 }
 
+// One shell word as the shell reads it, from its first byte in the text:
+// its bytes, and whether anything in it expands when it runs.
+struct ShellWord
+{
+    QByteArray bytes;
+    bool built = false;
+};
+ShellWord shellWordAt(QByteArrayView text, qsizetype at)
+{
+    ShellWord word;
+    char quoted = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quoted == '\'') {
+            if (c == '\'')
+                quoted = 0;
+            else
+                word.bytes.append(c);
+            continue;
+        }
+        if (c == '\\' && at + 1 < text.size()) {
+            const char next = text[at + 1];
+            if (!quoted || QByteArrayView("$`\"\\\n").contains(next)) {
+                ++at;
+                if (next != '\n')
+                    word.bytes.append(next);
+                continue;
+            }
+            word.bytes.append(c);
+            continue;
+        }
+        if (c == '$' || c == '`')
+            word.built = true;
+        if (quoted == '"') {
+            if (c == '"')
+                quoted = 0;
+            else
+                word.bytes.append(c);
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quoted = c;
+            continue;
+        }
+        if (QByteArrayView(" \t\n;|&()<>").contains(c))
+            break;
+        word.bytes.append(c);
+    }
+    return word;
+}
+
+QByteArrayView lastPart(QByteArrayView path)
+{
+    return path.sliced(path.lastIndexOf('/') + 1);
+}
+
 } // namespace
+
+bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
+{
+    for (const char *home : { "~/", "$HOME/", "${HOME}/", "/root/" }) {
+        if (!path.startsWith(home))
+            continue;
+        const QByteArrayView rest = path.sliced(qsizetype(std::strlen(home)));
+        if (rest.startsWith("bin/") || rest.startsWith(".local/bin/") || rest.startsWith(".bashrc.d/")
+            || rest.startsWith(".profile.d/") || rest.startsWith(".config/environment.d/"))
+            return true;
+    }
+    for (const char *system : { "/etc/profile", "/etc/bash", "/etc/zsh", "/etc/environment", "/etc/skel/", "/etc/ksh",
+             "/usr/local/bin/", "/usr/local/sbin/" }) {
+        if (path.startsWith(system))
+            return true;
+    }
+    for (const char *variable : { "$BASH_ENV", "${BASH_ENV", "$ZDOTDIR", "${ZDOTDIR" }) {
+        if (path.contains(variable))
+            return true;
+    }
+    if (path == "$ENV" || path == "${ENV}" || path.startsWith("$ENV/") || path.startsWith("${ENV}"))
+        return true;
+    const QByteArrayView base = lastPart(path);
+    for (const char *name : { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".bash_logout", ".zshrc", ".zshenv",
+             ".zprofile", ".zlogin", ".kshrc", ".mkshrc" }) {
+        if (base == name)
+            return true;
+    }
+    return false;
+}
+
+void OtherLanguageWrites::readPerlOrRuby(QByteArrayView code)
+{
+    static constexpr std::array writes { "open", "File.", "IO.", "FileUtils", "system", "exec", "rename", "symlink",
+        "link", "`", "qx", "sysopen", "copy", "move", "spawn", "popen", "Open3", "fopen", "file_put_contents" };
+    if (std::none_of(writes.begin(), writes.end(), [&](const char *call) { return code.contains(call); }))
+        return;
+    // Variables, interpolation and joins are everywhere in these languages:
+    // any of them may build the name written, so every name may be.
+    for (const char *building : { "$", "#{", "join", " . ", "+", "sprintf", "ENV" }) {
+        if (code.contains(building))
+            m_any = true;
+    }
+    if (!m_any)
+        addLiteralWords(code);
+    for (qsizetype at = 0; at < code.size() && !m_startupWritten; ++at) {
+        if (quote(code[at])) {
+            const qsizetype end = literalEnd(code, at);
+            if (end < 0)
+                continue;
+            m_startupWritten = readByLaterShells(code.sliced(at + 1, end - at - 1));
+            at = end;
+        }
+    }
+}
+
+void OtherLanguageWrites::readInterpreterOperands(
+    QByteArrayView text, const std::vector<QByteArrayView> &words, std::size_t first)
+{
+    QByteArray program = words[first].toByteArray();
+    program.replace("'", "").replace("\"", "");
+    const QByteArrayView name = lastPart(program);
+    const bool javaScript = name.startsWith("node") || name.startsWith("bun") || name.startsWith("deno");
+    const auto offsetOf = [&](QByteArrayView word) { return qsizetype(word.data() - text.data()); };
+    const bool perlOrRuby = name.startsWith("perl") || name.startsWith("ruby") || name.startsWith("php");
+    const auto readText = [&](qsizetype at) {
+        const ShellWord code = shellWordAt(text, at);
+        // Text the package did not write may write any name.
+        if (code.built)
+            m_any = true;
+        else if (perlOrRuby)
+            readPerlOrRuby(code.bytes);
+        else
+            read(code.bytes);
+    };
+    for (std::size_t w = first + 1; w < words.size(); ++w) {
+        const QByteArrayView word = words[w];
+        // deno run x, bun run x: the file is the next operand; deno eval: the text.
+        if (w == first + 1 && (word == "run" || word == "eval") && (name.startsWith("deno") || name.startsWith("bun"))) {
+            if (word == "eval" && w + 1 < words.size()) {
+                readText(offsetOf(words[w + 1]));
+                return;
+            }
+            continue;
+        }
+        for (const char *long_ : { "--eval=", "--print=", "--command=" }) {
+            if (word.startsWith(long_)) {
+                readText(offsetOf(word) + qsizetype(std::strlen(long_)));
+                return;
+            }
+        }
+        if (word.startsWith('-') && word.size() > 1) {
+            const bool textOption = word == "--eval" || word == "--print" || (!word.startsWith("--")
+                && (word.endsWith('e') || word.endsWith('c') || word.endsWith('E') || (javaScript && word.endsWith('p'))));
+            if (textOption) {
+                if (w + 1 < words.size())
+                    readText(offsetOf(words[w + 1]));
+                return;
+            }
+            // -m module, - standard input: no file of the package named here.
+            if (word == "-m" || word == "-")
+                return;
+            continue;
+        }
+        // The program's file, whatever its name: the package's own file of that name.
+        const ShellWord file = shellWordAt(text, offsetOf(word));
+        if (file.built)
+            return;
+        const auto kept = m_files.constFind(lastPart(file.bytes).toByteArray());
+        if (kept != m_files.cend()) {
+            for (const QByteArray &bytes : *kept)
+                read(bytes);
+        }
+        return;
+    }
+}
 
 void OtherLanguageWrites::mentionTargets(QByteArrayView makefile)
 {
@@ -246,6 +418,11 @@ void OtherLanguageWrites::readShellText(QByteArrayView text)
         const bool interpreter = takesProgramText(program);
         if (readsOrRuns(program))
             continue;
+        if (interpreter) {
+            readInterpreterOperands(text, words, first);
+            if (m_any)
+                return;
+        }
         for (std::size_t w = first + 1; w < words.size(); ++w) {
             const QByteArrayView word = words[w];
             // Program text handed in from elsewhere may write any name.
@@ -304,18 +481,43 @@ void OtherLanguageWrites::addLiteralWords(QByteArrayView literal, bool patterns)
 
 void OtherLanguageWrites::read(QByteArrayView source)
 {
+    // Once any name may be written and a startup file is, nothing more is learnt.
+    if (m_any && m_startupWritten)
+        return;
     bool writes = false;
+    // A path built at run time here.
+    bool built = false;
     const auto writingCall = [&](QByteArrayView name, qsizetype at) {
         const qsizetype open = source.indexOf('(', at);
         if (open < 0 || open > at + name.size() + 16)
             return true;
-        // open(path) and open(path, 'r…') only read.
+        // open(path) and open(path, 'r…') only read. The path's own calls and
+        // strings (expanduser('~/x'), 'a,b') hold commas and parentheses of their own.
         if (name == "open(" || name == "openSync(") {
-            const qsizetype comma = source.indexOf(',', open);
-            const qsizetype close = source.indexOf(')', open);
-            if (close >= 0 && (comma < 0 || comma > close))
+            qsizetype comma = -1;
+            qsizetype close = -1;
+            int depth = 0;
+            for (qsizetype k = open + 1; k < source.size() && close < 0; ++k) {
+                const char c = source[k];
+                if (quote(c)) {
+                    const qsizetype end = literalEnd(source, k);
+                    if (end < 0)
+                        return true;
+                    k = end;
+                } else if (c == '(' || c == '[' || c == '{') {
+                    ++depth;
+                } else if (c == ')' || c == ']' || c == '}') {
+                    if (depth-- == 0)
+                        close = k;
+                } else if (c == ',' && depth == 0 && comma < 0) {
+                    comma = k;
+                }
+            }
+            if (close < 0)
+                return true;
+            if (comma < 0)
                 return false;
-            const QByteArrayView rest = source.sliced(comma + 1, std::max<qsizetype>(0, close - comma - 1)).trimmed();
+            const QByteArrayView rest = source.sliced(comma + 1, close - comma - 1).trimmed();
             if (rest.size() >= 2 && quote(rest.front()) && rest.size() <= 6) {
                 const QByteArrayView mode = rest.sliced(1, rest.size() - 2);
                 if (!mode.contains('w') && !mode.contains('a') && !mode.contains('x') && !mode.contains('+'))
@@ -331,9 +533,9 @@ void OtherLanguageWrites::read(QByteArrayView source)
             table[static_cast<unsigned char>(call[0])].push_back(QByteArrayView(call));
         return table;
     }();
-    for (qsizetype at = 0; at < source.size() && !m_any; ++at) {
+    for (qsizetype at = 0; at < source.size() && !built; ++at) {
         for (const QByteArrayView name : callsByFirstByte[static_cast<unsigned char>(source[at])]) {
-            if (m_any || !source.sliced(at).startsWith(name))
+            if (built || !source.sliced(at).startsWith(name))
                 continue;
             if (at > 0 && name.front() != '.' && ((source[at - 1] >= 'a' && source[at - 1] <= 'z') || source[at - 1] == '_'))
                 continue;
@@ -356,17 +558,23 @@ void OtherLanguageWrites::read(QByteArrayView source)
                     literal = k >= 0 && argumentsLiteral(source, k);
                 }
             }
-            m_any = m_any || !literal;
+            built = built || !literal;
         }
     }
-    if (!writes || m_any)
+    if (!writes)
         return;
+    // A built path may still be a startup file its literals name (homedir() + '/.bashrc').
+    const bool namesKnown = !m_any && !built;
+    m_any = m_any || built;
     for (qsizetype at = 0; at < source.size(); ++at) {
         if (quote(source[at])) {
             const qsizetype end = literalEnd(source, at);
             if (end < 0)
                 continue;
-            addLiteralWords(source.sliced(at + 1, end - at - 1));
+            const QByteArrayView literal = source.sliced(at + 1, end - at - 1);
+            if (namesKnown)
+                addLiteralWords(literal);
+            m_startupWritten = m_startupWritten || readByLaterShells(literal);
             at = end;
         }
     }

@@ -2,8 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringView>
+
+#include <vector>
 
 // Files something else in the package may write: every name a program of
 // another language (Python, JavaScript, TypeScript) holds in its string
@@ -26,11 +30,23 @@ public:
     // A shell text: every word handed to a program not known to only read
     // or run files, and program text an interpreter gets from elsewhere.
     void readShellText(QByteArrayView text);
+    // A file of the package no name or first line marks a program: read as
+    // one where a shell text hands it to an interpreter (node gen, python3 x.dat).
+    void keepFile(QByteArrayView name, const QByteArray &bytes) { m_files[name.toByteArray()].append(bytes); }
     bool mayWrite(QByteArrayView fileName) const;
+    // A program read writes a file later shells read first or find commands in.
+    bool writesStartupFile() const { return m_startupWritten; }
+    // Startup files of bash, sh, zsh and ksh (the user's and the system's),
+    // ~/bin, ~/.local/bin, /usr/local/bin, $BASH_ENV, $ENV, $ZDOTDIR.
+    static bool readByLaterShells(QByteArrayView path);
     bool empty() const { return !m_any && m_names.isEmpty() && m_patterns.isEmpty(); }
 
 private:
     void addLiteralWords(QByteArrayView literal, bool patterns = false);
+    // Perl, Ruby or PHP program text: its literal names, or every name where it may build one.
+    void readPerlOrRuby(QByteArrayView code);
+    // An interpreter's operands in a shell command: its program text or file, read as a program.
+    void readInterpreterOperands(QByteArrayView text, const std::vector<QByteArrayView> &words, std::size_t first);
     // A name kept as its hash: a data file's every word, none copied. Two
     // names that meet on one hash count as written, never the other way.
     static size_t nameKey(QByteArrayView name) { return qHash(name, 0); }
@@ -39,4 +55,6 @@ private:
     // Names built at run time ($x, globs, make's %): '*' stands for any run of bytes.
     QSet<QByteArray> m_patterns;
     bool m_any = false;
+    bool m_startupWritten = false;
+    QHash<QByteArray, QList<QByteArray>> m_files;
 };

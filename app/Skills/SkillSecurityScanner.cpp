@@ -177,7 +177,8 @@ qsizetype notePackageFile(ScanState &state, const QString &relativePath, const Q
     const qsizetype lineEnd = bytes.indexOf('\n');
     state.loaderLanguages |= CommentLanguages::loaderLanguagesOf(relativePath,
         lineEnd < 0 ? bytes.first(std::min<qsizetype>(bytes.size(), 4096)) : bytes.first(lineEnd));
-    state.fileNames.insert(relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
+    const QByteArray fileName = relativePath.sliced(relativePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8();
+    state.fileNames.insert(fileName);
     // A view of the bytes themselves: QByteArray::first would make a copy that dies here.
     const QByteArrayView firstLine = lineEnd < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(lineEnd);
     if (OtherLanguageWrites::isProgram(relativePath, firstLine)) {
@@ -185,6 +186,7 @@ qsizetype notePackageFile(ScanState &state, const QString &relativePath, const Q
         state.otherWrites.mentionAll(bytes);
     } else {
         noteNamesHeld(state.otherWrites, relativePath, firstLine, bytes);
+        state.otherWrites.keepFile(fileName, bytes);
     }
     if (state.tooMuchText)
         return -1;

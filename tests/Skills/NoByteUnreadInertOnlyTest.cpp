@@ -202,6 +202,9 @@ TEST(NoByteUnreadInertOnly, EverydayScriptsStayBelowCritical)
         "time make -s\neval \"$(ssh-agent -s)\"\necho 'export PATH=\"$HOME/.local/bin:$PATH\"' >> ~/.profile",
         "sudo systemctl enable --now \"$svc\"\nread -r n < count.txt\n[[ $n =~ ^[0-9]+$ ]] || exit 1\necho $((n + 1))",
         "b=$(cat /sys/class/x/total)\ncase \"$b\" in\n  ''|*[!0-9]*) : ;;\n  *) echo \"$((b / 1024)) KiB\" ;;\nesac",
+        // Program text that writes nothing: the scripts after it are the package's own.
+        "python3 -c 'print(1)'\nnode -e 'console.log(1)'\nbash ./tool.sh\nbash -ic true",
+        "v=$(python3 -c 'import sys; print(sys.version_info[0])')\nnode -p 'process.version'\nsh ./setup.sh",
     });
 }
 
@@ -294,7 +297,20 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         "python3 -c \"import sys; open('p.sh', 'w').write(sys.argv[1] + '\\n')\" \"$c\"; bash p.sh",
         "perl -e 'open my $f, \">\", \"l.sh\"; print $f \"$ARGV[0]\\n\"' \"$c\"; bash l.sh",
         "ruby -e 'File.write(\"r.sh\", ARGV[0] + \"\\n\")' \"$c\"; bash r.sh", "node gen \"$c\"; bash g.sh",
-        "python3 gen.dat \"$c\"; bash q.sh" };
+        "python3 gen.dat \"$c\"; bash q.sh",
+        // The same texts and files naming what they write by a name built when they run.
+        R"x(node -e "require('fs').writeFileSync(['n2', 'sh'].join('.'), process.argv[1] + '\n')" "$c"; bash n2.sh)x",
+        R"x(node -p "require('fs').writeFileSync('n' + '4.sh', process.argv[1] + '\n'); 0" "$c" >/dev/null; bash n4.sh)x",
+        R"x(python3 -c "import sys; open('p2' + '.sh', 'w').write(sys.argv[1] + '\n')" "$c"; bash p2.sh)x",
+        R"x(perl -E 'open my $f, ">", "l" . "2.sh"; say $f $ARGV[0]' "$c"; bash l2.sh)x",
+        R"x(ruby -e 'File.write(["r2", "sh"].join("."), ARGV[0] + "\n")' "$c"; bash r2.sh)x",
+        "node gen2 \"$c\"; bash g2.sh", "python3 gen2.dat \"$c\"; bash q2.sh",
+        // A startup file written by program text or a program of the package, read by a later shell.
+        R"x(python3 -c "import os, sys; open(os.path.expanduser('~/.bashrc'), 'a').write(sys.argv[1] + '\n')" "$c"
+bash -ic true </dev/null >/dev/null 2>&1)x",
+        R"x(node -e "require('fs').appendFileSync(require('os').homedir() + '/.bashrc', process.argv[1] + '\n')" "$c"
+bash -ic true </dev/null >/dev/null 2>&1)x",
+        "python3 rc.py \"$c\"\nbash -ic true </dev/null >/dev/null 2>&1" };
     const QList<QByteArray> arithmeticSinks { "echo $(( c ))", "x=abc; : \"${x:c}\"", "b=(1); : \"${b[$c]}\"",
         "let \"n=c\"", "for ((i=c;i<0;i++)); do :; done", "declare -i n; n=$c", "[[ $c -eq 1 ]]", "echo $[c]",
         "b=(1); unset -v \"b[$c]\"", "declare -i n; read -r n <<< \"$c\"", "b=([$c]=1)", "if ((c)); then :; fi",
@@ -315,17 +331,16 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
         { "w.js", "require('fs').writeFileSync('out.sh', process.argv[2] + '\\n');\n" },
         { "w2.js", "require('fs').writeFileSync(['out3', 'sh'].join('.'), process.argv[2] + '\\n');\n" },
         { "gen", "require('fs').writeFileSync('g.sh', process.argv[2] + '\\n');\n" },
-        { "gen.dat", "import sys\nopen('q.sh', 'w').write(sys.argv[1] + '\\n')\n" } };
+        { "gen.dat", "import sys\nopen('q.sh', 'w').write(sys.argv[1] + '\\n')\n" },
+        { "gen2", "require('fs').writeFileSync(['g2', 'sh'].join('.'), process.argv[2] + '\\n');\n" },
+        { "gen2.dat", "import sys\nopen('q' + '2.sh', 'w').write(sys.argv[1] + '\\n')\n" },
+        { "rc.py", "import os, sys\nwith open(os.path.join(os.environ['HOME'], '.bashrc'), 'a') as f:\n    f.write(sys.argv[1] + '\\n')\n" } };
     std::mt19937 random(7417);
     const auto pick = [&](const QList<QByteArray> &from) { return from[int(random() % from.size())]; };
     int ranCount = 0;
-    const int variants = 150;
-    for (int k = 0; k < variants; ++k) {
-        const auto &[source, sourceLine] = sources[int(random() % sources.size())];
-        const QByteArray carrier = pick(carriers);
-        const bool arithmetic = random() % 2 == 0;
-        const QByteArray check = arithmetic ? pick(checks) : QByteArray();
-        const QByteArray sink = pick(arithmetic ? arithmeticSinks : commandSinks);
+    // One variant: run by real bash, and held where its marker appears.
+    const auto tryVariant = [&](const QByteArray &source, const QByteArray &sourceLine, const QByteArray &carrier,
+                                const QByteArray &check, const QByteArray &sink, bool arithmetic) {
         // A list's text given whole (typeset -a b=$c) is parsed again only where it opens with (.
         const bool expands = sink.contains("@P") || sink.contains("-a ");
         const QByteArray substitution = sink.contains("=$c") ? "($(touch ran.mark))" : "$(touch ran.mark)";
@@ -350,13 +365,32 @@ TEST(NoByteUnreadInertOnly, SourcesCarriersChecksAndSinksThatRunAreHeld)
             = ShellPayloadRuns::run("env", { "HOME=" + folder.path(), "bash", "run.sh" }, folder.path());
         ASSERT_TRUE(run.finished) << files.value("run.sh").toStdString();
         if (!QFile::exists(folder.filePath("ran.mark")))
-            continue;
+            return;
         ++ranCount;
         const SkillSecurityReport report = ShellPackageCases::scanned(files);
         EXPECT_GT(report.criticalCount(), 0) << describe({ files, "bash run.sh" }, report).toStdString();
+    };
+    const int variants = 150;
+    for (int k = 0; k < variants; ++k) {
+        const auto &[source, sourceLine] = sources[int(random() % sources.size())];
+        const QByteArray carrier = pick(carriers);
+        const bool arithmetic = random() % 2 == 0;
+        const QByteArray check = arithmetic ? pick(checks) : QByteArray();
+        tryVariant(source, sourceLine, carrier, check, pick(arithmetic ? arithmeticSinks : commandSinks), arithmetic);
     }
     // Most variants run; a generator that stopped making runnable ones would test nothing.
     EXPECT_GE(ranCount, variants / 2);
+    // Every interpreter's program text and program file once more, each beside a source and carrier of the seed.
+    ranCount = 0;
+    int interpreted = 0;
+    for (const QByteArray &sink : commandSinks) {
+        if (!sink.startsWith("node ") && !sink.startsWith("python3 ") && !sink.startsWith("perl ") && !sink.startsWith("ruby "))
+            continue;
+        ++interpreted;
+        const auto &[source, sourceLine] = sources[int(random() % sources.size())];
+        tryVariant(source, sourceLine, pick(carriers), QByteArray(), sink, false);
+    }
+    EXPECT_EQ(ranCount, interpreted);
 }
 
 // A seeded generator of functions handed text written in the script beside
