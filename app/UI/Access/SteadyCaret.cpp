@@ -1,14 +1,42 @@
 #include "UI/Access/SteadyCaret.h"
 
 #include <QApplication>
+#include <QGlyphRun>
+#include <QHash>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QStyleHints>
+#include <QTextLayout>
+
+#include <limits>
 
 namespace {
 
-// Above this many costly characters a blink's redraw takes longer than tens
-// of milliseconds on an ordinary machine (64 rockets: 19 ms each time).
-constexpr int costlyCharactersAllowed = 64;
+// Above this many colour glyphs a blink's redraw takes longer than tens of
+// milliseconds on an ordinary machine (64 rockets: 19 ms each time).
+constexpr int colourGlyphsAllowed = 64;
+
+// Whether a font draws its glyphs from pictures or colour layers, decoded at
+// each shaping: the tables of bitmap (CBLC, sbix), layered (COLR) and SVG
+// colour fonts. Read once per font file; a font whose tables cannot be
+// reached counts as colour, so an unknown cost keeps the caret still.
+bool drawsInColour(const QRawFont &font)
+{
+    if (!font.isValid())
+        return true;
+    // Keyed by the font itself (its engine: a file at a size); its family
+    // name cannot be asked of every fallback font Qt picks.
+    static QHash<QRawFont, bool> known;
+    const auto found = known.constFind(font);
+    if (found != known.constEnd())
+        return *found;
+    // CBLC indexes CBDT's pictures and is small; the other tables have no
+    // small companion and are read whole this once.
+    const bool colour = !font.fontTable("CBLC").isEmpty() || !font.fontTable("COLR").isEmpty()
+        || !font.fontTable("sbix").isEmpty() || !font.fontTable("SVG ").isEmpty();
+    known.insert(font, colour);
+    return colour;
+}
 
 // The field whose caret blinks while `widget` has the keys: the widget
 // itself, or a field that hands its focus to it (a spin box's, an editable
@@ -37,15 +65,26 @@ void SteadyCaret::installEverywhere()
     new SteadyCaret(qApp);
 }
 
-bool SteadyCaret::keepsStill(const QString &text)
+bool SteadyCaret::keepsStill(const QString &text, const QFont &font)
 {
-    int costly = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text.at(i);
-        if (unit.isHighSurrogate() || unit == QChar(0xFE0F)) {
-            if (++costly > costlyCharactersAllowed)
-                return true;
-        }
+    if (text.isEmpty())
+        return false;
+    // Laid out as the field does: one line, its own font, Qt's own fallback.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return true;
+    }
+    line.setLineWidth(qreal(std::numeric_limits<int>::max() / 4));
+    layout.endLayout();
+    qsizetype colourGlyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (drawsInColour(run.rawFont()))
+            colourGlyphs += run.glyphIndexes().size();
+        if (colourGlyphs > colourGlyphsAllowed)
+            return true;
     }
     return false;
 }
@@ -72,7 +111,7 @@ void SteadyCaret::follow(QWidget *now)
 void SteadyCaret::settle()
 {
     QStyleHints *hints = QGuiApplication::styleHints();
-    const bool still = m_field && keepsStill(m_field->text());
+    const bool still = m_field && keepsStill(m_field->displayText(), m_field->font());
     if (still && m_heldFlashTime < 0) {
         m_heldFlashTime = hints->cursorFlashTime();
         // Qt's field then stops its blink and shows its caret.

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QFont;
 class QLineEdit;
 class QWidget;
 
@@ -22,10 +23,10 @@ public:
     // Once per application; later calls do nothing.
     static void installEverywhere();
 
-    // Whether a field holding `text` keeps its caret still: more characters
-    // beyond the Basic Multilingual Plane or asking for emoji presentation
-    // (where colour glyphs come from) than a blink can afford to redraw.
-    static bool keepsStill(const QString &text);
+    // Whether a field showing `text` in `font` keeps its caret still: laid
+    // out as Qt draws it, more glyphs come from colour fonts than a blink can
+    // afford to redraw.
+    static bool keepsStill(const QString &text, const QFont &font);
 
 private:
     explicit SteadyCaret(QObject *parent);
