@@ -30,6 +30,7 @@
 #include "UI/Access/FocusOnControls.h"
 #include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/LineEditAccessible.h"
+#include "UI/Access/SteadyCaret.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Access/RowMenuKeeper.h"
 #include "UI/Access/TruthfulStates.h"
@@ -100,6 +101,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
     LineEditAccessible::install();
+    SteadyCaret::installEverywhere();
     FocusBeforeCaret::installEverywhere();
     UnseenChanges::installEverywhere();
     ReadingOrder::installEverywhere();

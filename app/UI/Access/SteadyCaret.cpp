@@ -1,0 +1,124 @@
+#include "UI/Access/SteadyCaret.h"
+
+#include <QApplication>
+#include <QGlyphRun>
+#include <QHash>
+#include <QLineEdit>
+#include <QRawFont>
+#include <QStyleHints>
+#include <QTextLayout>
+
+#include <limits>
+
+namespace {
+
+// Above this many colour glyphs a blink's redraw takes longer than tens of
+// milliseconds on an ordinary machine (64 rockets: 19 ms each time).
+constexpr int colourGlyphsAllowed = 64;
+
+// Whether a font draws its glyphs from pictures or colour layers, decoded at
+// each shaping: the tables of bitmap (CBLC, sbix), layered (COLR) and SVG
+// colour fonts. Read once per font file; a font whose tables cannot be
+// reached counts as colour, so an unknown cost keeps the caret still.
+bool drawsInColour(const QRawFont &font)
+{
+    if (!font.isValid())
+        return true;
+    // Keyed by the font itself (its engine: a file at a size); its family
+    // name cannot be asked of every fallback font Qt picks.
+    static QHash<QRawFont, bool> known;
+    const auto found = known.constFind(font);
+    if (found != known.constEnd())
+        return *found;
+    // CBLC indexes CBDT's pictures and is small; the other tables have no
+    // small companion and are read whole this once.
+    const bool colour = !font.fontTable("CBLC").isEmpty() || !font.fontTable("COLR").isEmpty()
+        || !font.fontTable("sbix").isEmpty() || !font.fontTable("SVG ").isEmpty();
+    known.insert(font, colour);
+    return colour;
+}
+
+// The field whose caret blinks while `widget` has the keys: the widget
+// itself, or a field that hands its focus to it (a spin box's, an editable
+// combo box's).
+QLineEdit *blinkingFieldOf(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    if (auto *field = qobject_cast<QLineEdit *>(widget))
+        return field;
+    for (QLineEdit *field : widget->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+        if (field->focusProxy() == widget)
+            return field;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SteadyCaret::installEverywhere()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    new SteadyCaret(qApp);
+}
+
+bool SteadyCaret::keepsStill(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return false;
+    // Laid out as the field does: one line, its own font, Qt's own fallback.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return true;
+    }
+    line.setLineWidth(qreal(std::numeric_limits<int>::max() / 4));
+    layout.endLayout();
+    qsizetype colourGlyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (drawsInColour(run.rawFont()))
+            colourGlyphs += run.glyphIndexes().size();
+        if (colourGlyphs > colourGlyphsAllowed)
+            return true;
+    }
+    return false;
+}
+
+SteadyCaret::SteadyCaret(QObject *parent)
+    : QObject(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+    follow(QApplication::focusWidget());
+}
+
+void SteadyCaret::follow(QWidget *now)
+{
+    QLineEdit *field = blinkingFieldOf(now);
+    if (field != m_field) {
+        disconnect(m_textWatch);
+        m_field = field;
+        if (field)
+            m_textWatch = connect(field, &QLineEdit::textChanged, this, &SteadyCaret::settle);
+    }
+    settle();
+}
+
+void SteadyCaret::settle()
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const bool still = m_field && keepsStill(m_field->displayText(), m_field->font());
+    if (still && m_heldFlashTime < 0) {
+        m_heldFlashTime = hints->cursorFlashTime();
+        // Qt's field then stops its blink and shows its caret.
+        hints->setCursorFlashTime(0);
+    } else if (!still && m_heldFlashTime >= 0) {
+        const int flashTime = m_heldFlashTime;
+        m_heldFlashTime = -1;
+        hints->setCursorFlashTime(flashTime);
+    }
+}
