@@ -35,6 +35,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 
@@ -532,6 +533,60 @@ QString withoutSpaces(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// The terminal's text changes as a reader keeps them: each insert and
+// delete put where it says, over the text told before.
+struct HeardScreen
+{
+    std::u32string model;
+    QStringList heard;
+    int removed = 0; // characters, over the last events applied
+    int inserted = 0;
+    int events = 0;
+    // Every text told inserted, in order; and how many inserts into text
+    // already told began inside a row (a reader hears a line feed as a space).
+    QString told;
+    int insertsInsideARow = 0;
+
+    // Applies the terminal's events from `first` on; false on a delete of
+    // text that is not there.
+    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
+    {
+        removed = inserted = 0;
+        for (qsizetype e = first; e < events.size(); ++e) {
+            const AccessibleEvent &event = events.at(e);
+            if (event.role != QStringLiteral("terminal"))
+                continue;
+            ++this->events;
+            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
+                    + event.data + QStringLiteral("]");
+            const QList<uint> units = event.data.toUcs4();
+            const std::u32string text(units.begin(), units.end());
+            const size_t at = size_t(event.detail1);
+            if (event.type.endsWith(QStringLiteral(":insert"))) {
+                if (at > model.size())
+                    return false;
+                if (!model.empty() && !event.data.startsWith(QLatin1Char(' ')))
+                    ++insertsInsideARow;
+                told += event.data;
+                model.insert(at, text);
+                inserted += int(text.size());
+            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
+                    return false;
+                model.erase(at, text.size());
+                removed += int(text.size());
+            }
+        }
+        return true;
+    }
+    QString text() const { return QString::fromStdU32String(model); }
+};
+
+QString asHeard(const QString &screen)
+{
+    return QString(screen).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 // Bursts of output (a seeded count of rows each, up to several screens, fed
 // whole or in pieces as a terminal's reads cut them): every row printed is
 // told inserted exactly once, in order, and the inserts and removals, put
@@ -566,34 +621,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         ASSERT_TRUE(deliverPostedEvents());
     }
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
-    QString inserted;
-    std::u32string model;
-    QStringList heard;
-    for (const AccessibleEvent &event : listener.events()) {
-        if (event.role != QStringLiteral("terminal"))
-            continue;
-        heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [") + event.data
-                + QStringLiteral("]");
-        const std::u32string text(reinterpret_cast<const char32_t *>(event.data.toUcs4().constData()),
-            size_t(event.data.toUcs4().size()));
-        const size_t at = size_t(event.detail1);
-        if (event.type.endsWith(QStringLiteral(":insert"))) {
-            inserted += event.data;
-            ASSERT_LE(at, model.size()) << heard.join('\n').toStdString();
-            // Whole rows: each telling begins a row of its own (the listener
-            // hears a line feed as a space).
-            EXPECT_TRUE(model.empty() || event.data.startsWith(QLatin1Char(' '))) << heard.join('\n').toStdString();
-            model.insert(at, text);
-        } else if (event.type.endsWith(QStringLiteral(":delete"))) {
-            ASSERT_EQ(QString::fromStdU32String(model.substr(at, text.size())).toStdString(), event.data.toStdString())
-                << heard.join('\n').toStdString();
-            model.erase(at, text.size());
-        }
-    }
-    EXPECT_EQ(withoutSpaces(inserted).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
-        << heard.join('\n').toStdString();
-    EXPECT_EQ(QString::fromStdU32String(model).toStdString(),
-        QString(terminal.screenText()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+    HeardScreen screen;
+    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
+    // Whole rows: each telling begins a row of its own.
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(withoutSpaces(screen.told).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
+        << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
 
     // A burst longer than the rows kept between two tellings: its last rows
     // (those kept and those on screen) are told, once, in order, after one
@@ -618,53 +652,6 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
     EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
         withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
-}
-
-// The terminal's text changes as a reader keeps them: each insert and
-// delete put where it says, over the text told before.
-struct HeardScreen
-{
-    std::u32string model;
-    QStringList heard;
-    int removed = 0; // characters, over the last events applied
-    int inserted = 0;
-    int events = 0;
-
-    // Applies the terminal's events from `first` on; false on a delete of
-    // text that is not there.
-    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
-    {
-        removed = inserted = 0;
-        for (qsizetype e = first; e < events.size(); ++e) {
-            const AccessibleEvent &event = events.at(e);
-            if (event.role != QStringLiteral("terminal"))
-                continue;
-            ++this->events;
-            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
-                    + event.data + QStringLiteral("]");
-            const QList<uint> units = event.data.toUcs4();
-            const std::u32string text(units.begin(), units.end());
-            const size_t at = size_t(event.detail1);
-            if (event.type.endsWith(QStringLiteral(":insert"))) {
-                if (at > model.size())
-                    return false;
-                model.insert(at, text);
-                inserted += int(text.size());
-            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
-                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
-                    return false;
-                model.erase(at, text.size());
-                removed += int(text.size());
-            }
-        }
-        return true;
-    }
-    QString text() const { return QString::fromStdU32String(model); }
-};
-
-QString asHeard(const QString &screen)
-{
-    return QString(screen).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
@@ -919,30 +906,63 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         const int count = read->characterCount();
         // A new text is read whole once, as it is laid out.
         ASSERT_TRUE(rangeExtentsOverTheBus(element, 0, 1).has_value()) << each.label;
-        std::vector<std::pair<int, int>> ranges = { { 0, -1 }, { 0, count }, { count / 3, count - 2 } };
-        for (int i = 0; i < 2; ++i) {
-            const int start = int(random() % unsigned(count));
-            ranges.emplace_back(start, start + 1 + int(random() % unsigned(count - start)));
-        }
-        // Short ones, as a flat review asks a word's; and starts before the text.
+        const QList<uint> shown = read->text(0, count).toUcs4();
+        // Wide ranges, whose cost alone is held (the bridge's own answer
+        // reads every character's place: minutes on a long line).
+        const std::vector<std::pair<int, int>> wide = { { 0, -1 }, { 0, count }, { count / 3, count - 2 }, { -2, -1 } };
+        // Narrow ones, whose answer is held to the characters' places
+        // united: as a flat review asks a word's, starts before the text,
+        // and beside each character drawn out of its order, some of them.
+        std::vector<std::pair<int, int>> narrow = { { -3, 4 } };
         for (int i = 0; i < 12; ++i) {
             const int start = int(random() % unsigned(count));
-            ranges.emplace_back(start, std::min(count, start + 1 + int(random() % 60u)));
+            narrow.emplace_back(start, std::min(count, start + 1 + int(random() % 60u)));
         }
-        ranges.emplace_back(-2, -1);
-        ranges.emplace_back(-3, 4);
-        for (const auto &[start, end] : ranges) {
+        std::vector<int> turned;
+        for (int at = 0; at < count; ++at) {
+            const QChar::Direction direction = QChar::direction(char32_t(shown.at(at)));
+            if (direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN)
+                turned.push_back(at);
+        }
+        std::shuffle(turned.begin(), turned.end(), random);
+        for (size_t i = 0; i < std::min<size_t>(turned.size(), 12); ++i) {
+            const int start = std::max(0, turned[i] - int(random() % 40u));
+            narrow.emplace_back(start, std::min(count, turned[i] + 1 + int(random() % 160u)));
+        }
+        const auto toldOf = [&](int start, int end, qint64 *cost) {
             const qint64 before = BoundedText::unitsRead();
             const std::optional<QRect> told = rangeExtentsOverTheBus(element, start, end);
-            const qint64 cost = BoundedText::unitsRead() - before;
+            *cost = BoundedText::unitsRead() - before;
+            return told;
+        };
+        for (const auto &[start, end] : wide) {
+            qint64 cost = 0;
+            const std::optional<QRect> told = toldOf(start, end, &cost);
+            ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
+            if (each.bounded) {
+                EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+            }
+            // Holds its first and last character's places and a seeded few between.
+            const int first = std::max(0, start);
+            const int last = end < 0 ? count - 1 : std::min(end, count - 1);
+            std::vector<int> asked = { first, last };
+            for (int i = 0; i < 24; ++i)
+                asked.push_back(first + int(random() % unsigned(last - first + 1)));
+            for (const int offset : asked) {
+                const QRect place = read->characterRect(offset);
+                EXPECT_EQ(*told | place, *told) << each.label << ": " << start << "-" << end << " misses " << offset;
+            }
+        }
+        for (const auto &[start, end] : narrow) {
+            qint64 cost = 0;
+            const std::optional<QRect> told = toldOf(start, end, &cost);
             ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
             if (each.bounded) {
                 EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
             }
             // The bridge's own answer: each character's place, united.
-            const int last = end < 0 ? count : end;
             QRect united = read->characterRect(start);
-            for (int offset = start + 1; offset <= last; ++offset)
+            for (int offset = start + 1; offset <= end; ++offset)
                 united |= read->characterRect(offset);
             if (each.exact) {
                 EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
