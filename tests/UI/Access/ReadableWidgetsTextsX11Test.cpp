@@ -907,16 +907,23 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         // A new text is read whole once, as it is laid out.
         ASSERT_TRUE(rangeExtentsOverTheBus(element, 0, 1).has_value()) << each.label;
         const QList<uint> shown = read->text(0, count).toUcs4();
-        // Wide ranges, whose cost alone is held (the bridge's own answer
-        // reads every character's place: minutes on a long line).
-        const std::vector<std::pair<int, int>> wide = { { 0, -1 }, { 0, count }, { count / 3, count - 2 }, { -2, -1 } };
+        struct Range
+        {
+            int start = 0;
+            int end = 0;
+            // Only its cost and a seeded few of its places are held: the
+            // bridge's own answer reads every character's place (minutes
+            // on a long line).
+            bool wide = false;
+        };
+        std::vector<Range> ranges = { { 0, -1, true }, { 0, count, true }, { count / 3, count - 2, true },
+            { -2, -1, true }, { -3, 4 } };
         // Narrow ones, whose answer is held to the characters' places
-        // united: as a flat review asks a word's, starts before the text,
-        // and beside each character drawn out of its order, some of them.
-        std::vector<std::pair<int, int>> narrow = { { -3, 4 } };
+        // united: as a flat review asks a word's, and some begun or ended on
+        // a character drawn out of its order.
         for (int i = 0; i < 12; ++i) {
             const int start = int(random() % unsigned(count));
-            narrow.emplace_back(start, std::min(count, start + 1 + int(random() % 60u)));
+            ranges.push_back({ start, std::min(count, start + 1 + int(random() % 60u)) });
         }
         std::vector<int> turned;
         for (int at = 0; at < count; ++at) {
@@ -925,49 +932,43 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
                 turned.push_back(at);
         }
         std::shuffle(turned.begin(), turned.end(), random);
-        for (size_t i = 0; i < std::min<size_t>(turned.size(), 12); ++i) {
-            const int start = std::max(0, turned[i] - int(random() % 40u));
-            narrow.emplace_back(start, std::min(count, turned[i] + 1 + int(random() % 160u)));
+        // Inside a run drawn the other way, where the caret's place is not
+        // the range's edge.
+        for (size_t i = 0; i < std::min<size_t>(turned.size(), 16); ++i) {
+            const int reach = 1 + int(random() % 160u);
+            if (i % 2 == 0)
+                ranges.push_back({ turned[i], std::min(count, turned[i] + reach) });
+            else
+                ranges.push_back({ std::max(0, turned[i] - reach), turned[i] });
         }
-        const auto toldOf = [&](int start, int end, qint64 *cost) {
+        for (const Range &range : ranges) {
+            const std::string asked = std::string(each.label) + ": " + std::to_string(range.start) + "-" + std::to_string(range.end);
             const qint64 before = BoundedText::unitsRead();
-            const std::optional<QRect> told = rangeExtentsOverTheBus(element, start, end);
-            *cost = BoundedText::unitsRead() - before;
-            return told;
-        };
-        for (const auto &[start, end] : wide) {
-            qint64 cost = 0;
-            const std::optional<QRect> told = toldOf(start, end, &cost);
-            ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
+            const std::optional<QRect> told = rangeExtentsOverTheBus(element, range.start, range.end);
+            const qint64 cost = BoundedText::unitsRead() - before;
+            ASSERT_TRUE(told.has_value()) << "no answer for " << asked;
             if (each.bounded) {
-                EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+                EXPECT_LE(cost, bound) << asked;
             }
-            // Holds its first and last character's places and a seeded few between.
-            const int first = std::max(0, start);
-            const int last = end < 0 ? count - 1 : std::min(end, count - 1);
-            std::vector<int> asked = { first, last };
-            for (int i = 0; i < 24; ++i)
-                asked.push_back(first + int(random() % unsigned(last - first + 1)));
-            for (const int offset : asked) {
-                const QRect place = read->characterRect(offset);
-                EXPECT_EQ(*told | place, *told) << each.label << ": " << start << "-" << end << " misses " << offset;
-            }
-        }
-        for (const auto &[start, end] : narrow) {
-            qint64 cost = 0;
-            const std::optional<QRect> told = toldOf(start, end, &cost);
-            ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
-            if (each.bounded) {
-                EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+            if (range.wide) {
+                // Its first and last character's places and a seeded few between.
+                const int first = std::max(0, range.start);
+                const int last = range.end < 0 ? count - 1 : std::min(range.end, count - 1);
+                std::vector<int> offsets = { first, last };
+                for (int i = 0; i < 24; ++i)
+                    offsets.push_back(first + int(random() % unsigned(last - first + 1)));
+                for (const int offset : offsets)
+                    EXPECT_EQ(*told | read->characterRect(offset), *told) << asked << " misses " << offset;
+                continue;
             }
             // The bridge's own answer: each character's place, united.
-            QRect united = read->characterRect(start);
-            for (int offset = start + 1; offset <= end; ++offset)
+            QRect united = read->characterRect(range.start);
+            for (int offset = range.start + 1; offset <= range.end; ++offset)
                 united |= read->characterRect(offset);
             if (each.exact) {
-                EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
+                EXPECT_EQ(*told, united) << asked;
             } else {
-                EXPECT_TRUE(told->contains(united)) << each.label << ": " << start << "-" << end;
+                EXPECT_TRUE(told->contains(united)) << asked;
             }
         }
     }
