@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 // A range's place in a plain or rich editor over text drawn in both
 // directions: paragraphs that begin right to left, isolates and embeddings,
@@ -38,6 +39,12 @@ QString mixedText(std::mt19937 &random)
         paragraphs << paragraph;
     }
     return paragraphs.join(QLatin1Char('\n'));
+}
+
+std::string placeOf(const QRect &rect)
+{
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x"
+        + std::to_string(rect.height());
 }
 
 struct Editor
@@ -92,7 +99,7 @@ TEST(ReadableWidgetsRange, ARangeInAnEditorOfBothDirectionsIsItsCharactersPlaces
                 QRect united;
                 for (int last = start; last < count; ++last) {
                     united |= places.at(size_t(last));
-                    ASSERT_EQ(read->rangeExtents(start, last), united)
+                    ASSERT_EQ(placeOf(read->rangeExtents(start, last)), placeOf(united))
                         << editor.label << ": " << start << "-" << last << " of " << shown.join(' ').toStdString();
                 }
             }
