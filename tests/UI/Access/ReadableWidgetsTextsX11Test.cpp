@@ -464,6 +464,58 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalAnswersEveryPieceOfWhatItShows)
     window->close();
 }
 
+// The terminal's text changes as a reader keeps them: each insert and
+// delete put where it says, over the text told before.
+struct HeardScreen
+{
+    std::u32string model;
+    QStringList heard;
+    int removed = 0; // characters, over the last events applied
+    int inserted = 0;
+    int events = 0;
+    // Every text told inserted, in order; and how many inserts began inside
+    // a row already told, not at a row's start: a reader widens an insert
+    // to whole lines and hears that row again. A line feed is heard as a
+    // space, and a row never ends in one (the terminal trims them), so the
+    // end of a told row is never taken for a row's start.
+    QString told;
+    int insertsInsideARow = 0;
+
+    // Applies the terminal's events from `first` on; false on a delete of
+    // text that is not there.
+    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
+    {
+        removed = inserted = 0;
+        for (qsizetype e = first; e < events.size(); ++e) {
+            const AccessibleEvent &event = events.at(e);
+            if (event.role != QStringLiteral("terminal"))
+                continue;
+            ++this->events;
+            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
+                    + event.data + QStringLiteral("]");
+            const QList<uint> units = event.data.toUcs4();
+            const std::u32string text(units.begin(), units.end());
+            const size_t at = size_t(event.detail1);
+            if (event.type.endsWith(QStringLiteral(":insert"))) {
+                if (at > model.size())
+                    return false;
+                if (at > 0 && model[at - 1] != U' ')
+                    ++insertsInsideARow;
+                told += event.data;
+                model.insert(at, text);
+                inserted += int(text.size());
+            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
+                    return false;
+                model.erase(at, text.size());
+                removed += int(text.size());
+            }
+        }
+        return true;
+    }
+    QString text() const { return QString::fromStdU32String(model); }
+};
+
 // Output that scrolls the terminal, a row at a time, as a program prints
 // it: a reader is told each new row as inserted at the end and each row
 // gone off the top as removed from the start, never the whole screen
@@ -495,8 +547,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
             EXPECT_EQ(event.detail1, 0) << heard.join('\n').toStdString();
         }
     }
-    // Every row inserted once, in order; the rows scrolled off removed one
-    // at a time from the top, in order (line ends are heard as spaces).
+    // Every row inserted once, in order, with its line end; the rows
+    // scrolled off removed one at a time from the top, in order (line ends
+    // are heard as spaces).
     QStringList printed;
     QStringList scrolledOff;
     for (int row = 1; row <= rows; ++row) {
@@ -504,9 +557,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
         if (row <= rows - terminal.rows() + 1)
             scrolledOff << printed.back() + QStringLiteral(" ");
     }
-    EXPECT_EQ(inserted.join(QString()).toStdString(), printed.join(QLatin1Char(' ')).toStdString())
+    EXPECT_EQ(inserted.join(QString()).toStdString(), (printed.join(QLatin1Char(' ')) + QLatin1Char(' ')).toStdString())
         << heard.join('\n').toStdString();
     EXPECT_EQ(removed.join('|').toStdString(), scrolledOff.join('|').toStdString()) << heard.join('\n').toStdString();
+    // Each row told from its own start, the events making the screen.
+    HeardScreen screen;
+    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
 }
 
 // A burst of output rows, as a program prints them: each row's text, whose
@@ -532,55 +589,6 @@ QString withoutSpaces(QString text)
 {
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
-
-// The terminal's text changes as a reader keeps them: each insert and
-// delete put where it says, over the text told before.
-struct HeardScreen
-{
-    std::u32string model;
-    QStringList heard;
-    int removed = 0; // characters, over the last events applied
-    int inserted = 0;
-    int events = 0;
-    // Every text told inserted, in order; and how many inserts into text
-    // already told began inside a row (a reader hears a line feed as a space).
-    QString told;
-    int insertsInsideARow = 0;
-
-    // Applies the terminal's events from `first` on; false on a delete of
-    // text that is not there.
-    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
-    {
-        removed = inserted = 0;
-        for (qsizetype e = first; e < events.size(); ++e) {
-            const AccessibleEvent &event = events.at(e);
-            if (event.role != QStringLiteral("terminal"))
-                continue;
-            ++this->events;
-            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
-                    + event.data + QStringLiteral("]");
-            const QList<uint> units = event.data.toUcs4();
-            const std::u32string text(units.begin(), units.end());
-            const size_t at = size_t(event.detail1);
-            if (event.type.endsWith(QStringLiteral(":insert"))) {
-                if (at > model.size())
-                    return false;
-                if (!model.empty() && !event.data.startsWith(QLatin1Char(' ')))
-                    ++insertsInsideARow;
-                told += event.data;
-                model.insert(at, text);
-                inserted += int(text.size());
-            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
-                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
-                    return false;
-                model.erase(at, text.size());
-                removed += int(text.size());
-            }
-        }
-        return true;
-    }
-    QString text() const { return QString::fromStdU32String(model); }
-};
 
 QString asHeard(const QString &screen)
 {
@@ -642,11 +650,11 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     terminal.feed(flood);
     ASSERT_TRUE(deliverPostedEvents());
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
-    QString floodInserted;
-    for (const AccessibleEvent &event : listener.events()) {
-        if (event.role == QStringLiteral("terminal") && event.type.endsWith(QStringLiteral(":insert")))
-            floodInserted += event.data;
-    }
+    screen.told.clear();
+    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
+    const QString floodInserted = screen.told;
     // The screen's last row is the empty one after the last line end.
     const int told = 2000 + terminal.rows() - 1;
     const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
@@ -731,6 +739,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsARewriteAsTheRowsItTouched)
         EXPECT_LE(screen.inserted, touched * (terminal.columns() + 1))
             << "step " << step << " touched " << touched << "\n" << screen.heard.join('\n').toStdString();
     }
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
 }
 
 // A full-screen program on the other screen (each way a program asks for
@@ -745,9 +754,19 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalKeepsItsTwoScreens)
         AccessibleEventListener listener;
         ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Screens ") + QString::fromLatin1(mode), listener));
         QWidget *marks = app.window->centralWidget();
+        // The cursor left on the last row: leaving the other screen brings
+        // the rows back, though not always the cursor (and its row).
         for (int line = 0; line < terminal.rows() + 3; ++line)
-            terminal.feed("main " + QByteArray::number(line) + "\r\n");
+            terminal.feed((line > 0 ? "\r\nmain " : "main ") + QByteArray::number(line));
         ASSERT_TRUE(deliverPostedEvents());
+        // The row still being written is told once the output pauses.
+        const QString last = QStringLiteral("main %1").arg(terminal.rows() + 2);
+        ASSERT_TRUE(waitUntil([&] {
+            if (!listener.heardUpToNow(marks))
+                return false;
+            const QList<AccessibleEvent> events = listener.events();
+            return std::any_of(events.begin(), events.end(), [&](const AccessibleEvent &event) { return event.data == last; });
+        }, 15000));
         const QString main = terminal.screenText();
         HeardScreen screen;
         qsizetype applied = 0;
