@@ -640,7 +640,8 @@ int charactersIn(const QString &text)
 // holds such a letter is told here, as the bridge would, with its length in
 // characters; anything else is left to the bridge. An editor tells what it
 // removed as that many spaces: the text kept from before the change, when
-// its length shows it is that text, tells what it was.
+// its length shows it is that text, tells what it was (`position` -1: the
+// widget tells its place in characters, and what it removed as it was).
 bool toldOnTheBus(QAccessibleEvent *event, int atCharacter, int position, const QString &before, int unitsNow)
 {
     if (passedTo)
@@ -709,7 +710,9 @@ void changesInCharacters(QAccessibleEvent *event)
         position = static_cast<QAccessibleTextUpdateEvent *>(event)->changePosition();
     const int atCharacter = read->changesToldInCharacters() ? position : read->charactersOf(position);
     const int caret = read->cursorPosition();
-    if (!read->changesToldInCharacters() && toldOnTheBus(event, atCharacter, position, before, read->unitsOf(-1)))
+    // A widget telling its places in characters still has the bridge
+    // count the length in UTF-16 units: that is mended here too.
+    if (toldOnTheBus(event, atCharacter, read->changesToldInCharacters() ? -1 : position, before, read->unitsOf(-1)))
         return;
     if (atCharacter == position && caret == change->cursorPosition()) {
         handOn(event);

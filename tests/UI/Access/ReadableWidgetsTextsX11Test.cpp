@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -1110,46 +1111,87 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesAnswerNeverAnswersAnotherQuestion)
 // A change after a letter beyond the BMP, heard on the bus: its place and
 // length count characters as the text read over the bus counts them (the
 // bridge told UTF-16 lengths, so a reader's copy slid by one for each such
-// letter), in a one-line field and a plain editor, inserted and removed.
+// letter), in a one-line field, a plain editor and the code editor, inserted
+// and removed, and in the terminal, whose output is only ever added to.
 TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBeyondTheBmp)
 {
     QWidget window;
-    window.resize(600, 200);
+    window.resize(600, 400);
     auto *field = new QLineEdit(&window);
     field->setGeometry(0, 0, 600, 30);
     field->setAccessibleName(QStringLiteral("Changed field"));
     auto *plain = new QPlainTextEdit(&window);
-    plain->setGeometry(0, 40, 600, 150);
+    plain->setGeometry(0, 40, 600, 100);
     plain->setAccessibleName(QStringLiteral("Changed editor"));
+    auto *codeView = new CodeEditorView(&window);
+    codeView->setGeometry(0, 150, 600, 100);
+    QsciScintilla *code = codeView->scintilla();
+    ASSERT_NE(code, nullptr);
+    code->setAccessibleName(QStringLiteral("Changed code"));
+    auto *terminal = new TerminalEmulatorWidget(&window);
+    terminal->setGeometry(0, 260, 600, 130);
+    terminal->setAccessibleName(QStringLiteral("Changed terminal"));
     window.show();
     ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     const QString before = QString::fromUtf8("x\xF0\x9D\x94\xB8y \xF0\x9F\x9A\x80 z");
     const QString inserted = QString::fromUtf8("n\xF0\x9F\x98\x80m");
-    for (QWidget *widget : { static_cast<QWidget *>(field), static_cast<QWidget *>(plain) }) {
-        const QString name = widget->accessibleName();
-        if (widget == field)
-            field->setText(before);
-        else
-            plain->setPlainText(before);
-        ASSERT_TRUE(deliverPostedEvents());
+    // After the 𝔸 and the rocket: 7 UTF-16 units, 11 bytes, 5 characters;
+    // then the 𝔸 removed. The terminal's output goes on after its 7.
+    struct Widget
+    {
+        QWidget *widget;
+        std::function<void()> set;
+        std::function<void()> change;
+        int insertedAt;
+    };
+    const std::vector<Widget> widgets {
+        { field, [&] { field->setText(before); },
+            [&] {
+                field->setCursorPosition(7);
+                field->insert(inserted);
+                field->setSelection(1, 2);
+                field->del();
+            },
+            5 },
+        { plain, [&] { plain->setPlainText(before); },
+            [&] {
+                QTextCursor cursor(plain->document());
+                cursor.setPosition(7);
+                cursor.insertText(inserted);
+                cursor.setPosition(1);
+                cursor.setPosition(3, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            },
+            5 },
+        { code, [&] { code->setText(before); },
+            [&] {
+                code->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 11UL, inserted.toUtf8().constData());
+                code->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 1UL, 4L);
+            },
+            5 },
+        { terminal, [&] { terminal->feed(before.toUtf8()); }, [&] { terminal->feed(inserted.toUtf8()); }, 7 },
+    };
+    for (const Widget &each : widgets) {
+        const QString name = each.widget->accessibleName();
+        SCOPED_TRACE(name.toStdString());
         AccessibleEventListener listener;
         ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
         QWidget *marks = app.window->centralWidget();
         ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
-        // After the 𝔸 and the rocket: 7 UTF-16 units, 5 characters.
-        if (widget == field) {
-            field->setCursorPosition(7);
-            field->insert(inserted);
-            field->setSelection(1, 2);
-            field->del();
-        } else {
-            QTextCursor cursor(plain->document());
-            cursor.setPosition(7);
-            cursor.insertText(inserted);
-            cursor.setPosition(1);
-            cursor.setPosition(3, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
+        each.set();
+        ASSERT_TRUE(deliverPostedEvents());
+        // Heard before the change (the terminal tells a row once output pauses).
+        ASSERT_TRUE(waitUntil([&] {
+            if (!listener.heardUpToNow(marks))
+                return false;
+            const QList<AccessibleEvent> events = listener.events();
+            return std::any_of(events.begin(), events.end(), [&](const AccessibleEvent &event) {
+                return event.name == name && event.data == before;
+            });
+        }, 15000));
+        listener.clear();
+        each.change();
+        ASSERT_TRUE(deliverPostedEvents());
         ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
         QStringList heard;
         std::optional<AccessibleEvent> insert;
@@ -1163,15 +1205,20 @@ TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBey
             if (event.type == QStringLiteral("object:text-changed:delete"))
                 removal = event;
         }
-        ASSERT_TRUE(insert && removal) << name.toStdString() << ": " << heard.join('\n').toStdString();
-        EXPECT_EQ(insert->detail1, 5) << heard.join('\n').toStdString();
+        ASSERT_TRUE(insert) << heard.join('\n').toStdString();
+        EXPECT_EQ(insert->detail1, each.insertedAt) << heard.join('\n').toStdString();
         EXPECT_EQ(insert->detail2, 3) << heard.join('\n').toStdString();
-        EXPECT_EQ(removal->detail1, 1) << heard.join('\n').toStdString();
-        EXPECT_EQ(removal->detail2, 1) << heard.join('\n').toStdString();
+        int shift = 0;
+        if (each.widget != terminal) {
+            ASSERT_TRUE(removal) << heard.join('\n').toStdString();
+            EXPECT_EQ(removal->detail1, 1) << heard.join('\n').toStdString();
+            EXPECT_EQ(removal->detail2, 1) << heard.join('\n').toStdString();
+            shift = removal->detail2;
+        }
         // What the text read over the bus holds there now.
-        QAccessibleTextInterface *read = QAccessible::queryAccessibleInterface(widget)->textInterface();
+        QAccessibleTextInterface *read = QAccessible::queryAccessibleInterface(each.widget)->textInterface();
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(read->text(insert->detail1 - removal->detail2, insert->detail1 - removal->detail2 + insert->detail2).toStdString(),
+        EXPECT_EQ(read->text(insert->detail1 - shift, insert->detail1 - shift + insert->detail2).toStdString(),
             inserted.toStdString());
     }
 }
