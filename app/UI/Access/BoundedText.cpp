@@ -286,31 +286,42 @@ int units(const QString &text, int characters)
     return length + std::max(0, characters - BoundedText::characters(text, length));
 }
 
+char32_t codePointAt(QStringView text, qsizetype at, qsizetype *next)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+        *next = at + 2;
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    }
+    *next = at + 1;
+    return c.unicode();
+}
+
+bool setsDirection(QChar::Direction direction)
+{
+    switch (direction) {
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirPDF:
+    case QChar::DirRLI:
+    case QChar::DirLRI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool onlyLeftToRight(QStringView text)
 {
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        char32_t c = text.at(at).unicode();
-        if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text.at(at).unicode(), text.at(at + 1).unicode());
-            ++at;
-        }
-        switch (QChar::direction(c)) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirAN:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirPDF:
-        case QChar::DirRLI:
-        case QChar::DirLRI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
+    for (qsizetype at = 0, next = 0; at < text.size(); at = next) {
+        const QChar::Direction direction = QChar::direction(codePointAt(text, at, &next));
+        if (direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN
+            || setsDirection(direction))
             return false;
-        default:
-            break;
-        }
     }
     return true;
 }
@@ -629,7 +640,8 @@ int charactersIn(const QString &text)
 // holds such a letter is told here, as the bridge would, with its length in
 // characters; anything else is left to the bridge. An editor tells what it
 // removed as that many spaces: the text kept from before the change, when
-// its length shows it is that text, tells what it was.
+// its length shows it is that text, tells what it was (`position` -1: the
+// widget tells its place in characters, and what it removed as it was).
 bool toldOnTheBus(QAccessibleEvent *event, int atCharacter, int position, const QString &before, int unitsNow)
 {
     if (passedTo)
@@ -698,7 +710,9 @@ void changesInCharacters(QAccessibleEvent *event)
         position = static_cast<QAccessibleTextUpdateEvent *>(event)->changePosition();
     const int atCharacter = read->changesToldInCharacters() ? position : read->charactersOf(position);
     const int caret = read->cursorPosition();
-    if (!read->changesToldInCharacters() && toldOnTheBus(event, atCharacter, position, before, read->unitsOf(-1)))
+    // A widget telling its places in characters still has the bridge
+    // count the length in UTF-16 units: that is mended here too.
+    if (toldOnTheBus(event, atCharacter, read->changesToldInCharacters() ? -1 : position, before, read->unitsOf(-1)))
         return;
     if (atCharacter == position && caret == change->cursorPosition()) {
         handOn(event);

@@ -75,6 +75,14 @@ void countRead(qint64 units);
 int characters(const QString &text, int units);
 int units(const QString &text, int characters);
 
+// The character (code point) that begins at UTF-16 position `at` of
+// `text`, a lone surrogate as itself; `next` where the one after begins.
+char32_t codePointAt(QStringView text, qsizetype at, qsizetype *next);
+
+// Whether a character of `direction` embeds, overrides or isolates a
+// direction, or ends such a mark: what follows it is not worked out here.
+bool setsDirection(QChar::Direction direction);
+
 // Whether every character of `text` is drawn left to right, one after
 // another, in a paragraph laid out left to right: no right-to-left letter or
 // number and no mark that embeds, overrides or isolates a direction. Only

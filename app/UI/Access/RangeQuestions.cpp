@@ -145,24 +145,13 @@ std::vector<Stretch> unordered(QStringView paragraph)
     bool afterOrdered = true;    // the last character neither neutral nor a mark
     bool previousOrdered = true; // the last character, joiners and the like passed over
     for (int at = 0; at < size;) {
-        char32_t c = paragraph.at(at).unicode();
-        int next = at + 1;
-        if (QChar::isHighSurrogate(c) && next < size && paragraph.at(next).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(paragraph.at(at).unicode(), paragraph.at(next).unicode());
-            ++next;
-        }
-        bool ordered = false;
-        switch (QChar::direction(c)) {
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirLRE:
-        case QChar::DirLRO:
-        case QChar::DirPDF:
-        case QChar::DirRLI:
-        case QChar::DirLRI:
-        case QChar::DirFSI:
-        case QChar::DirPDI:
+        qsizetype after = 0;
+        const QChar::Direction direction = QChar::direction(BoundedText::codePointAt(paragraph, at, &after));
+        const int next = int(after);
+        if (BoundedText::setsDirection(direction))
             return { { 0, size } };
+        bool ordered = false;
+        switch (direction) {
         case QChar::DirL:
             ordered = strongLeft = afterOrdered = true;
             break;
@@ -187,7 +176,7 @@ std::vector<Stretch> unordered(QStringView paragraph)
             ordered = afterOrdered;
             break;
         }
-        if (QChar::direction(c) != QChar::DirBN)
+        if (direction != QChar::DirBN)
             previousOrdered = ordered;
         if (!ordered) {
             if (!found.empty() && found.back().end == at)

@@ -10,6 +10,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 struct TerminalEmulatorCallbacks
@@ -276,9 +277,18 @@ std::vector<std::pair<size_t, size_t>> keptRows(const std::vector<QString> &befo
 // redraw): then the screen is told anew rather than row by row.
 bool mostlyRedrawn(const std::vector<QString> &told, const std::vector<QString> &rows)
 {
-    if (told.empty())
+    // Empty rows count for nothing: the cursor moved down into empty
+    // space adds some, and redraws nothing.
+    const auto written = [](const std::vector<QString> &all) {
+        std::vector<QString> kept;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [](const QString &row) { return !row.isEmpty(); });
+        return kept;
+    };
+    const std::vector<QString> before = written(told);
+    const std::vector<QString> after = written(rows);
+    if (before.empty())
         return false;
-    return keptRows(told, rows).size() * 2 < std::max(told.size(), rows.size());
+    return keptRows(before, after).size() * 2 < std::max(before.size(), after.size());
 }
 
 } // namespace
@@ -308,8 +318,15 @@ void TerminalEmulatorWidget::tellChangedRows(const std::vector<QString> &told, c
                 if (rowsBelow) {
                     text += QLatin1Char('\n');
                 } else if (j > 0) {
-                    text.prepend(QLatin1Char('\n'));
                     place = above;
+                    if (gone.empty()) {
+                        // Added at the end: the line end of the row above
+                        // alone, then the rows from their own start.
+                        tellInserted(above, QStringLiteral("\n"));
+                        place = above + 1;
+                    } else {
+                        text.prepend(QLatin1Char('\n'));
+                    }
                 }
                 if (gone.empty())
                     tellInserted(place, text);
@@ -362,10 +379,14 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
     rows.insert(rows.end(), now.begin(), now.end());
     // A new row the cursor is still writing on waits until it ends or the
     // output pauses: a read of the pseudo-terminal may end inside a row.
-    const bool rowIsNew = lost > 0 || (rows.size() > m_toldRows.size() && goesOnFrom(m_toldRows, rows));
-    if (!rowWritten && rowIsNew && !now.empty() && m_cursorRow == int(now.size()) - 1) {
-        now.pop_back();
-        rows.pop_back();
+    // The row the cursor stands on is told empty until then: its start (the
+    // line end before it) is told with the rows before it.
+    const bool rowIsNew = lost > 0
+        || (goesOnFrom(m_toldRows, rows)
+            && (rows.size() > m_toldRows.size() || m_toldRows.empty() || m_toldRows.back().isEmpty()));
+    if (!rowWritten && rowIsNew && !now.empty() && !now.back().isEmpty() && m_cursorRow == int(now.size()) - 1) {
+        now.back().clear();
+        rows.back().clear();
         m_outputPaused.start();
     }
     const bool switched = std::exchange(m_screenSwitched, false);
@@ -377,31 +398,47 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         // Every told row went off the top, and rows after them before the
         // oldest kept: those never told are summed up in one line of their
         // own, told with the rest and gone with it.
-        const int unheard = std::max(0, lost - int(told.size()));
+        // A told empty last row is where the output began: the first row
+        // after the told ones is written on it.
+        const bool openRow = !told.empty() && told.back().isEmpty();
         std::vector<QString> gone = told;
+        if (openRow)
+            gone.pop_back();
+        const int unheard = std::max(0, lost - int(gone.size()));
         std::vector<QString> added;
         if (unheard > 0) {
             added.push_back(unheard == 1 ? tr("1 line scrolled past") : tr("%1 lines scrolled past").arg(unheard));
             gone.push_back(added.back());
         }
         added.insert(added.end(), rows.begin(), rows.end());
+        const int keptTold = charactersIn(joined(told));
+        if (openRow || told.empty()) {
+            tellInserted(keptTold, joined(added));
+        } else {
+            tellInserted(keptTold, QStringLiteral("\n"));
+            tellInserted(keptTold + 1, joined(added));
+        }
         gone.insert(gone.end(), pushed.begin(), pushed.end());
-        const QString before = joined(told);
-        tellInserted(charactersIn(before), (told.empty() ? QString() : QStringLiteral("\n")) + joined(added));
         tellRemoved(0, joined(gone) + (now.empty() ? QString() : QStringLiteral("\n")));
     } else if (!switched && goesOnFrom(told, rows)) {
         // Output went on from what was told, scrolling or not: the new text
         // (the rest of the last told row, then each new row) is told at the
         // end of what was told, then the rows gone off the top are removed.
-        QString added;
-        if (told.empty()) {
-            added = joined(rows);
+        // New rows are told from their own start, so a reader that widens
+        // an insertion to whole lines hears no told row again: an empty
+        // told last row is where they begin; a told row with text gets its
+        // line end (and what went on in it) told on its own first.
+        const int end = charactersIn(joined(told));
+        if (told.empty() || told.back().isEmpty()) {
+            tellInserted(end, joined(rows, told.empty() ? 0 : told.size() - 1));
         } else {
-            added = rows[told.size() - 1].mid(told.back().size());
+            QString ending = rows[told.size() - 1].mid(told.back().size());
             if (rows.size() > told.size())
-                added += QLatin1Char('\n') + joined(rows, told.size());
+                ending += QLatin1Char('\n');
+            tellInserted(end, ending);
+            if (rows.size() > told.size())
+                tellInserted(end + charactersIn(ending), joined(rows, told.size()));
         }
-        tellInserted(charactersIn(joined(told)), added);
         if (!pushed.empty())
             tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
     } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
@@ -521,7 +558,9 @@ std::vector<TerminalEmulatorWidget::Row> TerminalEmulatorWidget::screenRows() co
             return cell;
         }));
     }
-    while (!rows.empty() && rows.back().text.isEmpty())
+    // The cursor's row stays, empty or not: the caret stands on it, and
+    // the line end before it says the row above has ended.
+    while (int(rows.size()) > m_cursorRow + 1 && rows.back().text.isEmpty())
         rows.pop_back();
     return rows;
 }

@@ -54,7 +54,7 @@ private:
         QString text;
         std::vector<int> columnStarts;
     };
-    // The screen's rows, trailing empty rows dropped.
+    // The screen's rows, the empty ones below the cursor's row dropped.
     std::vector<Row> screenRows() const;
     // One row made of `columns` cells, `cellAt` giving each.
     template <typename CellAt>

@@ -35,6 +35,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -463,6 +465,58 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalAnswersEveryPieceOfWhatItShows)
     window->close();
 }
 
+// The terminal's text changes as a reader keeps them: each insert and
+// delete put where it says, over the text told before.
+struct HeardScreen
+{
+    std::u32string model;
+    QStringList heard;
+    int removed = 0; // characters, over the last events applied
+    int inserted = 0;
+    int events = 0;
+    // Every text told inserted, in order; and how many inserts began inside
+    // a row already told, not at a row's start: a reader widens an insert
+    // to whole lines and hears that row again. A line feed is heard as a
+    // space, and a row never ends in one (the terminal trims them), so the
+    // end of a told row is never taken for a row's start.
+    QString told;
+    int insertsInsideARow = 0;
+
+    // Applies the terminal's events from `first` on; false on a delete of
+    // text that is not there.
+    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
+    {
+        removed = inserted = 0;
+        for (qsizetype e = first; e < events.size(); ++e) {
+            const AccessibleEvent &event = events.at(e);
+            if (event.role != QStringLiteral("terminal"))
+                continue;
+            ++this->events;
+            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
+                    + event.data + QStringLiteral("]");
+            const QList<uint> units = event.data.toUcs4();
+            const std::u32string text(units.begin(), units.end());
+            const size_t at = size_t(event.detail1);
+            if (event.type.endsWith(QStringLiteral(":insert"))) {
+                if (at > model.size())
+                    return false;
+                if (at > 0 && model[at - 1] != U' ')
+                    ++insertsInsideARow;
+                told += event.data;
+                model.insert(at, text);
+                inserted += int(text.size());
+            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
+                    return false;
+                model.erase(at, text.size());
+                removed += int(text.size());
+            }
+        }
+        return true;
+    }
+    QString text() const { return QString::fromStdU32String(model); }
+};
+
 // Output that scrolls the terminal, a row at a time, as a program prints
 // it: a reader is told each new row as inserted at the end and each row
 // gone off the top as removed from the start, never the whole screen
@@ -494,8 +548,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
             EXPECT_EQ(event.detail1, 0) << heard.join('\n').toStdString();
         }
     }
-    // Every row inserted once, in order; the rows scrolled off removed one
-    // at a time from the top, in order (line ends are heard as spaces).
+    // Every row inserted once, in order, with its line end; the rows
+    // scrolled off removed one at a time from the top, in order (line ends
+    // are heard as spaces).
     QStringList printed;
     QStringList scrolledOff;
     for (int row = 1; row <= rows; ++row) {
@@ -503,9 +558,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
         if (row <= rows - terminal.rows() + 1)
             scrolledOff << printed.back() + QStringLiteral(" ");
     }
-    EXPECT_EQ(inserted.join(QString()).toStdString(), printed.join(QLatin1Char(' ')).toStdString())
+    EXPECT_EQ(inserted.join(QString()).toStdString(), (printed.join(QLatin1Char(' ')) + QLatin1Char(' ')).toStdString())
         << heard.join('\n').toStdString();
     EXPECT_EQ(removed.join('|').toStdString(), scrolledOff.join('|').toStdString()) << heard.join('\n').toStdString();
+    // Each row told from its own start, the events making the screen.
+    HeardScreen screen;
+    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
 }
 
 // A burst of output rows, as a program prints them: each row's text, whose
@@ -530,6 +589,11 @@ QStringList burstRows(std::mt19937 &random, int burst, int count, int columns)
 QString withoutSpaces(QString text)
 {
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+QString asHeard(const QString &screen)
+{
+    return QString(screen).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 // Bursts of output (a seeded count of rows each, up to several screens, fed
@@ -566,34 +630,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         ASSERT_TRUE(deliverPostedEvents());
     }
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
-    QString inserted;
-    std::u32string model;
-    QStringList heard;
-    for (const AccessibleEvent &event : listener.events()) {
-        if (event.role != QStringLiteral("terminal"))
-            continue;
-        heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [") + event.data
-                + QStringLiteral("]");
-        const std::u32string text(reinterpret_cast<const char32_t *>(event.data.toUcs4().constData()),
-            size_t(event.data.toUcs4().size()));
-        const size_t at = size_t(event.detail1);
-        if (event.type.endsWith(QStringLiteral(":insert"))) {
-            inserted += event.data;
-            ASSERT_LE(at, model.size()) << heard.join('\n').toStdString();
-            // Whole rows: each telling begins a row of its own (the listener
-            // hears a line feed as a space).
-            EXPECT_TRUE(model.empty() || event.data.startsWith(QLatin1Char(' '))) << heard.join('\n').toStdString();
-            model.insert(at, text);
-        } else if (event.type.endsWith(QStringLiteral(":delete"))) {
-            ASSERT_EQ(QString::fromStdU32String(model.substr(at, text.size())).toStdString(), event.data.toStdString())
-                << heard.join('\n').toStdString();
-            model.erase(at, text.size());
-        }
-    }
-    EXPECT_EQ(withoutSpaces(inserted).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
-        << heard.join('\n').toStdString();
-    EXPECT_EQ(QString::fromStdU32String(model).toStdString(),
-        QString(terminal.screenText()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+    HeardScreen screen;
+    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
+    // Whole rows: each telling begins a row of its own.
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(withoutSpaces(screen.told).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
+        << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
 
     // A burst longer than the rows kept between two tellings: its last rows
     // (those kept and those on screen) are told, once, in order, after one
@@ -608,63 +651,16 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     terminal.feed(flood);
     ASSERT_TRUE(deliverPostedEvents());
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
-    QString floodInserted;
-    for (const AccessibleEvent &event : listener.events()) {
-        if (event.role == QStringLiteral("terminal") && event.type.endsWith(QStringLiteral(":insert")))
-            floodInserted += event.data;
-    }
+    screen.told.clear();
+    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
+    const QString floodInserted = screen.told;
     // The screen's last row is the empty one after the last line end.
     const int told = 2000 + terminal.rows() - 1;
     const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
     EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
         withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
-}
-
-// The terminal's text changes as a reader keeps them: each insert and
-// delete put where it says, over the text told before.
-struct HeardScreen
-{
-    std::u32string model;
-    QStringList heard;
-    int removed = 0; // characters, over the last events applied
-    int inserted = 0;
-    int events = 0;
-
-    // Applies the terminal's events from `first` on; false on a delete of
-    // text that is not there.
-    bool apply(const QList<AccessibleEvent> &events, qsizetype first)
-    {
-        removed = inserted = 0;
-        for (qsizetype e = first; e < events.size(); ++e) {
-            const AccessibleEvent &event = events.at(e);
-            if (event.role != QStringLiteral("terminal"))
-                continue;
-            ++this->events;
-            heard << event.type + QStringLiteral(" ") + QString::number(event.detail1) + QStringLiteral(" [")
-                    + event.data + QStringLiteral("]");
-            const QList<uint> units = event.data.toUcs4();
-            const std::u32string text(units.begin(), units.end());
-            const size_t at = size_t(event.detail1);
-            if (event.type.endsWith(QStringLiteral(":insert"))) {
-                if (at > model.size())
-                    return false;
-                model.insert(at, text);
-                inserted += int(text.size());
-            } else if (event.type.endsWith(QStringLiteral(":delete"))) {
-                if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
-                    return false;
-                model.erase(at, text.size());
-                removed += int(text.size());
-            }
-        }
-        return true;
-    }
-    QString text() const { return QString::fromStdU32String(model); }
-};
-
-QString asHeard(const QString &screen)
-{
-    return QString(screen).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
@@ -744,6 +740,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsARewriteAsTheRowsItTouched)
         EXPECT_LE(screen.inserted, touched * (terminal.columns() + 1))
             << "step " << step << " touched " << touched << "\n" << screen.heard.join('\n').toStdString();
     }
+    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
 }
 
 // A full-screen program on the other screen (each way a program asks for
@@ -758,9 +755,19 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalKeepsItsTwoScreens)
         AccessibleEventListener listener;
         ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Screens ") + QString::fromLatin1(mode), listener));
         QWidget *marks = app.window->centralWidget();
+        // The cursor left on the last row: leaving the other screen brings
+        // the rows back, though not always the cursor (and its row).
         for (int line = 0; line < terminal.rows() + 3; ++line)
-            terminal.feed("main " + QByteArray::number(line) + "\r\n");
+            terminal.feed((line > 0 ? "\r\nmain " : "main ") + QByteArray::number(line));
         ASSERT_TRUE(deliverPostedEvents());
+        // The row still being written is told once the output pauses.
+        const QString last = QStringLiteral("main %1").arg(terminal.rows() + 2);
+        ASSERT_TRUE(waitUntil([&] {
+            if (!listener.heardUpToNow(marks))
+                return false;
+            const QList<AccessibleEvent> events = listener.events();
+            return std::any_of(events.begin(), events.end(), [&](const AccessibleEvent &event) { return event.data == last; });
+        }, 15000));
         const QString main = terminal.screenText();
         HeardScreen screen;
         qsizetype applied = 0;
@@ -919,35 +926,69 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide
         const int count = read->characterCount();
         // A new text is read whole once, as it is laid out.
         ASSERT_TRUE(rangeExtentsOverTheBus(element, 0, 1).has_value()) << each.label;
-        std::vector<std::pair<int, int>> ranges = { { 0, -1 }, { 0, count }, { count / 3, count - 2 } };
-        for (int i = 0; i < 2; ++i) {
-            const int start = int(random() % unsigned(count));
-            ranges.emplace_back(start, start + 1 + int(random() % unsigned(count - start)));
-        }
-        // Short ones, as a flat review asks a word's; and starts before the text.
+        const QList<uint> shown = read->text(0, count).toUcs4();
+        struct Range
+        {
+            int start = 0;
+            int end = 0;
+            // Only its cost and a seeded few of its places are held: the
+            // bridge's own answer reads every character's place (minutes
+            // on a long line).
+            bool wide = false;
+        };
+        std::vector<Range> ranges = { { 0, -1, true }, { 0, count, true }, { count / 3, count - 2, true },
+            { -2, -1, true }, { -3, 4 } };
+        // Narrow ones, whose answer is held to the characters' places
+        // united: as a flat review asks a word's, and some begun or ended on
+        // a character drawn out of its order.
         for (int i = 0; i < 12; ++i) {
             const int start = int(random() % unsigned(count));
-            ranges.emplace_back(start, std::min(count, start + 1 + int(random() % 60u)));
+            ranges.push_back({ start, std::min(count, start + 1 + int(random() % 60u)) });
         }
-        ranges.emplace_back(-2, -1);
-        ranges.emplace_back(-3, 4);
-        for (const auto &[start, end] : ranges) {
+        std::vector<int> turned;
+        for (int at = 0; at < count; ++at) {
+            const QChar::Direction direction = QChar::direction(char32_t(shown.at(at)));
+            if (direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN)
+                turned.push_back(at);
+        }
+        std::shuffle(turned.begin(), turned.end(), random);
+        // Inside a run drawn the other way, where the caret's place is not
+        // the range's edge.
+        for (size_t i = 0; i < std::min<size_t>(turned.size(), 16); ++i) {
+            const int reach = 1 + int(random() % 160u);
+            if (i % 2 == 0)
+                ranges.push_back({ turned[i], std::min(count, turned[i] + reach) });
+            else
+                ranges.push_back({ std::max(0, turned[i] - reach), turned[i] });
+        }
+        for (const Range &range : ranges) {
+            const std::string asked = std::string(each.label) + ": " + std::to_string(range.start) + "-" + std::to_string(range.end);
             const qint64 before = BoundedText::unitsRead();
-            const std::optional<QRect> told = rangeExtentsOverTheBus(element, start, end);
+            const std::optional<QRect> told = rangeExtentsOverTheBus(element, range.start, range.end);
             const qint64 cost = BoundedText::unitsRead() - before;
-            ASSERT_TRUE(told.has_value()) << each.label << ": no answer for " << start << "-" << end;
+            ASSERT_TRUE(told.has_value()) << "no answer for " << asked;
             if (each.bounded) {
-                EXPECT_LE(cost, bound) << each.label << ": " << start << "-" << end;
+                EXPECT_LE(cost, bound) << asked;
+            }
+            if (range.wide) {
+                // Its first and last character's places and a seeded few between.
+                const int first = std::max(0, range.start);
+                const int last = range.end < 0 ? count - 1 : std::min(range.end, count - 1);
+                std::vector<int> offsets = { first, last };
+                for (int i = 0; i < 24; ++i)
+                    offsets.push_back(first + int(random() % unsigned(last - first + 1)));
+                for (const int offset : offsets)
+                    EXPECT_EQ(*told | read->characterRect(offset), *told) << asked << " misses " << offset;
+                continue;
             }
             // The bridge's own answer: each character's place, united.
-            const int last = end < 0 ? count : end;
-            QRect united = read->characterRect(start);
-            for (int offset = start + 1; offset <= last; ++offset)
+            QRect united = read->characterRect(range.start);
+            for (int offset = range.start + 1; offset <= range.end; ++offset)
                 united |= read->characterRect(offset);
             if (each.exact) {
-                EXPECT_EQ(*told, united) << each.label << ": " << start << "-" << end;
+                EXPECT_EQ(*told, united) << asked;
             } else {
-                EXPECT_TRUE(told->contains(united)) << each.label << ": " << start << "-" << end;
+                EXPECT_TRUE(told->contains(united)) << asked;
             }
         }
     }
@@ -1070,46 +1111,87 @@ TEST_F(ReadableWidgetsTextsX11Test, ARangesAnswerNeverAnswersAnotherQuestion)
 // A change after a letter beyond the BMP, heard on the bus: its place and
 // length count characters as the text read over the bus counts them (the
 // bridge told UTF-16 lengths, so a reader's copy slid by one for each such
-// letter), in a one-line field and a plain editor, inserted and removed.
+// letter), in a one-line field, a plain editor and the code editor, inserted
+// and removed, and in the terminal, whose output is only ever added to.
 TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBeyondTheBmp)
 {
     QWidget window;
-    window.resize(600, 200);
+    window.resize(600, 400);
     auto *field = new QLineEdit(&window);
     field->setGeometry(0, 0, 600, 30);
     field->setAccessibleName(QStringLiteral("Changed field"));
     auto *plain = new QPlainTextEdit(&window);
-    plain->setGeometry(0, 40, 600, 150);
+    plain->setGeometry(0, 40, 600, 100);
     plain->setAccessibleName(QStringLiteral("Changed editor"));
+    auto *codeView = new CodeEditorView(&window);
+    codeView->setGeometry(0, 150, 600, 100);
+    QsciScintilla *code = codeView->scintilla();
+    ASSERT_NE(code, nullptr);
+    code->setAccessibleName(QStringLiteral("Changed code"));
+    auto *terminal = new TerminalEmulatorWidget(&window);
+    terminal->setGeometry(0, 260, 600, 130);
+    terminal->setAccessibleName(QStringLiteral("Changed terminal"));
     window.show();
     ASSERT_TRUE(tandrel::test::waitUntilExposed(&window));
     const QString before = QString::fromUtf8("x\xF0\x9D\x94\xB8y \xF0\x9F\x9A\x80 z");
     const QString inserted = QString::fromUtf8("n\xF0\x9F\x98\x80m");
-    for (QWidget *widget : { static_cast<QWidget *>(field), static_cast<QWidget *>(plain) }) {
-        const QString name = widget->accessibleName();
-        if (widget == field)
-            field->setText(before);
-        else
-            plain->setPlainText(before);
-        ASSERT_TRUE(deliverPostedEvents());
+    // After the 𝔸 and the rocket: 7 UTF-16 units, 11 bytes, 5 characters;
+    // then the 𝔸 removed. The terminal's output goes on after its 7.
+    struct Widget
+    {
+        QWidget *widget;
+        std::function<void()> set;
+        std::function<void()> change;
+        int insertedAt;
+    };
+    const std::vector<Widget> widgets {
+        { field, [&] { field->setText(before); },
+            [&] {
+                field->setCursorPosition(7);
+                field->insert(inserted);
+                field->setSelection(1, 2);
+                field->del();
+            },
+            5 },
+        { plain, [&] { plain->setPlainText(before); },
+            [&] {
+                QTextCursor cursor(plain->document());
+                cursor.setPosition(7);
+                cursor.insertText(inserted);
+                cursor.setPosition(1);
+                cursor.setPosition(3, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            },
+            5 },
+        { code, [&] { code->setText(before); },
+            [&] {
+                code->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 11UL, inserted.toUtf8().constData());
+                code->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 1UL, 4L);
+            },
+            5 },
+        { terminal, [&] { terminal->feed(before.toUtf8()); }, [&] { terminal->feed(inserted.toUtf8()); }, 7 },
+    };
+    for (const Widget &each : widgets) {
+        const QString name = each.widget->accessibleName();
+        SCOPED_TRACE(name.toStdString());
         AccessibleEventListener listener;
         ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
         QWidget *marks = app.window->centralWidget();
         ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
-        // After the 𝔸 and the rocket: 7 UTF-16 units, 5 characters.
-        if (widget == field) {
-            field->setCursorPosition(7);
-            field->insert(inserted);
-            field->setSelection(1, 2);
-            field->del();
-        } else {
-            QTextCursor cursor(plain->document());
-            cursor.setPosition(7);
-            cursor.insertText(inserted);
-            cursor.setPosition(1);
-            cursor.setPosition(3, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
+        each.set();
+        ASSERT_TRUE(deliverPostedEvents());
+        // Heard before the change (the terminal tells a row once output pauses).
+        ASSERT_TRUE(waitUntil([&] {
+            if (!listener.heardUpToNow(marks))
+                return false;
+            const QList<AccessibleEvent> events = listener.events();
+            return std::any_of(events.begin(), events.end(), [&](const AccessibleEvent &event) {
+                return event.name == name && event.data == before;
+            });
+        }, 15000));
+        listener.clear();
+        each.change();
+        ASSERT_TRUE(deliverPostedEvents());
         ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
         QStringList heard;
         std::optional<AccessibleEvent> insert;
@@ -1123,15 +1205,20 @@ TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBey
             if (event.type == QStringLiteral("object:text-changed:delete"))
                 removal = event;
         }
-        ASSERT_TRUE(insert && removal) << name.toStdString() << ": " << heard.join('\n').toStdString();
-        EXPECT_EQ(insert->detail1, 5) << heard.join('\n').toStdString();
+        ASSERT_TRUE(insert) << heard.join('\n').toStdString();
+        EXPECT_EQ(insert->detail1, each.insertedAt) << heard.join('\n').toStdString();
         EXPECT_EQ(insert->detail2, 3) << heard.join('\n').toStdString();
-        EXPECT_EQ(removal->detail1, 1) << heard.join('\n').toStdString();
-        EXPECT_EQ(removal->detail2, 1) << heard.join('\n').toStdString();
+        int shift = 0;
+        if (each.widget != terminal) {
+            ASSERT_TRUE(removal) << heard.join('\n').toStdString();
+            EXPECT_EQ(removal->detail1, 1) << heard.join('\n').toStdString();
+            EXPECT_EQ(removal->detail2, 1) << heard.join('\n').toStdString();
+            shift = removal->detail2;
+        }
         // What the text read over the bus holds there now.
-        QAccessibleTextInterface *read = QAccessible::queryAccessibleInterface(widget)->textInterface();
+        QAccessibleTextInterface *read = QAccessible::queryAccessibleInterface(each.widget)->textInterface();
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(read->text(insert->detail1 - removal->detail2, insert->detail1 - removal->detail2 + insert->detail2).toStdString(),
+        EXPECT_EQ(read->text(insert->detail1 - shift, insert->detail1 - shift + insert->detail2).toStdString(),
             inserted.toStdString());
     }
 }
