@@ -274,15 +274,7 @@
                     if (element !== maskStyle)
                         texts.push(element.localName === 'style' ? element.textContent : element.getAttribute('style'));
                 });
-                var sheets = Array.from(root.styleSheets || []);
-                try {
-                    sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
-                } catch (error) {
-                }
-                sheets.forEach(function (sheet) {
-                    if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
-                        styleTextsOf(sheet, 0, texts);
-                });
+                pageSheetsOf(root).forEach(function (sheet) { styleTextsOf(sheet, 0, texts); });
             });
             capable = texts.some(function (text) { return discLike.test(cssUnescaped(text)); });
         } catch (error) {
@@ -514,6 +506,18 @@
             return true;
         return keptImports.some(function (rule) { return !rule.styleSheet || sheetDropsDiscs(rule.styleSheet, depth + 1); });
     }
+    // The sheets a document or shadow root draws with, linked and adopted,
+    // but for the mask's own.
+    function pageSheetsOf(root) {
+        var sheets = Array.from(root.styleSheets || []);
+        try {
+            sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
+        } catch (error) {
+        }
+        return sheets.filter(function (sheet) {
+            return sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle);
+        });
+    }
     var unreadDiscsAttribute = 'data-tandrel-unread-discs';
     var discsUnreadSeen = false;
     function discsUnread() {
@@ -524,15 +528,7 @@
         }
         try {
             return [document].concat(shadowRootsUnder(document)).some(function (at) {
-                var sheets = Array.from(at.styleSheets || []);
-                try {
-                    sheets = sheets.concat(Array.from(at.adoptedStyleSheets || []));
-                } catch (error) {
-                }
-                return sheets.some(function (sheet) {
-                    return sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle)
-                        && sheetDropsDiscs(sheet, 0);
-                });
+                return pageSheetsOf(at).some(function (sheet) { return sheetDropsDiscs(sheet, 0); });
             });
         } catch (error) {
             return true;
@@ -1696,15 +1692,7 @@
                 }
             });
         }
-        var sheets = Array.from(root.styleSheets || []);
-        try {
-            sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
-        } catch (error) {
-        }
-        sheets.forEach(function (sheet) {
-            if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
-                fromSheet(sheet, 0, false);
-        });
+        pageSheetsOf(root).forEach(function (sheet) { fromSheet(sheet, 0, false); });
         return found;
     }
     // What a rule must say for an element it matches to show an image: any
