@@ -79,6 +79,12 @@ const DiscsCase kCases[] = {
         "<div><input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;height:30px\"></div>'"
         "</script>",
         true },
+    // A style's text changed once the mask has read it: read again.
+    { "StyleTextChangedAtLoad",
+        "<style id=s>ul { list-style: disc }</style><script>addEventListener('load', function () { "
+        "document.getElementById('s').firstChild.data = '@media (width >= 1px) { #f { -webkit-text-security: disc } }'; "
+        "})</script>",
+        kField, true },
     // Nothing the engine dropped names discs: shown and pinned as written.
     { "KeptDiscWords", "<style>ul { list-style: disc }</style>", kField, false },
     { "DroppedWithoutDiscs", "<style>body:has(#f) #f { color: #000 }</style>", kField, false },
