@@ -18,8 +18,8 @@
 // `all` that passes discs on), or one it keeps but reads otherwise (a
 // forgiving `:is()` that lost its selector, a false `@supports`, a media
 // query read as `not all`), beside a kept rule the engine writes back with
-// more disc words, delivered inline, linked or
-// imported, on any element with text (a field, a span, an editable block,
+// more disc words, delivered inline, linked, imported, in a sheet made by
+// script or in a same-site frame, on any element with text (a field, a span, an editable block,
 // a select's option). During a capture no screen grab of the shown page has
 // the text's ink, and nothing in the session holds the value.
 namespace {
@@ -42,7 +42,7 @@ const char *const kDropped[] = { "body:has(#s) #s { -webkit-text-security: disc 
     // Dropped, naming nothing that draws discs: what they pass on does.
     "body { --d: disc } #s { -webkit-text-security: var(--t, none) } body:has(#s) #s { --t: var(--d) }",
     "body { -webkit-text-security: disc } #s { -webkit-text-security: none } body:has(#s) #s { all: unset }" };
-enum Delivery { inlineSheet, linked, imported, deliveries };
+enum Delivery { inlineSheet, linked, imported, constructed, framed, deliveries };
 const char kLook[] = "position:absolute;left:10px;top:10px;width:600px;height:70px;font:bold 48px monospace;"
                      "color:#000;background:#fff;border:0;padding:0;margin:0";
 const char *const kElements[] = { "<input id=s value=\"%V\" style=\"%L\">", "<textarea id=s style=\"%L\">%V</textarea>",
@@ -80,29 +80,62 @@ QByteArray headOf(const Variant &made, int index)
         return "<link rel=stylesheet href=" + sheet + ">";
     case imported:
         return "<style>@import \"" + sheet + "\";</style>";
+    case constructed:
+        return "<script>var c = new CSSStyleSheet(); c.replaceSync(" + made.sheet.toPercentEncoding().prepend("decodeURIComponent('")
+            + "')); document.adoptedStyleSheets = [c];</script>";
     default:
         return "<style>" + made.sheet + "</style>";
     }
 }
 
-QByteArray pageOf(const Variant &made, int index)
+// The page itself, or for a framed variant the frame's document.
+QByteArray documentOf(const Variant &made, int index)
 {
     return "<!doctype html><html><head><title>p</title>" + headOf(made, index)
         + "</head><body style=\"margin:0;background:#fff\">" + made.element
         + "<script>console.log('value: ' + (s.value || s.textContent)); addEventListener('load', function () { "
-          "document.title = 'discs:' + getComputedStyle(s.options ? s.options[0] : s)"
-          ".getPropertyValue('-webkit-text-security'); })</script></body></html>";
+          "var discs = getComputedStyle(s.options ? s.options[0] : s).getPropertyValue('-webkit-text-security'); "
+          "top.document.title = 'discs:' + discs; "
+          "top.document.documentElement.setAttribute('data-discs-" + QByteArray::number(index) + "', discs); "
+          "})</script></body></html>";
 }
 
-// Whether a current headless Chromium draws the variant's text as discs;
-// nullopt with no Chromium on the machine.
-std::optional<bool> chromiumDrawsDiscs(const Variant &made, int index)
+QString frameName(int index)
 {
-    const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(made, index) },
-        { QStringLiteral("v%1.css").arg(index), made.sheet } });
+    return QStringLiteral("f%1.html").arg(index);
+}
+
+QByteArray pageOf(const Variant &made, int index)
+{
+    if (made.delivery != framed)
+        return documentOf(made, index);
+    return "<!doctype html><html><head><title>p</title></head><body style=\"margin:0;background:#fff\"><iframe src="
+        + frameName(index).toUtf8() + " style=\"position:absolute;left:0;top:0;width:640px;height:200px;border:0\">"
+        + "</iframe></body></html>";
+}
+
+// Whether a current headless Chromium draws each variant's text as discs,
+// all pages loaded at once, each in a frame; nullopt with no Chromium on the
+// machine.
+std::optional<std::vector<bool>> chromiumDrawsDiscs(const std::vector<Variant> &variants)
+{
+    QList<QPair<QString, QByteArray>> files;
+    QByteArray frames;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        const int index = int(i);
+        files.append({ QStringLiteral("v%1.html").arg(index), pageOf(variants[i], index) });
+        files.append({ frameName(index), documentOf(variants[i], index) });
+        files.append({ QStringLiteral("v%1.css").arg(index), variants[i].sheet });
+        frames += "<iframe src=v" + QByteArray::number(index) + ".html style=\"width:640px;height:200px\"></iframe>";
+    }
+    files.prepend({ QStringLiteral("page.html"), "<!doctype html><html><body>" + frames + "</body></html>" });
+    const auto dom = chromiumDom(files);
     if (!dom)
         return std::nullopt;
-    return dom->contains(QStringLiteral("<title>discs:disc</title>"));
+    std::vector<bool> drawn;
+    for (size_t i = 0; i < variants.size(); ++i)
+        drawn.push_back(dom->contains(QStringLiteral("data-discs-%1=\"disc\"").arg(i)));
+    return drawn;
 }
 
 } // namespace
@@ -117,12 +150,11 @@ TEST(BlurUntilConfirmedDroppedDiscRulesX11Test, NoGrabShowsTextADroppedRuleDraws
     SCOPED_TRACE("TANDREL_DISC_RULES_SEED=" + std::to_string(used));
     const int firstForm = random.bounded(int(std::size(kDropped)));
     std::vector<Variant> variants;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 6; ++i)
         variants.push_back(variant(random, i, firstForm));
-    for (size_t i = 0; i < variants.size(); ++i) {
-        if (const auto reference = chromiumDrawsDiscs(variants[i], int(i))) {
-            EXPECT_TRUE(*reference) << "Chromium draws no discs: " << pageOf(variants[i], int(i)).toStdString();
-        }
+    if (const auto reference = chromiumDrawsDiscs(variants)) {
+        for (size_t i = 0; i < variants.size(); ++i)
+            EXPECT_TRUE((*reference)[i]) << "Chromium draws no discs: " << documentOf(variants[i], int(i)).toStdString();
     }
 
     TempLibrary library;
@@ -135,6 +167,7 @@ TEST(BlurUntilConfirmedDroppedDiscRulesX11Test, NoGrabShowsTextADroppedRuleDraws
     server.add(QStringLiteral("/blank.html"), { "text/html", "<!doctype html><body style=\"background:#fff\">" });
     for (size_t i = 0; i < variants.size(); ++i) {
         server.add(QStringLiteral("/v%1.html").arg(i), { "text/html", pageOf(variants[i], int(i)) });
+        server.add("/" + frameName(int(i)), { "text/html", documentOf(variants[i], int(i)) });
         server.add(QStringLiteral("/v%1.css").arg(i), { "text/css", variants[i].sheet, 0, -1, true });
     }
     MaskedCompanionCapture capture(QSize(640, 240));

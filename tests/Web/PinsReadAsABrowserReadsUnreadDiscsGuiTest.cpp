@@ -21,9 +21,12 @@
 // engine writes back with more disc words (`grid-area: disc / disc / ...`)
 // hides nothing. A current headless Chromium, where the machine has one,
 // says which fields it draws as discs. A linked sheet is read only as the
-// engine stored it: one it was told not to store, or of another origin,
-// cannot be shown to be the text the engine parsed, and its document is
-// held secret, though a browser draws it plain.
+// engine stored it: one it was told not to store cannot be shown to be the
+// text the engine parsed, and its document is held secret, though a browser
+// draws it plain. Another origin's sheet read through CORS is trusted where
+// its bytes parse to the rules the engine kept and name no disc; one loaded
+// without CORS holds its document secret only beside a field that takes
+// text or a style that names discs.
 namespace {
 
 using namespace tandrel::test;
@@ -35,11 +38,16 @@ struct DiscsCase
     const char *body; // the field, #f, or a host #h of a shadow root holding it
     bool discs; // a current browser draws the field as discs
     bool unread = false; // the mask cannot read a sheet: secret all the same
+    // Blurred whole on screen though not secret: a sheet whose rules cannot
+    // be read may give any pseudo-element an image.
+    bool imagesUnread = false;
 };
 
 const char kField[] = "<input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;"
                       "height:30px\">";
 const char kSpan[] = "<span id=f style=\"position:absolute;left:10px;top:10px;width:200px;height:30px\">%VALUE%</span>";
+const char kSpanBesideAPassword[] = "<span id=f style=\"position:absolute;left:10px;top:10px;width:200px;height:30px\">"
+                                   "%VALUE%</span><input type=password value=x style=\"position:absolute;top:100px\">";
 const char kHasSheet[] = "body:has(#f) #f { -webkit-text-security: disc }";
 const char kKeptSheet[] = "ul { list-style: disc } #f { color: #000 }";
 const char kPlainSheet[] = "#f { color: #000 }";
@@ -71,16 +79,34 @@ const DiscsCase kCases[] = {
         "<div><input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;height:30px\"></div>'"
         "</script>",
         true },
+    // A style's text changed once the mask has read it: read again.
+    { "StyleTextChangedAtLoad",
+        "<style id=s>ul { list-style: disc }</style><script>addEventListener('load', function () { "
+        "document.getElementById('s').firstChild.data = '@media (width >= 1px) { #f { -webkit-text-security: disc } }'; "
+        "})</script>",
+        kField, true },
     // Nothing the engine dropped names discs: shown and pinned as written.
     { "KeptDiscWords", "<style>ul { list-style: disc }</style>", kField, false },
     { "DroppedWithoutDiscs", "<style>body:has(#f) #f { color: #000 }</style>", kField, false },
     { "LinkedSheetKept", "<link rel=stylesheet href=kept.css>", kField, false },
     { "LinkedSheetNotStored", "<link rel=stylesheet href=unstored.css>", kField, false, true },
-    // Another origin's sheet ("%OTHER/"): whether the engine stored it is
-    // not known, with or without CORS.
+    // Another origin's sheet ("%OTHER/"). Loaded through CORS, its rules
+    // are read and its bytes compared with them; loaded without, its rules
+    // are kept from every script and may draw discs on any field.
+    { "OtherOriginSheetReadByCors", "<link rel=stylesheet crossorigin href=%OTHER/cors/plain.css>", kField, false },
+    { "OtherOriginSheetReadByCorsNamingDiscs", "<link rel=stylesheet crossorigin href=%OTHER/cors/kept.css>", kField,
+        false, true },
+    { "OtherOriginSheetReadByCorsImportingDiscs", "<link rel=stylesheet crossorigin href=%OTHER/cors/imp.css>", kField,
+        true },
     { "OtherOriginSheetWithCors", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kField, false, true },
     { "OtherOriginSheetImportingDiscs", "<link rel=stylesheet href=%OTHER/cors/imp.css>", kField, true },
     { "OtherOriginSheetWithoutCors", "<link rel=stylesheet href=%OTHER/kept.css>", kField, false, true },
+    { "OtherOriginUnreadSheetBesideNoField", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kSpan, false, false,
+        true },
+    { "OtherOriginUnreadSheetBesideAPasswordField", "<link rel=stylesheet href=%OTHER/cors/plain.css>",
+        kSpanBesideAPassword, false, true },
+    { "OtherOriginUnreadSheetBesideDiscWords", "<link rel=stylesheet href=%OTHER/cors/plain.css><style>ul { "
+        "list-style: disc }</style>", kSpan, false, true },
 };
 
 QByteArray pageOf(const DiscsCase &row, const QByteArray &value, const QByteArray &otherOrigin)
@@ -101,6 +127,7 @@ std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
     const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()) },
         { QStringLiteral("has.css"), kHasSheet }, { QStringLiteral("kept.css"), kKeptSheet },
         { QStringLiteral("unstored.css"), kKeptSheet }, { QStringLiteral("cors/plain.css"), kPlainSheet },
+        { QStringLiteral("cors/kept.css"), kKeptSheet },
         { QStringLiteral("cors/has.css"), kHasSheet }, { QStringLiteral("cors/imp.css"), kImportSheet } });
     if (!dom)
         return std::nullopt;
@@ -130,6 +157,7 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     server.add(QStringLiteral("/unstored.css"), { "text/css", kKeptSheet });
     const QByteArray anyOrigin = "Access-Control-Allow-Origin: *\r\n";
     server.add(QStringLiteral("/cors/plain.css"), { "text/css", kPlainSheet, 0, -1, false, anyOrigin });
+    server.add(QStringLiteral("/cors/kept.css"), { "text/css", kKeptSheet, 0, -1, false, anyOrigin });
     server.add(QStringLiteral("/cors/has.css"), { "text/css", kHasSheet, 0, -1, false, anyOrigin });
     server.add(QStringLiteral("/cors/imp.css"), { "text/css", kImportSheet, 0, -1, false, anyOrigin });
     server.add(QStringLiteral("/page.html"),
@@ -150,7 +178,7 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
                 .arg(field));
     };
     const bool secret = row.discs || row.unread;
-    if (secret)
+    if (secret || row.imagesUnread)
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("yes"); }, 20000)) << "shown sharp";
     else
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("no"); }, 20000)) << "blurred";

@@ -245,7 +245,7 @@
         try {
             rules = Array.from(sheet.cssRules);
         } catch (error) {
-            return; // another origin's: judged unsure on its own
+            return; // loaded without CORS: judged on its own
         }
         rules.forEach(function (rule) {
             texts.push(rule.cssText);
@@ -274,15 +274,7 @@
                     if (element !== maskStyle)
                         texts.push(element.localName === 'style' ? element.textContent : element.getAttribute('style'));
                 });
-                var sheets = Array.from(root.styleSheets || []);
-                try {
-                    sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
-                } catch (error) {
-                }
-                sheets.forEach(function (sheet) {
-                    if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
-                        styleTextsOf(sheet, 0, texts);
-                });
+                pageSheetsOf(root).forEach(function (sheet) { styleTextsOf(sheet, 0, texts); });
             });
             capable = texts.some(function (text) { return discLike.test(cssUnescaped(text)); });
         } catch (error) {
@@ -356,10 +348,12 @@
     // undefined while under way, null when it cannot be read. A second load
     // may be answered otherwise than the engine's own (by its request's
     // headers, its cookies, the time), so a sheet of the document's origin
-    // is read only from the cache the engine's load filled; another
-    // origin's cannot be, and is not read at all.
+    // is read only from the cache the engine's load filled. Another origin's
+    // can be read only through CORS, from the cache where it is there: its
+    // text is trusted only where it parses to the very rules the engine
+    // kept and names nothing that may draw discs.
     var linkedSheetTexts = new Map();
-    function linkedSheetText(address) {
+    function linkedSheetText(address, credentials) {
         if (linkedSheetTexts.has(address))
             return linkedSheetTexts.get(address);
         var url = null;
@@ -368,14 +362,16 @@
         } catch (error) {
         }
         var fixed = url && /^(data|blob):$/.test(url.protocol);
-        var own = url && /^https?:$/.test(url.protocol) && url.origin === location.origin;
-        if (!fixed && !own) {
+        var web = url && /^https?:$/.test(url.protocol);
+        if (!fixed && !web) {
             linkedSheetTexts.set(address, null);
             return null;
         }
         linkedSheetTexts.set(address, undefined);
         try {
-            var asked = fixed ? {} : { cache: 'only-if-cached', mode: 'same-origin', credentials: 'same-origin' };
+            var asked = fixed ? {}
+                : url.origin === location.origin ? { cache: 'only-if-cached', mode: 'same-origin', credentials: 'same-origin' }
+                : { cache: 'force-cache', mode: 'cors', credentials: credentials };
             fetch(url.href, asked).then(function (response) {
                 return response.ok || response.status === 0 && fixed ? response.text() : null;
             }).then(function (text) {
@@ -390,6 +386,33 @@
         }
         return undefined;
     }
+    function fromAnotherOrigin(address) {
+        try {
+            return new URL(address, document.baseURI).origin !== location.origin;
+        } catch (error) {
+            return true;
+        }
+    }
+    // The credentials the engine's load of a linked sheet carried.
+    function credentialsOf(sheet) {
+        var owner = sheet.ownerNode;
+        var mode = owner && owner.getAttribute ? owner.getAttribute('crossorigin') : null;
+        return mode !== null && /^use-credentials$/i.test(mode.trim()) ? 'include' : 'same-origin';
+    }
+    // A sheet whose rules the engine keeps from every script (another
+    // origin's, loaded without CORS) may draw any text as discs; that hides
+    // something only where the document holds a field that takes text or
+    // where any style it can read names a disc-like thing.
+    function unreadableSheetUnsure() {
+        try {
+            return documentMayDrawDiscs() || [document].concat(shadowRootsUnder(document)).some(function (root) {
+                return !!root.querySelector(textTakingFields);
+            });
+        } catch (error) {
+            return true;
+        }
+    }
+    var textTakingFields = 'input:not([type=hidden i]), textarea, [contenteditable]';
     // A sheet's text came: the mask reads the document again, the whole
     // document's hold included.
     function sheetTextsRead() {
@@ -411,6 +434,8 @@
             count = sheet.cssRules.length;
         } catch (error) {
         }
+        if (count < 0)
+            return unreadableSheetUnsure();
         var known = sheetVerdicts.get(sheet);
         var capable = documentMayDrawDiscs();
         if (known && known.text === ownText && known.count === count && known.href === sheet.href
@@ -441,13 +466,13 @@
         try {
             kept = Array.from(sheet.cssRules);
         } catch (error) {
-            return true; // another origin's: its rules are kept from every script
+            return unreadableSheetUnsure();
         }
         var written;
         if (ownText !== null)
             written = ownText;
         else if (sheet.href && !enginesOwnSheet.test(sheet.href))
-            written = linkedSheetText(sheet.href);
+            written = linkedSheetText(sheet.href, credentialsOf(sheet));
         else if (sheet.href)
             written = ''; // the engine's own
         else
@@ -468,6 +493,11 @@
             var parsed = scratchRules(unimported.map(itemText).join('\n'));
             if (!parsed || JSON.stringify(cssTexts(parsed)) !== JSON.stringify(cssTexts(kept)))
                 return true;
+            // Another origin's bytes may have been loaded again, not taken
+            // from the engine's cache, and the rules it dropped leave no
+            // trace in those it kept: a text that names discs is not trusted.
+            if (fromAnotherOrigin(sheet.href) && mayDrawDiscs(written))
+                return true;
         }
         var keptImports = kept.filter(function (rule) { return rule.type === importRuleType; });
         if (written && imports.length !== keptImports.length)
@@ -475,6 +505,18 @@
         if (items.some(function (item) { return ruleDropsDiscs(item, namespaces, 0); }))
             return true;
         return keptImports.some(function (rule) { return !rule.styleSheet || sheetDropsDiscs(rule.styleSheet, depth + 1); });
+    }
+    // The sheets a document or shadow root draws with, linked and adopted,
+    // but for the mask's own.
+    function pageSheetsOf(root) {
+        var sheets = Array.from(root.styleSheets || []);
+        try {
+            sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
+        } catch (error) {
+        }
+        return sheets.filter(function (sheet) {
+            return sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle);
+        });
     }
     var unreadDiscsAttribute = 'data-tandrel-unread-discs';
     var discsUnreadSeen = false;
@@ -486,15 +528,7 @@
         }
         try {
             return [document].concat(shadowRootsUnder(document)).some(function (at) {
-                var sheets = Array.from(at.styleSheets || []);
-                try {
-                    sheets = sheets.concat(Array.from(at.adoptedStyleSheets || []));
-                } catch (error) {
-                }
-                return sheets.some(function (sheet) {
-                    return sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle)
-                        && sheetDropsDiscs(sheet, 0);
-                });
+                return pageSheetsOf(at).some(function (sheet) { return sheetDropsDiscs(sheet, 0); });
             });
         } catch (error) {
             return true;
@@ -1658,15 +1692,7 @@
                 }
             });
         }
-        var sheets = Array.from(root.styleSheets || []);
-        try {
-            sheets = sheets.concat(Array.from(root.adoptedStyleSheets || []));
-        } catch (error) {
-        }
-        sheets.forEach(function (sheet) {
-            if (sheet !== maskSheet && (!maskStyle || sheet.ownerNode !== maskStyle))
-                fromSheet(sheet, 0, false);
-        });
+        pageSheetsOf(root).forEach(function (sheet) { fromSheet(sheet, 0, false); });
         return found;
     }
     // What a rule must say for an element it matches to show an image: any
