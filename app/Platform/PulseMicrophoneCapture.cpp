@@ -4,6 +4,7 @@
 #include "Core/TandrelLog.h"
 #include "Platform/DeviceReadStop.h"
 #include "Platform/PulseCaptureTimes.h"
+#include "Platform/SoundBufferPlacement.h"
 #include "Platform/WallClockTrack.h"
 
 #include <QDateTime>
@@ -72,8 +73,6 @@ int writeSilence(AVAudioFifo *fifo, int64_t samples)
 // How late a packet may come by the scheduler's whims; a gap longer than this
 // is time the source delivered nothing.
 constexpr int64_t timingJitterUs = 100000;
-// A read that took this long waited for its packet.
-constexpr int64_t waitedUs = 3000;
 // A gap this long is said in the log.
 constexpr int64_t longGapUs = 1000000;
 
@@ -152,6 +151,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
     int64_t nextSample = -1;
     PulseCaptureTimes serverTimes(parameters->sample_rate);
     bool byArrivalTold = false;
+    const SoundBufferPlacement placement(timingJitterUs);
 
     auto emitFrames = [&](bool final) {
         while (av_audio_fifo_size(fifo.get()) >= frameSize || (final && av_audio_fifo_size(fifo.get()) > 0)) {
@@ -232,26 +232,14 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         }
         int inSamples = packetSamples;
         const int64_t lengthUs = av_rescale(inSamples, 1000000, parameters->sample_rate);
-        // The first sound where the server says it was captured. After it,
-        // a packet the read had to wait for was sampled up to its arrival,
-        // unless the server says it was captured well before, straight on
-        // from the sound already placed: then it is what the server held
-        // back (the tail of a sound before a suspension, a stalled server
-        // catching up) and goes on from that sound, not after silence. A
-        // time from the server that is neither is not taken: its latency
-        // runs on for a moment into a suspension and is stale for a while
-        // after a source wakes. A packet that was waiting already goes on
-        // from the last.
-        const bool waited = arrivedUs - askedUs >= waitedUs;
+        // The first sound where the server says it was captured; the rest by
+        // the stream's sample count, resynced to the wall clock.
         if (!serverUs && !std::exchange(byArrivalTold, true))
             TandrelLog::line(QStringLiteral("the screen movie's sound: the sound server gave no capture time for "
-                                            "a buffer; such buffers are placed by their arrival"));
-        const int64_t byArrivalUs = arrivedUs - lengthUs;
-        const bool heldBack = serverUs && *serverUs < byArrivalUs - timingJitterUs
-            && std::abs(*serverUs - track.endUs()) <= timingJitterUs;
-        const int64_t startUs = nextSample < 0 ? capturedUs
-            : waited && !heldBack             ? byArrivalUs
-                                              : track.endUs();
+                                            "a buffer; such buffers are placed by their sample count"));
+        const int64_t startUs = nextSample < 0
+            ? capturedUs
+            : placement.startOf({ askedUs, arrivedUs, lengthUs, serverUs }, track.endUs());
         openTrack(origin);
         fillSilence(track.silenceBefore(startUs, arrivedUs));
         // The end is where the track stands, as every sample is.

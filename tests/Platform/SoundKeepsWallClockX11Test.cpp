@@ -277,6 +277,72 @@ TEST_F(SoundKeepsWallClockX11Test, TheMovieKeepsTimeThroughAServerHeldStill)
         << "a server held still was told as silence";
 }
 
+// A source suspended while it hears a sound keeps the last buffer it had
+// sampled and hands it on when it wakes: that sound was sampled before the
+// suspension and goes there, never at the wake. Drawn suspensions (the sink
+// whose monitor the microphone hears), the tone muted while suspended and let
+// sound again a drawn while after the wake:
+// from the suspension to the tone's return the file holds silence, and no
+// "heard again" is told before the tone comes back.
+TEST_F(SoundKeepsWallClockX11Test, TheSoundBeforeASuspensionStaysBeforeIt)
+{
+    const quint32 seed = seedFor(13);
+    std::cout << "    seed " << seed << "\n";
+    QRandomGenerator random(seed);
+    // The tone's stream, once the server lists it.
+    QString tone;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QString inputs;
+            audio.pactl({ "list", "short", "sink-inputs" }, &inputs);
+            tone = inputs.section(QLatin1Char('\t'), 0, 0).trimmed();
+            return !tone.isEmpty();
+        },
+        10000))
+        << "the tone plays into no sink input";
+    // The sink's own monitor: a filter source (the test microphone) keeps
+    // more behind the buffer and hands it on later, in the beat of new sound.
+    ASSERT_TRUE(audio.pactl({ "set-default-source", "test_sink.monitor" }));
+    struct Episode
+    {
+        int64_t suspendedUs;
+        int64_t resumedUs;
+        int64_t toneBackUs;
+    };
+    std::vector<Episode> episodes;
+    const std::vector<int> peaks = recordMovie([&](const std::function<bool()> &running) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(stillTrueAfter(1200, running)) << "the recording stopped";
+            Episode episode {};
+            ASSERT_TRUE(audio.pactl({ "suspend-sink", "test_sink", "1" }));
+            episode.suspendedUs = nowUs();
+            ASSERT_TRUE(stillTrueAfter(150, running)) << "the recording stopped";
+            ASSERT_TRUE(audio.pactl({ "set-sink-input-mute", tone, "1" }));
+            ASSERT_TRUE(stillTrueAfter(150 + int(random.bounded(2000)), running)) << "the recording stopped";
+            ASSERT_TRUE(audio.pactl({ "suspend-sink", "test_sink", "0" }));
+            episode.resumedUs = nowUs();
+            ASSERT_TRUE(stillTrueAfter(700 + int(random.bounded(400)), running)) << "the recording stopped";
+            ASSERT_TRUE(audio.pactl({ "set-sink-input-mute", tone, "0" }));
+            episode.toneBackUs = nowUs();
+            episodes.push_back(episode);
+        }
+        ASSERT_TRUE(stillTrueAfter(1200, running)) << "the recording stopped";
+    });
+    auto block = [&](int64_t us) { return int((us - zeroUs) / (blockMs * 1000)); };
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        const Episode &episode = episodes[i];
+        SCOPED_TRACE("suspension #" + std::to_string(i) + " of "
+            + std::to_string((episode.resumedUs - episode.suspendedUs) / 1000) + " ms");
+        for (int b = block(episode.suspendedUs + 250000); b < block(episode.toneBackUs - 100000); ++b)
+            EXPECT_LE(b < int(peaks.size()) ? peaks[size_t(b)] : -1, quietPeak)
+                << "sound at " << b * blockMs << " ms; resumed at " << block(episode.resumedUs) * blockMs << " ms";
+        for (const Told &news : told)
+            EXPECT_FALSE(news.kind == SoundQuiet::Kind::soundAgain && news.atUs >= episode.suspendedUs + 250000
+                && news.atUs < episode.toneBackUs - 100000)
+                << "heard again at " << block(news.atUs) * blockMs << " ms, before the tone came back";
+    }
+}
+
 TEST_F(SoundKeepsWallClockX11Test, TheNarrationHoldsEachQuietingAtItsTime)
 {
     if (!PocketSphinxTranscriber::isModelInstalled())
