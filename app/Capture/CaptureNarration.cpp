@@ -128,6 +128,8 @@ void CaptureNarration::startCaptureNarration(const Session &session)
         return;
     }
     try {
+        // The file's first sample stands for the moment its recording is asked for.
+        m_narrationStartedAt = nowSeconds();
         const QString path = c.m_sources.microphone->start(
             session.folder, QStringLiteral("narration"), QStringLiteral("narration.caf"));
         m_narrationFile = QStringLiteral("narration/") + QFileInfo(path).fileName();

@@ -1,0 +1,113 @@
+#include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/QtVoiceRecorder.h"
+
+#include "Support/Capture/WaitUntil.h"
+#include "Support/PulseAudioToneFixture.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+using tandrel::test::stillTrueAfter;
+using tandrel::test::waitUntil;
+
+// A narration's file begins at the moment its recording was asked for, the
+// moment the record times it from: each sound in it stands where it was
+// sampled, not early by the time the sound server took to open the stream.
+// A tone on a real PulseAudio server is muted and unmuted at drawn, logged
+// moments; the decoded file's edges must land there.
+namespace {
+
+constexpr int rate = 48000;
+constexpr int blockMs = 10;
+// The narration's jitter, and a block of the decoding either way.
+constexpr int64_t toleranceUs = 60000 + 2 * blockMs * 1000;
+
+int64_t nowUs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000;
+}
+
+// Whether each 10 ms of the file holds the tone, decoded by ffmpeg.
+std::vector<bool> loudBlocks(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), { "-v", "error", "-nostdin", "-i", path, "-ac", "1", "-ar",
+                                               QString::number(rate), "-f", "s16le", "-" });
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg could not decode " << path.toStdString();
+        return {};
+    }
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const int16_t *>(pcm.constData());
+    const qsizetype count = pcm.size() / qsizetype(sizeof(int16_t));
+    const qsizetype perBlock = rate * blockMs / 1000;
+    std::vector<bool> loud;
+    for (qsizetype at = 0; at + perBlock <= count; at += perBlock) {
+        int peak = 0;
+        for (qsizetype i = at; i < at + perBlock; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        loud.push_back(peak > 1000);
+    }
+    return loud;
+}
+
+class SoundNarrationKeepsItsStartTest : public tandrel::test::PulseAudioToneFixture
+{
+};
+
+TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled)
+{
+    const QByteArray asked = qgetenv("TANDREL_SOUND_SEED");
+    const quint32 seed = asked.isEmpty() ? 5 : asked.toUInt();
+    std::cout << "    seed " << seed << "\n";
+    QRandomGenerator random(seed);
+    QTemporaryDir dir;
+    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
+    auto recording = [&] { return recorder.isRecording(); };
+
+    const int64_t startedUs = nowUs();
+    const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+    const qint64 header = QFileInfo(path).size();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    // The tone, then four edges: muted, unmuted, muted, unmuted.
+    std::vector<int64_t> edgesUs;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(stillTrueAfter(400 + int(random.bounded(800)), recording)) << "the recording stopped";
+        const int64_t beforeUs = nowUs();
+        ASSERT_TRUE(audio.pactl({ "set-source-mute", "test_mic", i % 2 == 0 ? "1" : "0" }));
+        edgesUs.push_back((beforeUs + nowUs()) / 2);
+    }
+    ASSERT_TRUE(stillTrueAfter(400, recording)) << "the recording stopped";
+    const int64_t stopUs = nowUs();
+    recorder.endSoundAt(stopUs);
+    recorder.cancel();
+
+    const std::vector<bool> loud = loudBlocks(path);
+    auto fileUs = [&](size_t block) { return startedUs + int64_t(block) * blockMs * 1000; };
+    std::vector<int64_t> fileEdgesUs;
+    for (size_t b = 1; b < loud.size(); ++b) {
+        // The first rise is the tone reaching the stream, not an edge drawn here.
+        if (loud[b] != loud[b - 1] && (loud[b - 1] || fileEdgesUs.size() % 2 == 1))
+            fileEdgesUs.push_back(fileUs(b));
+        if (fileEdgesUs.size() == edgesUs.size())
+            break;
+    }
+    ASSERT_EQ(fileEdgesUs.size(), edgesUs.size()) << "the file does not hold the tone's edges";
+    for (size_t i = 0; i < edgesUs.size(); ++i)
+        EXPECT_NEAR(double(fileEdgesUs[i] - startedUs) / 1000, double(edgesUs[i] - startedUs) / 1000,
+            double(toleranceUs) / 1000)
+            << "edge " << i << " (ms from the start asked)";
+    // From the start asked to the stop, no longer and no shorter.
+    EXPECT_NEAR(double(loud.size()) * blockMs, double(stopUs - startedUs) / 1000, double(toleranceUs) / 1000);
+}
+
+} // namespace
