@@ -102,10 +102,13 @@ TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled
             break;
     }
     ASSERT_EQ(fileEdgesUs.size(), edgesUs.size()) << "the file does not hold the tone's edges";
-    for (size_t i = 0; i < edgesUs.size(); ++i)
+    for (size_t i = 0; i < edgesUs.size(); ++i) {
+        std::cout << "    edge " << i << " at " << (edgesUs[i] - startedUs) / 1000 << " ms, in the file at "
+                  << (fileEdgesUs[i] - startedUs) / 1000 << " ms\n";
         EXPECT_NEAR(double(fileEdgesUs[i] - startedUs) / 1000, double(edgesUs[i] - startedUs) / 1000,
             double(toleranceUs) / 1000)
             << "edge " << i << " (ms from the start asked)";
+    }
     // From the start asked to the stop, no longer and no shorter.
     EXPECT_NEAR(double(loud.size()) * blockMs, double(stopUs - startedUs) / 1000, double(toleranceUs) / 1000);
 }
