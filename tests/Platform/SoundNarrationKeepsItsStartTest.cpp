@@ -2,17 +2,21 @@
 #include "Platform/QtVoiceRecorder.h"
 
 #include "Support/Capture/WaitUntil.h"
+#include "Support/PipeWireServer.h"
+#include "Support/ProcessEnd.h"
 #include "Support/PulseAudioToneFixture.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -23,7 +27,8 @@ using tandrel::test::waitUntil;
 // moment the record times it from: each sound in it stands where it was
 // sampled, not early by the time the sound server took to open the stream.
 // A tone on a real PulseAudio server is muted and unmuted at drawn, logged
-// moments; the decoded file's edges must land there.
+// moments; the decoded file's edges must land there. On PulseAudio and on
+// PipeWire through pipewire-pulse.
 namespace {
 
 constexpr int rate = 48000;
@@ -60,11 +65,9 @@ std::vector<bool> loudBlocks(const QString &path)
     return loud;
 }
 
-class SoundNarrationKeepsItsStartTest : public tandrel::test::PulseAudioToneFixture
-{
-};
-
-TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled)
+// Records a narration while test_mic hears a steady tone, mutes and unmutes
+// it at drawn moments through `pactl`, and judges the decoded file.
+void checkEdges(const std::function<bool(const QStringList &)> &pactl)
 {
     const QByteArray asked = qgetenv("TANDREL_SOUND_SEED");
     const quint32 seed = asked.isEmpty() ? 5 : asked.toUInt();
@@ -83,7 +86,7 @@ TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(stillTrueAfter(400 + int(random.bounded(800)), recording)) << "the recording stopped";
         const int64_t beforeUs = nowUs();
-        ASSERT_TRUE(audio.pactl({ "set-source-mute", "test_mic", i % 2 == 0 ? "1" : "0" }));
+        ASSERT_TRUE(pactl({ "set-source-mute", "test_mic", i % 2 == 0 ? "1" : "0" }));
         edgesUs.push_back((beforeUs + nowUs()) / 2);
     }
     ASSERT_TRUE(stillTrueAfter(400, recording)) << "the recording stopped";
@@ -111,6 +114,40 @@ TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled
     }
     // From the start asked to the stop, no longer and no shorter.
     EXPECT_NEAR(double(loud.size()) * blockMs, double(stopUs - startedUs) / 1000, double(toleranceUs) / 1000);
+}
+
+class SoundNarrationKeepsItsStartTest : public tandrel::test::PulseAudioToneFixture
+{
+};
+
+TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled)
+{
+    checkEdges([&](const QStringList &arguments) { return audio.pactl(arguments); });
+}
+
+TEST(SoundNarrationKeepsItsStartOnPipeWire, EachEdgeOfTheToneStandsWhereItWasSampled)
+{
+    for (const char *program : { "pipewire", "wireplumber", "pipewire-pulse", "sox", "paplay" }) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            FAIL() << program << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    if (tandrel::test::PulseAudioServer::startedInThisProcess() > 0)
+        GTEST_SKIP() << "a sound server was already started in this process";
+    tandrel::test::PipeWireServer server;
+    // Before Qt first looks for a sound server.
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                  { "-n", "-r", "48000", "-c", "2", tone, "synth", "60", "sine", "440", "vol", "0.5" }),
+        0);
+    QProcess player;
+    player.setProcessEnvironment(server.environment());
+    player.setStandardInputFile(QProcess::nullDevice());
+    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), tone });
+    ASSERT_TRUE(player.waitForStarted(10000));
+    checkEdges([&](const QStringList &arguments) { return server.pactl(arguments); });
+    tandrel::test::endProcess(player);
 }
 
 } // namespace
