@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 using tandrel::test::stillTrueAfter;
@@ -26,8 +27,8 @@ using tandrel::test::waitUntil;
 // A narration's file begins at the moment its recording was asked for, the
 // moment the record times it from: each sound in it stands where it was
 // sampled, not early by the time the sound server took to open the stream.
-// A tone on a real PulseAudio server is muted and unmuted at drawn, logged
-// moments; the decoded file's edges must land there. On PulseAudio and on
+// A tone on a real sound server is muted and unmuted at drawn moments; the
+// decoded file's edges must land where parec, reading beside it, heard them. On PulseAudio and on
 // PipeWire through pipewire-pulse.
 namespace {
 
@@ -65,9 +66,60 @@ std::vector<bool> loudBlocks(const QString &path)
     return loud;
 }
 
+// parec, the server's own recorder, reading test_mic with a short latency:
+// where each of its samples came, by when its bytes arrived.
+class ReferenceRecording
+{
+public:
+    explicit ReferenceRecording(const QProcessEnvironment &environment)
+    {
+        m_parec.setProcessEnvironment(environment);
+        m_parec.setStandardInputFile(QProcess::nullDevice());
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, &m_parec, [this] {
+            const QByteArray bytes = m_parec.readAllStandardOutput();
+            const int64_t arrivedUs = nowUs();
+            const auto *samples = reinterpret_cast<const int16_t *>(bytes.constData());
+            const qsizetype count = bytes.size() / qsizetype(sizeof(int16_t));
+            for (qsizetype i = 0; i < count; ++i)
+                m_samples.push_back({ samples[i], arrivedUs - (count - 1 - i) * 1000000 / rate });
+        });
+        m_parec.start(QStringLiteral("parec"), { "--raw", "--format=s16le", "--channels=1", "--rate=48000",
+                                                   "--latency-msec=10", "-d", "test_mic" });
+        EXPECT_TRUE(m_parec.waitForStarted(10000)) << "parec did not start";
+    }
+    ~ReferenceRecording() { tandrel::test::endProcess(m_parec); }
+
+    // Where the tone stopped or came again, judged by 10 ms blocks as the file is.
+    std::vector<int64_t> edgesUs() const
+    {
+        const size_t perBlock = rate * blockMs / 1000;
+        std::vector<int64_t> edges;
+        std::optional<bool> wasLoud;
+        for (size_t at = 0; at + perBlock <= m_samples.size(); at += perBlock) {
+            int peak = 0;
+            for (size_t i = at; i < at + perBlock; ++i)
+                peak = std::max(peak, std::abs(int(m_samples[i].value)));
+            const bool loud = peak > 1000;
+            if (wasLoud && loud != *wasLoud)
+                edges.push_back(m_samples[at].atUs);
+            wasLoud = loud;
+        }
+        return edges;
+    }
+
+private:
+    struct Sample
+    {
+        int16_t value;
+        int64_t atUs;
+    };
+    QProcess m_parec;
+    std::vector<Sample> m_samples;
+};
+
 // Records a narration while test_mic hears a steady tone, mutes and unmutes
 // it at drawn moments through `pactl`, and judges the decoded file.
-void checkEdges(const std::function<bool(const QStringList &)> &pactl)
+void checkEdges(const QProcessEnvironment &server, const std::function<bool(const QStringList &)> &pactl)
 {
     const QByteArray asked = qgetenv("TANDREL_SOUND_SEED");
     const quint32 seed = asked.isEmpty() ? 5 : asked.toUInt();
@@ -81,15 +133,20 @@ void checkEdges(const std::function<bool(const QStringList &)> &pactl)
     const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
     const qint64 header = QFileInfo(path).size();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+    ReferenceRecording reference(server);
     // The tone, then four edges: muted, unmuted, muted, unmuted.
-    std::vector<int64_t> edgesUs;
+    std::vector<int64_t> mutedUs;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(stillTrueAfter(400 + int(random.bounded(800)), recording)) << "the recording stopped";
         const int64_t beforeUs = nowUs();
         ASSERT_TRUE(pactl({ "set-source-mute", "test_mic", i % 2 == 0 ? "1" : "0" }));
-        edgesUs.push_back((beforeUs + nowUs()) / 2);
+        mutedUs.push_back((beforeUs + nowUs()) / 2);
     }
     ASSERT_TRUE(stillTrueAfter(400, recording)) << "the recording stopped";
+    // The server's moments for them: the edges parec heard once the first was asked for.
+    std::vector<int64_t> edgesUs = reference.edgesUs();
+    std::erase_if(edgesUs, [&](int64_t at) { return at < mutedUs.front() - blockMs * 1000; });
+    ASSERT_EQ(edgesUs.size(), mutedUs.size()) << "parec does not hold the tone's edges";
     const int64_t stopUs = nowUs();
     recorder.endSoundAt(stopUs);
     recorder.cancel();
@@ -106,7 +163,8 @@ void checkEdges(const std::function<bool(const QStringList &)> &pactl)
     }
     ASSERT_EQ(fileEdgesUs.size(), edgesUs.size()) << "the file does not hold the tone's edges";
     for (size_t i = 0; i < edgesUs.size(); ++i) {
-        std::cout << "    edge " << i << " at " << (edgesUs[i] - startedUs) / 1000 << " ms, in the file at "
+        std::cout << "    edge " << i << " asked at " << (mutedUs[i] - startedUs) / 1000 << " ms, heard by parec at "
+                  << (edgesUs[i] - startedUs) / 1000 << " ms, in the file at "
                   << (fileEdgesUs[i] - startedUs) / 1000 << " ms\n";
         EXPECT_NEAR(double(fileEdgesUs[i] - startedUs) / 1000, double(edgesUs[i] - startedUs) / 1000,
             double(toleranceUs) / 1000)
@@ -122,7 +180,7 @@ class SoundNarrationKeepsItsStartTest : public tandrel::test::PulseAudioToneFixt
 
 TEST_F(SoundNarrationKeepsItsStartTest, EachEdgeOfTheToneStandsWhereItWasSampled)
 {
-    checkEdges([&](const QStringList &arguments) { return audio.pactl(arguments); });
+    checkEdges(audio.environment(), [&](const QStringList &arguments) { return audio.pactl(arguments); });
 }
 
 TEST(SoundNarrationKeepsItsStartOnPipeWire, EachEdgeOfTheToneStandsWhereItWasSampled)
@@ -146,7 +204,7 @@ TEST(SoundNarrationKeepsItsStartOnPipeWire, EachEdgeOfTheToneStandsWhereItWasSam
     player.setStandardInputFile(QProcess::nullDevice());
     player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("test_sink"), tone });
     ASSERT_TRUE(player.waitForStarted(10000));
-    checkEdges([&](const QStringList &arguments) { return server.pactl(arguments); });
+    checkEdges(server.environment(), [&](const QStringList &arguments) { return server.pactl(arguments); });
     tandrel::test::endProcess(player);
 }
 
