@@ -359,6 +359,7 @@ CaptureStopSnapshot CaptureCoordinator::endRecording()
     snapshot.lastURL = m_lastURL;
     snapshot.plan = CaptureFinalizationPlan(m_currentSessionKind);
     snapshot.cutShortByFullDisk = m_diskWatch->isFull();
+    snapshot.soundCuts = m_narration->soundCuts();
     return snapshot;
 }
 

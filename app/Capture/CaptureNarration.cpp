@@ -107,7 +107,9 @@ void CaptureNarration::startAskedNarration()
         return;
     }
     try {
-        c.m_sources.microphone->start(c.m_currentSession->folder, QStringLiteral("voice"), std::nullopt);
+        const QString path
+            = c.m_sources.microphone->start(c.m_currentSession->folder, QStringLiteral("voice"), std::nullopt);
+        m_narrationFile = QStringLiteral("voice/") + QFileInfo(path).fileName();
     } catch (const TandrelError &error) {
         narrationDidNotStart(QStringLiteral("The microphone did not start: ") + error.description()
             + QStringLiteral("."));
@@ -126,8 +128,11 @@ void CaptureNarration::startCaptureNarration(const Session &session)
         return;
     }
     try {
-        c.m_sources.microphone->start(
+        // The file's first sample stands for the moment its recording is asked for.
+        m_narrationStartedAt = nowSeconds();
+        const QString path = c.m_sources.microphone->start(
             session.folder, QStringLiteral("narration"), QStringLiteral("narration.caf"));
+        m_narrationFile = QStringLiteral("narration/") + QFileInfo(path).fileName();
     } catch (const TandrelError &error) {
         narrationDidNotStart(QStringLiteral("The microphone did not start: ") + error.description()
             + QStringLiteral("."));
@@ -207,7 +212,8 @@ void CaptureNarration::startVoiceNote(const Session &session)
 {
     CaptureCoordinator &c = m_coordinator;
     try {
-        c.m_sources.microphone->start(session.folder, QStringLiteral("voice"), std::nullopt);
+        const QString path = c.m_sources.microphone->start(session.folder, QStringLiteral("voice"), std::nullopt);
+        m_narrationFile = QStringLiteral("voice/") + QFileInfo(path).fileName();
     } catch (const TandrelError &error) {
         TandrelLog::line(QStringLiteral("voice start failed: ") + error.description());
         c.setLastEventDescription(QStringLiteral("voice note failed to start (check Microphone permission)"));
@@ -267,6 +273,7 @@ void CaptureNarration::microphoneEnded(const QString &why, qint64 atUs)
     line.url = c.m_lastURL;
     line.note = QStringLiteral("Microphone ended at %1: %2").arg(when, why);
     c.appendEvent(line);
+    m_soundCuts << cutLine(m_narrationFile.isEmpty() ? QStringLiteral("narration") : m_narrationFile, atUs);
     TandrelLog::line(QStringLiteral("narration ended at ") + when + QStringLiteral("; the capture goes on: ") + why);
     if (c.m_currentSessionKind == SessionKind::workflow)
         startFinishingVoiceNote(c.m_lastApp, c.m_lastWindow, c.m_lastURL, at);
@@ -290,9 +297,10 @@ void CaptureNarration::movieSoundEnded(const QString &why, qint64 atUs)
     line.window = c.m_lastWindow;
     line.url = c.m_lastURL;
     line.note = QStringLiteral("Movie sound ended at %1: %2").arg(when, why);
-    line.meta = QMap<QString, QString> { { QStringLiteral("videoFile"),
-        QStringLiteral("video/") + QFileInfo(c.m_sources.screen->outputPath()).fileName() } };
+    const QString videoFile = QStringLiteral("video/") + QFileInfo(c.m_sources.screen->outputPath()).fileName();
+    line.meta = QMap<QString, QString> { { QStringLiteral("videoFile"), videoFile } };
     c.appendEvent(line);
+    m_soundCuts << cutLine(videoFile, atUs);
     TandrelLog::line(QStringLiteral("the screen movie's sound ended at ") + when
         + QStringLiteral("; the capture goes on: ") + why);
     c.setLastEventDescription(QStringLiteral("screen video goes on without sound: the microphone ended at ") + when);
@@ -337,4 +345,12 @@ void CaptureNarration::resetCapture()
     m_narrationStartedAt.reset();
     m_narrationEndedAt.reset();
     m_captureVoiceResult.reset();
+    m_narrationFile.clear();
+    m_soundCuts.clear();
+}
+
+QString CaptureNarration::cutLine(const QString &track, qint64 atUs)
+{
+    return track + QStringLiteral(" from ")
+        + QDateTime::fromMSecsSinceEpoch(atUs / 1000, Qt::UTC).toString(Qt::ISODateWithMs);
 }

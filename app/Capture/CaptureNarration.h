@@ -6,6 +6,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -57,6 +58,9 @@ public:
     void soundQuiet(bool movie, const SoundQuiet &news);
     // Forgets the narration of the capture that ended.
     void resetCapture();
+    // Each sound track of this capture that ended before its stop, as
+    // "<track> from <UTC time>", in the order they ended.
+    const QStringList &soundCuts() const { return m_soundCuts; }
 
 private:
     // A narration the capture was started with did not start: said where the
@@ -75,4 +79,8 @@ private:
     std::optional<double> m_narrationStartedAt;
     std::optional<double> m_narrationEndedAt;
     std::optional<VoiceRecordingResult> m_captureVoiceResult;
+    QString m_narrationFile;
+    QStringList m_soundCuts;
+
+    static QString cutLine(const QString &track, qint64 atUs);
 };

@@ -6,7 +6,9 @@
 #include "Library/Session.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +25,8 @@ struct CaptureStopSnapshot
     CaptureFinalizationPlan plan { SessionKind::workflow };
     // The capture stopped itself because its disk filled.
     bool cutShortByFullDisk = false;
+    // The sound tracks that ended before the stop, each "<track> from <UTC time>".
+    QStringList soundCuts;
 
     double stoppedAtSeconds() const { return stoppedAt.toMSecsSinceEpoch() / 1000.0; }
     // The event log's stop line.
@@ -31,6 +35,8 @@ struct CaptureStopSnapshot
         Event stop;
         stop.ts = stoppedAtSeconds();
         stop.kind = Event::Kind::stop;
+        if (!soundCuts.isEmpty())
+            stop.meta = QMap<QString, QString> { { QStringLiteral("soundCut"), soundCuts.join(QStringLiteral("; ")) } };
         return stop;
     }
 };

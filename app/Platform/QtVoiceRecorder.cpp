@@ -8,6 +8,7 @@
 #include "Platform/MediaModule.h"
 #include "Platform/MediaModuleLoader.h"
 #include "Platform/PocketSphinxTranscriber.h"
+#include "Platform/SoundBufferPlacement.h"
 #include "Platform/TranscriptSidecar.h"
 
 #include <QDateTime>
@@ -70,6 +71,8 @@ QString QtVoiceRecorder::nextNoteName(const QString &folder)
 QString QtVoiceRecorder::start(
     const QString &folder, const QString &folderName, const std::optional<QString> &fileName)
 {
+    // The file's first sample stands here, where the record times the recording from.
+    const qint64 askedUs = wallClockUs();
     if (isRecording())
         throw DomainError(kDomain, kAlreadyRecording, QStringLiteral("Already recording"));
     // Before anything on disk changes: a recording that cannot be written
@@ -93,6 +96,7 @@ QString QtVoiceRecorder::start(
     // ended on the next turn, and only if it is still this recording's.
     const quint64 recording = ++m_recordingNumber;
     QPointer<QtVoiceRecorder> self(this);
+    const qint64 streamAskedUs = wallClockUs();
     std::unique_ptr<AudioInput> source = MediaModuleLoader::require().startAudioInput(
         *writer, path, [self, recording](const QString &reason) {
             const qint64 atUs = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -113,8 +117,14 @@ QString QtVoiceRecorder::start(
     connect(input, &QIODevice::readyRead, this, &QtVoiceRecorder::writeAvailableAudio);
 
     m_track.reset();
-    if (source->sampleRate() > 0 && source->bytesPerFrame() > 0)
+    if (source->sampleRate() > 0 && source->bytesPerFrame() > 0) {
         m_track.emplace(source->sampleRate(), timingJitterUs);
+        m_track->openAt(askedUs);
+    }
+    m_openedUs = askedUs;
+    m_streamAskedUs = streamAskedUs;
+    m_lastReadUs = streamAskedUs;
+    m_heardSound = false;
     m_partialBytes = 0;
     m_source = std::move(source);
     m_input = input;
@@ -139,16 +149,26 @@ void QtVoiceRecorder::writePlaced(const QByteArray &data, qint64 arrivedUs)
     if (m_track) {
         const qint64 frameBytes = m_source->bytesPerFrame();
         const qint64 frames = (m_partialBytes + data.size()) / frameBytes;
-        // Its last sample was taken as it arrived, give or take the server's
-        // latency, which the track learns as the least it has seen.
-        const qint64 startUs = arrivedUs - m_track->durationUs(frames);
+        const qint64 lengthUs = m_track->durationUs(frames);
+        // The first sound no earlier than its stream was asked for; the rest
+        // by sample count, resynced to the clock as the movie's sound is.
+        static const SoundBufferPlacement placement(timingJitterUs);
+        qint64 startUs = m_heardSound
+            ? placement.startOf({ std::min(m_lastReadUs, arrivedUs), arrivedUs, lengthUs, std::nullopt },
+                  m_track->endUs())
+            : std::max(m_streamAskedUs, arrivedUs - lengthUs);
+        // A track pulled back to the clock never puts its first sample
+        // before the moment the file stands for.
+        startUs = std::max(startUs, m_openedUs + m_track->durationUs(m_track->samplesWritten()));
         // Silence between the halves of a frame would shift every sample after it.
         if (m_partialBytes == 0)
             writeSilence(m_track->silenceBefore(startUs, arrivedUs));
         m_track->wrote(frames);
         m_partialBytes = (m_partialBytes + data.size()) % frameBytes;
         sampledUntilUs = m_track->endUs();
+        m_heardSound = m_heardSound || frames > 0;
     }
+    m_lastReadUs = arrivedUs;
     if (m_source)
         m_source->heard(data.constData(), data.size(), sampledUntilUs);
     if (!m_writer->write(data.constData(), data.size()))
@@ -188,8 +208,9 @@ void QtVoiceRecorder::closeFile(qint64 soundEndUs)
         data.chop(std::min<qint64>(data.size(), m_source->bytesFor(lateUs)));
     }
     const qint64 nowUs = wallClockUs();
+    // What was kept of it ends at the end.
     if (!data.isEmpty())
-        writePlaced(data, nowUs);
+        writePlaced(data, lateUs > 0 ? soundEndUs : nowUs);
     // Up to the end, even when the source sent nothing at the end.
     if (m_track)
         writeSilence(m_track->silenceUntil(soundEndUs > 0 ? soundEndUs : nowUs, nowUs));

@@ -67,7 +67,8 @@ signals:
 private:
     void writeAvailableAudio();
     // Writes `data`, read at `arrivedUs`, at the time it was sampled: the
-    // moments no sound came before it (a source suspended) become silence.
+    // moments no sound came before it (the stream's opening, a source
+    // suspended) become silence.
     void writePlaced(const QByteArray &data, qint64 arrivedUs);
     void writeSilence(qint64 frames);
     // Writes what the input still buffers, up to soundEndUs (0: all of it),
@@ -89,6 +90,13 @@ private:
     // Where the file's samples stand in wall-clock time; none when the
     // input's format does not say how long a byte lasts.
     std::optional<WallClockTrack> m_track;
+    // The wall-clock moments the file's first sample stands for (the start
+    // asked) and the earliest its stream can have sampled; when the last read
+    // returned; whether any sound came yet.
+    qint64 m_openedUs = 0;
+    qint64 m_streamAskedUs = 0;
+    qint64 m_lastReadUs = 0;
+    bool m_heardSound = false;
     // Bytes of a frame the file holds only in part.
     qint64 m_partialBytes = 0;
     QString m_currentPath;

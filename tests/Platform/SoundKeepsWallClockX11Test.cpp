@@ -352,22 +352,17 @@ TEST_F(SoundKeepsWallClockX11Test, TheNarrationHoldsEachQuietingAtItsTime)
     QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
     QObject::connect(&recorder, &MicrophoneInput::inputQuiet, &recorder,
         [&](int kind, const QString &, qint64 at) { told.push_back({ SoundQuiet::Kind(kind), at }); });
+    // The file's time zero: the moment its recording was asked for.
+    const int64_t zeroUs = nowUs();
     const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
     const qint64 header = QFileInfo(path).size();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
-    const int64_t startedUs = nowUs();
     const std::vector<Done> done = Sequence(seed).play(audio, [&] { return recorder.isRecording(); });
     const int64_t stopUs = nowUs();
     recorder.cancel();
 
     const std::vector<int> peaks = blockPeaks(path);
-    // The file's time zero, from its first silence (the first quieting's start).
-    int firstSilence = 0;
-    while (firstSilence < int(peaks.size()) && peaks[size_t(firstSilence)] > quietPeak)
-        ++firstSilence;
-    const int64_t zeroUs = done.front().fromUs - int64_t(firstSilence) * blockMs * 1000;
-    EXPECT_NEAR(double(zeroUs), double(startedUs), 400000.0) << "the file begins long before its first sound";
-    // As long as the recording ran, from its first sound to the stop.
+    // As long as the recording ran, from the start asked to the stop.
     EXPECT_NEAR(double(peaks.size()) * blockMs * 1000, double(stopUs - zeroUs), 150000.0);
     judge(peaks, zeroUs, done, told);
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using tandrel::test::stillTrueAfter;
 using tandrel::test::waitUntil;
 
@@ -66,12 +68,26 @@ protected:
         ASSERT_TRUE(stillTrueAfter(1500, running)) << "the recording stopped";
     }
 
-    // Starts the narration and waits until its file holds sound.
-    void startNarration(QtVoiceRecorder &recorder)
+    // A narration whose file holds sound, or none when the test ends here
+    // (skipped without the speech model, or failed); with its start time.
+    void startNarration(std::unique_ptr<QtVoiceRecorder> &recorder, int64_t &startMs)
     {
-        const QString path = recorder.start(dir.path(), QStringLiteral("voice"), std::nullopt);
+        if (!PocketSphinxTranscriber::isModelInstalled())
+            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        recorder = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>());
+        const QString path = recorder->start(dir.path(), QStringLiteral("voice"), std::nullopt);
         const qint64 header = QFileInfo(path).size();
         ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > header; }, 30000)) << "no sound came";
+        startMs = QDateTime::currentMSecsSinceEpoch();
+    }
+
+    // The narration's file decodes to the stop.
+    static void expectNarrationReachesTheStop(
+        const QFuture<std::optional<VoiceRecordingResult>> &stopped, int64_t startMs, int64_t stopMs)
+    {
+        ASSERT_TRUE(stopped.result().has_value());
+        EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
+            << "the narration does not reach the stop";
     }
 
     QTemporaryDir dir;
@@ -123,43 +139,34 @@ TEST_F(SoundStopWhileSuspendedX11Test, TheMovieStopsWhileTheServerIsFrozen)
 
 TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStops)
 {
-    if (!PocketSphinxTranscriber::isModelInstalled())
-        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
-    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
-    startNarration(recorder);
-    if (HasFatalFailure())
+    std::unique_ptr<QtVoiceRecorder> recorder;
+    int64_t startMs = 0;
+    startNarration(recorder, startMs);
+    if (IsSkipped() || HasFatalFailure())
         return;
-    const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
-    suspendWhile([&] { return recorder.isRecording(); });
+    suspendWhile([&] { return recorder->isRecording(); });
     const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
-    auto stopped = recorder.stop();
+    auto stopped = recorder->stop();
     ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 60000)) << "the stop never finished";
-    ASSERT_TRUE(stopped.result().has_value());
-
-    EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
-        << "the narration does not reach the stop";
+    expectNarrationReachesTheStop(stopped, startMs, stopMs);
 }
 
 TEST_F(SoundStopWhileSuspendedX11Test, TheNarrationStopsWhileTheServerIsFrozen)
 {
-    if (!PocketSphinxTranscriber::isModelInstalled())
-        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
-    QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());
-    startNarration(recorder);
-    if (HasFatalFailure())
+    std::unique_ptr<QtVoiceRecorder> recorder;
+    int64_t startMs = 0;
+    startNarration(recorder, startMs);
+    if (IsSkipped() || HasFatalFailure())
         return;
-    const int64_t startMs = QDateTime::currentMSecsSinceEpoch();
-    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder->isRecording(); })) << "the recording stopped";
     ASSERT_TRUE(audio.hold(true));
-    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder.isRecording(); })) << "the recording stopped";
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return recorder->isRecording(); })) << "the recording stopped";
     const int64_t stopMs = QDateTime::currentMSecsSinceEpoch();
-    auto stopped = recorder.stop();
+    auto stopped = recorder->stop();
     const bool finished = waitUntil([&] { return stopped.isFinished(); }, 60000);
     audio.hold(false);
     ASSERT_TRUE(finished) << "the stop never finished";
-    ASSERT_TRUE(stopped.result().has_value());
-    EXPECT_GE(decodedSeconds(stopped.result()->audioPath), double(stopMs - startMs) / 1000 - 0.3)
-        << "the narration does not reach the stop";
+    expectNarrationReachesTheStop(stopped, startMs, stopMs);
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -540,6 +541,17 @@ bool moveNarrationTo(PulseAudioServer &audio, const QString &source)
         && audio.pactl({ QStringLiteral("move-source-output"), QString::number(stream.index), source });
 }
 
+// Whether the stop line's `soundCut` names `track`, cut at `atSeconds` (a line's own ts) to the millisecond.
+::testing::AssertionResult cutFrom(const QString &soundCut, const QString &track, double atSeconds)
+{
+    const QString prefix = track + QStringLiteral(" from ");
+    const QDateTime from = QDateTime::fromString(soundCut.mid(prefix.size()), Qt::ISODateWithMs);
+    if (!soundCut.startsWith(prefix) || !from.isValid()
+        || std::abs(from.toMSecsSinceEpoch() - atSeconds * 1000) > 1)
+        return ::testing::AssertionFailure() << "soundCut: \"" << soundCut.toStdString() << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 const MicrophoneFault kMicrophoneFaults[] = {
     { "SoundServerKilled", [](PulseAudioServer &audio) { return audio.crash(); } },
     { "MicrophoneSourceUnloaded", unloadMicrophone },
@@ -617,6 +629,7 @@ TEST_P(NarrationEndsX11Test, TheNarrationThatEndsIsToldAndWrittenWithItsEnd)
     std::optional<double> noteEnd;
     std::optional<double> endedLine;
     double stop = 0;
+    QString soundCut;
     for (const QByteArray &line : events.readAll().split('\n')) {
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         const QString kind = event.value(QStringLiteral("kind")).toString();
@@ -627,8 +640,10 @@ TEST_P(NarrationEndsX11Test, TheNarrationThatEndsIsToldAndWrittenWithItsEnd)
         if (kind == QStringLiteral("annotation")
             && event.value(QStringLiteral("note")).toString().startsWith(QStringLiteral("Microphone ended at ")))
             endedLine = event.value(QStringLiteral("ts")).toDouble();
-        if (kind == QStringLiteral("stop"))
+        if (kind == QStringLiteral("stop")) {
             stop = event.value(QStringLiteral("ts")).toDouble();
+            soundCut = event.value(QStringLiteral("meta")).toObject().value(QStringLiteral("soundCut")).toString();
+        }
     }
     ASSERT_TRUE(noteEnd.has_value()) << "no voice_note event names the note";
     ASSERT_TRUE(endedLine.has_value()) << "no line says the microphone ended";
@@ -637,6 +652,8 @@ TEST_P(NarrationEndsX11Test, TheNarrationThatEndsIsToldAndWrittenWithItsEnd)
     EXPECT_GE(*noteEnd, before);
     EXPECT_LE(*noteEnd, after + 5.0);
     EXPECT_LT(*noteEnd, stop);
+    // The stop line says which track was cut, and from when.
+    EXPECT_TRUE(cutFrom(soundCut, QStringLiteral("voice/note-001.caf"), *endedLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWayTheMicrophoneGoes, NarrationEndsX11Test, ::testing::ValuesIn(kMicrophoneFaults),
@@ -702,6 +719,7 @@ TEST_F(MovieSoundEndsX11Test, TheMovieStreamMovedEndsTheMovieSoundAloneAndIsTold
     std::optional<double> soundEnded;
     bool noteWritten = false;
     bool microphoneEnded = false;
+    QString soundCut;
     for (const QByteArray &line : events.readAll().split('\n')) {
         const QJsonObject event = QJsonDocument::fromJson(line).object();
         const QString kind = event.value(QStringLiteral("kind")).toString();
@@ -714,8 +732,11 @@ TEST_F(MovieSoundEndsX11Test, TheMovieStreamMovedEndsTheMovieSoundAloneAndIsTold
         microphoneEnded = microphoneEnded
             || (kind == QStringLiteral("annotation") && note.startsWith(QStringLiteral("Microphone ended at ")));
         noteWritten = noteWritten || kind == QStringLiteral("voice_note");
+        if (kind == QStringLiteral("stop"))
+            soundCut = event.value(QStringLiteral("meta")).toObject().value(QStringLiteral("soundCut")).toString();
     }
     ASSERT_TRUE(soundEnded.has_value()) << "no line says the movie's sound ended";
+    EXPECT_TRUE(cutFrom(soundCut, QStringLiteral("video/walkthrough.mov"), *soundEnded));
     EXPECT_GE(*soundEnded, before - 0.05);
     EXPECT_LE(*soundEnded, after + 5.0);
     EXPECT_TRUE(noteWritten) << "the narration's note was lost";
