@@ -232,7 +232,11 @@ CPP_ROUTES = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0]
               ("", "#include \"{n}_{ms}.inc\"\n"),
               ("", "#define {N} \"{n}_{ms}.inc\"\n#include {N}\n"),
               ("", "#define {N} <{n}_{ms}.inc>\n#include {N}\n"),
-              ("", "#include <tools/{n}_{ms}.h>\n")]
+              ("", "#include <tools/{n}_{ms}.h>\n"),
+              ("static int {n}(pollfd &watched, int ms)\n{{\n    QDeadlineTimer deadline(ms);\n"
+               "    return ::poll(&watched, 1, int(deadline.remainingTime()));\n}}\n",
+               "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n"
+               "    values.push_back({n}(watched, {ms}));\n    close(ends[0]);\n    close(ends[1]);")]
 # What a pause in an included file holds (written beside the test as {name}.inc, or in a folder
 # outside the tests as tools/{name}.h); a plain twin's included file only works.
 CPP_INCLUDED = "QThread::msleep({ms});\n"
@@ -249,7 +253,13 @@ CPP_PLAIN_SPELLINGS = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {
                        ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
                        ("", "values.push_back(values.si\\\nze());"),
                        ("", "#define {N} \"{n}_plain.inc\"\n#include {N}\n"),
-                       ("", "#include <tools/{n}_plain.h>\n")]
+                       ("", "#include <tools/{n}_plain.h>\n"),
+                       ("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    QDeadlineTimer {n}({ms});\n"
+                            "    values.push_back(::write(ends[1], \"x\", 1));\n"
+                            "    // clock: looks again at the state between turns until it holds or the deadline passes\n"
+                            "    while (!{n}.hasExpired()) {{\n        // clock: poll waits for the descriptor to be ready, a state, up to the deadline\n"
+                            "        if (::poll(&watched, 1, int({n}.remainingTime())) > 0)\n            break;\n    }}\n"
+                            "    close(ends[0]);\n    close(ends[1]);")]
 
 
 def cpp_spelt(chance, index, ms):

@@ -8580,6 +8580,24 @@ def time_structure_value(code, expression, at):
     return max([v for v in values if isinstance(v, int)] + [0])
 
 
+def inside_a_loop_looking_again(code, offset):
+    """A deadline's remaining time is a bound only for a loop that looks again at a state: the
+    innermost loop around offset reads something besides the clock in its condition, or leaves
+    by a break or a return of its own (a statement apart from the wait itself)."""
+    around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
+    if not around:
+        return False
+    _, _, _, condition, start, end = max(around, key=lambda loop: loop[4])
+    left = re.sub(r"(?:\b\w+\s*(?:\.|->)\s*)*" + CLOCK_WORDS + r"[^()]*\)?", " ", condition)
+    if re.search(r"\b(?!(?:true|false|nullptr|const|auto|int|qint64)\b)[A-Za-z_]\w*", left):
+        return True
+    opened = code.find("(", offset)
+    call_end = past_parentheses(code, opened) if opened >= 0 else offset
+    before = re.sub(r"(?:\breturn\s+)?(?:\(\s*void\s*\)\s*)?(?:::\s*)?$", "", code[start:offset])
+    rest = before + " " + code[call_end:end]
+    return re.search(r"\b(?:break|return)\b", rest) is not None
+
+
 def descriptor_time_out_findings(text):
     """Waits on descriptors whose time-out, where it reaches the call, may be a positive time that
     is not a deadline's remaining time: with a descriptor nobody writes, each is a pause."""
@@ -8598,18 +8616,25 @@ def descriptor_time_out_findings(text):
             continue
         if given == "ms":
             value = time_out_value(code, arguments[index], match.start())
-            if value == "a deadline" or (isinstance(value, int) and value <= 0):
+            if isinstance(value, int) and value <= 0:
                 continue
         else:
             value = time_structure_value(code, arguments[index], match.start())
-            if value in ("none", "a deadline", 0):
+            if value in ("none", 0):
                 continue
-        if cpp_statement_reason(code, comments, match.start()):
+        if value == "a deadline" and inside_a_loop_looking_again(code, match.start()):
+            continue
+        # A reason excuses a time-out, not a deadline's remaining time outside a loop that looks again.
+        if value != "a deadline" and cpp_statement_reason(code, comments, match.start()):
             continue
         said = f"a time-out of {value} ({given})" if isinstance(value, int) else \
+            "a deadline's remaining time and no loop around it looking again at a state" if value == "a deadline" else \
             "a time-out this check cannot show is none, zero or a deadline's remaining time"
         found.append((cpp_statement_lines(code, match.start())[0], f"{name} with {said}: a descriptor nobody "
-                      "writes makes it a pause that long (wait through waitUntil, or give it a deadline's remaining time)"))
+                      "writes makes it a pause that long " + ("(look again at a state in a loop around it, or wait "
+                                                              "through waitUntil)" if value == "a deadline" else
+                                                              "(wait through waitUntil, or give it a deadline's remaining "
+                                                              "time in a loop that looks again at a state)")))
     return found
 
 
@@ -8654,7 +8679,14 @@ ROUTE_ROWS = [
     ("void f(QWidget &w)\n{\n    if (!QTest::qWaitForWindowActive(&w, 1000))\n        return;\n}\n", "Qt's waits"),
     ("void f(QObject *o)\n{\n    QSignalSpy spy(o, &QObject::destroyed);\n    EXPECT_TRUE(spy.wait(1000));\n}\n", "Qt's waits"),
     ("int f(int fd)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n"
-     "    const int left = static_cast<int>(deadline.remainingTime());\n    return ::poll(&w, 1, left);\n}\n", None),
+     "    const int left = static_cast<int>(deadline.remainingTime());\n    return ::poll(&w, 1, left);\n}\n", "descriptor time-outs"),
+    ("int f(int fd)\n{\n    QDeadlineTimer deadline(1000);\n    pollfd w { fd, POLLIN, 0 };\n"
+     "    while (!deadline.hasExpired())\n        (void)::poll(&w, 1, int(deadline.remainingTime()));\n    return 0;\n}\n",
+     "descriptor time-outs"),
+    ("int f(int fd)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n    while (!deadline.hasExpired()) {\n"
+     "        if (::poll(&w, 1, int(deadline.remainingTime())) > 0)\n            return 1;\n    }\n    return 0;\n}\n", None),
+    ("int f(int fd, const bool &done)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n"
+     "    while (!done && !deadline.hasExpired())\n        (void)::poll(&w, 1, int(deadline.remainingTime()));\n    return 0;\n}\n", None),
     ("int f(int fd)\n{\n    pollfd w { fd, POLLIN, 0 };\n    int ms = 0;\n    (void)::poll(&w, 1, -1);\n"
      "    return ::poll(&w, 1, ms);\n}\n", None),
     ("int f(int fd)\n{\n    fd_set r;\n    timeval tv { 0, 0 };\n    return ::select(fd + 1, &r, nullptr, nullptr, &tv);\n}\n", None),
