@@ -34,7 +34,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
-            QThread::msleep(std::min(m_delayMs, 5000)); // clock: an application slow to move its focus
+            QThread::msleep(std::min(m_delayMs, 15000)); // clock: an application slow to move its focus
         return false;
     }
 

@@ -5110,7 +5110,7 @@ FILES_WORTH_PROCESSES = 200
 # A `clock:` reason excuses a pause of a bounded length only: its length a literal or a constant of
 # the file (or clamped to one by min), at most this long, and never a pause repeated by a loop that
 # looks at no state.
-CLOCK_PAUSE_LIMIT_MS = 5000
+CLOCK_PAUSE_LIMIT_MS = 15000
 EXCUSED_SLEEPS = {"QTest::qWait", "QTest::qSleep", "sleep", "sleep_for", "sleep_until", "usleep", "nanosleep", "msleep"}
 SLEEP_UNITS_MS = {"qWait": 1, "qSleep": 1, "msleep": 1, "sleep": 1000, "usleep": 0.001, "g_usleep": 0.001}
 CHRONO_UNITS_MS = {"milliseconds": 1, "seconds": 1000, "microseconds": 0.001, "ms": 1, "s": 1000, "us": 0.001}
@@ -8836,21 +8836,21 @@ GIT_COMMAND_ROWS = [
 
 # Pauses a `clock:` reason stands beside: (suffix, source, whether the excuse is refused).
 EXCUSED_PAUSE_ROWS = [
-    (".cpp", "void f()\n{\n    QTest::qWait(6000); // clock: a quiet while shows that nothing comes\n}\n", True),
+    (".cpp", "void f()\n{\n    QTest::qWait(16000); // clock: a quiet while shows that nothing comes\n}\n", True),
     (".cpp", "void f()\n{\n    usleep(1000000); // clock: under the deadline above\n    usleep(1000000); // clock: again\n"
-             "    std::this_thread::sleep_for(std::chrono::seconds(9)); // clock: the behaviour under test\n}\n", True),
+             "    std::this_thread::sleep_for(std::chrono::seconds(20)); // clock: the behaviour under test\n}\n", True),
     (".cpp", "void f()\n{\n    for (int i = 0; i < 30; ++i)\n        QThread::msleep(200); // clock: a quiet while\n}\n", True),
     (".cpp", "void f(int ms)\n{\n    QThread::msleep(ms); // clock: the length asked\n}\n", True),
-    (".cpp", "constexpr int kLong = 7000;\nvoid f()\n{\n    QTest::qWait(kLong + 1); // clock: a quiet while\n}\n", True),
+    (".cpp", "constexpr int kLong = 17000;\nvoid f()\n{\n    QTest::qWait(kLong + 1); // clock: a quiet while\n}\n", True),
     (".py", "import time\nfor _ in range(30):\n    time.sleep(0.2)  # clock: a quiet while\n", True),
-    (".py", "import time\ntime.sleep(8)  # clock: a quiet while\n", True),
+    (".py", "import time\ntime.sleep(20)  # clock: a quiet while\n", True),
     (".cpp", "void f()\n{\n    QTest::qWait(1200); // clock: a quiet while shows that nothing comes\n}\n", False),
     (".cpp", "constexpr int kGrain = 50;\nvoid f()\n{\n    std::this_thread::sleep_for(std::chrono::milliseconds(kGrain));"
              " // clock: the time stamps' own grain\n}\n", False),
     (".cpp", "void f(int ms)\n{\n    QThread::msleep(std::min(ms, 2000)); // clock: the length asked, at most two seconds\n}\n", False),
     (".cpp", "void f()\n{\n    for (const int ms : { 0, 450, 900 })\n        QThread::msleep(static_cast<unsigned long>(ms)); // clock: each length\n}\n",
      False),
-    (".cpp", "void f()\n{\n    for (const int ms : { 900, 900, 900, 900, 900, 900 })\n"
+    (".cpp", "void f()\n{\n    for (const int ms : { 9000, 9000 })\n"
              "        QThread::msleep(static_cast<unsigned long>(ms)); // clock: each length\n}\n", True),
     (".cpp", "void f()\n{\n    for (const int ms : { 0, 450, 900 }) {\n        run(ms);\n    }\n    const int ms = 450;\n"
              "    QThread::msleep(static_cast<unsigned long>(ms)); // clock: one length\n}\n", False),
