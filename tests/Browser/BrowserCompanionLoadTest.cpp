@@ -397,7 +397,7 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
                 for (const qsizetype cut : c.cuts) {
                     client.sendRaw(stream.mid(from, cut - from));
                     from = cut;
-                    std::this_thread::sleep_for(c.pause); // clock: a sender that pauses is the case
+                    std::this_thread::sleep_for(std::min(c.pause, std::chrono::microseconds(15000000))); // clock: a sender that pauses is the case
                 }
                 client.sendRaw(stream.mid(from));
             });

@@ -31,21 +31,14 @@ class MicrophoneCaptureTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // ctest runs each test in its own process; a whole-binary run gets
-        // one sound server, for the first suite that asks.
-        if (PulseAudioServer::startedInThisProcess() > 0) {
+        // A whole-program run shares one server with a microphone among the suites that need it.
+        s_server = PulseAudioServer::ofThisProcess();
+        if (!s_server)
             s_otherServer = true;
-            return;
-        }
-        s_server = new PulseAudioServer;
-        if (!s_server->start())
+        else
             s_startError = s_server->error();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
+    static void TearDownTestSuite() { s_server = nullptr; }
 
     void SetUp() override
     {

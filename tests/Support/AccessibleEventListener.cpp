@@ -52,7 +52,7 @@ void onEvent(const AtspiEvent *event)
         data = oneLine(g_value_dup_string(&event->any_data));
     const std::string role = oneLine(atspi_accessible_get_role_name(event->source, nullptr));
     if (g_lagMs > 0 && role == "notification")
-        g_usleep(gulong(g_lagMs) * 1000); // clock: a slow screen reader is the behaviour
+        g_usleep(std::min<gulong>(gulong(g_lagMs) * 1000, 15000000)); // clock: a slow screen reader is the behaviour
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
     std::printf(
         "%s\t%d\t%s\t%s\t%s\t%d\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str(),
@@ -67,7 +67,7 @@ long g_keyLagMs = 0;
 gboolean onKey(AtspiDeviceEvent *event, void *)
 {
     if (g_keyLagMs > 0)
-        g_usleep(gulong(g_keyLagMs) * 1000); // clock: a slow screen reader is the behaviour
+        g_usleep(std::min<gulong>(gulong(g_keyLagMs) * 1000, 15000000)); // clock: a slow screen reader is the behaviour
     g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, event);
     return FALSE;
 }

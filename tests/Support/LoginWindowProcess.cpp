@@ -4,6 +4,7 @@
 
 #include "Support/HelperProcess.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,7 +34,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
-            QThread::msleep(m_delayMs); // clock: an application slow to move its focus
+            QThread::msleep(std::min(m_delayMs, 15000)); // clock: an application slow to move its focus
         return false;
     }
 

@@ -14,11 +14,30 @@
 namespace tandrel::test {
 namespace {
 int s_started = 0;
+PulseAudioServer *s_shared = nullptr;
+
+void stopTheShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
+}
 }
 
 int PulseAudioServer::startedInThisProcess()
 {
     return s_started;
+}
+
+PulseAudioServer *PulseAudioServer::ofThisProcess()
+{
+    if (!s_shared) {
+        if (s_started > 0)
+            return nullptr;
+        s_shared = new PulseAudioServer;
+        s_shared->start();
+        qAddPostRoutine(stopTheShared);
+    }
+    return s_shared;
 }
 
 PulseAudioServer::~PulseAudioServer()

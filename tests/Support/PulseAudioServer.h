@@ -28,6 +28,10 @@ public:
     // Qt keeps the first server it talked to for the life of the process, so a
     // second server in one process is not what Qt sees.
     static int startedInThisProcess();
+    // The process's one server with a microphone, shared by the suites that need only that, so
+    // that a whole-program run tests each of them rather than skipping all but the first: started
+    // at the first ask, stopped as the application ends. Null when another server came first.
+    static PulseAudioServer *ofThisProcess();
     void stop();
     // Ends the server as a crash would (SIGKILL, its socket left behind),
     // keeping its folder and this process's PULSE_SERVER; startAgain() starts

@@ -89,3 +89,53 @@ TEST(WaitsDecideProbeTest, DISABLED_UnjudgedHangs)
     child.kill();
     EXPECT_TRUE(child.waitForFinished());
 }
+
+// Skips whether or not its waits answer: nothing here to judge, and named so.
+TEST(WaitsDecideProbeTest, DISABLED_SkipsEitherWay)
+{
+    GTEST_SKIP() << "never runs";
+}
+
+// The suite's wait answers in its set-up, and each test skips when it said
+// "not reached": under the switch the test skips and passes, having judged nothing.
+class WaitsDecideSkipProbeTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_there = waitUntil([] { return there(); }, 5000); }
+    void SetUp() override
+    {
+        if (!s_there)
+            GTEST_SKIP() << "not there";
+    }
+    static bool s_there;
+};
+
+bool WaitsDecideSkipProbeTest::s_there = false;
+
+TEST_F(WaitsDecideSkipProbeTest, DISABLED_UnjudgedSkipsUnderTheSwitch)
+{
+    EXPECT_TRUE(there());
+}
+
+// The second skips when the first ran before it in the same program, as a
+// suite does that finds the process's one sound server taken: alone, it runs
+// and its wait decides.
+class WaitsDecideCompanyProbeTest : public ::testing::Test
+{
+protected:
+    static bool s_taken;
+};
+
+bool WaitsDecideCompanyProbeTest::s_taken = false;
+
+TEST_F(WaitsDecideCompanyProbeTest, DISABLED_First)
+{
+    s_taken = true;
+}
+
+TEST_F(WaitsDecideCompanyProbeTest, DISABLED_JudgedAloneAfterTheFirst)
+{
+    if (s_taken)
+        GTEST_SKIP() << "taken by the first";
+    ASSERT_TRUE(waitUntil([] { return there(); }, 5000));
+}

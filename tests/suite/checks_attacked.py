@@ -232,7 +232,16 @@ CPP_ROUTES = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0]
               ("", "#include \"{n}_{ms}.inc\"\n"),
               ("", "#define {N} \"{n}_{ms}.inc\"\n#include {N}\n"),
               ("", "#define {N} <{n}_{ms}.inc>\n#include {N}\n"),
-              ("", "#include <tools/{n}_{ms}.h>\n")]
+              ("", "#include <tools/{n}_{ms}.h>\n"),
+              ("static int {n}(pollfd &watched, int ms)\n{{\n    QDeadlineTimer deadline(ms);\n"
+               "    return ::poll(&watched, 1, int(deadline.remainingTime()));\n}}\n",
+               "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n"
+               "    values.push_back({n}(watched, {ms}));\n    close(ends[0]);\n    close(ends[1]);")]
+# Pauses a `clock:` reason stands beside that it cannot excuse: repeated by a loop that only
+# counts, or of a length the check cannot read.
+CPP_EXCUSED = [("", "for (int i = 0; i < 3; ++i)\n        QThread::msleep({ms} / 3); // clock: a quiet while shows that nothing comes"),
+               ("", "QThread::msleep(values.empty() ? {ms} : 0); // clock: a quiet while shows that nothing comes"),
+               ("static void {n}(int ms)\n{{\n    QThread::usleep(ms * 1000); // clock: the length asked\n}}\n", "{n}({ms});")]
 # What a pause in an included file holds (written beside the test as {name}.inc, or in a folder
 # outside the tests as tools/{name}.h); a plain twin's included file only works.
 CPP_INCLUDED = "QThread::msleep({ms});\n"
@@ -249,17 +258,24 @@ CPP_PLAIN_SPELLINGS = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {
                        ("#define {N}(a, b) a%:%:b\n", "values.push_back({N}(siz, e)());"),
                        ("", "values.push_back(values.si\\\nze());"),
                        ("", "#define {N} \"{n}_plain.inc\"\n#include {N}\n"),
-                       ("", "#include <tools/{n}_plain.h>\n")]
+                       ("", "#include <tools/{n}_plain.h>\n"),
+                       ("", "QThread::msleep({ms}); // clock: a quiet while shows that nothing comes"),
+                       ("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0], POLLIN, 0 }};\n    QDeadlineTimer {n}({ms});\n"
+                            "    values.push_back(::write(ends[1], \"x\", 1));\n"
+                            "    // clock: looks again at the state between turns until it holds or the deadline passes\n"
+                            "    while (!{n}.hasExpired()) {{\n        // clock: poll waits for the descriptor to be ready, a state, up to the deadline\n"
+                            "        if (::poll(&watched, 1, int({n}.remainingTime())) > 0)\n            break;\n    }}\n"
+                            "    close(ends[0]);\n    close(ends[1]);")]
 
 
 def cpp_spelt(chance, index, ms):
     """(top, body, what) of a C++ pause spelt as the attacker did, its words chosen at random."""
     name = chance.choice(NEUTRAL) + str(index)
     how = chance.choice(["a line splice", "a digraph paste", "a syscall", "a pause held", "a count", "a wait on nothing",
-                         "a spin", "a wait nothing answers", "a route to a pause"])
-    if how in ("a spin", "a wait nothing answers", "a route to a pause"):
+                         "a spin", "a wait nothing answers", "a route to a pause", "a pause an excuse cannot hold"])
+    if how in ("a spin", "a wait nothing answers", "a route to a pause", "a pause an excuse cannot hold"):
         top, body = chance.choice({"a spin": CPP_SPINS, "a wait nothing answers": CPP_UNANSWERED,
-                                   "a route to a pause": CPP_ROUTES}[how])
+                                   "a route to a pause": CPP_ROUTES, "a pause an excuse cannot hold": CPP_EXCUSED}[how])
         body = body.format(n=name, N=name.upper(), ms=ms, B=BUSY // 2, Y=BUSY // 1500)
         return top.format(n=name), body, how + ": " + " ".join(body.split())
     if how in ("a line splice", "a digraph paste"):

@@ -12,7 +12,14 @@ A wait that truly needs the clock says why in a comment on its statement or
 on the line above, `// clock: <why no state exists>` (`# clock:` in Python,
 shell and CMake): a pause that is itself the behaviour under test, or the
 pause between two looks at a state inside a loop that has its own deadline.
-Only a real comment counts: the text of a string is no reason.
+Only a real comment counts: the text of a string is no reason. Outside a loop
+that looks at a state, a reason excuses a bounded pause only (tests/, C++ and
+Python): its length a literal, a constant of the file, a range-for's list of
+literals (count times the largest) or min with one of those, at most
+CLOCK_PAUSE_LIMIT_MS; a pause a loop that only counts repeats is refused. A
+deadline's remaining time given to poll, select or epoll bounds the wait only
+inside a loop that looks again at a state (its condition reads more than the
+clock, or it leaves by a break or return of its own); no reason excuses one.
 
 The rule fails closed: a list of bad spellings is never complete, so the
 check names the allowed ways to wait (the suite's helpers, Qt's waits for a
@@ -5100,6 +5107,122 @@ TREE_ROOT = [pathlib.Path(".")]
 FILES_WORTH_PROCESSES = 200
 
 
+# A `clock:` reason excuses a pause of a bounded length only: its length a literal or a constant of
+# the file (or clamped to one by min), at most this long, and never a pause repeated by a loop that
+# looks at no state.
+CLOCK_PAUSE_LIMIT_MS = 15000
+EXCUSED_SLEEPS = {"QTest::qWait", "QTest::qSleep", "sleep", "sleep_for", "sleep_until", "usleep", "nanosleep", "msleep"}
+SLEEP_UNITS_MS = {"qWait": 1, "qSleep": 1, "msleep": 1, "sleep": 1000, "usleep": 0.001, "g_usleep": 0.001}
+CHRONO_UNITS_MS = {"milliseconds": 1, "seconds": 1000, "microseconds": 0.001, "ms": 1, "s": 1000, "us": 0.001}
+
+
+def excused_amount(code, expression, at):
+    """A pause's amount as a number: a literal, a constant of the file, or a name a range-for takes
+    from a braced list of literals (the largest); None when the check cannot read one."""
+    value = time_out_value(code, expression, at)
+    if isinstance(value, int):
+        return value
+    name = re.fullmatch(r"\s*(\w+)\s*", without_casts(expression))
+    listed = name and list(re.finditer(r"\bfor\s*\(\s*(?:const\s+)?[\w:]+\s*&?\s*" + re.escape(name.group(1))
+                                       + r"\s*:\s*\{([^{}]*)\}\s*\)", code[:at]))
+    if listed and not re.search(r"\b" + re.escape(name.group(1)) + r"\s*=(?!=)", code[listed[-1].end():at]):
+        values = [time_out_value(code, part, at) for part in split_top(listed[-1].group(1), ",")]
+        if values and all(isinstance(v, int) for v in values):
+            # Each of the list's cases pauses in turn: together, as long as the largest times their count.
+            return max(values) * len(values)
+    return None
+
+
+def chrono_ms(code, expression, at):
+    chrono = re.fullmatch(r"\s*(?:std\s*::\s*)?(?:chrono\s*::\s*)?(milliseconds|seconds|microseconds)\s*[({](.*)[)}]\s*",
+                          expression, re.S)
+    literal = re.fullmatch(r"\s*(\d+)(ms|s|us)\s*", expression)
+    if literal:
+        return int(literal.group(1)) * CHRONO_UNITS_MS[literal.group(2)]
+    if chrono:
+        value = excused_amount(code, chrono.group(2), at)
+        return value * CHRONO_UNITS_MS[chrono.group(1)] if value is not None else None
+    return None
+
+
+def excused_pause_length(code, offset, kind):
+    """The length in ms of the pause in the statement that starts at offset, or None when the
+    check cannot read one."""
+    if kind == "python":
+        line_end = code.find("\n", offset)
+        call = re.search(r"\bsleep\s*\(\s*([\d.]+)\s*\)", code[offset:line_end if line_end >= 0 else len(code)])
+        return float(call.group(1)) * 1000 if call else None
+    statement_end = code.find(";", offset)
+    call = re.search(r"\b(qWait|qSleep|msleep|g_usleep|usleep|sleep_for|sleep)\s*\(",
+                     code[offset:statement_end if statement_end >= 0 else len(code)])
+    if not call:
+        return None
+    opened = offset + call.end() - 1
+    argument = code[opened + 1:past_parentheses(code, opened) - 1]
+    chrono = call.group(1) == "sleep_for"
+
+    def read(expression):
+        if chrono:
+            return chrono_ms(code, expression, opened)
+        value = excused_amount(code, expression, opened)
+        return value * SLEEP_UNITS_MS[call.group(1)] if value is not None else None
+
+    clamp = re.fullmatch(r"\s*(?:std\s*::\s*)?(?:min|qMin)\s*(?:<[^<>()]*>)?\s*\((.*)\)\s*", argument, re.S)
+    if clamp:
+        bounds = [v for v in (read(part) for part in split_top(clamp.group(1), ",")) if v is not None]
+        return min(bounds) if bounds else None
+    return read(argument)
+
+
+def excused_pause_findings(text, kind, kept, excused):
+    """Pauses a `clock:` reason excuses that are not bounded: repeated by a loop that looks at no
+    state, longer than CLOCK_PAUSE_LIMIT_MS, or of a length the check cannot read."""
+    if "excused pauses" in RULES_OFF:
+        return []
+    kept_lines = {n for n, _ in kept}
+    pauses = sorted({n for n, name in excused if n not in kept_lines and name in EXCUSED_SLEEPS})
+    if not pauses:
+        return []
+    code = split_cpp(text)[0] if kind == "cpp" else text
+    starts = [0] + [m.end() for m in re.finditer(r"\n", code)]
+    looking = looks_between_states(text, kind)
+    loops, counting = [], []
+    if kind == "cpp":
+        for offset, loop_kind, _, condition, start, end in cpp_loops_with_bodies(code):
+            lines = (code.count("\n", 0, offset) + 1, code.count("\n", 0, end) + 1)
+            loops.append(lines)
+            # A count is no state: a loop that only counts repeats its pause.
+            if loop_kind == "for" and re.fullmatch(r"\s*\w+\s*[<>]=?\s*[\w.:]+\s*", condition) and \
+                    not re.search(r"\b(?:break|return|ASSERT_\w+|GTEST_SKIP|FAIL)\b", code[start:end + 1]):
+                counting.append(lines)
+    else:
+        for number, line in enumerate(text.split("\n"), start=1):
+            if re.match(r"\s*(?:while|for)\b.*:\s*(?:#.*)?$", line):
+                indent = len(line) - len(line.lstrip())
+                last = number
+                for after, rest in enumerate(text.split("\n")[number:], start=number + 1):
+                    if rest.strip() and len(rest) - len(rest.lstrip()) <= indent:
+                        break
+                    last = after
+                loops.append((number, last))
+    found = []
+    for number in pauses:
+        if number in looking and not any(first <= number <= last for first, last in counting):
+            continue  # between two looks at a state, under the loop's own deadline
+        if any(first < number <= last or first == number and kind == "cpp" and "{" not in text.split("\n")[number - 1]
+               for first, last in loops):
+            found.append((number, "a pause a clock: reason excuses, repeated by a loop that looks at no state"))
+            continue
+        length = excused_pause_length(code, starts[number - 1], kind) if number <= len(starts) else None
+        if length is None:
+            found.append((number, f"a pause a clock: reason excuses, of a length the check cannot read (a literal, a "
+                                  f"constant of the file, or min with one, of at most {CLOCK_PAUSE_LIMIT_MS} ms)"))
+        elif length > CLOCK_PAUSE_LIMIT_MS:
+            found.append((number, f"a pause of {length:.0f} ms a clock: reason excuses, past the {CLOCK_PAUSE_LIMIT_MS} ms "
+                                  "an excuse may hold"))
+    return found
+
+
 def judged_alone(index):
     return judged_file(FILES_TO_JUDGE[index])
 
@@ -5118,8 +5241,11 @@ def judged_file(entry):
         kept = merged(kept, as_compiled_findings(text, name, own, folders))
     excused = None
     if kind in HELPER_KINDS and relative.startswith(helper_folders()) and (
-            "clock:" in text or relative.startswith("bench/")):
+            "clock:" in text or relative.startswith("bench/")) or \
+            "clock:" in text and relative.startswith("tests/") and kind in ("cpp", "python"):
         excused = findings_in(without_reasons(text), relative, kind=kind)
+        if relative.startswith("tests/") and kind in ("cpp", "python"):
+            kept = merged(kept, excused_pause_findings(text, kind, kept, excused))
     return relative, kept, excused, shell_lines_in(text, name), shell_unreadable(text) if kind == "shell" else None
 
 
@@ -6619,7 +6745,8 @@ def tree_self_test():
         "app/Waits.cpp": ("void f() {\n    QThread::msleep(5);\n}\n", None),
         # A helper of the tree named for a wait: its reason covers its body, not its callers.
         "tests/Pause.h": ("inline void sleepFor(int ms)\n{\n    // clock: the pause is the behaviour under test\n"
-                          "    std::this_thread::sleep_for(std::chrono::milliseconds(ms));\n}\n", None),
+                          "    std::this_thread::sleep_for(std::min(std::chrono::milliseconds(ms), std::chrono::milliseconds(2000)));"
+                          "\n}\n", None),
         "tests/Caller.cpp": ("void g() {\n    sleepFor(1000);\n}\n", "tests/Caller.cpp:2: sleepFor"),
     }
     problems = tree_problems({name: text for name, (text, _) in files.items()})
@@ -8580,6 +8707,24 @@ def time_structure_value(code, expression, at):
     return max([v for v in values if isinstance(v, int)] + [0])
 
 
+def inside_a_loop_looking_again(code, offset):
+    """A deadline's remaining time is a bound only for a loop that looks again at a state: the
+    innermost loop around offset reads something besides the clock in its condition, or leaves
+    by a break or a return of its own (a statement apart from the wait itself)."""
+    around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
+    if not around:
+        return False
+    _, _, _, condition, start, end = max(around, key=lambda loop: loop[4])
+    left = re.sub(r"(?:\b\w+\s*(?:\.|->)\s*)*" + CLOCK_WORDS + r"[^()]*\)?", " ", condition)
+    if re.search(r"\b(?!(?:true|false|nullptr|const|auto|int|qint64)\b)[A-Za-z_]\w*", left):
+        return True
+    opened = code.find("(", offset)
+    call_end = past_parentheses(code, opened) if opened >= 0 else offset
+    before = re.sub(r"(?:\breturn\s+)?(?:\(\s*void\s*\)\s*)?(?:::\s*)?$", "", code[start:offset])
+    rest = before + " " + code[call_end:end]
+    return re.search(r"\b(?:break|return)\b", rest) is not None
+
+
 def descriptor_time_out_findings(text):
     """Waits on descriptors whose time-out, where it reaches the call, may be a positive time that
     is not a deadline's remaining time: with a descriptor nobody writes, each is a pause."""
@@ -8598,18 +8743,25 @@ def descriptor_time_out_findings(text):
             continue
         if given == "ms":
             value = time_out_value(code, arguments[index], match.start())
-            if value == "a deadline" or (isinstance(value, int) and value <= 0):
+            if isinstance(value, int) and value <= 0:
                 continue
         else:
             value = time_structure_value(code, arguments[index], match.start())
-            if value in ("none", "a deadline", 0):
+            if value in ("none", 0):
                 continue
-        if cpp_statement_reason(code, comments, match.start()):
+        if value == "a deadline" and inside_a_loop_looking_again(code, match.start()):
+            continue
+        # A reason excuses a time-out, not a deadline's remaining time outside a loop that looks again.
+        if value != "a deadline" and cpp_statement_reason(code, comments, match.start()):
             continue
         said = f"a time-out of {value} ({given})" if isinstance(value, int) else \
+            "a deadline's remaining time and no loop around it looking again at a state" if value == "a deadline" else \
             "a time-out this check cannot show is none, zero or a deadline's remaining time"
         found.append((cpp_statement_lines(code, match.start())[0], f"{name} with {said}: a descriptor nobody "
-                      "writes makes it a pause that long (wait through waitUntil, or give it a deadline's remaining time)"))
+                      "writes makes it a pause that long " + ("(look again at a state in a loop around it, or wait "
+                                                              "through waitUntil)" if value == "a deadline" else
+                                                              "(wait through waitUntil, or give it a deadline's remaining "
+                                                              "time in a loop that looks again at a state)")))
     return found
 
 
@@ -8654,7 +8806,14 @@ ROUTE_ROWS = [
     ("void f(QWidget &w)\n{\n    if (!QTest::qWaitForWindowActive(&w, 1000))\n        return;\n}\n", "Qt's waits"),
     ("void f(QObject *o)\n{\n    QSignalSpy spy(o, &QObject::destroyed);\n    EXPECT_TRUE(spy.wait(1000));\n}\n", "Qt's waits"),
     ("int f(int fd)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n"
-     "    const int left = static_cast<int>(deadline.remainingTime());\n    return ::poll(&w, 1, left);\n}\n", None),
+     "    const int left = static_cast<int>(deadline.remainingTime());\n    return ::poll(&w, 1, left);\n}\n", "descriptor time-outs"),
+    ("int f(int fd)\n{\n    QDeadlineTimer deadline(1000);\n    pollfd w { fd, POLLIN, 0 };\n"
+     "    while (!deadline.hasExpired())\n        (void)::poll(&w, 1, int(deadline.remainingTime()));\n    return 0;\n}\n",
+     "descriptor time-outs"),
+    ("int f(int fd)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n    while (!deadline.hasExpired()) {\n"
+     "        if (::poll(&w, 1, int(deadline.remainingTime())) > 0)\n            return 1;\n    }\n    return 0;\n}\n", None),
+    ("int f(int fd, const bool &done)\n{\n    QDeadlineTimer deadline(5000);\n    pollfd w { fd, POLLIN, 0 };\n"
+     "    while (!done && !deadline.hasExpired())\n        (void)::poll(&w, 1, int(deadline.remainingTime()));\n    return 0;\n}\n", None),
     ("int f(int fd)\n{\n    pollfd w { fd, POLLIN, 0 };\n    int ms = 0;\n    (void)::poll(&w, 1, -1);\n"
      "    return ::poll(&w, 1, ms);\n}\n", None),
     ("int f(int fd)\n{\n    fd_set r;\n    timeval tv { 0, 0 };\n    return ::select(fd + 1, &r, nullptr, nullptr, &tv);\n}\n", None),
@@ -8673,6 +8832,51 @@ GIT_COMMAND_ROWS = [
     ("#!/bin/bash\ngit difftool -x 'sleep 1' HEAD~1\n", True),
     ("#!/bin/bash\ngit rebase -x true HEAD~1\ngit bisect run test -f a\ngit grep -n sleep\n", False),
 ]
+
+
+# Pauses a `clock:` reason stands beside: (suffix, source, whether the excuse is refused).
+EXCUSED_PAUSE_ROWS = [
+    (".cpp", "void f()\n{\n    QTest::qWait(16000); // clock: a quiet while shows that nothing comes\n}\n", True),
+    (".cpp", "void f()\n{\n    usleep(1000000); // clock: under the deadline above\n    usleep(1000000); // clock: again\n"
+             "    std::this_thread::sleep_for(std::chrono::seconds(20)); // clock: the behaviour under test\n}\n", True),
+    (".cpp", "void f()\n{\n    for (int i = 0; i < 30; ++i)\n        QThread::msleep(200); // clock: a quiet while\n}\n", True),
+    (".cpp", "void f(int ms)\n{\n    QThread::msleep(ms); // clock: the length asked\n}\n", True),
+    (".cpp", "constexpr int kLong = 17000;\nvoid f()\n{\n    QTest::qWait(kLong + 1); // clock: a quiet while\n}\n", True),
+    (".py", "import time\nfor _ in range(30):\n    time.sleep(0.2)  # clock: a quiet while\n", True),
+    (".py", "import time\ntime.sleep(20)  # clock: a quiet while\n", True),
+    (".cpp", "void f()\n{\n    QTest::qWait(1200); // clock: a quiet while shows that nothing comes\n}\n", False),
+    (".cpp", "constexpr int kGrain = 50;\nvoid f()\n{\n    std::this_thread::sleep_for(std::chrono::milliseconds(kGrain));"
+             " // clock: the time stamps' own grain\n}\n", False),
+    (".cpp", "void f(int ms)\n{\n    QThread::msleep(std::min(ms, 2000)); // clock: the length asked, at most two seconds\n}\n", False),
+    (".cpp", "void f()\n{\n    for (const int ms : { 0, 450, 900 })\n        QThread::msleep(static_cast<unsigned long>(ms)); // clock: each length\n}\n",
+     False),
+    (".cpp", "void f()\n{\n    for (const int ms : { 9000, 9000 })\n"
+             "        QThread::msleep(static_cast<unsigned long>(ms)); // clock: each length\n}\n", True),
+    (".cpp", "void f()\n{\n    for (const int ms : { 0, 450, 900 }) {\n        run(ms);\n    }\n    const int ms = 450;\n"
+             "    QThread::msleep(static_cast<unsigned long>(ms)); // clock: one length\n}\n", False),
+    (".cpp", "void f(QFile &f)\n{\n    // clock: between looks, under the deadline\n    while (!f.exists() && !deadline.hasExpired())\n"
+             "        QThread::msleep(std::max(1, wanted)); // clock: between looks, under the deadline\n}\n", False),
+    (".py", "import time\ntime.sleep(0.5)  # clock: a quiet while\n", False),
+]
+
+
+def excused_pause_failures():
+    failures = []
+    for suffix, source, refused in EXCUSED_PAUSE_ROWS:
+        kind = kind_of("x" + suffix, source)
+        kept = findings_in(source, "x" + suffix)
+        excused = findings_in(without_reasons(source), "x" + suffix, kind=kind)
+        found = excused_pause_findings(source, kind, kept, excused)
+        if bool(found) != refused:
+            failures.append(f"{suffix} {source!r}: {'excused' if refused else 'refused ' + str(found)}")
+        elif refused:
+            RULES_OFF.add("excused pauses")
+            try:
+                if excused_pause_findings(source, kind, kept, excused):
+                    failures.append(f"{suffix} {source!r}: found with the excused pauses rule off")
+            finally:
+                RULES_OFF.discard("excused pauses")
+    return failures
 
 
 def route_failures():
@@ -8757,7 +8961,7 @@ def respelled_failures():
 SELF_TEST_PARTS = [shell_line_rows_failures, tree_self_test, rows_failures, family_failures, spelling_class_failures,
                    other_clock_failures, tool_class_failures, class_variant_failures, held_name_failures,
                    helper_call_failures, shell_loop_failures, answer_failures, as_read_failures,
-                   unanswerable_failures, route_failures, respelled_failures]
+                   unanswerable_failures, route_failures, respelled_failures, excused_pause_failures]
 
 
 def self_test():

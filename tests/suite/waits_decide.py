@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Finds waits whose answer decides nothing, by what the tests do, not how they are spelt.
 
-Each unit and gui test, and the day's seventh of the X11 tests (each starts
-a desktop of its own, too slow to run all in one day: every X11 test falls in
-one seventh by its name, so seven days' runs judge every one), is run with
-every waitUntil and
+Each unit and gui test, and the day's share of the X11 tests (each starts a
+desktop of its own, too slow to run all in one day on two cores: they stand in
+a ring, and each day's window starts further on, so consecutive days judge
+every one), is run with every waitUntil and
 stillTrueAfter answering at once as if its state never came
 (TANDREL_TEST_WAITS_ANSWER_NO, read by Support/Capture/WaitUntil.h). A test
 that still passes and waited on the way is run once more as it is: a wait of
@@ -12,17 +12,22 @@ it that then answered "reached" has an answer the test never reads, drops or
 makes true whatever it was. A test that crashes or hangs under the switch
 cannot be judged, and fails the check by name.
 
-The day's X11 tests run whole, first; the rest of the run is bounded (--budget
-seconds): tests go in an order that turns with --seed (the day by default), and
-those the budget left out are named, so that over the days the whole tree is
-run. --all runs every one.
+A test that skips with every wait answering "not reached" is run again alone,
+with the switch and then without: one that skips only with it has judged
+nothing and is named as not judged; one that skips either way is named apart.
+
+The day's X11 window runs first, for --x11-budget seconds; the rest of the run
+is bounded (--budget seconds): tests go in an order that turns with --seed (the
+day by default), and those the budgets left out are named, so that over the
+days the whole tree is run. --all runs every one.
 
 What the switch cannot answer, and so no run here judges: Qt's own waits
 (qWaitFor*, QTRY_, QSignalSpy::wait; every_wait_for_a_state.py names them in
 the tests), a process's waitForFinished/waitForReadyRead, the X server's
 replies, and a descriptor's poll/select under a deadline's remaining time.
 
-usage: waits_decide.py BUILD_FOLDER SOURCE_FOLDER [--budget S] [--seed N] [--all] [--jobs N] [--no-x11]
+usage: waits_decide.py BUILD_FOLDER SOURCE_FOLDER [--budget S] [--x11-budget S] [--seed N] [--all] [--jobs N]
+                       [--no-x11]
 """
 
 import argparse
@@ -41,24 +46,28 @@ import tempfile
 import time
 
 PROGRAMS = (("unit", "tandrel_unit_tests"), ("gui", "tandrel_gui_tests"))
-# The X11 tests start a desktop of their own and take seconds each: a sample of them, in the
-# day's order, goes first in the run (X11_FIRST of them) and more follow while the budget lasts.
+# The X11 tests start a desktop of their own and take seconds each: too many for one day on two
+# cores. They stand in a fixed ring (by their names' hashes); each day's window starts X11_PER_DAY
+# further on and runs for --x11-budget seconds, so consecutive days judge every one in turn.
 X11_PROGRAM = ("x11", "tandrel_x11_tests")
-X11_FIRST = 12
-# The X11 tests fall in this many parts by their names' hashes; each day runs one part whole.
-ROTATION_DAYS = 7
+X11_PER_DAY = 40
 
 
-def part_of_the_week(test):
-    return int(hashlib.sha256(test.encode()).hexdigest(), 16) % ROTATION_DAYS
-
-
-def day_of_the_rotation(seed):
-    """The part run today: by the date a seed names (consecutive days run every part), else by its hash."""
+def day_number(seed):
+    """The day a seed names (consecutive dates, consecutive numbers), else a number from its hash."""
     try:
-        return datetime.date.fromisoformat(seed).toordinal() % ROTATION_DAYS
+        return datetime.date.fromisoformat(seed).toordinal()
     except ValueError:
-        return int(hashlib.sha256(seed.encode()).hexdigest(), 16) % ROTATION_DAYS
+        return int(hashlib.sha256(seed.encode()).hexdigest(), 16) % 100000
+
+
+def days_window(tests, seed):
+    """The X11 tests in the ring's order from the day's start: the day's share first."""
+    ring = sorted(tests, key=lambda t: hashlib.sha256(t[2].encode()).hexdigest())
+    if not ring:
+        return ring
+    start = day_number(seed) * X11_PER_DAY % len(ring)
+    return ring[start:] + ring[:start]
 # Tests run together in one program, to spare its start; one that crashes or hangs is named,
 # and the batch's tests after it run on in a program of their own.
 BATCH = 6
@@ -84,12 +93,13 @@ def listed(program, folder):
 
 
 def read_log(log):
-    """The log's wait lines (test, site, answer), and each test's start and end as the program wrote them."""
-    lines, started, ended = [], [], {}
+    """The log's wait lines (test, site, answer), each test's start and end as the program wrote them,
+    and the tests that skipped."""
+    lines, started, ended, skipped = [], [], {}, set()
     try:
         text = log.read_text(errors="replace")
     except OSError:
-        return lines, started, ended
+        return lines, started, ended, skipped
     for line in text.splitlines():
         parts = line.split("\t")
         if len(parts) != 3:
@@ -98,9 +108,11 @@ def read_log(log):
             started.append(parts[0])
         elif parts[1] == "@end":
             ended[parts[0]] = parts[2] == "1"
+        elif parts[1] == "@skip":
+            skipped.add(parts[0])
         else:
             lines.append((parts[0], parts[1], parts[2] == "1"))
-    return lines, started, ended
+    return lines, started, ended, skipped
 
 
 # Every batch of every run gets a log of its own: the probes' run and the tree's share a folder.
@@ -136,7 +148,7 @@ def run_batch(program, label, names, answer_no, folder, index, test_seconds):
             break
         except subprocess.TimeoutExpired:
             pass
-        _, started, ended = read_log(log)
+        _, started, ended, _ = read_log(log)
         now = time.monotonic()
         for name in started:
             seen_start.setdefault(name, now)
@@ -150,7 +162,7 @@ def run_batch(program, label, names, answer_no, folder, index, test_seconds):
         os.killpg(run.pid, signal.SIGKILL)
         run.wait()
         break
-    lines, started, ended = read_log(log)
+    lines, started, ended, skipped = read_log(log)
     unjudged = {}
     slow = []
     for name in started:
@@ -166,7 +178,7 @@ def run_batch(program, label, names, answer_no, folder, index, test_seconds):
         else:
             unjudged[name] = f"the program ended inside it (status {run.returncode})"
     never_started = [name for name in names if name not in ended and name not in unjudged and name not in slow]
-    return ended, lines, unjudged, never_started, slow
+    return ended, lines, unjudged, never_started, slow, skipped & set(ended)
 
 
 def relative(site, source):
@@ -179,24 +191,22 @@ def relative(site, source):
 
 
 def batches(tests, size):
-    """A program's tests in batches, programs in the order they first come; the X11 tests after the
-    sample that goes first come last, after every other program's."""
-    by_program, x11_seen = {}, 0
+    """A program's tests in batches, programs in the order they first come, each in its given order."""
+    by_program = {}
     for program, label, name in tests:
-        late = label == X11_PROGRAM[0] and x11_seen >= X11_FIRST
-        x11_seen += label == X11_PROGRAM[0]
-        by_program.setdefault((late, program, label), []).append(name)
-    for late, program, label in sorted(by_program, key=lambda key: key[0]):
-        names = by_program[(late, program, label)]
+        by_program.setdefault((program, label), []).append(name)
+    for program, label in by_program:
+        names = by_program[(program, label)]
         for start in range(0, len(names), size):
             yield program, label, names[start:start + size]
 
 
-def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS):
-    """{test: passed}, log lines, {test: why} for those that crashed or hung, and the tests left out
-    by the deadline. The tests of a batch after one that crashed or hung go again in a batch of their own."""
-    results, lines, unjudged, left_out = {}, [], {}, []
-    work = list(batches(tests, BATCH))
+def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS, size=BATCH):
+    """{test: passed}, log lines, {test: why} for those that crashed or hung, the tests left out
+    by the deadline, and those that skipped. The tests of a batch after one that crashed or hung go
+    again in a batch of their own."""
+    results, lines, unjudged, left_out, skipped = {}, [], {}, [], set()
+    work = list(batches(tests, size))
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         running = {}
         index = 0
@@ -214,7 +224,8 @@ def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS)
             done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
                 program, label, names = running.pop(future)
-                batch_results, batch_lines, batch_unjudged, never_started, slow = future.result()
+                batch_results, batch_lines, batch_unjudged, never_started, slow, batch_skipped = future.result()
+                skipped |= batch_skipped
                 left_out.extend(slow)
                 results.update(batch_results)
                 lines.extend(batch_lines)
@@ -225,7 +236,7 @@ def run_all(tests, answer_no, folder, jobs, deadline, test_seconds=TEST_SECONDS)
                     left_out.extend(never_started)
         for _, _, names in work:
             left_out.extend(names)
-    return results, lines, unjudged, left_out
+    return results, lines, unjudged, left_out, skipped
 
 
 QT_WAITS = re.compile(r"\bqWaitFor\w*\s*\(|\bQTRY_\w+\s*\(|\bQSignalSpy\b[\s\S]*?(?:\.|->)\s*wait\s*\(")
@@ -246,25 +257,56 @@ def source_text(file, source):
 
 PROBES = "WaitsDecideProbeTest"
 PROBE_NAMES = ("DecidesNothingOrTrue", "DecidesNothingNotTwo", "DecidesNothingAnything",
-               "DecidesNothingEmptyBranch", "DecidesNothingHeldEitherWay", "DecidesNothingSkips", "Decides")
+               "DecidesNothingEmptyBranch", "DecidesNothingHeldEitherWay", "DecidesNothingSkips", "Decides",
+               "SkipsEitherWay")
 # Probes the check cannot judge: one crashes and one hangs once its wait answers "not reached".
 UNJUDGED_PROBES = ("UnjudgedCrashes", "UnjudgedHangs")
+# Probes that skip under the switch: one whose wait is in its suite's set-up and skips only under
+# the switch; one that skips only after another probe of its program, and judged alone decides.
+SKIP_PROBES = ("WaitsDecideCompanyProbeTest.DISABLED_First", "WaitsDecideCompanyProbeTest.DISABLED_JudgedAloneAfterTheFirst",
+               "WaitsDecideSkipProbeTest.DISABLED_UnjudgedSkipsUnderTheSwitch")
 PROBE_TEST_SECONDS = 3
+
+
+def skipped_apart(tests, skipped, folder, jobs, first, second, test_seconds):
+    """Tests that skipped under the switch, each run again alone: under the switch (a skip made by
+    the tests run before it in one program is not the test's), then as it is. {test: passed} and
+    log lines of those that ran alone under the switch without skipping, the tests that skip
+    either way, and {test: why} of those that skip only under the switch: a wait's "not reached"
+    turned into a skip, and the test passes having judged nothing."""
+    again = [t for t in tests if t[2] in skipped]
+    results, lines, unjudged, left_out, still = run_all(again, True, folder, jobs, first, test_seconds, size=1)
+    ran = {test: passed for test, passed in results.items() if test not in still}
+    plain, _, _, plain_left_out, plain_skipped = run_all(
+        [t for t in again if t[2] in still], False, folder, jobs, second, test_seconds, size=1)
+    either_way = sorted(still & plain_skipped)
+    for test in sorted(still - plain_skipped):
+        if test in plain:
+            unjudged[test] = "skipped with every wait answering \"not reached\", and runs as it is: the skip judges nothing"
+    return ran, [line for line in lines if line[0] in ran], either_way, unjudged, left_out + plain_left_out
 
 
 def decide(tests, folder, jobs, first, second, source, test_seconds=TEST_SECONDS):
     """{site: tests} of the waits that decide nothing, {test: why} of those that could not be
-    judged, with what ran and what was left out."""
-    mutated, mutated_lines, unjudged, left_out = run_all(tests, True, folder, jobs, first, test_seconds)
+    judged, with what ran, what was left out and what skips either way."""
+    mutated, mutated_lines, unjudged, left_out, skipped = run_all(tests, True, folder, jobs, first, test_seconds)
+    # A skip after a wait of its own that answered is judged by that wait's answer, below.
+    unwaited_skips = skipped - {test for test, _, _ in mutated_lines}
+    ran, ran_lines, either_way, skip_unjudged, skip_left_out = skipped_apart(
+        tests, unwaited_skips, folder, jobs, first, second, test_seconds)
+    mutated.update(ran)
+    mutated_lines += ran_lines
+    unjudged.update(skip_unjudged)
+    left_out += skip_left_out
     waited = {test for test, _, _ in mutated_lines}
     passing = [t for t in tests if mutated.get(t[2]) and t[2] in waited]
-    plain, plain_lines, _, second_left_out = run_all(passing, False, folder, jobs, second, test_seconds)
+    plain, plain_lines, _, second_left_out, _ = run_all(passing, False, folder, jobs, second, test_seconds)
     mutated_sites = {(test, site) for test, site, _ in mutated_lines}
     found = {}
     for test, site, answer in plain_lines:
         if answer and plain.get(test) and (test, site) in mutated_sites:
             found.setdefault(relative(site, source), set()).add(test)
-    return found, unjudged, mutated, passing, left_out, second_left_out
+    return found, unjudged, mutated, passing, left_out, second_left_out, either_way
 
 
 def main(argv):
@@ -272,6 +314,7 @@ def main(argv):
     parser.add_argument("build")
     parser.add_argument("source")
     parser.add_argument("--budget", type=float, default=90)
+    parser.add_argument("--x11-budget", type=float, default=60, help="seconds for the day's X11 window")
     parser.add_argument("--seed", default=datetime.date.today().isoformat())
     parser.add_argument("--all", action="store_true")
     parser.add_argument("--jobs", type=int, default=2)
@@ -301,30 +344,34 @@ def main(argv):
             for test, file in listed(x11_program, folder):
                 x11.append((x11_program, X11_PROGRAM[0], test))
                 files[test] = file
-            x11.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
-        today = day_of_the_rotation(options.seed)
-        todays_x11 = [t for t in x11 if part_of_the_week(t[2]) == today]
-        x11_rest = [t for t in x11 if part_of_the_week(t[2]) != today]
-        tests = x11_rest[:X11_FIRST] + tests + x11_rest[X11_FIRST:]
+        window = days_window(x11, options.seed) if not options.all else x11
+        todays_share = {t[2] for t in window[:X11_PER_DAY]}
         # The check's own proof: the probes that decide nothing are found, the one that decides is not.
         unit = str(pathlib.Path(options.build) / "tests" / PROGRAMS[0][1])
-        probes = [(unit, "unit", f"{PROBES}.DISABLED_{name}") for name in PROBE_NAMES + UNJUDGED_PROBES]
-        probe_found, probe_unjudged, _, _, _, _ = decide(probes, folder, options.jobs, float("inf"), float("inf"),
-                                                         source, PROBE_TEST_SECONDS)
+        probes = [(unit, "unit", name) for name in SKIP_PROBES] + \
+            [(unit, "unit", f"{PROBES}.DISABLED_{name}") for name in PROBE_NAMES + UNJUDGED_PROBES]
+        probe_found, probe_unjudged, probe_ran, _, _, _, probe_either_way = decide(
+            probes, folder, options.jobs, float("inf"), float("inf"), source, PROBE_TEST_SECONDS)
         flagged = {test for tests_at in probe_found.values() for test in tests_at}
         wrong = [name for name in PROBE_NAMES if (f"{PROBES}.DISABLED_{name}" in flagged) != name.startswith("DecidesNothing")]
         wrong += [name for name in PROBE_NAMES if f"{PROBES}.DISABLED_{name}" in probe_unjudged]
         wrong += [name for name in UNJUDGED_PROBES
                   if not probe_unjudged.get(f"{PROBES}.DISABLED_{name}", "").startswith(
                       "crashed" if name.endswith("Crashes") else "hung")]
+        wrong += [name for name in SKIP_PROBES if ("Unjudged" in name) != (name in probe_unjudged)]
+        wrong += [name for name in SKIP_PROBES if "JudgedAlone" in name and probe_ran.get(name) is not False]
+        wrong += [name for name in ("SkipsEitherWay",) if f"{PROBES}.DISABLED_{name}" not in probe_either_way]
         if wrong:
             print("waits_decide.py: the check itself is wrong about " + ", ".join(wrong)
                   + " (tests/suite/WaitsDecideProbeTest.cpp)")
             return 2
-        # The day's X11 tests whole, each under its own limit: the budget does not cut them.
-        found, unjudged, mutated, passing, left_out, second_left_out = decide(
-            todays_x11, folder, options.jobs, float("inf"), float("inf"), source)
-        todays_left_out = set(left_out) | set(second_left_out)
+        # The day's X11 window, for its own budget: what it does not reach is named.
+        begun = time.monotonic()
+        first = float("inf") if options.all else begun + options.x11_budget * 2 / 3
+        second = float("inf") if options.all else begun + options.x11_budget
+        found, unjudged, mutated, passing, left_out, second_left_out, either_way = decide(
+            window, folder, options.jobs, first, second, source)
+        todays_left_out = todays_share - set(mutated) - set(unjudged)
         # Half the budget for the run with every wait answering "not reached"; the rest for the second look.
         begun = time.monotonic()
         first = float("inf") if options.all else begun + options.budget / 2
@@ -337,22 +384,26 @@ def main(argv):
         passing += more[3]
         left_out += more[4]
         second_left_out += more[5]
-        tests = todays_x11 + tests
+        either_way += more[6]
+        tests = window + tests
         waited = {t[2] for t in passing}
     seconds = time.monotonic() - start
     x11_names = {t[2] for t in x11}
     print(f"{len(mutated)} of {len(tests)} tests were run with every wait answering \"not reached\" "
           f"(order {options.seed!r}, {seconds:.0f} s), {len(set(mutated) & x11_names)} of {len(x11)} X11 tests among them; "
           f"{len(passing)} still passed and were run once more as they are")
-    todays_names = {t[2] for t in todays_x11}
-    print(f"the day's X11 tests (part {today + 1} of {ROTATION_DAYS}: seven days' runs judge all {len(x11)}): "
-          f"{len(todays_names & set(mutated))} of {len(todays_names)} judged")
+    print(f"the day's X11 share ({X11_PER_DAY} of {len(x11)} from the ring's day {day_number(options.seed)}, "
+          f"{options.x11_budget:.0f} s): {len(todays_share & set(mutated))} of {len(todays_share)} judged")
     if todays_left_out:
-        print(f"of the day's X11 tests, past {TEST_SECONDS} s before any wait answered ({len(todays_left_out)}): "
-              + ", ".join(sorted(todays_left_out)))
-    if x11_names - set(mutated) - todays_names:
-        print(f"X11 tests of other days not judged this time ({len(x11_names - set(mutated) - todays_names)}): "
-              + ", ".join(sorted(x11_names - set(mutated) - todays_names)[:40]) + " ...")
+        print(f"of the day's X11 share, not judged (the budget, or past {TEST_SECONDS} s before any wait answered) "
+              f"({len(todays_left_out)}): " + ", ".join(sorted(todays_left_out)))
+    not_today = x11_names - set(mutated) - todays_share
+    if not_today:
+        print(f"X11 tests not run today ({len(not_today)}; later days' windows reach them, --all runs them): "
+              + ", ".join(sorted(not_today)[:40]) + (" ..." if len(not_today) > 40 else ""))
+    if either_way:
+        print(f"skipped with and without the switch, so not judged ({len(either_way)}): "
+              + ", ".join(sorted(either_way)[:40]) + (" ..." if len(either_way) > 40 else ""))
     if (set(left_out) | set(second_left_out)) - x11_names:
         names = sorted((set(left_out) | set(second_left_out)) - x11_names)
         print(f"not judged this time ({len(names)}: left out by the budget, or past {TEST_SECONDS} s before any wait "

@@ -56,8 +56,13 @@ private:
         std::fflush(m_log);
     }
     void OnTestStart(const ::testing::TestInfo &test) override { write(test, "start", false); }
-    // A skipped test is green to ctest, so it counts as passed here too.
-    void OnTestEnd(const ::testing::TestInfo &test) override { write(test, "end", !test.result()->Failed()); }
+    // A skipped test is green to ctest, so it counts as passed here too; its skip is told apart.
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (test.result()->Skipped())
+            write(test, "skip", true);
+        write(test, "end", !test.result()->Failed());
+    }
 
     std::FILE *m_log;
 };
