@@ -6,9 +6,10 @@
 #include <QLineEdit>
 #include <QRawFont>
 #include <QStyleHints>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-#include <limits>
+#include <algorithm>
 
 namespace {
 
@@ -16,9 +17,12 @@ namespace {
 // milliseconds on an ordinary machine (64 rockets: 19 ms each time).
 constexpr int colourGlyphsAllowed = 64;
 
+// How many UTF-16 units are laid out at once while counting them.
+constexpr qsizetype pieceLength = 256;
+
 // Whether a font draws its glyphs from pictures or colour layers, decoded at
 // each shaping: the tables of bitmap (CBLC, sbix), layered (COLR) and SVG
-// colour fonts. Read once per font file; a font whose tables cannot be
+// colour fonts. Read once per font; a font whose tables cannot be
 // reached counts as colour, so an unknown cost keeps the caret still.
 bool drawsInColour(const QRawFont &font)
 {
@@ -54,6 +58,29 @@ QLineEdit *blinkingFieldOf(QWidget *widget)
     return nullptr;
 }
 
+// The glyphs of `piece` that Qt draws from colour fonts, laid out as a field
+// lays out its text: one line, its own font, Qt's own fallback; all of them
+// when it cannot be laid out.
+qsizetype colourGlyphsIn(const QString &piece, const QFont &font)
+{
+    QTextLayout layout(piece, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return piece.size();
+    }
+    // Left unsized as a field leaves it: the end of the layout gives the line
+    // the whole piece.
+    layout.endLayout();
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (drawsInColour(run.rawFont()))
+            glyphs += run.glyphIndexes().size();
+    }
+    return glyphs;
+}
+
 } // namespace
 
 void SteadyCaret::installEverywhere()
@@ -67,24 +94,24 @@ void SteadyCaret::installEverywhere()
 
 bool SteadyCaret::keepsStill(const QString &text, const QFont &font)
 {
-    if (text.isEmpty())
-        return false;
-    // Laid out as the field does: one line, its own font, Qt's own fallback.
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return true;
-    }
-    line.setLineWidth(qreal(std::numeric_limits<int>::max() / 4));
-    layout.endLayout();
+    // Laid out a piece at a time, cut between graphemes so that a sequence
+    // (a flag, a keycap, joined emoji) keeps its one glyph: shaping costs as
+    // much as drawing, and a costly text is known after its first pieces.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype colourGlyphs = 0;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        if (drawsInColour(run.rawFont()))
-            colourGlyphs += run.glyphIndexes().size();
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = std::min(text.size(), start + pieceLength);
+        if (end < text.size()) {
+            graphemes.setPosition(end);
+            if (!graphemes.isAtBoundary())
+                end = graphemes.toNextBoundary();
+            if (end <= start)
+                end = text.size();
+        }
+        colourGlyphs += colourGlyphsIn(text.mid(start, end - start), font);
         if (colourGlyphs > colourGlyphsAllowed)
             return true;
+        start = end;
     }
     return false;
 }
