@@ -185,9 +185,12 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         }
     };
     // What the stream received, told with the moments its samples stand for.
-    auto heard = [&](int64_t fromUs, int64_t untilUs) {
+    auto heard = [&](int64_t fromUs, int64_t untilUs, int skippedSamples = 0) {
+        const ptrdiff_t skippedBytes = ptrdiff_t(skippedSamples) * bytesPerFrame;
+        if (skippedBytes >= packet->size)
+            return;
         if (format)
-            received.heard(packet->data, size_t(packet->size), *format, fromUs, untilUs);
+            received.heard(packet->data + skippedBytes, size_t(packet->size - skippedBytes), *format, fromUs, untilUs);
         else
             received.heardUnread(fromUs, untilUs);
     };
@@ -237,17 +240,23 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         if (!serverUs && !std::exchange(byArrivalTold, true))
             TandrelLog::line(QStringLiteral("the screen movie's sound: the sound server gave no capture time for "
                                             "a buffer; such buffers are placed by their sample count"));
-        const int64_t startUs = nextSample < 0
-            ? capturedUs
-            : placement.startOf({ askedUs, arrivedUs, lengthUs, serverUs }, track.endUs());
+        const SoundBufferPlacement::Placed placed = nextSample < 0
+            ? SoundBufferPlacement::Placed { capturedUs, 0 }
+            : placement.place({ askedUs, arrivedUs, lengthUs, serverUs }, track.endUs());
         openTrack(origin);
-        fillSilence(track.silenceBefore(startUs, arrivedUs));
+        // Going on from the track's end adds no silence and moves nothing.
+        if (placed.startUs > track.endUs())
+            fillSilence(track.silenceBefore(placed.startUs, arrivedUs));
+        // The head whose place the track already holds is dropped.
+        const int skipped = static_cast<int>(
+            std::min<int64_t>(inSamples, av_rescale(placed.droppedUs, parameters->sample_rate, 1000000)));
+        inSamples -= skipped;
         // The end is where the track stands, as every sample is.
         const int64_t placedUs = track.endUs();
-        const bool reachesEnd = end != 0 && placedUs + lengthUs > end;
+        const bool reachesEnd = end != 0 && placedUs + lengthUs - placed.droppedUs > end;
         if (reachesEnd)
             inSamples = static_cast<int>(std::max<int64_t>(0, av_rescale(end - placedUs, parameters->sample_rate, 1000000)));
-        const uint8_t *in[] = { packet->data };
+        const uint8_t *in[] = { packet->data + ptrdiff_t(skipped) * bytesPerFrame };
         int written = 0;
         const int room = swr_get_out_samples(m_resampler.get(), inSamples);
         av_frame_unref(converted.get());
@@ -262,7 +271,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         }
         // Judged where the track holds it: a buffer held back by the server
         // and delivered late is heard at its place, never at its arrival.
-        heard(track.endUs() - track.durationUs(written), track.endUs());
+        heard(track.endUs() - track.durationUs(written), track.endUs(), skipped);
         av_packet_unref(packet.get());
         emitFrames(false);
         if (reachesEnd)

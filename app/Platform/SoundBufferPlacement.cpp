@@ -27,6 +27,21 @@ int64_t SoundBufferPlacement::startOf(const Buffer &buffer, int64_t trackEndUs) 
     // track may not have caught up with that yet.
     if (endedLongWait)
         return std::max(trackEndUs, buffer.askedUs - buffer.lengthUs);
+    // The server's time says the source gave nothing for a while before this
+    // buffer (a wake in a stall's backlog): it stands there, never later than it came.
+    if (buffer.serverUs && *buffer.serverUs > trackEndUs + m_jitterUs && *buffer.serverUs <= byArrivalUs)
+        return *buffer.serverUs;
     // A buffer that was waiting already goes on from the last.
     return waitUs >= waitedUs && !heldBack ? byArrivalUs : trackEndUs;
+}
+
+SoundBufferPlacement::Placed SoundBufferPlacement::place(const Buffer &buffer, int64_t trackEndUs) const
+{
+    const int64_t startUs = std::max(startOf(buffer, trackEndUs), trackEndUs);
+    if (startUs > trackEndUs)
+        return { startUs, 0 };
+    const int64_t aheadUs = trackEndUs + buffer.lengthUs - buffer.arrivedUs;
+    if (aheadUs <= m_jitterUs / 2)
+        return { startUs, 0 };
+    return { startUs, std::min(aheadUs, buffer.lengthUs) };
 }

@@ -34,6 +34,19 @@ public:
     // The moment the buffer's first sample stands for, the track ending at `trackEndUs`.
     int64_t startOf(const Buffer &buffer, int64_t trackEndUs) const;
 
+    // Where the buffer goes in a track that never holds more than the clock:
+    // never before the track's end (what stands there is written), and no
+    // sample placed later than the buffer came. A track ahead of the clock
+    // (silence laid for a gap whose sound then came after all) drops the
+    // buffer's head, whose place is already written, rather than add after it.
+    struct Placed
+    {
+        int64_t startUs = 0;
+        // Of the buffer's head, dropped.
+        int64_t droppedUs = 0;
+    };
+    Placed place(const Buffer &buffer, int64_t trackEndUs) const;
+
 private:
     int64_t m_jitterUs;
 };

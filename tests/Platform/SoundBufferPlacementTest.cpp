@@ -9,9 +9,11 @@
 // A stream of 40 ms buffers as a sound server hands them on, drawn from a
 // seed: a steady beat with the scheduler's jitter, suspensions (nothing
 // sampled; the buffer kept at the start handed on at the wake, the server's
-// time for it missing, stale or right) and stalls (nothing handed on; what was
-// sampled meanwhile handed on at once after). Placed through the track, every
-// buffer's first sample stands within the jitter of where it was sampled.
+// time for it missing, stale or right), stalls (nothing handed on; what was
+// sampled meanwhile handed on at once after) and wakes followed at once by a
+// stall. Placed through the track, every buffer's first sample stands within
+// the jitter of where it was sampled, and the track never ends later than the
+// last buffer came.
 namespace {
 
 constexpr int rate = 48000;
@@ -29,21 +31,31 @@ TEST(SoundBufferPlacementTest, EveryBufferStandsWhereItWasSampled)
         // Where the next buffer's first sample was taken, and when the last read returned.
         int64_t sampledUs = 1700000000000000;
         int64_t readUs = sampledUs;
+        const int64_t originUs = sampledUs;
         bool first = true;
-        auto hand = [&](int64_t arrivedUs, std::optional<int64_t> serverUs, const char *what) {
+        auto hand = [&](int64_t arrivedUs, std::optional<int64_t> serverUs, const char *what, bool timed = true) {
             const int64_t askedUs = std::min(readUs, arrivedUs);
-            const int64_t startUs = first ? sampledUs
-                                          : placement.startOf({ askedUs, arrivedUs, bufferUs, serverUs }, track.endUs());
+            const SoundBufferPlacement::Placed placed = first
+                ? SoundBufferPlacement::Placed { sampledUs, 0 }
+                : placement.place({ askedUs, arrivedUs, bufferUs, serverUs }, track.endUs());
             first = false;
-            track.wrote(track.silenceBefore(startUs, arrivedUs));
-            EXPECT_NEAR(double(track.endUs()), double(sampledUs), double(jitterUs))
+            // A buffer going on from the track's end adds no silence, and
+            // moves nothing.
+            if (placed.startUs > track.endUs())
+                track.wrote(track.silenceBefore(placed.startUs, arrivedUs));
+            if (timed) {
+                EXPECT_NEAR(double(track.endUs()), double(sampledUs + placed.droppedUs), double(jitterUs))
                 << what << " buffer sampled " << (arrivedUs - sampledUs) / 1000 << " ms before it came; placed at " << (track.endUs() - sampledUs) / 1000 << " ms, waited " << (arrivedUs - askedUs) / 1000;
-            track.wrote(int64_t(rate) * bufferUs / 1000000);
+            }
+            track.wrote(int64_t(rate) * (bufferUs - placed.droppedUs) / 1000000);
+            // Never more samples than time: the track ends no later than the buffer came.
+            EXPECT_LE(originUs + track.durationUs(track.samplesWritten()), arrivedUs + jitterUs)
+                << what << " buffer left the track ahead of the clock";
             sampledUs += bufferUs;
             readUs = arrivedUs;
         };
         for (int step = 0; step < 120; ++step) {
-            const int kind = int(draw(0, 19));
+            const int kind = int(draw(0, 24));
             if (kind == 0) {
                 // Suspended after this buffer was sampled: handed on at the wake.
                 const int64_t heldUs = draw(300000, 3500000);
@@ -60,6 +72,22 @@ TEST(SoundBufferPlacementTest, EveryBufferStandsWhereItWasSampled)
                 const int64_t resumeUs = sampledUs + bufferUs + stallUs;
                 while (sampledUs + bufferUs <= resumeUs)
                     hand(resumeUs + draw(0, 500), std::nullopt, "held over a stall");
+            } else if (kind == 2) {
+                // A wake followed at once by a stall: the buffer kept at the
+                // start and what was sampled after the wake come after the
+                // stall, the backlog in pieces a few milliseconds apart. Without
+                // the server's time for them nothing tells where the gap was.
+                const int64_t wakeUs = sampledUs + bufferUs + draw(300000, 3500000);
+                const int64_t resumeUs = wakeUs + draw(300000, 2000000);
+                hand(resumeUs + draw(0, 3000), std::nullopt, "held over a suspension and a stall");
+                sampledUs = wakeUs;
+                const bool timed = draw(0, 2) > 0;
+                int64_t pieceUs = resumeUs;
+                while (sampledUs + bufferUs <= pieceUs) {
+                    pieceUs += draw(0, bufferUs / 2 - 1000);
+                    hand(pieceUs, timed ? std::optional<int64_t>(sampledUs) : std::nullopt,
+                        "sampled after a wake, held over a stall", timed);
+                }
             } else {
                 hand(sampledUs + bufferUs + draw(0, 15000), std::nullopt, "steady");
             }
