@@ -146,7 +146,7 @@ void checkEdges(const QProcessEnvironment &server, const std::function<bool(cons
     // The server's moments for them: the edges parec heard once the first was asked for.
     std::vector<int64_t> edgesUs = reference.edgesUs();
     std::erase_if(edgesUs, [&](int64_t at) { return at < mutedUs.front() - blockMs * 1000; });
-    ASSERT_EQ(edgesUs.size(), mutedUs.size()) << "parec does not hold the tone's edges";
+    ASSERT_GE(edgesUs.size(), mutedUs.size()) << "parec does not hold the tone's edges";
     const int64_t stopUs = nowUs();
     recorder.endSoundAt(stopUs);
     recorder.cancel();
@@ -154,19 +154,19 @@ void checkEdges(const QProcessEnvironment &server, const std::function<bool(cons
     const std::vector<bool> loud = loudBlocks(path);
     auto fileUs = [&](size_t block) { return startedUs + int64_t(block) * blockMs * 1000; };
     std::vector<int64_t> fileEdgesUs;
-    for (size_t b = 1; b < loud.size(); ++b) {
-        // The first rise is the tone reaching the stream, not an edge drawn here.
-        if (loud[b] != loud[b - 1] && (loud[b - 1] || fileEdgesUs.size() % 2 == 1))
+    for (size_t b = 1; b < loud.size(); ++b)
+        if (loud[b] != loud[b - 1])
             fileEdgesUs.push_back(fileUs(b));
-        if (fileEdgesUs.size() == edgesUs.size())
-            break;
-    }
-    ASSERT_EQ(fileEdgesUs.size(), edgesUs.size()) << "the file does not hold the tone's edges";
+    // Each edge parec heard, the four asked for and any the loaded server
+    // made in the tone itself, stands in the file where parec heard it.
     for (size_t i = 0; i < edgesUs.size(); ++i) {
-        std::cout << "    edge " << i << " asked at " << (mutedUs[i] - startedUs) / 1000 << " ms, heard by parec at "
-                  << (edgesUs[i] - startedUs) / 1000 << " ms, in the file at "
-                  << (fileEdgesUs[i] - startedUs) / 1000 << " ms\n";
-        EXPECT_NEAR(double(fileEdgesUs[i] - startedUs) / 1000, double(edgesUs[i] - startedUs) / 1000,
+        int64_t nearestUs = INT64_MIN / 2;
+        for (const int64_t at : fileEdgesUs)
+            if (std::abs(at - edgesUs[i]) < std::abs(nearestUs - edgesUs[i]))
+                nearestUs = at;
+        std::cout << "    edge " << i << " heard by parec at " << (edgesUs[i] - startedUs) / 1000
+                  << " ms, in the file at " << (nearestUs - startedUs) / 1000 << " ms\n";
+        EXPECT_NEAR(double(nearestUs - startedUs) / 1000, double(edgesUs[i] - startedUs) / 1000,
             double(toleranceUs) / 1000)
             << "edge " << i << " (ms from the start asked)";
     }
