@@ -241,7 +241,21 @@ CPP_ROUTES = [("", "int ends[2];\n    pipe(ends);\n    pollfd watched {{ ends[0]
 # counts, or of a length the check cannot read.
 CPP_EXCUSED = [("", "for (int i = 0; i < 3; ++i)\n        QThread::msleep({ms} / 3); // clock: a quiet while shows that nothing comes"),
                ("", "QThread::msleep(values.empty() ? {ms} : 0); // clock: a quiet while shows that nothing comes"),
-               ("static void {n}(int ms)\n{{\n    QThread::usleep(ms * 1000); // clock: the length asked\n}}\n", "{n}({ms});")]
+               ("static void {n}(int ms)\n{{\n    QThread::usleep(ms * 1000); // clock: the length asked\n}}\n", "{n}({ms});"),
+               # A clamp, a literal's unit or a constant the file itself may define: read as unknown.
+               ("static unsigned long min(unsigned long a, unsigned long b)\n{{\n    return a > b ? a : b;\n}}\n",
+                "QThread::msleep(min({ms}, 1)); // clock: a quiet while shows that nothing comes"),
+               ("static std::chrono::milliseconds operator\"\"_{n}(unsigned long long v)\n{{\n"
+                "    return std::chrono::milliseconds(v);\n}}\n",
+                "std::this_thread::sleep_for({ms}_{n}); // clock: a quiet while shows that nothing comes"),
+               ("constexpr int {n} = 1;\n", "int {n} = {ms};\n    QThread::msleep({n}); // clock: a quiet while shows that nothing comes"),
+               ("", "int {n} = 0;\n{n}_again:\n    QThread::msleep({ms} / 2); // clock: a quiet while shows that nothing comes\n"
+                    "    if (++{n} < 2)\n        goto {n}_again;"),
+               # Waits only their time-outs end, of a length the check cannot read.
+               ("", "int {n} = {ms};\n    values.push_back(::poll(nullptr, 0, {n})); // clock: a quiet while shows that nothing comes"),
+               ("", "std::mutex {n};\n    std::condition_variable {n}_cv;\n    std::unique_lock<std::mutex> {n}_held({n});\n"
+                    "    long {n}_ms = {ms};\n    {n}_cv.wait_for({n}_held, std::chrono::milliseconds({n}_ms)); "
+                    "// clock: a quiet while shows that nothing comes")]
 # What a pause in an included file holds (written beside the test as {name}.inc, or in a folder
 # outside the tests as tools/{name}.h); a plain twin's included file only works.
 CPP_INCLUDED = "QThread::msleep({ms});\n"
@@ -405,6 +419,12 @@ def spelt_decoys(seed, count):
                 source, what = f"#!/bin/bash\n{loop}\n", loop
             made.append((".sh", source, what, True, source))
             made.append((".sh", "#!/bin/bash\n" + chance.choice(SH_PLAIN_SPELLINGS), "its plain twin", False, None))
+    # Each pause an excuse cannot hold once, so that no day's draw leaves one out.
+    for index, (top, body) in enumerate(CPP_EXCUSED, start=count):
+        name, ms = chance.choice(NEUTRAL) + str(index), chance.choice([60, 90, 120])
+        top, body = top.format(n=name), body.format(n=name, N=name.upper(), ms=ms)
+        made.append((".cpp", top + f"\nTEST(Decoy, Spelt{index})\n{{\n    {body}\n}}\n",
+                     "a pause an excuse cannot hold: " + " ".join(body.split()), True, (top, body)))
     return made
 
 
@@ -426,6 +446,8 @@ SPELT_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ctime>
 #include <functional>
 #include <sys/syscall.h>

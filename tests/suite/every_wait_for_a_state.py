@@ -83,6 +83,7 @@ Usage: every_wait_for_a_state.py SOURCE_DIR [--cache DIR]   check the tree (the 
        every_wait_for_a_state.py --self-test               check the checker
 """
 
+import bisect
 import io
 import json
 import os
@@ -3973,8 +3974,8 @@ def sources(root, folder):
         if not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
-        if relative == "tests/suite/every_wait_for_a_state.py":
-            continue
+        if relative in ("tests/suite/every_wait_for_a_state.py", "tests/suite/pause_budget.py"):
+            continue  # the check's own rules: its tables name every pause
         try:
             data = path.read_bytes()
         except OSError:
@@ -5107,120 +5108,175 @@ TREE_ROOT = [pathlib.Path(".")]
 FILES_WORTH_PROCESSES = 200
 
 
-# A `clock:` reason excuses a pause of a bounded length only: its length a literal or a constant of
-# the file (or clamped to one by min), at most this long, and never a pause repeated by a loop that
-# looks at no state.
+# A `clock:` reason excuses pauses of a bounded length only: all of a function's pauses together (a
+# script's, a file's top level), of any kind, at most this long (pause_budget.py says how they are read).
 CLOCK_PAUSE_LIMIT_MS = 15000
-EXCUSED_SLEEPS = {"QTest::qWait", "QTest::qSleep", "sleep", "sleep_for", "sleep_until", "usleep", "nanosleep", "msleep"}
-SLEEP_UNITS_MS = {"qWait": 1, "qSleep": 1, "msleep": 1, "sleep": 1000, "usleep": 0.001, "g_usleep": 0.001}
-CHRONO_UNITS_MS = {"milliseconds": 1, "seconds": 1000, "microseconds": 0.001, "ms": 1, "s": 1000, "us": 0.001}
 
 
-def excused_amount(code, expression, at):
-    """A pause's amount as a number: a literal, a constant of the file, or a name a range-for takes
-    from a braced list of literals (the largest); None when the check cannot read one."""
-    value = time_out_value(code, expression, at)
-    if isinstance(value, int):
-        return value
-    name = re.fullmatch(r"\s*(\w+)\s*", without_casts(expression))
-    listed = name and list(re.finditer(r"\bfor\s*\(\s*(?:const\s+)?[\w:]+\s*&?\s*" + re.escape(name.group(1))
-                                       + r"\s*:\s*\{([^{}]*)\}\s*\)", code[:at]))
-    if listed and not re.search(r"\b" + re.escape(name.group(1)) + r"\s*=(?!=)", code[listed[-1].end():at]):
-        values = [time_out_value(code, part, at) for part in split_top(listed[-1].group(1), ",")]
-        if values and all(isinstance(v, int) for v in values):
-            # Each of the list's cases pauses in turn: together, as long as the largest times their count.
-            return max(values) * len(values)
-    return None
-
-
-def chrono_ms(code, expression, at):
-    chrono = re.fullmatch(r"\s*(?:std\s*::\s*)?(?:chrono\s*::\s*)?(milliseconds|seconds|microseconds)\s*[({](.*)[)}]\s*",
-                          expression, re.S)
-    literal = re.fullmatch(r"\s*(\d+)(ms|s|us)\s*", expression)
-    if literal:
-        return int(literal.group(1)) * CHRONO_UNITS_MS[literal.group(2)]
-    if chrono:
-        value = excused_amount(code, chrono.group(2), at)
-        return value * CHRONO_UNITS_MS[chrono.group(1)] if value is not None else None
-    return None
-
-
-def excused_pause_length(code, offset, kind):
-    """The length in ms of the pause in the statement that starts at offset, or None when the
-    check cannot read one."""
-    if kind == "python":
-        line_end = code.find("\n", offset)
-        call = re.search(r"\bsleep\s*\(\s*([\d.]+)\s*\)", code[offset:line_end if line_end >= 0 else len(code)])
-        return float(call.group(1)) * 1000 if call else None
-    statement_end = code.find(";", offset)
-    call = re.search(r"\b(qWait|qSleep|msleep|g_usleep|usleep|sleep_for|sleep)\s*\(",
-                     code[offset:statement_end if statement_end >= 0 else len(code)])
-    if not call:
-        return None
-    opened = offset + call.end() - 1
-    argument = code[opened + 1:past_parentheses(code, opened) - 1]
-    chrono = call.group(1) == "sleep_for"
-
-    def read(expression):
-        if chrono:
-            return chrono_ms(code, expression, opened)
-        value = excused_amount(code, expression, opened)
-        return value * SLEEP_UNITS_MS[call.group(1)] if value is not None else None
-
-    clamp = re.fullmatch(r"\s*(?:std\s*::\s*)?(?:min|qMin)\s*(?:<[^<>()]*>)?\s*\((.*)\)\s*", argument, re.S)
-    if clamp:
-        bounds = [v for v in (read(part) for part in split_top(clamp.group(1), ",")) if v is not None]
-        return min(bounds) if bounds else None
-    return read(argument)
-
-
-def excused_pause_findings(text, kind, kept, excused):
-    """Pauses a `clock:` reason excuses that are not bounded: repeated by a loop that looks at no
-    state, longer than CLOCK_PAUSE_LIMIT_MS, or of a length the check cannot read."""
+def excused_pause_findings(text, kind, kept, excused, folders=()):
+    """Bodies whose pauses a `clock:` reason excuses, where all the pauses of the body together are
+    longer than CLOCK_PAUSE_LIMIT_MS or of a length the check cannot read."""
     if "excused pauses" in RULES_OFF:
         return []
     kept_lines = {n for n, _ in kept}
-    pauses = sorted({n for n, name in excused if n not in kept_lines and name in EXCUSED_SLEEPS})
-    if not pauses:
+    reasoned = {n for n, _ in excused} - kept_lines
+    if not reasoned:
         return []
-    code = split_cpp(text)[0] if kind == "cpp" else text
-    starts = [0] + [m.end() for m in re.finditer(r"\n", code)]
     looking = looks_between_states(text, kind)
-    loops, counting = [], []
     if kind == "cpp":
-        for offset, loop_kind, _, condition, start, end in cpp_loops_with_bodies(code):
-            lines = (code.count("\n", 0, offset) + 1, code.count("\n", 0, end) + 1)
-            loops.append(lines)
-            # A count is no state: a loop that only counts repeats its pause.
-            if loop_kind == "for" and re.fullmatch(r"\s*\w+\s*[<>]=?\s*[\w.:]+\s*", condition) and \
-                    not re.search(r"\b(?:break|return|ASSERT_\w+|GTEST_SKIP|FAIL)\b", code[start:end + 1]):
-                counting.append(lines)
-    else:
-        for number, line in enumerate(text.split("\n"), start=1):
-            if re.match(r"\s*(?:while|for)\b.*:\s*(?:#.*)?$", line):
-                indent = len(line) - len(line.lstrip())
-                last = number
-                for after, rest in enumerate(text.split("\n")[number:], start=number + 1):
-                    if rest.strip() and len(rest) - len(rest.lstrip()) <= indent:
-                        break
-                    last = after
-                loops.append((number, last))
+        return cpp_budget_findings(text, reasoned, looking, folders)
+    if kind == "python":
+        return python_budget_findings(text, reasoned, looking)
+    if kind == "shell":
+        return shell_budget_findings(text, reasoned, looking)
+    return []
+
+
+def budget_said(line, total):
+    if total is None:
+        return (line, "pauses a clock: reason excuses, of a length the check cannot read (each one a literal, a "
+                      "constant of the file or a clamp to one, never repeated by a loop, goto, lambda or recursion), "
+                      f"so not shown to stay within {CLOCK_PAUSE_LIMIT_MS} ms")
+    return (line, f"pauses a clock: reason excuses that last {total:.0f} ms together in one body, past the "
+                  f"{CLOCK_PAUSE_LIMIT_MS} ms an excuse may hold")
+
+
+def cpp_budget_findings(text, reasoned, looking, folders=()):
+    import compiler_reading
+    import pause_budget
+
+    compiled, origin = compiler_reading.preprocessed(text, folders=folders)
+    if compiled is None:
+        return [(1, "the preprocessor cannot read it, so its excused pauses cannot be summed: " + origin)]
+    code = split_cpp(compiled)[0]
+    lengths = pause_budget.CppLengths(code)
+    line_starts = [0] + [m.end() for m in re.finditer(r"\n", code)]
+
+    def line_of(offset):
+        index = bisect.bisect_right(line_starts, offset) - 1
+        return origin[index] if index < len(origin) else 0
+
+    loops = cpp_loops_with_bodies(code)
+    # A range-for repeats its body too, once for each of what it walks.
+    for match in re.finditer(r"\bfor\s*\(", code):
+        close = past_parentheses(code, match.end() - 1)
+        head = code[match.end():close - 1]
+        if len(split_top(head, ";")) != 3:
+            loops.append((match.start(), "for", head, "", *block_at(code, close)))
+    counting = []
+    for offset, loop_kind, _, condition, start, end in loops:
+        if loop_kind == "for" and re.fullmatch(r"\s*\w+\s*[<>]=?\s*[\w.:]+\s*", condition) and \
+                not re.search(r"\b(?:break|return|ASSERT_\w+|GTEST_SKIP|FAIL)\b", code[start:end + 1]):
+            counting.append((start, end))
+    lambdas = [(m.end() - 1, pause_budget.balanced_end(code, m.end() - 1)) for m in
+               re.finditer(r"\[[^\[\]]*\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?\{", code)]
+    # A lambda's body is a body of its own: its pauses count where it is called (by a signal, a thread).
+    bodies = pause_budget.cpp_bodies(code) + [("", opened, closed) for opened, closed in lambdas]
+    by_name = {}
+    for name, start, end in bodies:
+        by_name.setdefault(name, []).append((start, end))
+
+    def repeated(offset, start, end):
+        """UNKNOWN when something repeats offset's statement an unread number of times, else
+        (factor, {loop name: value})."""
+        factor, fixed = 1, {}
+        for loop_at, loop_kind, head, _, body_start, body_end in loops:
+            if not (start < loop_at and body_start <= offset < body_end + 1):
+                continue
+            listed = re.fullmatch(r"\s*(?:const\s+)?[\w:<>]+\s*(?:const\s*)?[&*]*\s*(\w+)\s*:\s*\{([^{}]*)\}\s*", head) \
+                if loop_kind == "for" else None
+            if not listed:
+                return None
+            values = [lengths.amount(part) for part in split_top(listed.group(2), ",")]
+            factor *= len(values)
+            if values and None not in values:
+                fixed[listed.group(1)] = max(values)
+        return factor, fixed
+
+    # The functions that pause, themselves or through a function of the file they call.
+    pausing = {(start, end) for _, start, end in bodies if pause_budget.cpp_pauses(code, lengths, start, end)}
+    while True:
+        more = {(start, end) for name, start, end in bodies if (start, end) not in pausing and any(
+            re.search(r"(?<![\w.>:])" + re.escape(callee) + r"\s*\(", code[start:end])
+            for callee, places in by_name.items() if callee and any(place in pausing for place in places))}
+        if not more:
+            break
+        pausing |= more
+    totals = {}
+
+    def body_total(name, start, end, visiting):
+        """(total ms or None, the line where it is first unreadable or first past the limit, whether
+        a reasoned pause is among them)."""
+        key = (start, end)
+        if key in totals:
+            return totals[key]
+        if key in visiting:
+            # It calls itself: unknown how often, if it pauses at all.
+            return (None, line_of(start), False) if key in pausing else (0, 0, False)
+        visiting = visiting | {key}
+        total, where = 0.0, 0
+        judged = any(line_of(start) <= line <= line_of(end - 1) for line in reasoned)
+        has_goto = re.search(r"\bgoto\b", code[start:end]) is not None
+        steps = [(offset, called, ms) for offset, called, ms in pause_budget.cpp_pauses(code, lengths, start, end)]
+        for callee, places in by_name.items():
+            if not callee or callee in pause_budget.CPP_PAUSES:
+                continue
+            for call in re.finditer(r"(?<![\w.>:])" + re.escape(callee) + r"\s*\(", code[start:end]):
+                steps.append((start + call.start(), callee, places))
+        inner_lambdas = [(o, c) for o, c in lambdas if start < o and c <= end]
+        for offset, called, ms in sorted(steps, key=lambda step: step[0]):
+            if any(o < offset < c for o, c in inner_lambdas):
+                continue  # the lambda's own body judges it
+            line = line_of(offset)
+            if isinstance(ms, list):
+                # A call of a function of the file: its pauses count here.
+                inner = [body_total(called, s, e, visiting) for s, e in ms if (s, e) != key]
+                if not inner and ms and key in pausing:
+                    inner = [(None, line, True)]  # it calls itself, and pauses
+                if all(t == 0 for t, _, _ in inner):
+                    continue  # it pauses nowhere
+                judged = judged or any(j for _, _, j in inner)
+                ms = None if any(t is None for t, _, _ in inner) else max(t for t, _, _ in inner)
+            else:
+                around = [line_of(at) for at, _, _, _, s, e in loops if s <= offset < e + 1] + [line]
+                if any(n in looking for n in around) and not any(s <= offset < e + 1 for s, e in counting):
+                    continue  # between two looks at a state, under the loop's own deadline
+            turns = None if has_goto else repeated(offset, start, end)
+            if turns and turns[1] and ms is None:
+                saved = dict(lengths.fixed)
+                lengths.fixed.update(turns[1])
+                call = next((c for c in pause_budget.cpp_pauses(code, lengths, offset, end) if c[0] == offset), None)
+                lengths.fixed = saved
+                ms = call[2] if call else None
+            if ms is None or turns is None:
+                if total is not None:
+                    total, where = None, line
+                continue
+            if total is not None:
+                total += ms * turns[0]
+                if total > CLOCK_PAUSE_LIMIT_MS and not where:
+                    where = line
+        totals[key] = (total, where, judged)
+        return totals[key]
+
     found = []
-    for number in pauses:
-        if number in looking and not any(first <= number <= last for first, last in counting):
-            continue  # between two looks at a state, under the loop's own deadline
-        if any(first < number <= last or first == number and kind == "cpp" and "{" not in text.split("\n")[number - 1]
-               for first, last in loops):
-            found.append((number, "a pause a clock: reason excuses, repeated by a loop that looks at no state"))
-            continue
-        length = excused_pause_length(code, starts[number - 1], kind) if number <= len(starts) else None
-        if length is None:
-            found.append((number, f"a pause a clock: reason excuses, of a length the check cannot read (a literal, a "
-                                  f"constant of the file, or min with one, of at most {CLOCK_PAUSE_LIMIT_MS} ms)"))
-        elif length > CLOCK_PAUSE_LIMIT_MS:
-            found.append((number, f"a pause of {length:.0f} ms a clock: reason excuses, past the {CLOCK_PAUSE_LIMIT_MS} ms "
-                                  "an excuse may hold"))
-    return found
+    for name, start, end in bodies:
+        total, where, judged = body_total(name, start, end, frozenset())
+        if judged and (total is None or total > CLOCK_PAUSE_LIMIT_MS):
+            found.append(budget_said(where or line_of(start), total))
+    return sorted(set(found))
+
+
+def python_budget_findings(text, reasoned, looking):
+    import pause_budget
+    return [budget_said(line, total) for line, total in pause_budget.python_budget(text, reasoned, looking,
+                                                                                     CLOCK_PAUSE_LIMIT_MS)]
+
+
+def shell_budget_findings(text, reasoned, looking):
+    import pause_budget
+    return [budget_said(line, total) for line, total in pause_budget.shell_budget(text, reasoned, looking,
+                                                                                    CLOCK_PAUSE_LIMIT_MS)]
 
 
 def judged_alone(index):
@@ -5242,10 +5298,11 @@ def judged_file(entry):
     excused = None
     if kind in HELPER_KINDS and relative.startswith(helper_folders()) and (
             "clock:" in text or relative.startswith("bench/")) or \
-            "clock:" in text and relative.startswith("tests/") and kind in ("cpp", "python"):
+            "clock:" in text and relative.startswith("tests/") and kind in ("cpp", "python", "shell"):
         excused = findings_in(without_reasons(text), relative, kind=kind)
-        if relative.startswith("tests/") and kind in ("cpp", "python"):
-            kept = merged(kept, excused_pause_findings(text, kind, kept, excused))
+        if relative.startswith("tests/") and kind in ("cpp", "python", "shell"):
+            kept = merged(kept, excused_pause_findings(text, kind, kept, excused,
+                                                       folders if kind == "cpp" and "compiled" not in AS_READ_OFF else ()))
     return relative, kept, excused, shell_lines_in(text, name), shell_unreadable(text) if kind == "shell" else None
 
 
@@ -8853,10 +8910,29 @@ EXCUSED_PAUSE_ROWS = [
     (".cpp", "void f()\n{\n    for (const int ms : { 9000, 9000 })\n"
              "        QThread::msleep(static_cast<unsigned long>(ms)); // clock: each length\n}\n", True),
     (".cpp", "void f()\n{\n    for (const int ms : { 0, 450, 900 }) {\n        run(ms);\n    }\n    const int ms = 450;\n"
-             "    QThread::msleep(static_cast<unsigned long>(ms)); // clock: one length\n}\n", False),
+             "    QThread::msleep(static_cast<unsigned long>(ms)); // clock: one length\n}\n", True),
     (".cpp", "void f(QFile &f)\n{\n    // clock: between looks, under the deadline\n    while (!f.exists() && !deadline.hasExpired())\n"
              "        QThread::msleep(std::max(1, wanted)); // clock: between looks, under the deadline\n}\n", False),
     (".py", "import time\ntime.sleep(0.5)  # clock: a quiet while\n", False),
+    # All the pauses of a body together, of any kind, with their units from the call.
+    (".cpp", "void f()\n{\n    QThread::msleep(10); QThread::sleep(20); // clock: a quiet while\n}\n", True),
+    (".cpp", "void f()\n{\n    QThread::msleep(8000); // clock: a quiet while\n    QThread::msleep(8000); // clock: again\n}\n", True),
+    (".cpp", "void f()\n{\n    QThread::msleep(8000); // clock: a quiet while\n}\nvoid g()\n{\n    QThread::msleep(8000); // clock: again\n}\n",
+     False),
+    (".cpp", "void f()\n{\n    ::poll(nullptr, 0, 20000); // clock: a quiet while\n}\n", True),
+    (".cpp", "void f()\n{\n    cv.wait_for(held, std::chrono::seconds(20)); // clock: a quiet while\n}\n", True),
+    (".cpp", "#define milliseconds seconds\nvoid f()\n{\n    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: a quiet while\n}\n",
+     True),
+    (".cpp", "constexpr int k = 100;\n#define k 20000\nvoid f()\n{\n    QThread::msleep(k); // clock: a quiet while\n}\n", True),
+    (".cpp", "static void p()\n{\n    QThread::msleep(8000); // clock: a quiet while\n}\nvoid f()\n{\n    p();\n    p();\n}\n", True),
+    (".cpp", "void f()\n{\n    QThread::msleep(5000); // clock: a quiet while\n    QThread::msleep(5000); // clock: again\n}\n", False),
+    (".py", "import threading\nthreading.Event().wait(20)  # clock: a quiet while\n", True),
+    (".py", "import time\n[time.sleep(8) for _ in range(3)]  # clock: a quiet while\n", True),
+    (".py", "import time\ntime.sleep(8)  # clock: a quiet while\ntime.sleep(8)  # clock: again\n", True),
+    (".py", "import time\ndef f():\n    time.sleep(8)  # clock: a quiet while\ndef g():\n    time.sleep(8)  # clock: again\n", False),
+    (".sh", "#!/bin/bash\nsleep 20 # clock: a quiet while\n", True),
+    (".sh", "#!/bin/bash\nsleep 8 # clock: a quiet while\nread -t 8 x # clock: again\n", True),
+    (".sh", "#!/bin/bash\nsleep 2 # clock: a quiet while\n", False),
 ]
 
 
