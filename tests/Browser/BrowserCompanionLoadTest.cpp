@@ -21,7 +21,9 @@
 #include <atomic>
 #include <future>
 #include <iostream>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 namespace {
@@ -365,7 +367,7 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
         frameStarts.append(stream.size());
         stream += CompanionFrameClient::header(static_cast<std::uint32_t>(body.size())) + body;
     }
-    // Where the stream is cut; the pieces are sent with a pause between them.
+    // Where the stream is cut; each piece goes once the service has taken the one before off the socket.
     QList<qsizetype> insideHeaders, insideBodies, bytes;
     for (const qsizetype start : frameStarts) {
         insideHeaders.append(start + 2);
@@ -377,12 +379,11 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
     {
         const char *name;
         QList<qsizetype> cuts;
-        std::chrono::microseconds pause;
     } cases[] = {
-        { "all at once", {}, {} },
-        { "cut inside every header", insideHeaders, std::chrono::milliseconds(5) },
-        { "cut inside every body", insideBodies, std::chrono::milliseconds(5) },
-        { "small pieces", bytes, std::chrono::microseconds(50) },
+        { "all at once", {} },
+        { "cut inside every header", insideHeaders },
+        { "cut inside every body", insideBodies },
+        { "small pieces", bytes },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,12 +393,17 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
             const timeval timeout { 10, 0 };
             // clock: a bound on the read of the service's answer, a state: the read ends when it comes
             ::setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            // Bytes sent and not yet read by the service.
+            const auto takenOff = [&] {
+                int unread = 0;
+                return ::ioctl(client.fd(), SIOCOUTQ, &unread) == 0 && unread == 0;
+            };
             std::thread sender([&] {
                 qsizetype from = 0;
                 for (const qsizetype cut : c.cuts) {
                     client.sendRaw(stream.mid(from, cut - from));
                     from = cut;
-                    std::this_thread::sleep_for(std::min(c.pause, std::chrono::microseconds(15000000))); // clock: a sender that pauses is the case
+                    (void)tandrel::test::waitUntil(takenOff, 10000);
                 }
                 client.sendRaw(stream.mid(from));
             });
