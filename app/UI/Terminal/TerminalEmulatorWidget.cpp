@@ -232,6 +232,17 @@ int charactersIn(const QString &text)
     return int(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isLowSurrogate(); }));
 }
 
+// The first `count` characters of `text`.
+QString firstCharacters(const QString &text, int count)
+{
+    qsizetype units = 0;
+    for (int seen = 0; units < text.size(); ++units) {
+        if (!text.at(units).isLowSurrogate() && seen++ == count)
+            break;
+    }
+    return text.left(units);
+}
+
 // Whether `rows` go on from `told`: every told row the same, the last one
 // perhaps written on since.
 bool goesOnFrom(const std::vector<QString> &told, const std::vector<QString> &rows)
@@ -348,6 +359,34 @@ void TerminalEmulatorWidget::scrolledOff(const QString &row)
     }
 }
 
+// Text `added` after the `told` text, then `gone` (its start) scrolled off:
+// the told text that went is removed first, so each insertion names its
+// place in the text as it ends, and one that ends at the cursor has the
+// caret told after it at its end (Orca speaks output no key caused only
+// then). New text that scrolled off untold is told inserted and removed
+// before the rest.
+void TerminalEmulatorWidget::tellGoneThenNew(const QString &told, std::vector<QString> added, QString gone)
+{
+    int place = charactersIn(told);
+    const int fromTold = std::min(charactersIn(gone), place);
+    const QString toldGone = firstCharacters(gone, fromTold);
+    tellRemoved(0, toldGone);
+    gone.remove(0, toldGone.size());
+    place -= fromTold;
+    for (QString &text : added) {
+        const QString passed = firstCharacters(text, std::min(charactersIn(gone), charactersIn(text)));
+        gone.remove(0, passed.size());
+        text.remove(0, passed.size());
+        // Only line ends passing tell nothing.
+        if (!passed.trimmed().isEmpty()) {
+            tellInserted(place, passed);
+            tellRemoved(place, passed);
+        }
+        tellInserted(place, text);
+        place += charactersIn(text);
+    }
+}
+
 void TerminalEmulatorWidget::tellInserted(int at, const QString &text)
 {
     if (text.isEmpty())
@@ -411,36 +450,29 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
             gone.push_back(added.back());
         }
         added.insert(added.end(), rows.begin(), rows.end());
-        const int keptTold = charactersIn(joined(told));
-        if (openRow || told.empty()) {
-            tellInserted(keptTold, joined(added));
-        } else {
-            tellInserted(keptTold, QStringLiteral("\n"));
-            tellInserted(keptTold + 1, joined(added));
-        }
         gone.insert(gone.end(), pushed.begin(), pushed.end());
-        tellRemoved(0, joined(gone) + (now.empty() ? QString() : QStringLiteral("\n")));
+        const QString goneText = joined(gone) + (now.empty() ? QString() : QStringLiteral("\n"));
+        if (openRow || told.empty())
+            tellGoneThenNew(joined(told), { joined(added) }, goneText);
+        else
+            tellGoneThenNew(joined(told), { QStringLiteral("\n"), joined(added) }, goneText);
     } else if (!switched && goesOnFrom(told, rows)) {
         // Output went on from what was told, scrolling or not: the new text
         // (the rest of the last told row, then each new row) is told at the
-        // end of what was told, then the rows gone off the top are removed.
+        // end of what was told, after the rows gone off the top are removed.
         // New rows are told from their own start, so a reader that widens
         // an insertion to whole lines hears no told row again: an empty
         // told last row is where they begin; a told row with text gets its
         // line end (and what went on in it) told on its own first.
-        const int end = charactersIn(joined(told));
+        const QString goneText = pushed.empty() ? QString() : joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n"));
         if (told.empty() || told.back().isEmpty()) {
-            tellInserted(end, joined(rows, told.empty() ? 0 : told.size() - 1));
+            tellGoneThenNew(joined(told), { joined(rows, told.empty() ? 0 : told.size() - 1) }, goneText);
         } else {
             QString ending = rows[told.size() - 1].mid(told.back().size());
             if (rows.size() > told.size())
                 ending += QLatin1Char('\n');
-            tellInserted(end, ending);
-            if (rows.size() > told.size())
-                tellInserted(end + charactersIn(ending), joined(rows, told.size()));
+            tellGoneThenNew(joined(told), { ending, joined(rows, told.size()) }, goneText);
         }
-        if (!pushed.empty())
-            tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
     } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
         // A clear, a redraw or the other screen: told anew.
         QAccessibleTextUpdateEvent replaced(this, 0, joined(told), joined(now));
@@ -449,9 +481,19 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         // Rows rewritten, or scrolled inside a region: each run of rows that
         // changed is told removed and inserted where it stands, top down,
         // then the rows gone off the top are removed.
-        tellChangedRows(told, rows);
-        if (!pushed.empty())
+        // Told rows gone off the top are removed first, as above; rows
+        // that went off untold keep the old order (changes, then removal).
+        const auto toldGoneFirst = [&] {
+            return pushed.size() <= told.size() && std::equal(pushed.begin(), pushed.end(), told.begin());
+        };
+        if (!pushed.empty() && toldGoneFirst()) {
             tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
+            tellChangedRows(std::vector<QString>(told.begin() + qsizetype(pushed.size()), told.end()), now);
+        } else {
+            tellChangedRows(told, rows);
+            if (!pushed.empty())
+                tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
+        }
     }
     QAccessibleTextCursorEvent caret(this, cursorOffset());
     QAccessible::updateAccessibility(&caret);

@@ -73,6 +73,7 @@ private:
     // Tells the runs of rows that differ between `told` and `rows` (those
     // kept matched in order), each as removed and inserted in its place.
     void tellChangedRows(const std::vector<QString> &told, const std::vector<QString> &rows);
+    void tellGoneThenNew(const QString &told, std::vector<QString> added, QString gone);
     void tellInserted(int at, const QString &text);
     void tellRemoved(int at, const QString &text);
 

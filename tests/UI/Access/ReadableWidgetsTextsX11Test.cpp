@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 
 // What a screen reader gets when it reads a text piece by piece (character,
@@ -152,12 +153,13 @@ protected:
     }
 
     // Shows `terminal` and starts `listener` on the text changes this program tells.
-    void showHeard(TerminalEmulatorWidget &terminal, const QString &title, AccessibleEventListener &listener)
+    void showHeard(TerminalEmulatorWidget &terminal, const QString &title, AccessibleEventListener &listener,
+        const QStringList &events = { QStringLiteral("object:text-changed") })
     {
         terminal.setWindowTitle(title);
         terminal.show();
         ASSERT_TRUE(tandrel::test::waitUntilExposed(&terminal));
-        ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }));
+        ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), events));
         QWidget *marks = app.window->centralWidget();
         ASSERT_TRUE(listener.catchUp(marks) || listener.catchUp(marks));
     }
@@ -481,6 +483,13 @@ struct HeardScreen
     // end of a told row is never taken for a row's start.
     QString told;
     int insertsInsideARow = 0;
+    // Insertions that reached the end of the text when the caret was then
+    // told there but not next, at their end: Orca speaks output no key
+    // caused only when the caret stands at the end of the insertion.
+    QStringList caretsNotAtOutputsEnd;
+    int caretsAtOutputsEnd = 0;
+    std::optional<std::pair<size_t, size_t>> lastInsert; // its place and end
+    bool insertLast = false;
 
     // Applies the terminal's events from `first` on; false on a delete of
     // text that is not there.
@@ -497,9 +506,25 @@ struct HeardScreen
             const QList<uint> units = event.data.toUcs4();
             const std::u32string text(units.begin(), units.end());
             const size_t at = size_t(event.detail1);
+            if (event.type.endsWith(QStringLiteral("caret-moved"))) {
+                if (lastInsert && at == model.size() && at >= lastInsert->first) {
+                    if (insertLast && lastInsert->second == at)
+                        ++caretsAtOutputsEnd;
+                    else
+                        caretsNotAtOutputsEnd << QStringLiteral("caret %1 after the insertion at %2 to %3")
+                                                     .arg(at)
+                                                     .arg(lastInsert->first)
+                                                     .arg(lastInsert->second);
+                }
+                lastInsert.reset();
+                continue;
+            }
+            insertLast = event.type.endsWith(QStringLiteral(":insert"));
             if (event.type.endsWith(QStringLiteral(":insert"))) {
                 if (at > model.size())
                     return false;
+                if (at == model.size())
+                    lastInsert = std::make_pair(at, at + text.size());
                 if (at > 0 && model[at - 1] != U' ')
                     ++insertsInsideARow;
                 told += event.data;
@@ -606,7 +631,8 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
 {
     TerminalEmulatorWidget terminal;
     AccessibleEventListener listener;
-    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Bursts"), listener));
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Bursts"), listener,
+        { QStringLiteral("object:text-changed"), QStringLiteral("object:text-caret-moved") }));
     QWidget *marks = app.window->centralWidget();
     std::mt19937 random(75);
     QStringList printed;
@@ -637,6 +663,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     EXPECT_EQ(withoutSpaces(screen.told).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
         << screen.heard.join('\n').toStdString();
     EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
+    // Output that scrolled the screen ends at the caret, told next.
+    EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
+    EXPECT_GE(screen.caretsAtOutputsEnd, 8) << screen.heard.join('\n').toStdString();
 
     // A burst longer than the rows kept between two tellings: its last rows
     // (those kept and those on screen) are told, once, in order, after one
@@ -661,6 +690,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
     EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
         withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
+    EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
 }
 
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
