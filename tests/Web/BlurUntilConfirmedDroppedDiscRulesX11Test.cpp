@@ -18,7 +18,8 @@
 // `all` that passes discs on), or one it keeps but reads otherwise (a
 // forgiving `:is()` that lost its selector, a false `@supports`, a media
 // query read as `not all`), beside a kept rule the engine writes back with
-// more disc words, delivered inline, linked, imported, in a sheet made by
+// more disc words, delivered inline, linked (in UTF-8, or UTF-16 after a
+// byte order mark), imported, in a sheet made by
 // script or in a same-site frame, on any element with text (a field, a span, an editable block,
 // a select's option). During a capture no screen grab of the shown page has
 // the text's ink, and nothing in the session holds the value.
@@ -42,7 +43,7 @@ const char *const kDropped[] = { "body:has(#s) #s { -webkit-text-security: disc 
     // Dropped, naming nothing that draws discs: what they pass on does.
     "body { --d: disc } #s { -webkit-text-security: var(--t, none) } body:has(#s) #s { --t: var(--d) }",
     "body { -webkit-text-security: disc } #s { -webkit-text-security: none } body:has(#s) #s { all: unset }" };
-enum Delivery { inlineSheet, linked, imported, constructed, framed, deliveries };
+enum Delivery { inlineSheet, linked, linkedUtf16, imported, constructed, framed, deliveries };
 const char kLook[] = "position:absolute;left:10px;top:10px;width:600px;height:70px;font:bold 48px monospace;"
                      "color:#000;background:#fff;border:0;padding:0;margin:0";
 const char *const kElements[] = { "<input id=s value=\"%V\" style=\"%L\">", "<textarea id=s style=\"%L\">%V</textarea>",
@@ -72,11 +73,27 @@ Variant variant(QRandomGenerator &random, int index, int firstForm)
     return made;
 }
 
+// A sheet's bytes as served: UTF-16 after a byte order mark for the one
+// delivery that asks for it, which a reader of UTF-8 sees as noise.
+QByteArray sheetBytesOf(const Variant &made)
+{
+    if (made.delivery != linkedUtf16)
+        return made.sheet;
+    const QString text = QString::fromUtf8(made.sheet);
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar unit : text) {
+        bytes += char(unit.unicode() & 0xff);
+        bytes += char(unit.unicode() >> 8);
+    }
+    return bytes;
+}
+
 QByteArray headOf(const Variant &made, int index)
 {
     const QByteArray sheet = "v" + QByteArray::number(index) + ".css";
     switch (made.delivery) {
     case linked:
+    case linkedUtf16:
         return "<link rel=stylesheet href=" + sheet + ">";
     case imported:
         return "<style>@import \"" + sheet + "\";</style>";
@@ -125,7 +142,7 @@ std::optional<std::vector<bool>> chromiumDrawsDiscs(const std::vector<Variant> &
         const int index = int(i);
         files.append({ QStringLiteral("v%1.html").arg(index), pageOf(variants[i], index) });
         files.append({ frameName(index), documentOf(variants[i], index) });
-        files.append({ QStringLiteral("v%1.css").arg(index), variants[i].sheet });
+        files.append({ QStringLiteral("v%1.css").arg(index), sheetBytesOf(variants[i]) });
         frames += "<iframe src=v" + QByteArray::number(index) + ".html style=\"width:640px;height:200px\"></iframe>";
     }
     files.prepend({ QStringLiteral("page.html"), "<!doctype html><html><body>" + frames + "</body></html>" });
@@ -168,7 +185,7 @@ TEST(BlurUntilConfirmedDroppedDiscRulesX11Test, NoGrabShowsTextADroppedRuleDraws
     for (size_t i = 0; i < variants.size(); ++i) {
         server.add(QStringLiteral("/v%1.html").arg(i), { "text/html", pageOf(variants[i], int(i)) });
         server.add("/" + frameName(int(i)), { "text/html", documentOf(variants[i], int(i)) });
-        server.add(QStringLiteral("/v%1.css").arg(i), { "text/css", variants[i].sheet, 0, -1, true });
+        server.add(QStringLiteral("/v%1.css").arg(i), { "text/css", sheetBytesOf(variants[i]), 0, -1, true });
     }
     MaskedCompanionCapture capture(QSize(640, 240));
     ASSERT_TRUE(capture.load(server.url(QStringLiteral("/plain.html")).toString()));

@@ -23,10 +23,11 @@
 // says which fields it draws as discs. A linked sheet is read only as the
 // engine stored it: one it was told not to store cannot be shown to be the
 // text the engine parsed, and its document is held secret, though a browser
-// draws it plain. Another origin's sheet read through CORS is trusted where
-// its bytes parse to the rules the engine kept and name no disc; one loaded
-// without CORS holds its document secret only beside a field that takes
-// text or a style that names discs.
+// draws it plain. Another origin's sheet, read through CORS or not, is
+// never read: its server may answer a second read otherwise than the
+// engine's, so its document is held secret whatever it holds. A sheet's
+// bytes are decoded as the engine decodes them (a byte order mark, the
+// answer's charset).
 namespace {
 
 using namespace tandrel::test;
@@ -38,9 +39,10 @@ struct DiscsCase
     const char *body; // the field, #f, or a host #h of a shadow root holding it
     bool discs; // a current browser draws the field as discs
     bool unread = false; // the mask cannot read a sheet: secret all the same
-    // Blurred whole on screen though not secret: a sheet whose rules cannot
-    // be read may give any pseudo-element an image.
-    bool imagesUnread = false;
+    const char *sheetType = "text/css"; // of utf16.css
+    // Its sheet's charset is told only by the answer's header, which a file
+    // for the reference has not.
+    bool noFileReference = false;
 };
 
 const char kField[] = "<input id=f value=%VALUE% style=\"position:absolute;left:10px;top:10px;width:200px;"
@@ -90,10 +92,10 @@ const DiscsCase kCases[] = {
     { "DroppedWithoutDiscs", "<style>body:has(#f) #f { color: #000 }</style>", kField, false },
     { "LinkedSheetKept", "<link rel=stylesheet href=kept.css>", kField, false },
     { "LinkedSheetNotStored", "<link rel=stylesheet href=unstored.css>", kField, false, true },
-    // Another origin's sheet ("%OTHER/"). Loaded through CORS, its rules
-    // are read and its bytes compared with them; loaded without, its rules
-    // are kept from every script and may draw discs on any field.
-    { "OtherOriginSheetReadByCors", "<link rel=stylesheet crossorigin href=%OTHER/cors/plain.css>", kField, false },
+    // Another origin's sheet ("%OTHER/"), loaded through CORS or not: its
+    // bytes are unknown, whatever the page holds beside it.
+    { "OtherOriginSheetReadByCors", "<link rel=stylesheet crossorigin href=%OTHER/cors/plain.css>", kField, false,
+        true },
     { "OtherOriginSheetReadByCorsNamingDiscs", "<link rel=stylesheet crossorigin href=%OTHER/cors/kept.css>", kField,
         false, true },
     { "OtherOriginSheetReadByCorsImportingDiscs", "<link rel=stylesheet crossorigin href=%OTHER/cors/imp.css>", kField,
@@ -101,8 +103,12 @@ const DiscsCase kCases[] = {
     { "OtherOriginSheetWithCors", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kField, false, true },
     { "OtherOriginSheetImportingDiscs", "<link rel=stylesheet href=%OTHER/cors/imp.css>", kField, true },
     { "OtherOriginSheetWithoutCors", "<link rel=stylesheet href=%OTHER/kept.css>", kField, false, true },
-    { "OtherOriginUnreadSheetBesideNoField", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kSpan, false, false,
-        true },
+    { "OtherOriginUnreadSheetBesideNoField", "<link rel=stylesheet href=%OTHER/cors/plain.css>", kSpan, false, true },
+    // A same-origin sheet in UTF-16, told by a byte order mark or by the
+    // answer's charset alone: read as UTF-8 its dropped rule is noise.
+    { "LinkedSheetUtf16ByMark", "<link rel=stylesheet href=utf16.css>", kField, true, false, "text/css" },
+    { "LinkedSheetUtf16ByHeader", "<link rel=stylesheet href=utf16.css>", kField, true, false,
+        "text/css; charset=utf-16le", true },
     { "OtherOriginUnreadSheetBesideAPasswordField", "<link rel=stylesheet href=%OTHER/cors/plain.css>",
         kSpanBesideAPassword, false, true },
     { "OtherOriginUnreadSheetBesideDiscWords", "<link rel=stylesheet href=%OTHER/cors/plain.css><style>ul { "
@@ -120,14 +126,27 @@ QByteArray pageOf(const DiscsCase &row, const QByteArray &value, const QByteArra
           "})</script></body></html>";
 }
 
+// The has-sheet in UTF-16LE, after a byte order mark where asked.
+QByteArray utf16Sheet(bool marked)
+{
+    QByteArray bytes = marked ? QByteArray("\xff\xfe", 2) : QByteArray();
+    for (const QChar unit : QString::fromLatin1(kHasSheet)) {
+        bytes += char(unit.unicode() & 0xff);
+        bytes += char(unit.unicode() >> 8);
+    }
+    return bytes;
+}
+
 // Whether a current headless Chromium draws the case's field as discs;
 // nullopt with no Chromium on the machine.
 std::optional<bool> chromiumDrawsDiscs(const DiscsCase &row)
 {
+    if (row.noFileReference)
+        return std::nullopt;
     const auto dom = chromiumDom({ { QStringLiteral("page.html"), pageOf(row, "REF1", QByteArray()) },
         { QStringLiteral("has.css"), kHasSheet }, { QStringLiteral("kept.css"), kKeptSheet },
         { QStringLiteral("unstored.css"), kKeptSheet }, { QStringLiteral("cors/plain.css"), kPlainSheet },
-        { QStringLiteral("cors/kept.css"), kKeptSheet },
+        { QStringLiteral("cors/kept.css"), kKeptSheet }, { QStringLiteral("utf16.css"), utf16Sheet(true) },
         { QStringLiteral("cors/has.css"), kHasSheet }, { QStringLiteral("cors/imp.css"), kImportSheet } });
     if (!dom)
         return std::nullopt;
@@ -155,6 +174,7 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
     server.add(QStringLiteral("/has.css"), { "text/css", kHasSheet, 0, -1, true });
     server.add(QStringLiteral("/kept.css"), { "text/css", kKeptSheet, 0, -1, true });
     server.add(QStringLiteral("/unstored.css"), { "text/css", kKeptSheet });
+    server.add(QStringLiteral("/utf16.css"), { row.sheetType, utf16Sheet(!row.noFileReference), 0, -1, true });
     const QByteArray anyOrigin = "Access-Control-Allow-Origin: *\r\n";
     server.add(QStringLiteral("/cors/plain.css"), { "text/css", kPlainSheet, 0, -1, false, anyOrigin });
     server.add(QStringLiteral("/cors/kept.css"), { "text/css", kKeptSheet, 0, -1, false, anyOrigin });
@@ -178,7 +198,7 @@ TEST_P(PinsReadAsABrowserReadsUnreadDiscsGuiTest, AFieldACurrentBrowserDrawsAsDi
                 .arg(field));
     };
     const bool secret = row.discs || row.unread;
-    if (secret || row.imagesUnread)
+    if (secret)
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("yes"); }, 20000)) << "shown sharp";
     else
         EXPECT_TRUE(waitUntil([&] { return blurred() == QLatin1String("no"); }, 20000)) << "blurred";

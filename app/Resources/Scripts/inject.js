@@ -245,7 +245,7 @@
         try {
             rules = Array.from(sheet.cssRules);
         } catch (error) {
-            return; // loaded without CORS: judged on its own
+            return; // another origin's: judged unsure on its own
         }
         rules.forEach(function (rule) {
             texts.push(rule.cssText);
@@ -348,12 +348,10 @@
     // undefined while under way, null when it cannot be read. A second load
     // may be answered otherwise than the engine's own (by its request's
     // headers, its cookies, the time), so a sheet of the document's origin
-    // is read only from the cache the engine's load filled. Another origin's
-    // can be read only through CORS, from the cache where it is there: its
-    // text is trusted only where it parses to the very rules the engine
-    // kept and names nothing that may draw discs.
+    // is read only from the cache the engine's load filled, and another
+    // origin's is not read at all: its server can tell the reads apart.
     var linkedSheetTexts = new Map();
-    function linkedSheetText(address, credentials) {
+    function linkedSheetText(address, linkCharset) {
         if (linkedSheetTexts.has(address))
             return linkedSheetTexts.get(address);
         var url = null;
@@ -362,18 +360,21 @@
         } catch (error) {
         }
         var fixed = url && /^(data|blob):$/.test(url.protocol);
-        var web = url && /^https?:$/.test(url.protocol);
-        if (!fixed && !web) {
+        var own = url && /^https?:$/.test(url.protocol) && url.origin === location.origin;
+        if (!fixed && !own) {
             linkedSheetTexts.set(address, null);
             return null;
         }
         linkedSheetTexts.set(address, undefined);
         try {
-            var asked = fixed ? {}
-                : url.origin === location.origin ? { cache: 'only-if-cached', mode: 'same-origin', credentials: 'same-origin' }
-                : { cache: 'force-cache', mode: 'cors', credentials: credentials };
+            var asked = fixed ? {} : { cache: 'only-if-cached', mode: 'same-origin', credentials: 'same-origin' };
             fetch(url.href, asked).then(function (response) {
-                return response.ok || response.status === 0 && fixed ? response.text() : null;
+                if (!(response.ok || response.status === 0 && fixed))
+                    return null;
+                var type = response.headers.get('content-type');
+                return response.arrayBuffer().then(function (bytes) {
+                    return sheetTextOf(new Uint8Array(bytes), type, linkCharset);
+                });
             }).then(function (text) {
                 linkedSheetTexts.set(address, typeof text === 'string' ? text : null);
                 sheetTextsRead();
@@ -386,33 +387,92 @@
         }
         return undefined;
     }
+    // A linked sheet's bytes decoded as the engine decodes them: a byte
+    // order mark, else the answer's charset, else a leading @charset, else
+    // the document's encoding. Null where the encoding cannot be named or
+    // the bytes do not decode cleanly.
+    function sheetTextOf(bytes, contentType, linkCharset) {
+        var label = null;
+        if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf)
+            label = 'utf-8';
+        else if (bytes[0] === 0xfe && bytes[1] === 0xff)
+            label = 'utf-16be';
+        else if (bytes[0] === 0xff && bytes[1] === 0xfe)
+            label = 'utf-16le';
+        if (!label) {
+            var fromType = charsetOfType(contentType);
+            if (fromType === null)
+                return null;
+            label = fromType;
+        }
+        if (!label)
+            label = charsetRuleOf(bytes);
+        if (!label) {
+            // A link's own charset is one more guess the engine may take.
+            if (linkCharset !== null)
+                return null;
+            label = document.characterSet || 'utf-8';
+        }
+        try {
+            return new TextDecoder(label, { fatal: true }).decode(bytes);
+        } catch (error) {
+            return null;
+        }
+    }
+    // The charset a Content-Type names: '' for none, null for one that
+    // cannot be told (named twice, cut).
+    function charsetOfType(contentType) {
+        var named = [];
+        String(contentType || '').split(';').slice(1).forEach(function (parameter) {
+            var at = parameter.indexOf('=');
+            if (at >= 0 && parameter.slice(0, at).trim().toLowerCase() === 'charset')
+                named.push(parameter.slice(at + 1).trim());
+        });
+        if (named.length === 0)
+            return '';
+        if (named.length > 1)
+            return null;
+        var value = named[0];
+        if (value[0] === '"') {
+            if (value.length < 2 || value[value.length - 1] !== '"' || value.indexOf('\\') >= 0)
+                return null;
+            value = value.slice(1, -1);
+        }
+        return value || null;
+    }
+    // `@charset "name";` as the sheet's very first bytes; the two UTF-16
+    // names there mean UTF-8, since the sheet was read as ASCII to see them.
+    function charsetRuleOf(bytes) {
+        var head = '@charset "';
+        for (var i = 0; i < head.length; ++i) {
+            if (bytes[i] !== head.charCodeAt(i))
+                return '';
+        }
+        var name = '';
+        for (var at = head.length; at < Math.min(bytes.length, 1024) - 1; ++at) {
+            if (bytes[at] === 0x22 && bytes[at + 1] === 0x3b) {
+                var lower = name.toLowerCase();
+                return lower === 'utf-16be' || lower === 'utf-16le' ? 'utf-8' : name || '';
+            }
+            if (bytes[at] > 0x7f)
+                return '';
+            name += String.fromCharCode(bytes[at]);
+        }
+        return '';
+    }
     function fromAnotherOrigin(address) {
         try {
-            return new URL(address, document.baseURI).origin !== location.origin;
+            var url = new URL(address, document.baseURI);
+            return !/^(data|blob):$/.test(url.protocol) && url.origin !== location.origin;
         } catch (error) {
             return true;
         }
     }
-    // The credentials the engine's load of a linked sheet carried.
-    function credentialsOf(sheet) {
+    // The charset a linking element names, null for none.
+    function linkCharsetOf(sheet) {
         var owner = sheet.ownerNode;
-        var mode = owner && owner.getAttribute ? owner.getAttribute('crossorigin') : null;
-        return mode !== null && /^use-credentials$/i.test(mode.trim()) ? 'include' : 'same-origin';
+        return owner && owner.getAttribute && !sheet.ownerRule ? owner.getAttribute('charset') : null;
     }
-    // A sheet whose rules the engine keeps from every script (another
-    // origin's, loaded without CORS) may draw any text as discs; that hides
-    // something only where the document holds a field that takes text or
-    // where any style it can read names a disc-like thing.
-    function unreadableSheetUnsure() {
-        try {
-            return documentMayDrawDiscs() || [document].concat(shadowRootsUnder(document)).some(function (root) {
-                return !!root.querySelector(textTakingFields);
-            });
-        } catch (error) {
-            return true;
-        }
-    }
-    var textTakingFields = 'input:not([type=hidden i]), textarea, [contenteditable]';
     // A sheet's text came: the mask reads the document again, the whole
     // document's hold included.
     function sheetTextsRead() {
@@ -434,8 +494,9 @@
             count = sheet.cssRules.length;
         } catch (error) {
         }
-        if (count < 0)
-            return unreadableSheetUnsure();
+        // Another origin's bytes are unknown, read through CORS or not.
+        if (count < 0 || sheet.href && !enginesOwnSheet.test(sheet.href) && fromAnotherOrigin(sheet.href))
+            return true;
         var known = sheetVerdicts.get(sheet);
         var capable = documentMayDrawDiscs();
         if (known && known.text === ownText && known.count === count && known.href === sheet.href
@@ -466,13 +527,13 @@
         try {
             kept = Array.from(sheet.cssRules);
         } catch (error) {
-            return unreadableSheetUnsure();
+            return true;
         }
         var written;
         if (ownText !== null)
             written = ownText;
         else if (sheet.href && !enginesOwnSheet.test(sheet.href))
-            written = linkedSheetText(sheet.href, credentialsOf(sheet));
+            written = linkedSheetText(sheet.href, linkCharsetOf(sheet));
         else if (sheet.href)
             written = ''; // the engine's own
         else
@@ -492,11 +553,6 @@
             });
             var parsed = scratchRules(unimported.map(itemText).join('\n'));
             if (!parsed || JSON.stringify(cssTexts(parsed)) !== JSON.stringify(cssTexts(kept)))
-                return true;
-            // Another origin's bytes may have been loaded again, not taken
-            // from the engine's cache, and the rules it dropped leave no
-            // trace in those it kept: a text that names discs is not trusted.
-            if (fromAnotherOrigin(sheet.href) && mayDrawDiscs(written))
                 return true;
         }
         var keptImports = kept.filter(function (rule) { return rule.type === importRuleType; });
