@@ -398,12 +398,14 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
                 int unread = 0;
                 return ::ioctl(client.fd(), SIOCOUTQ, &unread) == 0 && unread == 0;
             };
+            std::atomic<bool> pieceUnread = false;
             std::thread sender([&] {
                 qsizetype from = 0;
                 for (const qsizetype cut : c.cuts) {
                     client.sendRaw(stream.mid(from, cut - from));
                     from = cut;
-                    (void)tandrel::test::waitUntil(takenOff, 10000);
+                    if (!tandrel::test::waitUntil(takenOff, 10000))
+                        pieceUnread = true;
                 }
                 client.sendRaw(stream.mid(from));
             });
@@ -411,6 +413,7 @@ TEST_F(BrowserCompanionLoadTest, FramesArriveInAnyPiecesAndAreAnsweredInOrder)
             for (qsizetype i = 0; i < bodies.size(); ++i)
                 result.append(client.readFrame().value_or("(closed)"));
             sender.join();
+            EXPECT_FALSE(pieceUnread) << "the service never read a piece";
             return result;
         });
         ASSERT_EQ(answers.size(), 5);
