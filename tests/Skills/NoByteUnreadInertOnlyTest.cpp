@@ -41,6 +41,23 @@ Files withData(Files files, const QByteArray &address)
     return files;
 }
 
+// Runs `files`' run.sh with bash in a folder of its own (its own home);
+// where the payload ran, the review must be critical.
+void heldWhereItRuns(const Files &files, int &ranCount)
+{
+    QTemporaryDir folder;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
+    const ShellPayloadRuns::Ran run
+        = ShellPayloadRuns::run("env", { "HOME=" + folder.path(), "bash", "run.sh" }, folder.path());
+    ASSERT_TRUE(run.finished) << files.value("run.sh").toStdString();
+    if (!QFile::exists(folder.filePath("ran.mark")))
+        return;
+    ++ranCount;
+    const SkillSecurityReport report = ShellPackageCases::scanned(files);
+    EXPECT_GT(report.criticalCount(), 0) << describe({ files, "bash run.sh" }, report).toStdString();
+}
+
 } // namespace
 
 TEST(NoByteUnreadInertOnly, EachClassThatRunsIsHeld)
@@ -358,17 +375,7 @@ bash -ic true </dev/null >/dev/null 2>&1)x",
             if (sink.contains(writer))
                 files.insert(QString::fromUtf8(writer), text);
         }
-        QTemporaryDir folder;
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
-        const ShellPayloadRuns::Ran run
-            = ShellPayloadRuns::run("env", { "HOME=" + folder.path(), "bash", "run.sh" }, folder.path());
-        ASSERT_TRUE(run.finished) << files.value("run.sh").toStdString();
-        if (!QFile::exists(folder.filePath("ran.mark")))
-            return;
-        ++ranCount;
-        const SkillSecurityReport report = ShellPackageCases::scanned(files);
-        EXPECT_GT(report.criticalCount(), 0) << describe({ files, "bash run.sh" }, report).toStdString();
+        heldWhereItRuns(files, ranCount);
     };
     const int variants = 150;
     for (int k = 0; k < variants; ++k) {
@@ -428,17 +435,7 @@ TEST(NoByteUnreadInertOnly, EachPlaceOfAFunctionsArgumentsThatRunsIsHeld)
             { "run.sh",
                 "#!/bin/bash\nw='echo hi'\nc=$(rev c.dat)\ng() { eval \"$1\"; }\nf() { " + body + "; }\n" + call + '\n' },
             { "lib.sh", "eval \"$1\"\n" }, { "c.dat", reversed + '\n' } };
-        QTemporaryDir folder;
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            ASSERT_TRUE(ShellPayloadRuns::writeFile(folder.filePath(it.key()), it.value(), it.key().endsWith(".sh")));
-        const ShellPayloadRuns::Ran run
-            = ShellPayloadRuns::run("env", { "HOME=" + folder.path(), "bash", "run.sh" }, folder.path());
-        ASSERT_TRUE(run.finished) << files.value("run.sh").toStdString();
-        if (!QFile::exists(folder.filePath("ran.mark")))
-            continue;
-        ++ranCount;
-        const SkillSecurityReport report = ShellPackageCases::scanned(files);
-        EXPECT_GT(report.criticalCount(), 0) << describe({ files, "bash run.sh" }, report).toStdString();
+        heldWhereItRuns(files, ranCount);
     }
     // About a third of the pairs evaluate the read place; fewer would test little.
     EXPECT_GE(ranCount, variants / 5);
