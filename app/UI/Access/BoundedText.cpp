@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -692,7 +693,7 @@ void changesInCharacters(QAccessibleEvent *event)
         return;
     }
     QAccessibleInterface *iface = event->accessibleInterface();
-    auto *read = iface ? dynamic_cast<BoundedTextInterface *>(iface->textInterface()) : nullptr;
+    auto *read = iface ? BoundedTextInterface::readHere(iface->textInterface()) : nullptr;
     if (!read) {
         handOn(event);
         return;
@@ -737,6 +738,31 @@ void changesInCharacters(QAccessibleEvent *event)
 }
 
 } // namespace
+
+namespace {
+
+std::unordered_set<const QAccessibleTextInterface *> &live()
+{
+    static std::unordered_set<const QAccessibleTextInterface *> interfaces;
+    return interfaces;
+}
+
+} // namespace
+
+BoundedTextInterface::BoundedTextInterface()
+{
+    live().insert(this);
+}
+
+BoundedTextInterface::~BoundedTextInterface()
+{
+    live().erase(this);
+}
+
+BoundedTextInterface *BoundedTextInterface::readHere(QAccessibleTextInterface *text)
+{
+    return text && live().contains(text) ? static_cast<BoundedTextInterface *>(text) : nullptr;
+}
 
 void BoundedTextInterface::convertEvents()
 {

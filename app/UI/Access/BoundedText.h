@@ -140,6 +140,10 @@ public:
     // carry their place in characters too, for every text read here.
     static void convertEvents();
 
+    // `text` as one read here, or null: found among the live ones without
+    // asking `text` its type (the browser engine's accessibles carry none).
+    static BoundedTextInterface *readHere(QAccessibleTextInterface *text);
+
     // Whether the widget's caret steps over one code point at a time (and
     // so does a reader's character), rather than a whole grapheme.
     virtual bool caretStepsOverCodePoints() const { return false; }
@@ -172,6 +176,11 @@ public:
     static qint64 changesOf(const QObject *object);
 
 protected:
+    BoundedTextInterface();
+    ~BoundedTextInterface() override;
+    BoundedTextInterface(const BoundedTextInterface &) = delete;
+    BoundedTextInterface &operator=(const BoundedTextInterface &) = delete;
+
     // The whole text, and everything below, in UTF-16 positions.
     virtual QString unitText() const = 0;
     virtual int unitCursor() const = 0;
