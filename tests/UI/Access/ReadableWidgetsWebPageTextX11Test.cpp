@@ -1,4 +1,6 @@
+#include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/Capture/WindowWaits.h"
 #include "UI/Access/BoundedText.h"
 #include "Web/WebCompanionController.h"
 
@@ -10,6 +12,8 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <map>
+
 // The text events this application converts pass through one handler for
 // the whole process, the web companion's page's too. The engine's
 // accessibles are built without type information, so asking one for its
@@ -19,22 +23,32 @@ namespace {
 
 using namespace tandrel::test;
 
-int pageTextEvents = 0;
+std::map<QAccessible::Event, int> pageEvents;
 QAccessible::UpdateHandler handlerAfter = nullptr;
 
-// Sits before the conversion, counts the text events of anything but a
-// line edit (the page's), and hands each on.
-void countPageTextEvents(QAccessibleEvent *event)
+// Sits before every handler the application put in place, counts the events
+// of anything but a line edit (the page's), and hands each on.
+void countPageEvents(QAccessibleEvent *event)
 {
-    const QAccessible::Event type = event->type();
-    const bool text = type == QAccessible::TextUpdated || type == QAccessible::TextInserted
-        || type == QAccessible::TextRemoved;
-    if (text && !qobject_cast<QLineEdit *>(event->object()))
-        ++pageTextEvents;
+    if (!qobject_cast<QLineEdit *>(event->object()))
+        ++pageEvents[event->type()];
     handlerAfter(event);
 }
 
-TEST(ReadableWidgetsWebPageTextX11Test, APageChangingItsTextIsHandedOnToTheBridge)
+int textEvents()
+{
+    return pageEvents[QAccessible::TextUpdated] + pageEvents[QAccessible::TextInserted]
+        + pageEvents[QAccessible::TextRemoved];
+}
+
+class ReadableWidgetsWebPageTextX11Test : public ActiveShellTest
+{
+};
+
+// The page changes its fields' text, caret, selection, checked state and
+// value, and moves the focus between them, while the application runs: every
+// kind of event the engine tells passes every handler in place.
+TEST_F(ReadableWidgetsWebPageTextX11Test, APageChangingItsTextIsHandedOnToTheBridge)
 {
     // The bridge turns on once it has read that the bus wants events.
     ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 20000)) << "no AT-SPI bridge came up";
@@ -47,18 +61,25 @@ TEST(ReadableWidgetsWebPageTextX11Test, APageChangingItsTextIsHandedOnToTheBridg
     {
         QFile file(page);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<!doctype html><title>filled</title><input id=f value=a aria-label=Filled><p id=p>a</p>"
-                   "<script>setInterval(() => { f.value += 'x'; p.textContent += 'y'; }, 40);</script>");
+        file.write("<!doctype html><title>filled</title><input id=f value=a aria-label=Filled>"
+                   "<textarea id=t aria-label=Notes>q</textarea><input type=checkbox id=c aria-label=Tick>"
+                   "<input type=range id=r aria-label=Level><p id=p>a</p><script>let n = 0;"
+                   "setInterval(() => { ++n; f.value += 'x'; t.value += 'z'; p.textContent += 'y';"
+                   " c.checked = !c.checked; r.value = n % 100; const field = n % 2 ? f : t; field.focus();"
+                   " field.setSelectionRange(0, n % 3); }, 40);</script>");
     }
     WebCompanionController controller;
     QWebEngineView *view = controller.webView();
     ASSERT_NE(view, nullptr);
     view->resize(640, 400);
     view->show();
+    view->window()->activateWindow();
+    ASSERT_TRUE(waitUntilActive(view->window(), 10000));
+    view->setFocus();
     // As in the application: the conversion is in place for its fields.
     BoundedTextInterface::convertEvents();
-    pageTextEvents = 0;
-    handlerAfter = QAccessible::installUpdateHandler(&countPageTextEvents);
+    pageEvents.clear();
+    handlerAfter = QAccessible::installUpdateHandler(&countPageEvents);
     struct Restore
     {
         ~Restore() { QAccessible::installUpdateHandler(handlerAfter); }
@@ -66,8 +87,9 @@ TEST(ReadableWidgetsWebPageTextX11Test, APageChangingItsTextIsHandedOnToTheBridg
 
     controller.setUrlString(QUrl::fromLocalFile(page).toString());
     controller.loadURL();
-    EXPECT_TRUE(waitUntil([] { return pageTextEvents >= 5; }, 30000))
-        << "the page's text events did not come: " << pageTextEvents;
+    EXPECT_TRUE(waitUntil([] { return textEvents() >= 5 && pageEvents[QAccessible::TextCaretMoved] >= 5; }, 30000))
+        << "the page's events did not come: " << textEvents() << " of text, "
+        << pageEvents[QAccessible::TextCaretMoved] << " of the caret";
 }
 
 } // namespace
