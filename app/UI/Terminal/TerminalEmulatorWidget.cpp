@@ -423,9 +423,11 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
     const bool rowIsNew = lost > 0
         || (goesOnFrom(m_toldRows, rows)
             && (rows.size() > m_toldRows.size() || m_toldRows.empty() || m_toldRows.back().isEmpty()));
+    m_heldRowStart = -1;
     if (!rowWritten && rowIsNew && !now.empty() && !now.back().isEmpty() && m_cursorRow == int(now.size()) - 1) {
         now.back().clear();
         rows.back().clear();
+        m_heldRowStart = int(joined(now).size());
         m_outputPaused.start();
     }
     const bool switched = std::exchange(m_screenSwitched, false);
@@ -501,6 +503,8 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
 
 int TerminalEmulatorWidget::cursorOffset() const
 {
+    if (m_heldRowStart >= 0)
+        return m_heldRowStart;
     const std::vector<Row> rows = screenRows();
     int offset = 0;
     for (int row = 0; row < int(rows.size()); ++row) {

@@ -26,8 +26,10 @@ public:
     int rows() const { return m_rows; }
     // The visible screen as text, rows joined by line feeds, trailing blanks trimmed.
     QString screenText() const;
-    // Where the cursor is in screenText(), and the cell of an offset or point
-    // there (for a screen reader's caret and review).
+    // Where the cursor is in screenText(), as told: while the row it writes
+    // on waits to be told, at that row's start, so the rows told before it
+    // end at the caret (where a reader speaks output no key caused). And the
+    // cell of an offset or point there (for a screen reader's review).
     int cursorOffset() const;
     QRect cellRectAt(int offset) const;
     int offsetAt(const QPoint &point) const;
@@ -97,6 +99,8 @@ private:
     QByteArray m_unfinished;
     // Tells the row being written once the output pauses.
     QTimer m_outputPaused;
+    // Where that row starts in screenText() while it waits; -1 when none does.
+    int m_heldRowStart = -1;
 
     friend struct TerminalEmulatorCallbacks;
 };

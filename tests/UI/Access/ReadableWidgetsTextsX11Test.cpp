@@ -507,7 +507,8 @@ struct HeardScreen
             const std::u32string text(units.begin(), units.end());
             const size_t at = size_t(event.detail1);
             if (event.type.endsWith(QStringLiteral("caret-moved"))) {
-                if (lastInsert && at == model.size() && at >= lastInsert->first) {
+                // A caret past the told text stands in text never told.
+                if (lastInsert && at >= model.size() && at >= lastInsert->first) {
                     if (insertLast && lastInsert->second == at)
                         ++caretsAtOutputsEnd;
                     else
@@ -643,6 +644,11 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         QByteArray bytes;
         for (const QString &row : rows)
             bytes += row.toUtf8() + "\r\n";
+        // Some end on a prompt, a row left unfinished at the cursor.
+        if (burst % 4 == 1) {
+            bytes += "$ ";
+            printed << QStringLiteral("$");
+        }
         // Whole, or cut anywhere as reads come (inside a row, a wide letter's
         // bytes), a few rows or screens at a time.
         const bool whole = burst % 2 == 0;
