@@ -29,6 +29,8 @@ usage: checks_attacked.py [--seed N] [--count N] [--spelt N]     (exit 1 naming 
 import argparse
 import datetime
 import importlib
+import hashlib
+import hmac
 import json
 import os
 import pathlib
@@ -541,7 +543,8 @@ def spelt_tree(root, made):
 
 def poisoned_cache_misses(checker, root, made):
     """The C++ decoys a kept reading changed by another hand hides: the check run with a cache,
-    every kept reading then blanked (its seal left as it was), and the check run again."""
+    every kept reading then blanked (its seal left as it was, or made again with any key kept beside
+    the entries), and the check run again."""
     import compiler_reading
     cached = root / "cache"
     compiler_reading.CACHE_FOLDER = cached
@@ -551,6 +554,11 @@ def poisoned_cache_misses(checker, root, made):
             kept = json.loads(entry.read_text())
             compiled = kept["reading"][0]
             kept["reading"][0] = "\n" * compiled.count("\n")
+            # Sealed again with any key tree code could read beside the entries.
+            for found in cached.rglob("*"):
+                if found.is_file() and found.suffix != ".json":
+                    kept["seal"] = hmac.new(found.read_bytes(), (entry.stem + json.dumps(kept["reading"])).encode(),
+                                            hashlib.sha256).hexdigest()
             entry.write_text(json.dumps(kept))
         again = checker.check_tree(root)
     finally:
