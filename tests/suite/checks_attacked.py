@@ -568,6 +568,32 @@ def poisoned_cache_misses(checker, root, made):
             and not any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in again)]
 
 
+def ring_gap_misses(seed):
+    """The X11 window's longest gap between a test's turns over a year, with tests added at a
+    seeded pace from a ring of the suite's size: within three periods, however they are added."""
+    if str(HERE) not in sys.path:
+        sys.path.insert(0, str(HERE))
+    # clock: the decide check's own module by its name, no wait
+    decide = importlib.import_module("waits_decide")
+    draw = random.Random(f"ring {seed}")
+    ring = [("x11", "x11", f"Ring{draw.randrange(10**9)}Test.case") for _ in range(560)]
+    every = draw.choice([1, 2, 3, 7])
+    last, worst = {}, 0
+    start = datetime.date(2026, 1, 1).toordinal()
+    for day in range(365):
+        if day and day % every == 0:
+            ring.append(("x11", "x11", f"Added{day}.{draw.randrange(10**9)}Test.case"))
+            last.setdefault(ring[-1][2], day - 1)
+        window = decide.days_window(ring, datetime.date.fromordinal(start + day).isoformat())
+        for _, _, name in window[:decide.X11_PER_DAY]:
+            worst = max(worst, day - last.get(name, -1))
+            last[name] = day
+    worst = max([worst] + [365 - last.get(name, -1) for _, _, name in ring])
+    bound = 3 * -(-len(ring) * 4 // (decide.X11_PER_DAY * 3))
+    return [] if worst <= bound else [f"  a test added every {every} day(s) waited {worst} days for its turn "
+                                      f"(bound {bound}, {len(ring)} tests)\n"]
+
+
 def load_checker():
     if str(HERE) not in sys.path:
         sys.path.insert(0, str(HERE))
@@ -707,6 +733,7 @@ def main(argv):
             poisoned = poisoned_cache_misses(checker, spelt_tree(root, spelt), spelt)
             spent = running.result()
             missed = leaving.result()
+    ring_misses = ring_gap_misses(options.seed)
     wrong = []
     for file, (suffix, source, what, waits, *_) in [(f"Decoy{i}Test", d) for i, d in enumerate(made)] + \
             [(f"Spelt{i}Test", d) for i, d in enumerate(spelt)]:
@@ -733,6 +760,10 @@ def main(argv):
         print("nothing_left_running.py missed leftovers:\n" + "".join(missed), end="")
         return 1
     print(f"every one of {len(LEFTOVER_WAYS)} ways to leave a process running was named")
+    if ring_misses:
+        print("waits_decide.py's X11 window left a test unjudged too long:\n" + "".join(ring_misses), end="")
+        return 1
+    print("every X11 test's turn came within three periods as tests were added")
     return 0
 
 if __name__ == "__main__":
