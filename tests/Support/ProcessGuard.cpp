@@ -8,8 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -28,10 +26,7 @@ constexpr char guardName[] = "tandrel-guard";
 
 bool isGuard(pid_t pid)
 {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name == guardName;
+    return procFile(pid, "comm") == std::string(guardName) + "\n";
 }
 
 // Ends every process carrying entry but spare: asked (SIGTERM) for the first
@@ -56,6 +51,25 @@ void endEveryCarrier(const std::string &entry, pid_t spare)
 
 } // namespace
 
+std::string procFile(pid_t pid, const char *name)
+{
+    std::string text;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::vector<pid_t> processesCarrying(const std::string &entry)
 {
     std::vector<pid_t> found;
@@ -67,8 +81,7 @@ std::vector<pid_t> processesCarrying(const std::string &entry)
         const long pid = std::strtol(item->d_name, &end, 10);
         if (pid <= 0 || *end || pid == ::getpid())
             continue;
-        std::ifstream environ("/proc/" + std::string(item->d_name) + "/environ", std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        const std::string all = procFile(pid_t(pid), "environ");
         // Each entry ends in a NUL: one before the first makes every entry whole.
         const std::string wanted = std::string(1, '\0') + entry + std::string(1, '\0');
         if ((std::string(1, '\0') + all).find(wanted) != std::string::npos)

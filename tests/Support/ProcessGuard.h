@@ -6,6 +6,10 @@
 
 namespace tandrel::test {
 
+// The whole of /proc/<pid>/<name>, or what was read before the process went
+// (empty when it is gone): a read that fails ends the text, never the program.
+std::string procFile(pid_t pid, const char *name);
+
 // Every process whose environment holds entry ("NAME=value"), this one left
 // out: what a test program started, down to grandchildren that left its
 // session and were handed to init, still carries the environment it gave them.

@@ -3,9 +3,12 @@
 #include "Support/ProcessGuard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QDate>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,6 +30,13 @@ TEST(NothingLeftRunningTest, DISABLED_LeavesADaemonRunning)
 {
     // clock: ends when the killing test kills this program
     leaveADaemonRunningAndWait();
+}
+
+// Run only by the test below, as a test program that leaves what it is told.
+TEST(NothingLeftRunningTest, DISABLED_LeavesWhatItIsTold)
+{
+    // clock: the script's own run; what it leaves is the state the test below looks for
+    QProcess::execute(QStringLiteral("bash"), { qEnvironmentVariable("TANDREL_TEST_LEAVE") });
 }
 
 // Running, not a zombie waiting for init to reap it.
@@ -225,6 +235,116 @@ TEST(NothingLeftRunningTest, AKilledTestProgramEndsAllItStarted)
         }
         EXPECT_TRUE(ended) << "still running after the program was ended (" << way.name << "):\n" << named;
         ::close(held);
+    }
+}
+
+// Ways a process leaves its test's tree and drops the suite's marks: each
+// leaves `sleep N` running with its environment cleared.
+const char *const escapes[] = {
+    "env -i %1 &",
+    "env -i setsid -f %1",
+    "(env -i nohup %1 </dev/null >/dev/null 2>&1 &)",
+    "env -i bash -c '%1 & disown'",
+    "env -i python3 -c 'import os,sys\nif os.fork() == 0:\n    os.setsid()\n    if os.fork() == 0: os.execvp(sys.argv[1], sys.argv[1:])\n'"
+    " %1",
+};
+// What may stand around one: it changes nothing of the escape.
+const char *const wrappings[] = { "%1", "setsid bash -c \"%1\"", "( %1 )", "bash -c \"%1\"" };
+
+QString escapeOf(const char *escape, const char *wrapping, const QString &command, bool dropsMarks)
+{
+    QString inner = QString::fromLatin1(escape).arg(command);
+    if (!dropsMarks)
+        inner.replace(QStringLiteral("env -i "), QString());
+    if (QString::fromLatin1(wrapping).contains(QLatin1Char('"')))
+        inner.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    // clock: polls, bounded, until what is left has dropped the marks (exec'd), so the guard cannot end it first
+    const QString leftIsUp = QStringLiteral("\nfor i in $(seq 400); do pgrep -fx '%1' >/dev/null && break; sleep 0.05; done\n");
+    return QString::fromLatin1(wrapping).arg(inner) + leftIsUp.arg(command);
+}
+
+std::vector<pid_t> runningCommand(const QString &command)
+{
+    std::vector<pid_t> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number && running(pid) && QString::fromStdString(commandLine(pid)).trimmed() == command)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// A process that leaves by any way out of the test's tree with every mark
+// dropped is still found by ancestry: the program (or the guarded script)
+// fails naming it, and it is ended. Its twin, which keeps the marks, is ended
+// by the guard and fails nothing. The listed escapes, and a day's draw of
+// escapes in wrappings, run at once.
+TEST(NothingLeftRunningTest, WhatLeavesTheTreeIsNamedAndEnded)
+{
+    const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
+    const QString unit = QCoreApplication::applicationFilePath();
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty()) << "setsid is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) << "python3 is not installed";
+    const quint32 seed = quint32(QDate::currentDate().toJulianDay());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator draw(seed);
+    struct Case
+    {
+        QString script;
+        bool dropsMarks;
+        bool asTestProgram;
+        QString leaves;
+        std::unique_ptr<QProcess> run;
+    };
+    std::vector<Case> cases;
+    QTemporaryDir scripts;
+    ASSERT_TRUE(scripts.isValid());
+    const quint32 base = 4000000 + QRandomGenerator::global()->bounded(1000000u);
+    auto add = [&](const char *escape, const char *wrapping, bool dropsMarks, bool asTestProgram) {
+        // clock: the process left behind, the state the reaper must find
+        const QString leaves = QStringLiteral("sleep %1").arg(base + quint32(cases.size()));
+        cases.push_back({ escapeOf(escape, wrapping, leaves, dropsMarks), dropsMarks, asTestProgram, leaves, {} });
+    };
+    for (const char *escape : escapes) {
+        add(escape, "%1", true, false);
+        add(escape, "%1", false, false);
+    }
+    add(escapes[0], "%1", true, true);
+    add(escapes[0], "%1", false, true);
+    for (int drawn = 0; drawn < 4; ++drawn) {
+        const char *escape = escapes[draw.bounded(int(std::size(escapes)))];
+        const char *wrapping = wrappings[draw.bounded(int(std::size(wrappings)))];
+        add(escape, wrapping, drawn % 2 == 0, draw.bounded(2) == 1);
+    }
+    for (Case &each : cases) {
+        const QString path = scripts.filePath(QStringLiteral("leave-%1.sh").arg(&each - cases.data()));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(each.script.toUtf8());
+        script.close();
+        each.run = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDREL_TEST_LEAVE"), path);
+        each.run->setProcessEnvironment(environment);
+        // clock: each run ends on its own; its end is the state waited for below
+        if (each.asTestProgram)
+            each.run->start(unit, { QStringLiteral("--gtest_filter=NothingLeftRunningTest.DISABLED_LeavesWhatItIsTold"),
+                                      QStringLiteral("--gtest_also_run_disabled_tests") });
+        else
+            each.run->start(guarded, { QStringLiteral("bash"), path });
+    }
+    for (Case &each : cases) {
+        SCOPED_TRACE(each.script.toStdString() + (each.asTestProgram ? " (in a test program)" : " (guarded)"));
+        ASSERT_TRUE(waitUntil([&] { return each.run->state() == QProcess::NotRunning; }, 120000));
+        const QString said = QString::fromUtf8(each.run->readAllStandardError());
+        const bool named = said.contains(QStringLiteral("left running")) && said.contains(each.leaves);
+        EXPECT_EQ(named, each.dropsMarks) << said.toStdString();
+        EXPECT_EQ(each.run->exitCode() != 0, each.dropsMarks) << said.toStdString();
+        const auto left = runningCommand(each.leaves);
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
+        EXPECT_TRUE(left.empty()) << each.leaves.toStdString() << " still runs";
     }
 }
 

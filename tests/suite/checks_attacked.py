@@ -29,6 +29,8 @@ usage: checks_attacked.py [--seed N] [--count N] [--spelt N]     (exit 1 naming 
 import argparse
 import datetime
 import importlib
+import hashlib
+import hmac
 import json
 import os
 import pathlib
@@ -541,7 +543,8 @@ def spelt_tree(root, made):
 
 def poisoned_cache_misses(checker, root, made):
     """The C++ decoys a kept reading changed by another hand hides: the check run with a cache,
-    every kept reading then blanked (its seal left as it was), and the check run again."""
+    every kept reading then blanked (its seal left as it was, or made again with any key kept beside
+    the entries), and the check run again."""
     import compiler_reading
     cached = root / "cache"
     compiler_reading.CACHE_FOLDER = cached
@@ -551,6 +554,11 @@ def poisoned_cache_misses(checker, root, made):
             kept = json.loads(entry.read_text())
             compiled = kept["reading"][0]
             kept["reading"][0] = "\n" * compiled.count("\n")
+            # Sealed again with any key tree code could read beside the entries.
+            for found in cached.rglob("*"):
+                if found.is_file() and found.suffix != ".json":
+                    kept["seal"] = hmac.new(found.read_bytes(), (entry.stem + json.dumps(kept["reading"])).encode(),
+                                            hashlib.sha256).hexdigest()
             entry.write_text(json.dumps(kept))
         again = checker.check_tree(root)
     finally:
@@ -558,6 +566,32 @@ def poisoned_cache_misses(checker, root, made):
     return [f"  a poisoned reading hides: {what}\n" for index, (suffix, _, what, waits, *_) in enumerate(made)
             if suffix == ".cpp" and waits and any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in first)
             and not any(p.startswith(f"tests/Spelt{index}Test.cpp:") for p in again)]
+
+
+def ring_gap_misses(seed):
+    """The X11 window's longest gap between a test's turns over a year, with tests added at a
+    seeded pace from a ring of the suite's size: within three periods, however they are added."""
+    if str(HERE) not in sys.path:
+        sys.path.insert(0, str(HERE))
+    # clock: the decide check's own module by its name, no wait
+    decide = importlib.import_module("waits_decide")
+    draw = random.Random(f"ring {seed}")
+    ring = [("x11", "x11", f"Ring{draw.randrange(10**9)}Test.case") for _ in range(560)]
+    every = draw.choice([1, 2, 3, 7])
+    last, worst = {}, 0
+    start = datetime.date(2026, 1, 1).toordinal()
+    for day in range(365):
+        if day and day % every == 0:
+            ring.append(("x11", "x11", f"Added{day}.{draw.randrange(10**9)}Test.case"))
+            last.setdefault(ring[-1][2], day - 1)
+        window = decide.days_window(ring, datetime.date.fromordinal(start + day).isoformat())
+        for _, _, name in window[:decide.X11_PER_DAY]:
+            worst = max(worst, day - last.get(name, -1))
+            last[name] = day
+    worst = max([worst] + [365 - last.get(name, -1) for _, _, name in ring])
+    bound = 3 * -(-len(ring) * 4 // (decide.X11_PER_DAY * 3))
+    return [] if worst <= bound else [f"  a test added every {every} day(s) waited {worst} days for its turn "
+                                      f"(bound {bound}, {len(ring)} tests)\n"]
 
 
 def load_checker():
@@ -699,6 +733,7 @@ def main(argv):
             poisoned = poisoned_cache_misses(checker, spelt_tree(root, spelt), spelt)
             spent = running.result()
             missed = leaving.result()
+    ring_misses = ring_gap_misses(options.seed)
     wrong = []
     for file, (suffix, source, what, waits, *_) in [(f"Decoy{i}Test", d) for i, d in enumerate(made)] + \
             [(f"Spelt{i}Test", d) for i, d in enumerate(spelt)]:
@@ -725,6 +760,10 @@ def main(argv):
         print("nothing_left_running.py missed leftovers:\n" + "".join(missed), end="")
         return 1
     print(f"every one of {len(LEFTOVER_WAYS)} ways to leave a process running was named")
+    if ring_misses:
+        print("waits_decide.py's X11 window left a test unjudged too long:\n" + "".join(ring_misses), end="")
+        return 1
+    print("every X11 test's turn came within three periods as tests were added")
     return 0
 
 if __name__ == "__main__":

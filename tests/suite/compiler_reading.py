@@ -12,8 +12,8 @@ place of its #include (one named by a macro is left to the preprocessor, with th
 include folders of the build); a quoted one not found is named. The line markers
 of the preprocessor map every line it writes back to the file (the lines of an included
 file to its #include). A reading is kept under the build folder by the hash
-of its input, the compiler and the own sources of the check, sealed with a key made
-there: an entry without its seal is read again.
+of its input, the compiler and the own sources of the check, sealed with a key this run
+holds in memory only: an entry without its seal (one an earlier run or another hand wrote) is read again.
 """
 
 import hashlib
@@ -178,29 +178,23 @@ def checker_identity():
     return CHECKER[0]
 
 
-SECRETS = {}
+# The kept readings' key: made at random for this run and held only in this process (and the
+# workers it forks). Any key kept in a file, wherever, is one tree code run by the same user can
+# read and seal a changed reading with; so a reading kept by an earlier run is read again, and
+# the cache saves only the re-reading within a run. A fresh clone (as CI runs) loses nothing.
+SECRET = os.urandom(32)
+CLEARED = set()
 
 
 def cache_secret():
-    """The kept readings' own key, made at random where they are kept and readable by their owner
-    only: an entry another hand wrote or changed does not carry its seal, and is read again."""
-    folder = str(CACHE_FOLDER)
-    if folder not in SECRETS:
-        path = os.path.join(folder, "seal.key")
+    """This run's key; a key file an earlier version left beside the entries is removed."""
+    if CACHE_FOLDER not in CLEARED:
+        CLEARED.add(CACHE_FOLDER)
         try:
-            os.makedirs(folder, exist_ok=True)
-            try:
-                made = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
-                with os.fdopen(made, "wb") as out:
-                    out.write(os.urandom(32))
-            except FileExistsError:
-                pass
-            with open(path, "rb") as kept:
-                secret = kept.read()
-            SECRETS[folder] = secret if len(secret) == 32 and os.stat(path).st_mode & 0o077 == 0 else None
+            os.remove(os.path.join(str(CACHE_FOLDER), "seal.key"))
         except OSError:
-            SECRETS[folder] = None
-    return SECRETS[folder]
+            pass
+    return SECRET
 
 
 def seal(key, reading):

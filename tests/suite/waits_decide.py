@@ -47,8 +47,8 @@ import time
 
 PROGRAMS = (("unit", "tandrel_unit_tests"), ("gui", "tandrel_gui_tests"))
 # The X11 tests start a desktop of their own and take seconds each: too many for one day on two
-# cores. They stand in a fixed ring (by their names' hashes); each day's window starts X11_PER_DAY
-# further on and runs for --x11-budget seconds, so consecutive days judge every one in turn.
+# cores. Each has a fixed slot by its name's hash; each day's window runs the day's slot first, for
+# --x11-budget seconds, so consecutive days judge every one in turn (days_window).
 X11_PROGRAM = ("x11", "tandrel_x11_tests")
 X11_PER_DAY = 40
 
@@ -61,13 +61,33 @@ def day_number(seed):
         return int(hashlib.sha256(seed.encode()).hexdigest(), 16) % 100000
 
 
+def ring_position(test):
+    return int(hashlib.sha256(test[2].encode()).hexdigest(), 16)
+
+
 def days_window(tests, seed):
-    """The X11 tests in the ring's order from the day's start: the day's share first."""
-    ring = sorted(tests, key=lambda t: hashlib.sha256(t[2].encode()).hexdigest())
-    if not ring:
-        return ring
-    start = day_number(seed) * X11_PER_DAY % len(ring)
-    return ring[start:] + ring[:start]
+    """The X11 tests, the day's share first. Each test keeps its slot (its name's hash modulo a
+    period of days sized to fill three quarters of a day's share), and day d runs slot d mod period:
+    a test added or taken away moves no other test's turn, so each is judged every period days, and
+    at most two periods apart while the period grows with the ring. A slot fuller than a day's share
+    turns by that share each round, so its overflow comes first the next time."""
+    if not tests:
+        return []
+    period = max(1, -(-len(tests) * 4 // (X11_PER_DAY * 3)))
+    day = day_number(seed)
+    slots = {}
+    for test in sorted(tests, key=ring_position):
+        slots.setdefault(ring_position(test) % period, []).append(test)
+    window = []
+    for step in range(period):
+        slot = slots.get((day + step) % period, [])
+        if step == 0 and slot:
+            turn = (day // period) * X11_PER_DAY % len(slot)
+            slot = slot[turn:] + slot[:turn]
+        window += slot
+    return window
+
+
 # Tests run together in one program, to spare its start; one that crashes or hangs is named,
 # and the batch's tests after it run on in a program of their own.
 BATCH = 6

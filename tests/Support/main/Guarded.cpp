@@ -1,6 +1,7 @@
 // Runs a command as a test program runs: under a guard that ends whatever it
 // started once it is gone, however it was ended. For the suite's tests that
 // are scripts (the fuzz targets, the package check), not test programs.
+#include "Support/LeftBehind.h"
 #include "Support/ProcessGuard.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s COMMAND [ARG...]\n", argv[0]);
         return 2;
     }
+    tandrel::test::reapWhatThisProgramLeaves(argv[0]);
     tandrel::test::guardThisTestProgram();
     // Without pidfds (kernels before 5.3) the guard sees the exec as this
     // program's end: the command then runs as a child, and this one waits.

@@ -1,6 +1,7 @@
 #include "Platform/ProcessHeap.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
+#include "Support/LeftBehind.h"
 #include "Support/ProcessGuard.h"
 #include "Support/VirtualDesktop.h"
 
@@ -74,8 +75,13 @@ private:
 // before Qt connects to the display; the others run on the offscreen platform.
 int main(int argc, char **argv)
 {
-    // First, before any thread or child: whatever this program starts ends
-    // with it, however it is ended (SIGKILL included), helpers' children too.
+    // First, before any thread or child: what the run leaves, by any way out
+    // of its tree, comes back here to be named (a helper's is its caller's).
+    const char *helper = std::getenv("TANDREL_TEST_HELPER");
+    if (!helper || !*helper)
+        tandrel::test::reapWhatThisProgramLeaves(argv[0]);
+    // Whatever this program starts ends with it, however it is ended (SIGKILL
+    // included), helpers' children too.
     tandrel::test::guardThisTestProgram();
     // Before any thread: a mutation run's asks are read and taken out of the environment.
     // clock: no wait, the environment read once
