@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMovie>
 #include <QPointer>
 #include <QRegularExpression>
@@ -84,7 +83,6 @@ QAccessibleInterface *kindedFactory(const QString &className, QObject *object)
 }
 
 const char *const derivedDescriptionProperty = "tandrelPlainDescription";
-const char *const derivedMessageProperty = "tandrelMessageDescription";
 
 // A tool tip written as rich text (escaped into <qt>…</qt> so it shows as
 // written, say) would reach a screen reader as the widget's description,
@@ -96,33 +94,35 @@ public:
     using QObject::QObject;
 
 private:
-    // A message box's words (its text and the rest beneath it) are its
-    // description, as an alert's are, so a reader speaks them as it opens;
-    // in labels alone the keys never reach them. One set on purpose stays.
-    static void describeMessage(QMessageBox *box)
+    // A reader opening an alert speaks its name, then the labels inside it
+    // that label nothing, then its description: a description that only says
+    // again what those labels show is heard twice. It goes; one that adds
+    // words of its own stays, and the labels stay for review by line.
+    static void sayAlertWordsOnce(QWidget *window)
     {
-        if (!box || !box->isWindow())
+        if (!window || !window->isWindow() || window->accessibleDescription().isEmpty())
             return;
-        const QVariant derived = box->property(derivedMessageProperty);
-        if (!box->accessibleDescription().isEmpty()
-            && (!derived.isValid() || derived.toString() != box->accessibleDescription()))
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(window);
+        if (!read || read->role() != QAccessible::AlertMessage)
             return;
-        QStringList words;
-        for (const QString &part : { box->text(), box->informativeText() }) {
-            const QString plain = AccessibleKind::plainWords(part, box->textFormat()).trimmed();
-            if (!plain.isEmpty() && plain != box->windowTitle())
-                words << plain;
+        QString rest = AccessibleKind::plainWords(window->accessibleDescription(), Qt::PlainText);
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isHidden() || label->window() != window)
+                continue;
+            const QString shown = AccessibleKind::plainWords(label->text(), label->textFormat());
+            if (!shown.isEmpty())
+                rest.replace(shown, QString());
         }
-        const QString description = words.join(QLatin1Char(' '));
-        box->setProperty(derivedMessageProperty, description);
-        box->setAccessibleDescription(description);
+        static const QRegularExpression wordless(QStringLiteral("^[\\s\\p{P}]*$"));
+        if (wordless.match(rest).hasMatch())
+            window->setAccessibleDescription(QString());
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show)
-            describeMessage(qobject_cast<QMessageBox *>(watched));
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            sayAlertWordsOnce(static_cast<QWidget *>(watched));
         if (event->type() != QEvent::ToolTipChange || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);

@@ -19,7 +19,8 @@ void setRole(QWidget *widget, QAccessible::Role role);
 // Makes the rules hold for every widget exposed from now on: besides the
 // roles set here, a label that shows only a picture and has no name is left
 // out, a stack of pages without a name is a filler a reader passes over, and
-// a tool tip written as markup is read as its plain text. Called
+// a tool tip written as markup is read as its plain text, and an alert's
+// description that only repeats its labels' words is dropped. Called
 // once the application object exists, before windows are made
 // (Qt's own widget interfaces must be installed first).
 void installRules();

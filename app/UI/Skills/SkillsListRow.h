@@ -37,6 +37,24 @@ struct SkillsListRow
     // Whether opening the row shows rows under it: a section with skills, a
     // skill with files, a folder with entries. Only such a row shows an arrow,
     // opens with the keys and tells a reader it opens.
+    // How deep the row sits: a section 0, a skill 1, a skill's file 2 and
+    // each folder down one more. A row's parent is the nearest row above it
+    // that sits less deep.
+    int level() const
+    {
+        switch (kind) {
+        case Kind::bundleHeader:
+        case Kind::sourceHeader:
+            return 0;
+        case Kind::package:
+            return 1;
+        case Kind::file:
+            // Under a bundle the files are drawn one step further in.
+            return 1 + file.depth - (indent ? 1 : 0);
+        }
+        return 0;
+    }
+
     bool opens() const
     {
         switch (kind) {

@@ -539,6 +539,22 @@ bool SkillsListView::eventFilter(QObject *watched, QEvent *event)
             m_list->setCurrentIndex(m_model->index(qMin(index + 1, m_model->rowCount() - 1)));
             return true;
         }
+        // As in any tree: Left on a closed row or a leaf goes to its parent,
+        // Right on an open row to its first child.
+        if (key->key() == Qt::Key_Left && !row.isExpanded) {
+            for (int above = index - 1; above >= 0; --above) {
+                if (m_model->row(above).level() < row.level()) {
+                    m_list->setCurrentIndex(m_model->index(above));
+                    break;
+                }
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Right && row.isExpanded) {
+            if (index + 1 < m_model->rowCount() && m_model->row(index + 1).level() > row.level())
+                m_list->setCurrentIndex(m_model->index(index + 1));
+            return true;
+        }
         if ((key->key() == Qt::Key_Right && !row.isExpanded)
             || (key->key() == Qt::Key_Left && row.isExpanded)) {
             if (canToggle)

@@ -5,6 +5,7 @@
 #include "Support/TypedKeys.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/UpdateWindowPresenter.h"
+#include "UI/Skills/DeleteQuestion.h"
 #include "UI/Skills/UnsavedChangesQuestion.h"
 
 #include <QApplication>
@@ -18,8 +19,9 @@
 
 // A window that comes up to tell the person something (an error, a question)
 // is an alert to a screen reader, named by what it says and described by
-// the rest, so the reader speaks the message as the window opens; the words
-// are never only in labels the keys do not reach.
+// the rest, so the reader speaks the message as the window opens. A reader
+// speaks an alert's name, its labels that label nothing (but one saying the
+// name again) and its description: each sentence is in those once.
 namespace {
 
 using namespace tandrel::test;
@@ -46,6 +48,7 @@ TEST_P(NoSilentOutcomeOfAnAlertX11Test, ReadAsAnAlertOfItsMessage)
 {
     const Alert &c = GetParam();
     std::optional<AccessibleNode> read;
+    QStringList labels;
     QStringList windows;
     ModalAnswers answers([](QWidget *) { return true; },
         [&](QWidget *dialog) {
@@ -56,6 +59,11 @@ TEST_P(NoSilentOutcomeOfAnAlertX11Test, ReadAsAnAlertOfItsMessage)
                 windows << node.role + QStringLiteral(" '") + node.name + QLatin1Char('\'');
                 if (node.has(QStringLiteral("active")))
                     read = node;
+            }
+            for (const AccessibleNode &node : tree.value_or(QList<AccessibleNode>())) {
+                if (read && node.role == QStringLiteral("label")
+                    && node.path.startsWith(read->path + QLatin1Char('/')))
+                    labels << node.name;
             }
             const QPointer<QWidget> shown = dialog; // closed, it may be deleted
             pressKeys({ QStringLiteral("Escape") });
@@ -72,10 +80,15 @@ TEST_P(NoSilentOutcomeOfAnAlertX11Test, ReadAsAnAlertOfItsMessage)
         30000));
     ASSERT_TRUE(read.has_value()) << "no active window on the bus: " << windows.join(", ").toStdString();
     EXPECT_EQ(read->role, QStringLiteral("alert")) << c.what;
-    // What the window says is in what a reader speaks as it opens.
-    const QString spoken = read->name + QLatin1Char('\n') + read->description;
-    EXPECT_TRUE(spoken.contains(c.message)) << spoken.toStdString();
-    EXPECT_TRUE(spoken.contains(c.more)) << spoken.toStdString();
+    // What the window says is in what a reader speaks as it opens, once.
+    QStringList spoken { read->name, read->description };
+    for (const QString &label : labels) {
+        if (!read->name.contains(label))
+            spoken << label;
+    }
+    const QString heard = spoken.join(QLatin1Char('\n'));
+    EXPECT_EQ(heard.count(c.message), 1) << heard.toStdString();
+    EXPECT_EQ(heard.count(c.more), 1) << heard.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Alerts, NoSilentOutcomeOfAnAlertX11Test,
@@ -95,15 +108,28 @@ INSTANTIATE_TEST_SUITE_P(Alerts, NoSilentOutcomeOfAnAlertX11Test,
                             QStringLiteral("Stay on this skill") } },
                     {});
             } },
+        Alert { "Delete a skill", QStringLiteral("Delete Refund helper?"),
+            QStringLiteral("Its folder goes to the trash."),
+            [](MainWindow *window, UpdateWindowPresenter &, const QString &, const QString &more) {
+                DeleteQuestion::ask(
+                    window, { QStringLiteral("Skill"), QStringLiteral("Refund helper"), more }, {}, [] {});
+            } },
         Alert { "a transfer's error", QStringLiteral("Recording transfer"),
             QStringLiteral("The archive could not be written."),
             [](MainWindow *window, UpdateWindowPresenter &, const QString &, const QString &more) {
                 window->showTransferError(more, [] {});
             } }),
     [](const ::testing::TestParamInfo<Alert> &info) {
-        return std::string(info.index == 0 ? "CouldNotCheckForUpdates"
-                : info.index == 1          ? "UnsavedChanges"
-                                           : "TransferError");
+        switch (info.index) {
+        case 0:
+            return std::string("CouldNotCheckForUpdates");
+        case 1:
+            return std::string("UnsavedChanges");
+        case 2:
+            return std::string("DeleteSkill");
+        default:
+            return std::string("TransferError");
+        }
     });
 
 } // namespace

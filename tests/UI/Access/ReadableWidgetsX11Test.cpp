@@ -80,6 +80,41 @@ protected:
             },
             15000);
     }
+
+    // Two loose skills, one closed section; the keys reach the tree as a
+    // keyboard user's do.
+    void tabIntoTheSkillsTree()
+    {
+        for (const char *slug : { "refund-helper", "invoice-helper" }) {
+            Skill skill;
+            skill.metadata.slug = QString::fromLatin1(slug);
+            skill.metadata.name = QString::fromLatin1(slug);
+            skill.body = QStringLiteral("---\nname: %1\n---\n\n# Helper\n").arg(QString::fromLatin1(slug));
+            SkillStore::save(skill);
+        }
+        app.browser->library()->reload();
+        // As a keyboard user reaches it: Ctrl+1 into the screen, then Tab to the tree.
+        ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+1") }));
+        list = app.browser->skillsHome()->list()->listView();
+        ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->model()->rowCount() == 1; }, 15000))
+            << "a single closed section holds the two skills";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                return focus && app.browser->skillsHome()->isAncestorOf(focus);
+            },
+            10000))
+            << "Ctrl+1 left the focus outside the skills screen";
+        for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
+            QWidget *before = QApplication::focusWidget();
+            ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+            EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
+                << "Tab moved the focus";
+        }
+        ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
+    }
+
+    QListView *list = nullptr;
 };
 
 TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText)
@@ -150,33 +185,7 @@ TEST_F(ReadableWidgetsX11Test, TheInterviewTerminalIsNamedAndItsOutputReadAsText
 
 TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAndState)
 {
-    for (const char *slug : { "refund-helper", "invoice-helper" }) {
-        Skill skill;
-        skill.metadata.slug = QString::fromLatin1(slug);
-        skill.metadata.name = QString::fromLatin1(slug);
-        skill.body = QStringLiteral("---\nname: %1\n---\n\n# Helper\n").arg(QString::fromLatin1(slug));
-        SkillStore::save(skill);
-    }
-    app.browser->library()->reload();
-    // As a keyboard user reaches it: Ctrl+1 into the screen, then Tab to the tree.
-    ASSERT_TRUE(pressKeys({ QStringLiteral("ctrl+1") }));
-    QListView *list = app.browser->skillsHome()->list()->listView();
-    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->model()->rowCount() == 1; }, 15000))
-        << "a single closed section holds the two skills";
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QWidget *focus = QApplication::focusWidget();
-            return focus && app.browser->skillsHome()->isAncestorOf(focus);
-        },
-        10000))
-        << "Ctrl+1 left the focus outside the skills screen";
-    for (int tab = 0; tab < 12 && !list->hasFocus(); ++tab) {
-        QWidget *before = QApplication::focusWidget();
-        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
-        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, 3000))
-            << "Tab moved the focus";
-    }
-    ASSERT_TRUE(list->hasFocus()) << "Tab never reached the skills tree";
+    ASSERT_NO_FATAL_FAILURE(tabIntoTheSkillsTree());
 
     // Qt's bridge gives a tree's rows the role table cell, as it does the
     // library's own tree: the tree around them and their states say the rest.
@@ -205,6 +214,54 @@ TEST_F(ReadableWidgetsX11Test, TheSkillsListIsATreeWhoseSectionsSayTheirCountAnd
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->has(QStringLiteral("expanded"))) << opened->states.join(',').toStdString();
     saveScreenPicture(QStringLiteral("skills-tree-open"));
+}
+
+// Left and Right as in any tree: Left on a closed row or a leaf goes to the
+// row it belongs under, Right on an open row to its first child; the keys
+// move and the bus says where they landed.
+TEST_F(ReadableWidgetsX11Test, LeftGoesToTheParentAndRightIntoAnOpenRow)
+{
+    ASSERT_NO_FATAL_FAILURE(tabIntoTheSkillsTree());
+    const QString treeRow = QStringLiteral("table cell");
+    struct Step
+    {
+        const char *key;
+        QString lands;
+        // The row that must be open (or closed) after the key, if any.
+        QString open;
+        bool isOpen = true;
+    };
+    const Step steps[] = {
+        { "Down", QStringLiteral("invoice-helper"), QStringLiteral("Loose Skills") },
+        { "Left", QStringLiteral("Loose Skills, 2 skills"), QStringLiteral("Loose Skills") },
+        { "Right", QStringLiteral("invoice-helper"), QStringLiteral("Loose Skills") },
+        { "Right", QStringLiteral("invoice-helper"), QStringLiteral("invoice-helper") },
+        { "Right", QStringLiteral("SKILL.md"), QStringLiteral("invoice-helper") },
+        { "Left", QStringLiteral("invoice-helper"), QStringLiteral("invoice-helper") },
+        { "Left", QStringLiteral("invoice-helper"), QStringLiteral("invoice-helper"), false },
+        { "Down", QStringLiteral("refund-helper"), {} },
+        { "Left", QStringLiteral("Loose Skills, 2 skills"), QStringLiteral("Loose Skills") },
+        { "Left", QStringLiteral("Loose Skills, 2 skills"), QStringLiteral("Loose Skills"), false },
+    };
+    QString seen;
+    for (const Step &step : steps) {
+        ASSERT_TRUE(pressKeys({ QString::fromLatin1(step.key) }));
+        ASSERT_TRUE(focusedIs(treeRow, step.lands, &seen))
+            << step.key << " should land on " << step.lands.toStdString() << ", the bus says " << seen.toStdString();
+        EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), step.lands);
+        if (step.open.isEmpty())
+            continue;
+        const QString state = QString::fromLatin1(step.isOpen ? "expanded" : "collapsed");
+        std::optional<AccessibleNode> row;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                row = find(treeRow, step.open);
+                return row && row->has(state);
+            },
+            15000))
+            << step.key << " " << step.open.toStdString() << " not " << state.toStdString() << ": "
+            << (row ? row->states.join(',').toStdString() : std::string("gone"));
+    }
 }
 
 TEST_F(ReadableWidgetsX11Test, ThePromptScopesSayTheCountsShown)
