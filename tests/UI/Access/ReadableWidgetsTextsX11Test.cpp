@@ -750,8 +750,8 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     auto gap = [&](int ms) {
         QElapsedTimer gone;
         gone.start();
-        while (gone.elapsed() < ms) { // clock: the gap between a program's writes is the input
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (gone.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5); // clock: a program's gap between writes is the input
             ask();
         }
     };
@@ -775,7 +775,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
             const int rows = 1 + int(random() % 3);
             for (int row = 0; row < rows; ++row) {
                 words << tag + QStringLiteral("r%1a").arg(row) << tag + QStringLiteral("r%1b").arg(row);
-                bytes += (words.at(words.size() - 2) + QStringLiteral(" \xE6\xBC\xA2 ") + words.back()).toUtf8() + "\r\n";
+                bytes += (words.at(words.size() - 2) + QString::fromUtf8(" \xE6\xBC\xA2 ") + words.back()).toUtf8() + "\r\n";
             }
             const int ending = int(random() % 3);
             const QString prompt = tag + QStringLiteral("P$");
