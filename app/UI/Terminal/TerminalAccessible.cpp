@@ -68,12 +68,12 @@ QAccessible::State TerminalAccessible::state() const
 
 int TerminalAccessible::unitCursor() const
 {
-    return terminal()->cursorOffset();
+    return terminal()->toldCursorOffset();
 }
 
 QString TerminalAccessible::unitText() const
 {
-    return terminal()->screenText();
+    return terminal()->toldText();
 }
 
 std::vector<int> TerminalAccessible::unitLineStarts(const QString &all) const
@@ -98,5 +98,7 @@ QRect TerminalAccessible::unitCharacterRect(int start, int) const
 
 int TerminalAccessible::unitOffsetAtPoint(const QPoint &point) const
 {
-    return terminal()->offsetAt(terminal()->mapFromGlobal(point));
+    // Output not yet told is not there to point at.
+    const int offset = terminal()->offsetAt(terminal()->mapFromGlobal(point));
+    return std::min(offset, int(terminal()->toldText().size()));
 }

@@ -7,7 +7,7 @@
 class TerminalEmulatorWidget;
 
 // The terminal as a screen reader reads it: a terminal with a name and its
-// screen as text, line by line, with the caret where the cursor is. Qt would
+// screen as text, as told so far, line by line, with the caret told. Qt would
 // otherwise expose a bare filler whose output nobody can read. Lines, words
 // and attribute runs are answered as BoundedText does.
 class TerminalAccessible final : public QAccessibleWidget, public BoundedTextInterface

@@ -138,9 +138,7 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     VTermColor background = toVTermColor(defaultBackground());
     vterm_state_set_default_colors(vterm_obtain_state(m_vterm), &foreground, &background);
     vterm_screen_reset(m_screen, 1);
-    // Long enough to span a pseudo-terminal's reads of one burst.
     m_outputPaused.setSingleShot(true);
-    m_outputPaused.setInterval(100);
     connect(&m_outputPaused, &QTimer::timeout, this, [this] { announceTextChange(true); });
 }
 
@@ -206,7 +204,42 @@ void TerminalEmulatorWidget::feed(const QByteArray &received)
     vterm_input_write(m_vterm, bytes.constData(), static_cast<size_t>(bytes.size()));
     vterm_screen_flush_damage(m_screen);
     update();
+    tellSoon();
+}
+
+namespace {
+
+// Long enough to span a pseudo-terminal's reads of one burst, and Orca's
+// reading of one telling before the next.
+constexpr int outputPauseMs = 100;
+// The longest anything waits to be told, output coming all the while.
+constexpr int longestWaitMs = 250;
+
+} // namespace
+
+void TerminalEmulatorWidget::tellSoon()
+{
+    if (m_outputPaused.isActive()) {
+        const qint64 left = longestWaitMs - m_waitingSince.elapsed();
+        m_outputPaused.start(int(std::clamp<qint64>(left, 0, outputPauseMs)));
+        return;
+    }
+    if (m_sinceTold.isValid() && m_sinceTold.elapsed() < outputPauseMs) {
+        m_waitingSince.start();
+        m_outputPaused.start(int(outputPauseMs - m_sinceTold.elapsed()));
+        return;
+    }
     announceTextChange();
+}
+
+QString TerminalEmulatorWidget::toldText() const
+{
+    return m_toldText;
+}
+
+int TerminalEmulatorWidget::toldCursorOffset() const
+{
+    return m_toldCursor;
 }
 
 namespace {
@@ -405,35 +438,50 @@ void TerminalEmulatorWidget::tellRemoved(int at, const QString &text)
 
 void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
 {
+    std::vector<QString> now;
+    for (Row &row : screenRows())
+        now.push_back(std::move(row.text));
+    if (!QAccessible::isActive()) {
+        // Nobody listens: what a reader finds when it comes is the screen.
+        m_scrolledOff.clear();
+        m_scrolledOffLost = 0;
+        m_rowsMoved = m_screenSwitched = false;
+        m_toldRows = now;
+        m_toldText = joined(now);
+        m_toldCursor = cursorOffset();
+        return;
+    }
+    std::vector<QString> rows(m_scrolledOff.begin(), m_scrolledOff.end());
+    rows.insert(rows.end(), now.begin(), now.end());
+    // Output that adds rows waits until the output pauses: a read of the
+    // pseudo-terminal may end inside a row, and the rows of one burst are
+    // told as one insertion. What is told stays as it was meanwhile.
+    const bool rowIsNew = m_scrolledOffLost > 0
+        || (goesOnFrom(m_toldRows, rows)
+            && (rows.size() > m_toldRows.size() || m_toldRows.empty() || m_toldRows.back().isEmpty()));
+    if (!rowWritten && rowIsNew && rows != m_toldRows && !m_screenSwitched) {
+        m_waitingSince.start();
+        m_outputPaused.start(outputPauseMs);
+        return;
+    }
     const std::deque<QString> scrolled = std::exchange(m_scrolledOff, {});
     const std::vector<QString> pushed(scrolled.begin(), scrolled.end());
     const int lost = std::exchange(m_scrolledOffLost, 0);
     const bool moved = std::exchange(m_rowsMoved, false);
-    if (!QAccessible::isActive())
-        return;
-    std::vector<QString> now;
-    for (Row &row : screenRows())
-        now.push_back(std::move(row.text));
-    std::vector<QString> rows = pushed;
-    rows.insert(rows.end(), now.begin(), now.end());
-    // A new row the cursor is still writing on waits until it ends or the
-    // output pauses: a read of the pseudo-terminal may end inside a row.
-    // The row the cursor stands on is told empty until then: its start (the
-    // line end before it) is told with the rows before it.
-    const bool rowIsNew = lost > 0
-        || (goesOnFrom(m_toldRows, rows)
-            && (rows.size() > m_toldRows.size() || m_toldRows.empty() || m_toldRows.back().isEmpty()));
-    m_heldRowStart = -1;
-    if (!rowWritten && rowIsNew && !now.empty() && !now.back().isEmpty() && m_cursorRow == int(now.size()) - 1) {
-        now.back().clear();
-        rows.back().clear();
-        m_heldRowStart = int(joined(now).size());
-        m_outputPaused.start();
-    }
+    const int caret = cursorOffset();
     const bool switched = std::exchange(m_screenSwitched, false);
-    if (now == m_toldRows && pushed.empty() && !switched)
+    if (now == m_toldRows && pushed.empty() && !switched) {
+        // The cursor moved alone (a key moving it along the line).
+        if (std::exchange(m_toldCursor, caret) != caret) {
+            QAccessibleTextCursorEvent caretMoved(this, caret);
+            QAccessible::updateAccessibility(&caretMoved);
+        }
         return;
+    }
     std::vector<QString> told = std::exchange(m_toldRows, now);
+    m_toldText = joined(now);
+    m_toldCursor = caret;
+    m_sinceTold.start();
     // Places and lengths are told in characters (TerminalAccessible says so).
     if (lost > 0 && !switched) {
         // Every told row went off the top, and rows after them before the
@@ -470,10 +518,13 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         if (told.empty() || told.back().isEmpty()) {
             tellGoneThenNew(joined(told), { joined(rows, told.empty() ? 0 : told.size() - 1) }, goneText);
         } else {
+            // What goes on from a told row with text (an open prompt, say)
+            // is told with the rows after it, as one insertion: of several,
+            // Orca speaks only the last.
             QString ending = rows[told.size() - 1].mid(told.back().size());
             if (rows.size() > told.size())
-                ending += QLatin1Char('\n');
-            tellGoneThenNew(joined(told), { ending, joined(rows, told.size()) }, goneText);
+                ending += QLatin1Char('\n') + joined(rows, told.size());
+            tellGoneThenNew(joined(told), { ending }, goneText);
         }
     } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
         // A clear, a redraw or the other screen: told anew.
@@ -497,14 +548,12 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
                 tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
         }
     }
-    QAccessibleTextCursorEvent caret(this, cursorOffset());
-    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextCursorEvent caretMoved(this, caret);
+    QAccessible::updateAccessibility(&caretMoved);
 }
 
 int TerminalEmulatorWidget::cursorOffset() const
 {
-    if (m_heldRowStart >= 0)
-        return m_heldRowStart;
     const std::vector<Row> rows = screenRows();
     int offset = 0;
     for (int row = 0; row < int(rows.size()); ++row) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,11 +27,16 @@ public:
     int rows() const { return m_rows; }
     // The visible screen as text, rows joined by line feeds, trailing blanks trimmed.
     QString screenText() const;
-    // Where the cursor is in screenText(), as told: while the row it writes
-    // on waits to be told, at that row's start, so the rows told before it
-    // end at the caret (where a reader speaks output no key caused). And the
-    // cell of an offset or point there (for a screen reader's review).
+    // Where the cursor is in screenText(), and the cell of an offset or point
+    // there (for a screen reader's review).
     int cursorOffset() const;
+    // The screen as last told to a screen reader, and the caret told with it:
+    // output still waiting to be told is in neither (a reader asking about
+    // it would hear it before it is told, and again then). While a row
+    // waits, the caret stands at its start, so the rows told before it end
+    // at the caret (where a reader speaks output no key caused).
+    QString toldText() const;
+    int toldCursorOffset() const;
     QRect cellRectAt(int offset) const;
     int offsetAt(const QPoint &point) const;
 
@@ -97,10 +103,17 @@ private:
     bool m_rowsMoved = false;
     // The first bytes of a character whose rest a later read brings.
     QByteArray m_unfinished;
-    // Tells the row being written once the output pauses.
+    // Output that comes while a telling waits, or soon after the last one,
+    // is told with it, once the output pauses, and no later than a bound
+    // after it first waited, however often it is rewritten: a reader hears
+    // one burst as one insertion (Orca speaks only the last of several).
+    void tellSoon();
     QTimer m_outputPaused;
-    // Where that row starts in screenText() while it waits; -1 when none does.
-    int m_heldRowStart = -1;
+    QElapsedTimer m_waitingSince;
+    QElapsedTimer m_sinceTold;
+    // What tellings have said: the text, and the caret told after it.
+    QString m_toldText;
+    int m_toldCursor = 0;
 
     friend struct TerminalEmulatorCallbacks;
 };

@@ -24,6 +24,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -467,6 +468,16 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalAnswersEveryPieceOfWhatItShows)
     window->close();
 }
 
+// Waits until a terminal has told all it shows (output waits to be told
+// until it pauses); any other widget tells at once.
+bool toldAll(QWidget *widget)
+{
+    auto *terminal = qobject_cast<TerminalEmulatorWidget *>(widget);
+    return !terminal || waitUntil([&] {
+        return terminal->toldText() == terminal->screenText() && terminal->toldCursorOffset() == terminal->cursorOffset();
+    }, 15000);
+}
+
 // The terminal's text changes as a reader keeps them: each insert and
 // delete put where it says, over the text told before.
 struct HeardScreen
@@ -557,6 +568,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
     for (int row = 1; row <= rows; ++row) {
         terminal.feed("row " + QByteArray::number(row) + " \xE2\x9C\x93 e\xCC\x81\r\n");
         ASSERT_TRUE(deliverPostedEvents());
+        ASSERT_TRUE(toldAll(&terminal));
     }
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
     QStringList inserted;
@@ -660,12 +672,14 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
             at = next;
         }
         ASSERT_TRUE(deliverPostedEvents());
+        ASSERT_TRUE(toldAll(&terminal));
     }
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
     HeardScreen screen;
     ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
-    // Whole rows: each telling begins a row of its own.
-    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
+    // Whole rows: each telling begins a row of its own, but for the output
+    // after a prompt (two bursts), told with the rows after it.
+    EXPECT_LE(screen.insertsInsideARow, 2) << screen.heard.join('\n').toStdString();
     EXPECT_EQ(withoutSpaces(screen.told).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
         << screen.heard.join('\n').toStdString();
     EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
@@ -685,10 +699,12 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     }
     terminal.feed(flood);
     ASSERT_TRUE(deliverPostedEvents());
+    ASSERT_TRUE(toldAll(&terminal));
     ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
     screen.told.clear();
+    const int insideBefore = screen.insertsInsideARow;
     ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
-    EXPECT_EQ(screen.insertsInsideARow, 0) << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.insertsInsideARow, insideBefore) << screen.heard.join('\n').toStdString();
     EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
     const QString floodInserted = screen.told;
     // The screen's last row is the empty one after the last line end.
@@ -697,6 +713,160 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
         withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
     EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
+}
+
+// Seeded output scripts as programs write them: rows of words never repeated,
+// begun on a fresh row or after an open prompt, some writes cut inside a row
+// and finished a moment later, ending on a line end or a prompt (now or
+// later); then a progress row rewritten every 60 ms. A reader rebuilding the
+// text from the events hears every word once, and the words of one burst in
+// one insertion that ends where the caret is told next (Orca speaks only
+// the last of several, and only one ending at the caret). Every answer the
+// text interface gave meanwhile is a text and caret that were told (Orca
+// read a waiting prompt there, and spoke it twice), and a row rewritten
+// all the while is still told within a bound.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyWhatItTold)
+{
+    TerminalEmulatorWidget terminal;
+    AccessibleEventListener listener;
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Told bursts"), listener,
+        { QStringLiteral("object:text-changed"), QStringLiteral("object:text-caret-moved") }));
+    QWidget *marks = app.window->centralWidget();
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(&terminal)->textInterface();
+    ASSERT_NE(text, nullptr);
+    QList<std::pair<QString, int>> answers;
+    QElapsedTimer sinceToldChanged;
+    qint64 longestUntold = 0;
+    auto ask = [&] {
+        const std::pair<QString, int> answer { asHeard(text->text(0, text->characterCount())), text->cursorPosition() };
+        if (answers.isEmpty() || answers.back() != answer) {
+            answers.append(answer);
+            sinceToldChanged.start();
+        }
+        if (asHeard(terminal.screenText()) != answer.first)
+            longestUntold = std::max(longestUntold, sinceToldChanged.elapsed());
+    };
+    // The gap between two writes of a program, asking the terminal all the while.
+    auto gap = [&](int ms) {
+        QElapsedTimer gone;
+        gone.start();
+        while (gone.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5); // clock: a program's gap between writes is the input
+            ask();
+        }
+    };
+    auto feed = [&](const QByteArray &bytes) {
+        terminal.feed(bytes);
+        ask();
+    };
+    // The words of each burst: the output, and a prompt written later.
+    std::vector<QStringList> bursts;
+    for (const unsigned seed : { 1U, 7U }) {
+        std::mt19937 random(seed);
+        for (int trial = 0; trial < 6; ++trial) {
+            const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
+            feed("\x1b[2J\x1b[H");
+            const bool afterPrompt = random() % 2 == 0;
+            if (afterPrompt)
+                feed("$ ");
+            ASSERT_TRUE(toldAll(&terminal));
+            QStringList words;
+            QByteArray bytes = afterPrompt ? " " : "";
+            const int rows = 1 + int(random() % 3);
+            for (int row = 0; row < rows; ++row) {
+                words << tag + QStringLiteral("r%1a").arg(row) << tag + QStringLiteral("r%1b").arg(row);
+                bytes += (words.at(words.size() - 2) + QString::fromUtf8(" \xE6\xBC\xA2 ") + words.back()).toUtf8() + "\r\n";
+            }
+            const int ending = int(random() % 3);
+            const QString prompt = tag + QStringLiteral("P$");
+            if (ending == 1) {
+                bytes += prompt.toUtf8() + " ";
+                words << prompt;
+            }
+            if (random() % 2 == 0) {
+                const qsizetype cut = 1 + qsizetype(random() % unsigned(bytes.size() - 1));
+                feed(bytes.left(cut));
+                gap(20);
+                feed(bytes.mid(cut));
+            } else {
+                feed(bytes);
+            }
+            bursts.push_back(words);
+            if (ending == 2) {
+                gap(300 + int(random() % 200));
+                feed(prompt.toUtf8() + " ");
+                bursts.push_back({ prompt });
+            }
+            gap(150);
+            ASSERT_TRUE(toldAll(&terminal));
+        }
+    }
+    // A progress row on a new row, rewritten faster than output pauses.
+    feed("x\r\n");
+    ASSERT_TRUE(toldAll(&terminal));
+    sinceToldChanged.start();
+    longestUntold = 0;
+    for (int step = 0; step <= 30; ++step) {
+        feed("\rdl " + QByteArray::number(step) + "%");
+        gap(60);
+    }
+    const qint64 progressUntold = longestUntold;
+    feed("\rdl done\r\n");
+    ASSERT_TRUE(toldAll(&terminal));
+    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+
+    // The texts and carets told, in order, and each insertion.
+    std::u32string model;
+    QList<std::pair<QString, int>> told;
+    QStringList insertions;
+    QStringList faults;
+    int insertionEnd = -1; // of the last insertion, when it ends the text
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role != QStringLiteral("terminal"))
+            continue;
+        const QList<uint> units = event.data.toUcs4();
+        const std::u32string data(units.begin(), units.end());
+        const size_t at = std::min(size_t(event.detail1), model.size());
+        if (event.type.endsWith(QStringLiteral("caret-moved"))) {
+            told.append({ QString::fromStdU32String(model), event.detail1 });
+            if (insertionEnd >= 0 && insertionEnd != event.detail1)
+                faults << QStringLiteral("caret %1 told after an insertion ending at %2: %3")
+                              .arg(event.detail1).arg(insertionEnd).arg(insertions.back());
+            insertionEnd = -1;
+        } else if (event.type.endsWith(QStringLiteral(":insert"))) {
+            model.insert(at, data);
+            insertions << event.data;
+            insertionEnd = at + data.size() == model.size() ? int(model.size()) : -1;
+        } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+            model.erase(at, data.size());
+        }
+    }
+    for (const QStringList &words : bursts) {
+        QStringList carrying;
+        for (const QString &word : words) {
+            int heard = 0;
+            for (const QString &insertion : insertions) {
+                const QStringList tokens = insertion.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (tokens.contains(word)) {
+                    ++heard;
+                    if (!carrying.contains(insertion))
+                        carrying << insertion;
+                }
+            }
+            if (heard != 1)
+                faults << QStringLiteral("%1 told %2 times").arg(word).arg(heard);
+        }
+        if (carrying.size() > 1)
+            faults << QStringLiteral("one burst told in %1 insertions: ").arg(carrying.size()) + carrying.join(QStringLiteral(" | "));
+    }
+    for (const auto &answer : answers) {
+        if (!told.contains(answer) && answer != answers.first())
+            faults << QStringLiteral("answered [%1] caret %2, never told").arg(answer.first).arg(answer.second);
+    }
+    EXPECT_EQ(faults.join('\n').toStdString(), "") << insertions.join('\n').toStdString();
+    // Told at least every 0.25 s, with room for a loaded machine; unbounded,
+    // nothing was told for the whole 1.9 s.
+    EXPECT_LT(progressUntold, 1000);
 }
 
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
@@ -752,6 +922,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsARewriteAsTheRowsItTouched)
         }
         terminal.feed(bytes);
         ASSERT_TRUE(deliverPostedEvents());
+        ASSERT_TRUE(toldAll(&terminal));
         // Waits for the telling (a new row is told once output pauses).
         bool same = false;
         for (int tries = 0; tries < 40 && !same; ++tries) {
@@ -797,13 +968,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalKeepsItsTwoScreens)
             terminal.feed((line > 0 ? "\r\nmain " : "main ") + QByteArray::number(line));
         ASSERT_TRUE(deliverPostedEvents());
         // The row still being written is told once the output pauses.
-        const QString last = QStringLiteral("main %1").arg(terminal.rows() + 2);
-        ASSERT_TRUE(waitUntil([&] {
-            if (!listener.heardUpToNow(marks))
-                return false;
-            const QList<AccessibleEvent> events = listener.events();
-            return std::any_of(events.begin(), events.end(), [&](const AccessibleEvent &event) { return event.data == last; });
-        }, 15000));
+        ASSERT_TRUE(toldAll(&terminal));
         const QString main = terminal.screenText();
         HeardScreen screen;
         qsizetype applied = 0;
@@ -814,6 +979,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalKeepsItsTwoScreens)
             screen.events = 0;
             terminal.feed(bytes);
             ASSERT_TRUE(deliverPostedEvents());
+            ASSERT_TRUE(toldAll(&terminal));
             EXPECT_EQ(terminal.screenText().toStdString(), shown.toStdString());
             ASSERT_TRUE(waitUntil([&] {
                 if (!listener.heardUpToNow(marks))
@@ -1228,6 +1394,7 @@ TEST_F(ReadableWidgetsTextsX11Test, ATextChangeIsToldInCharactersAfterALetterBey
         listener.clear();
         each.change();
         ASSERT_TRUE(deliverPostedEvents());
+        ASSERT_TRUE(toldAll(each.widget));
         ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
         QStringList heard;
         std::optional<AccessibleEvent> insert;
