@@ -2,12 +2,14 @@
 
 #include "Support/ProcessGuard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -20,9 +22,13 @@ namespace tandrel::test {
 namespace {
 
 volatile sig_atomic_t forwardedTo = 0;
+// A signal sent to the reaper: the run's end, asked for. One that comes as the
+// child ends may reach only its zombie, so each is kept as well as passed on.
+volatile sig_atomic_t endedBy = 0;
 
 void forward(int signal)
 {
+    endedBy = signal;
     if (forwardedTo > 0)
         ::kill(pid_t(forwardedTo), signal);
 }
@@ -36,60 +42,178 @@ std::string commandLine(pid_t pid)
         if (c == '\0')
             c = ' ';
     }
+    if (line.empty()) {
+        // A zombie leader whose threads still run has no command line left.
+        line = procFile(pid, "comm");
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        line = "[" + line + "]";
+    }
     return line;
 }
 
-std::string name(pid_t pid)
+// Fields of /proc/<pid>/stat after the command: state, parent, group, session.
+struct Stat
 {
-    std::string comm = procFile(pid, "comm");
-    if (!comm.empty() && comm.back() == '\n')
-        comm.pop_back();
-    return comm;
+    char state = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    pid_t session = 0;
+};
+
+bool readStat(pid_t pid, Stat &out)
+{
+    const std::string stat = procFile(pid, "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    char state = 0;
+    int parent = 0;
+    int group = 0;
+    int session = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group, &session) != 4)
+        return false;
+    out = { state, pid_t(parent), pid_t(group), pid_t(session) };
+    return true;
 }
 
-// This process's live children: with it a subreaper, every orphan of its run.
+// This process's children by the kernel's own account, zombies included (a
+// leader that exited while its threads run stays one): with it a subreaper,
+// every orphan of its run.
 std::vector<pid_t> children()
 {
     std::vector<pid_t> found;
-    const std::string self = std::to_string(::getpid());
-    DIR *proc = ::opendir("/proc");
-    if (!proc)
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
         return found;
-    while (const dirent *item = ::readdir(proc)) {
+    while (const dirent *task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string list = procFile(::getpid(), ("task/" + std::string(task->d_name) + "/children").c_str());
+        const char *at = list.c_str();
         char *end = nullptr;
-        const long pid = std::strtol(item->d_name, &end, 10);
-        if (pid <= 0 || *end)
-            continue;
-        const std::string stat = procFile(pid_t(pid), "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || stat.size() < close + 4)
-            continue;
-        const char state = stat[close + 2];
-        const auto parentEnd = stat.find(' ', close + 4);
-        if (state != 'Z' && state != 'X' && stat.substr(close + 4, parentEnd - close - 4) == self)
-            found.push_back(pid_t(pid));
+        for (long pid = std::strtol(at, &end, 10); end != at; pid = std::strtol(at, &end, 10)) {
+            if (std::find(found.begin(), found.end(), pid_t(pid)) == found.end())
+                found.push_back(pid_t(pid));
+            at = end;
+        }
     }
-    ::closedir(proc);
+    ::closedir(tasks);
+    std::sort(found.begin(), found.end());
     return found;
 }
 
 void reapEnded()
 {
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) { }
+    while (::waitpid(-1, nullptr, WNOHANG | __WALL) > 0) { }
 }
 
-// Waits while keep(children()) holds, reaping what ends, up to limit.
-template<typename Keep>
-void whileChildren(Keep keep, std::chrono::milliseconds limit)
+// Nothing left: no child listed, and the kernel's wait says there is none at
+// all, twice, with everything reapable reaped between the looks.
+bool noChildLeft()
 {
+    for (int look = 0; look < 2; ++look) {
+        reapEnded();
+        if (!children().empty())
+            return false;
+        if (::waitpid(-1, nullptr, WNOHANG | __WALL) >= 0 || errno != ECHILD)
+            return false;
+    }
+    return true;
+}
+
+bool descendsFromHere(pid_t pid)
+{
+    const pid_t self = ::getpid();
+    for (int depth = 0; depth < 4096 && pid > 1; ++depth) {
+        Stat stat;
+        if (!readStat(pid, stat))
+            return false;
+        if (stat.parent == self)
+            return true;
+        pid = stat.parent;
+    }
+    return false;
+}
+
+// Kills the process groups and sessions the named leftovers are in, where
+// every member descends from here: a fork chain's newest link may not have
+// been handed here yet when it is looked for. The reaper's own group and
+// session are never among them.
+void killGroupsOf(const std::vector<pid_t> &leftovers)
+{
+    std::vector<pid_t> groups;
+    std::vector<pid_t> sessions;
+    for (pid_t pid : leftovers) {
+        Stat stat;
+        if (!readStat(pid, stat))
+            continue;
+        if (stat.group > 1 && stat.group != ::getpgrp())
+            groups.push_back(stat.group);
+        if (stat.session > 1 && stat.session != ::getsid(0))
+            sessions.push_back(stat.session);
+    }
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    std::vector<pid_t> members;
+    std::vector<pid_t> foreign;
+    while (const dirent *item = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        Stat stat;
+        if (pid <= 0 || *end || !readStat(pid_t(pid), stat))
+            continue;
+        const bool inGroup = std::find(groups.begin(), groups.end(), stat.group) != groups.end();
+        const bool inSession = std::find(sessions.begin(), sessions.end(), stat.session) != sessions.end();
+        if (!inGroup && !inSession)
+            continue;
+        if (descendsFromHere(pid_t(pid)))
+            members.push_back(stat.group);
+        else
+            foreign.push_back(stat.group);
+    }
+    ::closedir(proc);
+    for (pid_t group : members) {
+        if (std::find(foreign.begin(), foreign.end(), group) == foreign.end() && group != ::getpgrp())
+            ::kill(-group, SIGKILL);
+    }
+}
+
+// Waits while keep() holds and no new signal asked the reaper to end, up to limit.
+template<typename Keep>
+void waitWhile(Keep keep, std::chrono::seconds limit)
+{
+    const sig_atomic_t before = endedBy;
     const auto start = std::chrono::steady_clock::now();
     // clock: the deadline of the state looked for inside
-    while (std::chrono::steady_clock::now() - start < limit) {
+    while (endedBy == before && std::chrono::steady_clock::now() - start < limit) {
         reapEnded();
-        if (!keep(children()))
+        if (!keep())
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // clock: between looks, bounded
     }
+}
+
+// The guards the program registered: read from the pipe they wrote their pids to.
+void readRegistered(int registry, std::vector<pid_t> &guards)
+{
+    pid_t pid = 0;
+    while (::read(registry, &pid, sizeof pid) == ssize_t(sizeof pid)) {
+        if (pid > 0)
+            guards.push_back(pid);
+    }
+}
+
+bool anyGuardRunning(const std::vector<pid_t> &guards)
+{
+    const std::vector<pid_t> live = children();
+    for (pid_t guard : guards) {
+        Stat stat;
+        if (std::find(live.begin(), live.end(), guard) != live.end() && readStat(guard, stat) && stat.state != 'Z')
+            return true;
+    }
+    return false;
 }
 
 [[noreturn]] void exitAs(int status, bool leftSomething)
@@ -114,6 +238,9 @@ void reapWhatThisProgramLeaves(const char *program)
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
         return; // Leftovers are then found by their mark alone.
     const pid_t reaper = ::getpid();
+    int registry[2];
+    if (::pipe2(registry, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
@@ -124,8 +251,11 @@ void reapWhatThisProgramLeaves(const char *program)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
         if (::getppid() != reaper)
             ::_exit(1);
+        ::close(registry[0]);
+        registerGuardsWith(registry[1]);
         return;
     }
+    ::close(registry[1]);
     forwardedTo = child;
     for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 }) {
         struct sigaction action = {};
@@ -139,30 +269,41 @@ void reapWhatThisProgramLeaves(const char *program)
             ::_exit(1);
     }
     forwardedTo = 0;
-    // The guards end what carries their program's mark, and are handed here too.
-    auto anyGuard = [](const std::vector<pid_t> &live) {
-        for (pid_t pid : live) {
-            if (name(pid) == "tandrel-guard")
-                return true;
-        }
-        return false;
-    };
-    whileChildren(anyGuard, std::chrono::seconds(150));
+    // The guards the program started end what carries its mark, and are
+    // handed here too; known by the pids they registered, never by a name.
+    std::vector<pid_t> guards;
+    readRegistered(registry[0], guards);
+    ::close(registry[0]);
+    // Asked to end, they get the grace a process ended by signal gets.
+    waitWhile([&] { return anyGuardRunning(guards); }, std::chrono::seconds(endedBy ? 2 : 150));
     // A process ended by signal a moment ago may still be going.
-    whileChildren([](const std::vector<pid_t> &live) { return !live.empty(); }, std::chrono::seconds(2));
+    if (!endedBy)
+        waitWhile([] { return !noChildLeft(); }, std::chrono::seconds(2));
     bool leftSomething = false;
-    // Ending one hands its own children here: look until none is left.
-    for (int round = 0; round < 50; ++round) {
-        reapEnded();
+    std::vector<pid_t> named;
+    // Ending one hands its own children here, and a fork chain hands on a new
+    // link as each ends: look until the kernel says no child is left.
+    const auto start = std::chrono::steady_clock::now();
+    // clock: the deadline of the state looked for inside
+    while (!noChildLeft() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         const std::vector<pid_t> live = children();
-        if (live.empty())
-            break;
         for (pid_t pid : live) {
-            std::fprintf(stderr, "%s: left running: pid %d: %s\n", program, int(pid), commandLine(pid).c_str());
+            const bool guard = std::find(guards.begin(), guards.end(), pid) != guards.end();
+            if (!guard && std::find(named.begin(), named.end(), pid) == named.end()) {
+                std::fprintf(stderr, "%s: left running: pid %d: %s\n", program, int(pid), commandLine(pid).c_str());
+                named.push_back(pid);
+            }
             ::kill(pid, SIGKILL);
         }
-        leftSomething = true;
-        whileChildren([&](const std::vector<pid_t> &now) { return now == live; }, std::chrono::seconds(5));
+        killGroupsOf(live);
+        leftSomething = leftSomething || !named.empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // clock: between looks, bounded
+    }
+    if (endedBy && !WIFSIGNALED(status)) {
+        // Asked to end, and the program did not die of it: the signal's own end.
+        ::signal(endedBy, SIG_DFL);
+        ::kill(::getpid(), endedBy);
+        ::_exit(128 + endedBy);
     }
     exitAs(status, leftSomething);
 }

@@ -24,6 +24,13 @@ namespace {
 // ending the other midway would leave the inner one's work undone.
 constexpr char guardName[] = "tandrel-guard";
 
+// Where this process's guards tell the reaper their pids, and which process
+// set it: a fork of it that starts a guard of its own is no program's guard.
+int registry = -1;
+pid_t registrant = 0;
+
+// Spared by the guard alone, so that a desktop's guard may finish its folder:
+// the run's reaper, which knows its guards by pid, names whatever outlives it.
 bool isGuard(pid_t pid)
 {
     return procFile(pid, "comm") == std::string(guardName) + "\n";
@@ -186,6 +193,8 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder)
         // handed to the nearest reaper (the suite's, or init).
         ::setsid();
         const pid_t guard = ::fork();
+        if (guard > 0 && registry >= 0 && ::getppid() == registrant)
+            while (::write(registry, &guard, sizeof guard) < 0 && errno == EINTR) { }
         if (guard == 0) {
             ::close(stopped[1]);
             ::close(done[0]);
@@ -232,6 +241,12 @@ void guardThisTestProgram()
     // destructor and at-exit handler has had its turn.
     static ProcessGuard guard;
     guard.start(name + "=1");
+}
+
+void registerGuardsWith(int fd)
+{
+    registry = fd;
+    registrant = ::getpid();
 }
 
 } // namespace tandrel::test

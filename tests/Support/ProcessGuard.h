@@ -44,4 +44,8 @@ private:
 // each other.
 void guardThisTestProgram();
 
+// Has every guard this process starts from now on write its pid to fd, where
+// the reaper of this run reads which of its children are guards.
+void registerGuardsWith(int fd);
+
 } // namespace tandrel::test

@@ -1,4 +1,5 @@
 #include "Support/Capture/WaitUntil.h"
+#include "Support/HelperProcess.h"
 #include "Support/LeftRunning.h"
 #include "Support/ProcessGuard.h"
 
@@ -15,15 +16,65 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace tandrel::test;
 
 namespace {
+
+// Takes this program's marks out of its environment, as a process that left
+// the test's tree with them dropped would have.
+void dropMarks()
+{
+    std::vector<std::string> marks;
+    for (char **entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "TANDREL_TEST_PROGRAM_", 21) == 0)
+            marks.emplace_back(*entry, std::strchr(*entry, '=') - *entry);
+    }
+    for (const std::string &mark : marks)
+        ::unsetenv(mark.c_str());
+}
+
+// Its main thread exits while another runs on: the leader is a zombie, with
+// no command line or environment left, until the last thread ends.
+int threadOutlivesMain(int, char **)
+{
+    std::thread([] {
+        // clock: lives on long past the test, the state the reaper must end
+        std::this_thread::sleep_for(std::chrono::seconds(90));
+    }).detach();
+    ::pthread_exit(nullptr);
+}
+TANDREL_TEST_HELPER("thread-outlives-main", threadOutlivesMain);
+
+// Each link forks the next and exits at once, for a minute: at any look its
+// parent may be a zombie and its child not yet handed on.
+int forkChain(int, char **)
+{
+    dropMarks();
+    const auto start = std::chrono::steady_clock::now();
+    // clock: the chain's own bounded life, the state the reaper must end
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const pid_t next = ::fork();
+        if (next > 0)
+            ::_exit(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300)); // clock: the chain's pace
+    }
+    return 0;
+}
+TANDREL_TEST_HELPER("fork-chain", forkChain);
 
 // Run only by the test below, which kills this program while it runs.
 TEST(NothingLeftRunningTest, DISABLED_LeavesADaemonRunning)
@@ -345,6 +396,113 @@ TEST(NothingLeftRunningTest, WhatLeavesTheTreeIsNamedAndEnded)
         for (pid_t pid : left)
             ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
         EXPECT_TRUE(left.empty()) << each.leaves.toStdString() << " still runs";
+    }
+}
+
+} // namespace
+
+namespace {
+
+bool gone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Leftovers the kernel still counts as the reaper's children however they look:
+// a zombie leader whose thread runs, one named as the suite's guards are, a
+// fork chain whose every link lives a moment. Each is named and ended; none
+// outlives its run. Three chains, as one look may fall between two links.
+TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
+{
+    const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
+    const QString unit = QCoreApplication::applicationFilePath();
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")),
+        scratch.filePath(QStringLiteral("tandrel-guard"))));
+    const QString lives = QStringLiteral("90.%1").arg(QRandomGenerator::global()->bounded(1000000u));
+    // clock: each polls, bounded, until what it leaves is up, then ends
+    const QString wait = QStringLiteral("for i in $(seq 400); do %1 && break; sleep 0.05; done; echo $! > pid\n");
+    // Each case's own token, in what it leaves: the cases run at once.
+    auto token = [&](int i) { return lives + QString::number(i); };
+    const QStringList scripts = {
+        QStringLiteral("env -i TANDREL_TEST_HELPER=thread-outlives-main '%1' &\n").arg(unit)
+            + wait.arg(QStringLiteral("grep -q '^State:.*Z' /proc/$!/status")),
+        QStringLiteral("env -i ./tandrel-guard %1 &\n").arg(token(1))
+            + wait.arg(QStringLiteral("pgrep -fx './tandrel-guard %1' >/dev/null").arg(token(1))),
+        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(2), unit)
+            + wait.arg(QStringLiteral("true")),
+        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(3), unit)
+            + wait.arg(QStringLiteral("true")),
+        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(4), unit)
+            + wait.arg(QStringLiteral("true")),
+    };
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QString &script : scripts) {
+        const QString folder = scratch.filePath(QString::number(runs.size()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(scratch.filePath(QStringLiteral("tandrel-guard")), folder + QStringLiteral("/tandrel-guard")));
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setWorkingDirectory(folder);
+        // clock: each run ends on its own; its end is the state waited for below
+        runs.back()->start(guarded, { QStringLiteral("bash"), QStringLiteral("-c"), script });
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(scripts[int(i)].toStdString());
+        QProcess &run = *runs[i];
+        ASSERT_TRUE(waitUntil([&] { return run.state() == QProcess::NotRunning; }, 120000));
+        const std::string said = run.readAllStandardError().toStdString();
+        EXPECT_NE(said.find("left running"), std::string::npos) << said;
+        EXPECT_NE(run.exitCode(), 0) << said;
+        QFile pidFile(scratch.filePath(QStringLiteral("%1/pid").arg(i)));
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+        const pid_t first = pid_t(pidFile.readAll().trimmed().toInt());
+        std::vector<pid_t> left = processesCarrying("TANDREL_TEST_CHAIN=" + token(int(i)).toStdString());
+        for (pid_t pid : runningCommand(QStringLiteral("./tandrel-guard ") + token(int(i))))
+            left.push_back(pid);
+        if (first > 0 && !gone(first))
+            left.push_back(first);
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
+        EXPECT_TRUE(left.empty()) << left.size() << " still run";
+    }
+}
+
+// Once the program has ended, a signal to its reaper ends the reaper's look at
+// once: what is left is named and ended, and the reaper dies of the signal.
+TEST(NothingLeftRunningTest, ASignalAfterTheProgramEndsTheLookAtOnce)
+{
+    const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
+    const QString lives = QStringLiteral("sleep 91.%1").arg(QRandomGenerator::global()->bounded(1000000u));
+    for (int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(::strsignal(signal));
+        QProcess run;
+        run.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+        // clock: the run ends on its own; the state waited for is its leftover handed to the reaper
+        run.start(guarded, { QStringLiteral("bash"), QStringLiteral("-c"),
+                               QStringLiteral("env -i %1 & for i in $(seq 400); do pgrep -fx '%1' >/dev/null && break; sleep 0.05; done").arg(lives) });
+        ASSERT_TRUE(run.waitForStarted(10000));
+        const pid_t reaper = pid_t(run.processId());
+        // Handed over: the leftover's parent is the reaper, and the program is gone.
+        pid_t left = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto found = runningCommand(lives);
+            if (found.size() != 1)
+                return false;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(found[0]));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+            left = found[0];
+            return fields.size() > 2 && fields[2].toInt() == reaper;
+        }, 60000));
+        ::kill(reaper, signal);
+        ASSERT_TRUE(waitUntil([&] { return run.state() == QProcess::NotRunning; }, 120000));
+        EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(run.exitCode(), signal);
+        EXPECT_NE(run.readAllStandardError().indexOf("left running"), -1);
+        EXPECT_TRUE(gone(left) || !running(left));
+        ::kill(left, SIGKILL); // this test's own leftover, ended by pid
     }
 }
 
