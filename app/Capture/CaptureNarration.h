@@ -61,6 +61,8 @@ public:
     // Each sound track of this capture that ended before its stop, as
     // "<track> from <UTC time>", in the order they ended.
     const QStringList &soundCuts() const { return m_soundCuts; }
+    // One of those: "<track> from <UTC time>".
+    static QString cutLine(const QString &track, qint64 atUs);
 
 private:
     // A narration the capture was started with did not start: said where the
@@ -81,6 +83,4 @@ private:
     std::optional<VoiceRecordingResult> m_captureVoiceResult;
     QString m_narrationFile;
     QStringList m_soundCuts;
-
-    static QString cutLine(const QString &track, qint64 atUs);
 };

@@ -5,6 +5,8 @@
 #include "Core/TandrelLog.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,13 +136,29 @@ void EventWriter::writeStopNow(Event stop)
     }
     m_queue.sync([this, &stop] {
         drain();
-        if (m_fd < 0 || m_stopOffset >= 0 || m_unwrittenStop)
+        if (m_fd < 0)
             return;
+        if (m_unwrittenStop) {
+            if (m_unwrittenStop->ts == stop.ts)
+                m_unwrittenStop = std::move(stop);
+            return;
+        }
         try {
             const QByteArray line = lineOf(stop);
+            if (m_stopOffset >= 0) {
+                // The same stop, known better, replaces it; another stop adds nothing.
+                const auto timeOf = [](const QByteArray &written) {
+                    const std::optional<Event> event = Event::fromJson(QJsonDocument::fromJson(written).object());
+                    return event ? std::optional<double>(event->ts) : std::nullopt;
+                };
+                if (timeOf(m_stopLine) && timeOf(m_stopLine) == timeOf(line))
+                    m_latestStopLine = line;
+                return;
+            }
             const off_t offset = ::lseek(m_fd, 0, SEEK_END);
             if (offset >= 0 && writeAll(m_fd, line)) {
                 m_stopLine = line;
+                m_latestStopLine = line;
                 m_stopOffset = offset;
                 return;
             }
@@ -154,8 +172,8 @@ void EventWriter::writeStopNow(Event stop)
 }
 
 // Lines appended after the early stop trade places with it: the stop line
-// moves to the end in one write of the same length over the same bytes, so
-// the file never grows or shrinks on the way.
+// (its latest form) moves to the end in one write over the same bytes, so the
+// file never shrinks on the way.
 void EventWriter::keepStopLast()
 {
     if (m_unwrittenStop) {
@@ -171,17 +189,24 @@ void EventWriter::keepStopLast()
         return;
     const off_t end = ::lseek(m_fd, 0, SEEK_END);
     const qint64 after = m_stopOffset + m_stopLine.size();
-    if (end <= after)
+    if (end <= after && m_latestStopLine == m_stopLine)
         return;
     // The appending descriptor ignores offsets: a second one rewrites in place.
     const int fd = ::open(QFile::encodeName(m_url).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    QByteArray tail(end - after, Qt::Uninitialized);
+    QByteArray tail(std::max<qint64>(end - after, 0), Qt::Uninitialized);
     if (::pread(fd, tail.data(), size_t(tail.size()), after) == ssize_t(tail.size())) {
-        const QByteArray moved = tail + m_stopLine;
-        [[maybe_unused]] const ssize_t written
-            = ::pwrite(fd, moved.constData(), size_t(moved.size()), m_stopOffset);
+        const QByteArray moved = tail + m_latestStopLine;
+        if (::pwrite(fd, moved.constData(), size_t(moved.size()), m_stopOffset) != ssize_t(moved.size())) {
+            // No room for the longer line: the first one goes back, at the end all the same.
+            const QByteArray kept = tail + m_stopLine;
+            [[maybe_unused]] const ssize_t written
+                = ::pwrite(fd, kept.constData(), size_t(kept.size()), m_stopOffset);
+            [[maybe_unused]] const int cut = ::ftruncate(fd, m_stopOffset + kept.size());
+        } else if (moved.size() < end - m_stopOffset) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, m_stopOffset + moved.size());
+        }
     }
     ::close(fd);
 }

@@ -33,7 +33,10 @@ public:
     // Writes every event appended before it and then `stop`, and returns once
     // they are in the file: a capture's stop is on disk before its finishing
     // starts, whatever ends the process then. Events appended later still
-    // follow; close() keeps the stop the log's last line. Once per writer.
+    // follow; close() keeps the stop the log's last line. A later call with
+    // the same time (finishing learnt more of the stop) replaces that line:
+    // close() writes the latest in its place, or keeps the first when the disk
+    // has no room; a stop of another time adds nothing.
     void writeStopNow(Event stop);
     // Returns once every event appended before it is written; closes the file.
     // A stop written early is moved behind anything appended after it (or
@@ -56,6 +59,7 @@ private:
     // its line is not in the file. Only touched on m_queue.
     QByteArray m_stopLine;
     qint64 m_stopOffset = -1;
+    QByteArray m_latestStopLine; // what close() puts there; the same line unless replaced
     std::optional<Event> m_unwrittenStop;
     SerialQueue m_queue;
 };

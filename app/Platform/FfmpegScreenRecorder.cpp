@@ -67,6 +67,8 @@ QFuture<QString> FfmpegScreenRecorder::start(
         return QtFuture::makeExceptionalFuture<QString>(
             std::make_exception_ptr(ScreenRecorderErrors::alreadyRunning()));
     }
+    // A new capture never inherits the last one's cut.
+    m_lastOutcome = {};
     MediaModule *media = MediaModuleLoader::module();
     if (!media) {
         return QtFuture::makeExceptionalFuture<QString>(
@@ -226,6 +228,13 @@ bool FfmpegScreenRecorder::closeWithoutEventLoop(QDeadlineTimer deadline)
     return worker->closedChanged.wait_for(lock,
         std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
         [&worker] { return worker->closed; });
+}
+
+std::optional<qint64> FfmpegScreenRecorder::soundCutAtStop() const
+{
+    if (m_lastOutcome.soundCutFromUs == 0)
+        return std::nullopt;
+    return m_lastOutcome.soundCutFromUs;
 }
 
 void FfmpegScreenRecorder::endStopWait(const std::shared_ptr<Worker> &worker)

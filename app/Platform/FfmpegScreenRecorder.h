@@ -34,6 +34,7 @@ public:
     QFuture<QString> start(const QString &folder, MicrophoneAudio microphone, qint64 timeZeroUs) override;
     QFuture<std::optional<QString>> stop() override;
     void endSoundAt(qint64 atUs) override;
+    std::optional<qint64> soundCutAtStop() const override;
     bool closeWithoutEventLoop(QDeadlineTimer deadline) override;
 
     // Counters of the latest finished recording (diagnostics, benchmark).

@@ -49,6 +49,10 @@ public:
     // stills) on the recorder's own thread, and this returns as soon as the
     // file is closed, or false at the deadline. stop() answers through the
     // event loop; this asks nothing of it.
+    // Where the last finished movie's sound turned to silence because its
+    // server did not answer at the stop (wall-clock microseconds), known
+    // only once stop() has resolved; none when its track ends as recorded.
+    virtual std::optional<qint64> soundCutAtStop() const { return std::nullopt; }
     virtual bool closeWithoutEventLoop(QDeadlineTimer deadline)
     {
         if (!isRecording())

@@ -23,4 +23,6 @@ struct ScreenRecordingOutcome
     // What of the sound the stop could not wait for (its source's server did
     // not answer): said in the record; empty when the track ends as recorded.
     QString soundCut;
+    // Where that silence begins, in wall-clock microseconds; 0 with no cut.
+    int64_t soundCutFromUs = 0;
 };

@@ -233,7 +233,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         if (micFinished.wait_for(streamEndWait) == std::future_status::ready) {
             micThread.join();
         } else {
-            outcome.soundCut = letSoundThreadGo(*sound);
+            outcome.soundCut = letSoundThreadGo(*sound, outcome.soundCutFromUs);
             micThread.detach();
         }
     }
@@ -253,7 +253,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
     return outcome;
 }
 
-QString ScreenRecordingRun::letSoundThreadGo(SoundThreadShare &sound)
+QString ScreenRecordingRun::letSoundThreadGo(SoundThreadShare &sound, int64_t &silentFromUs)
 {
     {
         const std::lock_guard lock(sound.tellLock);
@@ -265,6 +265,9 @@ QString ScreenRecordingRun::letSoundThreadGo(SoundThreadShare &sound)
         ? av_rescale(endUs - originUs, H264MovieWriter::audioSampleRate, 1000000)
         : 0;
     const int64_t padded = m_writer->cutAudio(untilSample);
+    // Padding of nothing cut nothing: the track reached the stop.
+    if (originUs != 0 && padded > 0)
+        silentFromUs = originUs + av_rescale(untilSample - padded, 1000000, H264MovieWriter::audioSampleRate);
     const QString cut = QStringLiteral("the sound server did not answer at the stop: the movie's sound is "
                                        "silence for its last %1 s, from the last sound it handed over")
                             .arg(double(padded) / H264MovieWriter::audioSampleRate, 0, 'f', 1);

@@ -42,7 +42,7 @@ private:
     void soundEnded(const QString &why, int64_t atUs);
     // The stop goes on without the sound's thread (its server frozen): the
     // track is cut at the stop, padded with silence; what was cut, for the record.
-    QString letSoundThreadGo(SoundThreadShare &sound);
+    QString letSoundThreadGo(SoundThreadShare &sound, int64_t &silentFromUs);
 
     QByteArray m_displayName;
     QString m_folder;

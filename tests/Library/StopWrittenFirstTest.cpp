@@ -68,6 +68,38 @@ TEST(SignalDuringFinishingEventLog, TheStopIsOnDiskAtOnceAndStaysLast)
     }
 }
 
+// Finishing may learn more of the same stop (a sound track cut at a moment
+// known only then): that stop, written again, is the one line the log ends
+// with, whatever was appended between.
+TEST(SignalDuringFinishingEventLog, TheSameStopKnownBetterReplacesTheEarlyOne)
+{
+    for (const int appendedAfterStop : { 0, 1, 300 }) {
+        SCOPED_TRACE(appendedAfterStop);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+        {
+            EventWriter writer(path);
+            writer.append(at(Kind::start, 1));
+            writer.writeStopNow(at(Kind::stop, 3.125));
+            for (int n = 0; n < appendedAfterStop; ++n)
+                writer.append(at(Kind::annotation, 2.5));
+            Event known = at(Kind::stop, 3.125);
+            known.meta = QMap<QString, QString> { { QStringLiteral("soundCut"),
+                QStringLiteral("video/walkthrough.mov from 2026-05-04T14:05:09.120Z") } };
+            writer.writeStopNow(known);
+            writer.close();
+        }
+        const QList<Event> events = readEvents(path);
+        ASSERT_EQ(events.size(), 2 + appendedAfterStop);
+        EXPECT_EQ(kindsIn(path).count(Kind::stop), 1);
+        EXPECT_EQ(events.last().kind, Kind::stop);
+        EXPECT_EQ(events.last().ts, 3.125);
+        ASSERT_TRUE(events.last().meta.has_value());
+        EXPECT_EQ(events.last().meta->value(QStringLiteral("soundCut")),
+            QStringLiteral("video/walkthrough.mov from 2026-05-04T14:05:09.120Z"));
+    }
+}
+
 // A writer dropped without close(), as at an end that cuts finishing off,
 // still leaves the stop last.
 TEST(SignalDuringFinishingEventLog, AWriterLetGoKeepsTheStopLast)

@@ -1,10 +1,9 @@
 #include "Platform/SoundBufferPlacement.h"
 #include "Platform/WallClockTrack.h"
 
-#include <gtest/gtest.h>
+#include "Platform/SeededSoundEpisodes.h"
 
-#include <random>
-#include <string>
+#include <gtest/gtest.h>
 
 // A stream of 40 ms buffers as a sound server hands them on, drawn from a
 // seed: a steady beat with the scheduler's jitter, suspensions (nothing
@@ -16,20 +15,20 @@
 // last buffer came.
 namespace {
 
-constexpr int rate = 48000;
+using tandrel::test::SoundEpisode;
+
+constexpr int rate = SoundEpisode::rate;
 constexpr int64_t jitterUs = 100000;
 constexpr int64_t bufferUs = 40000;
 
 TEST(SoundBufferPlacementTest, EveryBufferStandsWhereItWasSampled)
 {
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
-        auto draw = [&](int64_t from, int64_t to) { return std::uniform_int_distribution<int64_t>(from, to)(random); };
+    tandrel::test::playSeededEpisodes(300, jitterUs, [](SoundEpisode &episode) {
+        auto draw = [&](int64_t from, int64_t to) { return episode.draw(from, to); };
         const SoundBufferPlacement placement(jitterUs);
-        WallClockTrack track(rate, jitterUs);
+        WallClockTrack &track = episode.track;
         // Where the next buffer's first sample was taken, and when the last read returned.
-        int64_t sampledUs = 1700000000000000;
+        int64_t sampledUs = SoundEpisode::zeroUs;
         int64_t readUs = sampledUs;
         const int64_t originUs = sampledUs;
         bool first = true;
@@ -92,7 +91,7 @@ TEST(SoundBufferPlacementTest, EveryBufferStandsWhereItWasSampled)
                 hand(sampledUs + bufferUs + draw(0, 15000), std::nullopt, "steady");
             }
         }
-    }
+    });
 }
 
 } // namespace

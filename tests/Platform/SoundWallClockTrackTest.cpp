@@ -1,9 +1,8 @@
 #include "Platform/WallClockTrack.h"
 
-#include <gtest/gtest.h>
+#include "Platform/SeededSoundEpisodes.h"
 
-#include <random>
-#include <vector>
+#include <gtest/gtest.h>
 
 // A track fed drawn buffers: some arrive with a jitter under the tolerance,
 // some after a pause of the source. Whatever the sequence, the track's end
@@ -11,16 +10,17 @@
 // a pause was, never for jitter alone.
 namespace {
 
-constexpr int rate = 48000;
+using tandrel::test::SoundEpisode;
+
+constexpr int rate = SoundEpisode::rate;
 constexpr int64_t toleranceUs = 100000;
 
 TEST(SoundWallClockTrackTest, DrawnPausesBecomeSilenceAndJitterNever)
 {
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
-        WallClockTrack track(rate, toleranceUs);
-        const int64_t zeroUs = 1700000000000000;
+    tandrel::test::playSeededEpisodes(200, toleranceUs, [](SoundEpisode &episode) {
+        std::mt19937 &random = episode.random;
+        WallClockTrack &track = episode.track;
+        const int64_t zeroUs = SoundEpisode::zeroUs;
         track.openAt(zeroUs);
         // The source's own clock: where the next sample really stands.
         int64_t sampledUs = zeroUs;
@@ -50,7 +50,7 @@ TEST(SoundWallClockTrackTest, DrawnPausesBecomeSilenceAndJitterNever)
         if (paused == 0) {
             EXPECT_LE(track.durationUs(silence), 60000) << "jitter alone was taken for a pause";
         }
-    }
+    });
 }
 
 TEST(SoundWallClockTrackTest, NothingIsAddedPastThePresent)

@@ -743,6 +743,61 @@ TEST_F(MovieSoundEndsX11Test, TheMovieStreamMovedEndsTheMovieSoundAloneAndIsTold
     EXPECT_FALSE(microphoneEnded) << "the narration was ended with the movie's sound";
 }
 
+// A sound server frozen before the stop (it stops delivering and never
+// closes the stream) cuts the movie's track at a moment known only once the
+// movie is finished: the stop line, the log's last and only one, names it
+// all the same.
+TEST_F(MovieSoundEndsX11Test, AServerFrozenAtTheStopIsNamedInTheStopLine)
+{
+    CaptureCoordinator *coordinator = shell->coordinator();
+    ASSERT_TRUE(waitUntil([] { return QtVoiceRecorder::hasMicrophone(); }, 30000)) << "no microphone at start";
+    pressRecordWithNarration();
+    ASSERT_TRUE(waitUntil([&] { return shell->countdown()->isShowing(); }, 10000));
+    QTest::keyClick(shell->mainWindow(), Qt::Key_Space);
+    const QString movieStream = QStringLiteral("Tandrel movie sound %1.").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(waitUntil(
+        [&] { return audio.recordingStream(movieStream).index >= 0 && coordinator->voice().isRecording(); }, 30000))
+        << "the movie's sound and the narration did not both start";
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return coordinator->isRecording(); }));
+    const double frozenAt = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    ASSERT_TRUE(audio.hold(true));
+    ASSERT_TRUE(stillTrueAfter(1000, [&] { return coordinator->isRecording(); }));
+    // Let go once the movie is finished without the server: after the stop, as a thawed server would be.
+    bool movieFinished = false;
+    const QMetaObject::Connection thaw = QObject::connect(coordinator,
+        &CaptureCoordinator::finalizationStageStarted, [&](CaptureFinalizationStage stage) {
+            if (stage != CaptureFinalizationStage::finishScreenRecording && !movieFinished) {
+                movieFinished = true;
+                audio.hold(false);
+            }
+        });
+    coordinator->stop();
+    const bool finished = waitUntil([&] { return !coordinator->isRecording() && !coordinator->isStopping(); }, 90000);
+    QObject::disconnect(thaw);
+    audio.hold(false);
+    ASSERT_TRUE(finished) << "the capture never finished";
+    ASSERT_TRUE(movieFinished);
+
+    QDirIterator found(library.root(), { QStringLiteral("events.jsonl") }, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext());
+    QFile events(found.next());
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << events.fileName().toStdString();
+    const QList<QByteArray> lines = events.readAll().trimmed().split('\n');
+    int stops = 0;
+    for (const QByteArray &line : lines)
+        stops += QJsonDocument::fromJson(line).object().value(QStringLiteral("kind")).toString() == QStringLiteral("stop");
+    EXPECT_EQ(stops, 1);
+    const QJsonObject stop = QJsonDocument::fromJson(lines.last()).object();
+    ASSERT_EQ(stop.value(QStringLiteral("kind")).toString().toStdString(), "stop");
+    const QString soundCut = stop.value(QStringLiteral("meta")).toObject().value(QStringLiteral("soundCut")).toString();
+    const QString prefix = QStringLiteral("video/walkthrough.mov from ");
+    ASSERT_TRUE(soundCut.startsWith(prefix)) << "soundCut: \"" << soundCut.toStdString() << "\"";
+    const QDateTime from = QDateTime::fromString(soundCut.mid(prefix.size()), Qt::ISODateWithMs);
+    ASSERT_TRUE(from.isValid()) << soundCut.toStdString();
+    // The last sound handed over came about when the server froze.
+    EXPECT_NEAR(from.toMSecsSinceEpoch() / 1000.0, frozenAt, 0.5) << soundCut.toStdString();
+}
+
 // A source suspended during Record + Narration: a silence is told in its
 // alert, shown on screen, and a screen reader hears it over AT-SPI.
 TEST_F(MovieSoundEndsX11Test, ASuspendedSourceIsToldSilentOnScreenAndAloud)
