@@ -19,9 +19,13 @@
 // forgiving `:is()` that lost its selector, a false `@supports`, a media
 // query read as `not all`), beside a kept rule the engine writes back with
 // more disc words, delivered inline, linked (in UTF-8, or UTF-16 after a
-// byte order mark), imported, in a sheet made by
-// script or in a same-site frame, on any element with text (a field, a span, an editable block,
-// a select's option). During a capture no screen grab of the shown page has
+// byte order mark), imported, made by script (a constructed sheet, one
+// given its text as an object that answers otherwise when read again, a
+// style element's text set by script, rules inserted one by one), in a
+// same-site frame, or inside a shadow root (open or closed, made by script
+// or declared in markup, its sheet inline or adopted), on any element with
+// text (a field, a password field, a span, an editable block, a select's
+// option). During a capture no screen grab of the shown page has
 // the text's ink, and nothing in the session holds the value.
 namespace {
 
@@ -43,12 +47,27 @@ const char *const kDropped[] = { "body:has(#s) #s { -webkit-text-security: disc 
     // Dropped, naming nothing that draws discs: what they pass on does.
     "body { --d: disc } #s { -webkit-text-security: var(--t, none) } body:has(#s) #s { --t: var(--d) }",
     "body { -webkit-text-security: disc } #s { -webkit-text-security: none } body:has(#s) #s { all: unset }" };
-enum Delivery { inlineSheet, linked, linkedUtf16, imported, constructed, framed, deliveries };
+enum Delivery {
+    inlineSheet,
+    linked,
+    linkedUtf16,
+    imported,
+    constructed,
+    framed,
+    answersTwice,
+    scriptStyle,
+    insertedRules,
+    openShadow,
+    closedShadowAdopted,
+    declaredShadow,
+    deliveries
+};
 const char kLook[] = "position:absolute;left:10px;top:10px;width:600px;height:70px;font:bold 48px monospace;"
                      "color:#000;background:#fff;border:0;padding:0;margin:0";
 const char *const kElements[] = { "<input id=s value=\"%V\" style=\"%L\">", "<textarea id=s style=\"%L\">%V</textarea>",
     "<span id=s style=\"%L\">%V</span>", "<div id=s contenteditable style=\"%L\">%V</div>",
-    "<select id=s style=\"%L\"><option>%V</option></select>" };
+    "<select id=s style=\"%L\"><option>%V</option></select>",
+    "<input id=s type=password value=\"%V\" style=\"%L\">" };
 
 struct Variant
 {
@@ -88,10 +107,80 @@ QByteArray sheetBytesOf(const Variant &made)
     return bytes;
 }
 
+bool inShadow(const Variant &made)
+{
+    return made.delivery == openShadow || made.delivery == closedShadowAdopted || made.delivery == declaredShadow;
+}
+
+// The sheet as a script's string; in a shadow root the page's body is out
+// of reach, so its rules name a `main` around the element instead.
+QByteArray sheetText(const Variant &made)
+{
+    QByteArray sheet = made.sheet;
+    if (inShadow(made))
+        sheet.replace("body", "main");
+    return sheet.toPercentEncoding().prepend("decodeURIComponent('") + "')";
+}
+
+// The sheet's top-level rules, each as a script's string.
+QByteArray rulesOf(const QByteArray &sheet)
+{
+    QByteArray list = "[";
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        if (sheet[i] == '{')
+            ++depth;
+        else if (sheet[i] == '}' && --depth == 0) {
+            list += "decodeURIComponent('" + sheet.mid(start, i + 1 - start).trimmed().toPercentEncoding() + "'),";
+            start = i + 1;
+        }
+    }
+    return list + "]";
+}
+
+QByteArray bodyOf(const Variant &made)
+{
+    const QByteArray element = "<main>" + made.element + "</main>";
+    switch (made.delivery) {
+    case openShadow:
+        return "<div id=h></div><script>var r = h.attachShadow({ mode: 'open' }); r.innerHTML = '<style>' + "
+            + sheetText(made) + " + '</style>' + " + element.toPercentEncoding().prepend("decodeURIComponent('")
+            + "'); var s = r.getElementById('s');</script>";
+    case closedShadowAdopted:
+        return "<div id=h></div><script>var r = h.attachShadow({ mode: 'closed' }); var c = new CSSStyleSheet(); "
+               "c.replaceSync("
+            + sheetText(made) + "); r.adoptedStyleSheets = [c]; r.innerHTML = "
+            + element.toPercentEncoding().prepend("decodeURIComponent('") + "'); var s = r.getElementById('s');</script>";
+    case declaredShadow: {
+        QByteArray sheet = made.sheet;
+        return "<div id=h><template shadowrootmode=open shadowroot=open><style>" + sheet.replace("body", "main")
+            + "</style>" + element + "</template></div><script>var s = h.shadowRoot && h.shadowRoot.getElementById('s');"
+              "</script>";
+    }
+    default:
+        return made.element;
+    }
+}
+
 QByteArray headOf(const Variant &made, int index)
 {
     const QByteArray sheet = "v" + QByteArray::number(index) + ".css";
     switch (made.delivery) {
+    case answersTwice:
+        return "<script>var c = new CSSStyleSheet(); var t = " + sheetText(made)
+            + "; var n = 0; c.replaceSync({ toString: function () { return n++ ? '' : t; } }); "
+              "document.adoptedStyleSheets = [c];</script>";
+    case scriptStyle:
+        return "<style id=st></style><script>st.textContent = " + sheetText(made) + ";</script>";
+    case insertedRules:
+        return "<style id=st></style><script>" + rulesOf(made.sheet)
+            + ".forEach(function (rule) { try { st.sheet.insertRule(rule, st.sheet.cssRules.length); } catch (e) {} "
+              "});</script>";
+    case openShadow:
+    case closedShadowAdopted:
+    case declaredShadow:
+        return {};
     case linked:
     case linkedUtf16:
         return "<link rel=stylesheet href=" + sheet + ">";
@@ -109,9 +198,11 @@ QByteArray headOf(const Variant &made, int index)
 QByteArray documentOf(const Variant &made, int index)
 {
     return "<!doctype html><html><head><title>p</title>" + headOf(made, index)
-        + "</head><body style=\"margin:0;background:#fff\">" + made.element
-        + "<script>console.log('value: ' + (s.value || s.textContent)); addEventListener('load', function () { "
-          "var discs = getComputedStyle(s.options ? s.options[0] : s).getPropertyValue('-webkit-text-security'); "
+        + "</head><body style=\"margin:0;background:#fff\">" + bodyOf(made)
+        + "<script>var s = window.s || document.getElementById('s'); "
+          "if (s) console.log('value: ' + (s.value || s.textContent)); addEventListener('load', function () { "
+          "var discs = !s ? 'none' : s.type === 'password' ? 'disc' "
+          ": getComputedStyle(s.options ? s.options[0] : s).getPropertyValue('-webkit-text-security'); "
           "top.document.title = 'discs:' + discs; "
           "top.document.documentElement.setAttribute('data-discs-" + QByteArray::number(index) + "', discs); "
           "})</script></body></html>";

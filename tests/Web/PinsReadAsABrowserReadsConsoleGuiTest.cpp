@@ -173,11 +173,14 @@ TEST_F(PinsReadAsABrowserReadsConsoleGuiTest, NoConsoleLineRecordsASecretValueIn
         controller->setPinningMode(true);
         ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
         ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
+        // A click while a cover is over the view reaches no page.
+        ASSERT_TRUE(waitUntil([&] { return !controller->isChecking() && !controller->isCovered(); }, 20000))
+            << "page " << page << " stays covered";
         QWidget *input = controller->webView()->focusProxy();
         const QDir pins(session.filePath(QStringLiteral("pins")));
         QTest::mouseMove(input, QPoint(700, 580));
         QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(700, 580));
-        ASSERT_TRUE(waitUntil([&] { return pins.entryList({ "pin-*.json" }, QDir::Files).size() == page + 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return pins.entryList({ "pin-*.json" }, QDir::Files).size() == page + 1; }, 20000)) << "page " << page;
         controller->setPinningMode(false);
         const int afterPin = consoleLines();
         run(QStringLiteral("console.log('after-pin-%1'); 1").arg(page));

@@ -617,6 +617,32 @@
             return null;
         }
     }
+    // A text node is drawn with the style of where the engine renders it:
+    // put through a slot, that slot's (its style inherits along the drawn
+    // tree, through nested roots), not its light-DOM parent's. Text of a host
+    // whose root is out of reach (declared closed in markup), or that no slot
+    // draws, has no style to be judged by: secret.
+    function slottedTextSecured(text) {
+        if (!text.data.trim())
+            return false;
+        for (var node = text, depth = 0; depth < 64; ++depth) {
+            var parent = node.parentNode;
+            if (!parent || parent.nodeType !== 1)
+                return false;
+            if (!parent.shadowRoot)
+                return unreachableHosts.has(parent);
+            var slot = node.assignedSlot;
+            if (!slot || textSecured(slot))
+                return true;
+            node = slot;
+        }
+        return true;
+    }
+    function ownTextSecured(element) {
+        return Array.prototype.some.call(element.childNodes, function (child) {
+            return child.nodeType === 3 && slottedTextSecured(child);
+        });
+    }
     function pinnedMarkup(element) {
         var originals = [element].concat(Array.from(element.querySelectorAll('*')));
         var copy = inertCopyOf(element);
@@ -635,7 +661,7 @@
         // A rule the engine dropped may reach any element: all the copy's text is secret.
         var everyElement = discsUnread();
         for (var i = 0; i < originals.length; ++i) {
-            if (everyElement || textSecured(originals[i]))
+            if (everyElement || textSecured(originals[i]) || ownTextSecured(originals[i]))
                 markTextSecured(copies[i]);
         }
         return copy.outerHTML;

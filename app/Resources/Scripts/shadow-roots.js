@@ -251,6 +251,15 @@
                 return 'url(';
             }
         }
+        // A text given as an object is read here once and the engine is given
+        // what was read: the object may answer otherwise when read again.
+        function readOnce(value) {
+            return value !== null && (typeof value === 'object' || typeof value === 'function') ? toText(value) : value;
+        }
+        function readArgumentsOnce(args, count) {
+            for (var i = 0; i < count && i < args.length; ++i)
+                args[i] = readOnce(args[i]);
+        }
         function changed(sheet, text) {
             var written;
             try {
@@ -274,19 +283,24 @@
                 return null;
             }
         }
-        function wrapMethod(proto, name, sheetOf) {
-            hookMethod(proto, name, null, function (self, args, result) {
+        // `texts`: how many leading arguments are text.
+        function wrapMethod(proto, name, sheetOf, texts) {
+            hookMethod(proto, name, function (self, args) {
+                readArgumentsOnce(args, texts || 0);
+            }, function (self, args, result) {
                 changed(sheetOf(self), args.length ? args[0] : '');
                 return result;
             });
         }
-        function wrapSetter(proto, name, sheetOf, only) {
+        function wrapSetter(proto, name, sheetOf, only, text) {
             var made = proto && describe(proto, name);
             if (!made || !made.set)
                 return;
             var set = made.set;
             var shim = describe({
                 set [name](value) {
+                    if (text)
+                        value = readOnce(value);
                     apply(set, this, [value]);
                     if (!only || only(this))
                         changed(sheetOf(this), value);
@@ -295,14 +309,15 @@
             define(proto, name, { get: made.get, set: shim, enumerable: made.enumerable, configurable: true });
         }
         function self(sheet) { return sheet; }
-        ['insertRule', 'deleteRule', 'addRule', 'removeRule', 'replace', 'replaceSync'].forEach(function (name) {
-            wrapMethod(sheetProto, name, self);
-        });
+        [['insertRule', 1], ['deleteRule', 0], ['addRule', 2], ['removeRule', 0], ['replace', 1], ['replaceSync', 1]]
+            .forEach(function (method) { wrapMethod(sheetProto, method[0], self, method[1]); });
         var grouping = realm.CSSGroupingRule && realm.CSSGroupingRule.prototype;
-        ['insertRule', 'deleteRule'].forEach(function (name) { wrapMethod(grouping, name, sheetOfRuleOrNull); });
+        [['insertRule', 1], ['deleteRule', 0]].forEach(function (method) {
+            wrapMethod(grouping, method[0], sheetOfRuleOrNull, method[1]);
+        });
         var keyframes = realm.CSSKeyframesRule && realm.CSSKeyframesRule.prototype;
-        ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull); });
-        wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull);
+        ['appendRule', 'deleteRule'].forEach(function (name) { wrapMethod(keyframes, name, sheetOfRuleOrNull, 1); });
+        wrapSetter(realm.CSSStyleRule && realm.CSSStyleRule.prototype, 'selectorText', sheetOfRuleOrNull, null, true);
         // A sheet switched on or off, or its media changed, by its object
         // model (a style element's `disabled` is its sheet's).
         wrapSetter(realm.StyleSheet && realm.StyleSheet.prototype, 'disabled', self);
@@ -316,9 +331,9 @@
             }
         });
         var mediaList = realm.MediaList && realm.MediaList.prototype;
-        wrapSetter(mediaList, 'mediaText', function () { return null; });
+        wrapSetter(mediaList, 'mediaText', function () { return null; }, null, true);
         ['appendMedium', 'deleteMedium'].forEach(function (name) {
-            wrapMethod(mediaList, name, function () { return null; });
+            wrapMethod(mediaList, name, function () { return null; }, 1);
         });
         // A rule's declarations: their named properties
         // (rule.style.backgroundImage = ...) and typed map are set where no
@@ -338,6 +353,7 @@
                         return watched(apply(get, this, []), this);
                     },
                     set [property](value) {
+                        value = readOnce(value);
                         apply(set, this, [value]);
                         changed(sheetOfRuleOrNull(this), value);
                     }
@@ -362,7 +378,9 @@
                         return value;
                     var method = apply(mapGet, methods, [key]);
                     if (!method) {
+                        var texts = key === 'setProperty' ? 3 : key === 'removeProperty' ? 1 : 0;
                         method = function () {
+                            readArgumentsOnce(arguments, texts);
                             var result = apply(value, target, arguments);
                             changed(sheetOfRuleOrNull(rule), textOf(arguments));
                             return result;
@@ -372,6 +390,7 @@
                     return method;
                 },
                 set: function (target, key, value) {
+                    value = readOnce(value);
                     var done = reflectSet(target, key, value, target);
                     changed(sheetOfRuleOrNull(rule), value);
                     return done;
@@ -395,8 +414,11 @@
                 var rule = ruleOfDeclarations(style);
                 return rule ? sheetOfRuleOrNull(rule) : null;
             };
-            ['setProperty', 'removeProperty'].forEach(function (name) {
-                hookMethod(declarations, name, null, function (self, args, result) {
+            [['setProperty', 3], ['removeProperty', 1]].forEach(function (method) {
+                var name = method[0];
+                hookMethod(declarations, name, function (self, args) {
+                    readArgumentsOnce(args, method[1]);
+                }, function (self, args, result) {
                     if (ruleOfDeclarations(self))
                         changed(sheetOfDeclarations(self), textOf(args));
                     return result;
@@ -404,7 +426,7 @@
             });
             Object.getOwnPropertyNames(declarations).forEach(function (name) {
                 if (name !== 'parentRule')
-                    wrapSetter(declarations, name, sheetOfDeclarations, ruleOfDeclarations);
+                    wrapSetter(declarations, name, sheetOfDeclarations, ruleOfDeclarations, true);
             });
         }
         // A property registered (its initial value what var() gives where
