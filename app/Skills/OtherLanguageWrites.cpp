@@ -624,7 +624,10 @@ void OtherLanguageWrites::readShellText(QByteArrayView text)
         while (first < words.size()
             && ((words[first].contains('=') && !words[first].startsWith('=') && !words[first].startsWith('-'))
                 || words[first] == "sudo" || words[first] == "env" || words[first] == "time" || words[first] == "nohup"
-                || words[first] == "timeout" || words[first] == "builtin" || words[first] == "command"))
+                || words[first] == "timeout" || words[first] == "builtin" || words[first] == "command"
+                // Compound commands' words: the command after them is the one run.
+                || words[first] == "do" || words[first] == "then" || words[first] == "else" || words[first] == "if"
+                || words[first] == "while" || words[first] == "until" || words[first] == "!" || words[first] == "{"))
             ++first;
         if (first >= words.size())
             continue;

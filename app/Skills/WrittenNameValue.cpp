@@ -353,9 +353,9 @@ private:
                 lineEnd = m_program.size();
             const QByteArrayView line = m_program.sliced(lineStart, lineEnd - lineStart);
             const QByteArrayView before = m_program.sliced(lineStart, at - lineStart).trimmed();
-            // Bound by a loop, a function's parameters, a with, a block or a match.
+            // Bound by a loop, a function's parameters, a with or a block's |parameters|.
             if (line.contains("def ") || line.contains("function") || line.contains("=>") || line.contains("lambda")
-                || line.contains("sub ") || line.contains('|') || before.endsWith("for") || before.endsWith(" as")
+                || line.contains("sub ") || before.count('|') % 2 == 1 || before.endsWith("for") || before.endsWith(" as")
                 || before.endsWith("foreach") || before.endsWith("my ("))
                 return std::nullopt;
             qsizetype k = end;
