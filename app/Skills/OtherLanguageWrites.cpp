@@ -317,6 +317,144 @@ std::optional<QByteArray> soleAssignment(QByteArrayView text, QByteArrayView wor
     return value;
 }
 
+
+// The program's text outside its literals, each kept as a pair of quotes:
+// what it calls, and how. Comments stay: a writer named in one is counted.
+QByteArray codeOutsideLiterals(QByteArrayView source)
+{
+    QByteArray code;
+    code.reserve(source.size());
+    for (qsizetype at = 0; at < source.size(); ++at) {
+        const char c = source[at];
+        if (quote(c)) {
+            const qsizetype end = literalEnd(source, at);
+            if (end < 0)
+                continue;
+            code += "''";
+            at = end;
+            continue;
+        }
+        code += c;
+    }
+    return code;
+}
+
+bool wordByte(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// A Python or JavaScript call whose callee the reader cannot name: a writer
+// taken under another name (o = open, {appendFileSync: w}), a subscript or a
+// call's result called (fs['append' + 'FileSync'](…), (0, f)(…)), a name
+// looked up (getattr, __import__, globals(), Reflect), or text run (eval,
+// exec). With a module that can write files at hand, it may write any name.
+bool callsAnUnnamedWriter(QByteArrayView source)
+{
+    bool writerAtHand = false;
+    for (const char *module : { "open", "'fs'", "\"fs\"", "node:fs", "fs/promises", "child_process", "import os", "from os",
+             "import io", "from io", "pathlib", "builtins", "shutil", "subprocess", "Deno.", "Bun." }) {
+        writerAtHand = writerAtHand || source.contains(module);
+    }
+    if (!writerAtHand)
+        return false;
+    const QByteArray code = codeOutsideLiterals(source);
+    for (const char *lookup : { "getattr(", "__import__(", "importlib", "globals()", "locals()", "vars(", "__dict__",
+             "__builtins__", "Reflect.", "eval(", "exec(", "Function(", "](", "] (" }) {
+        const QByteArrayView needle(lookup);
+        for (qsizetype at = code.indexOf(needle); at >= 0; at = code.indexOf(needle, at + 1)) {
+            // obj.exec(…), child_process.exec(…): a named method, seen where it is named.
+            if (wordByte(needle.front()) && at > 0 && (wordByte(code[at - 1]) || code[at - 1] == '.'))
+                continue;
+            return true;
+        }
+    }
+    // A call's result called, save a function expression run where it stands.
+    for (qsizetype at = code.indexOf(")("); at >= 0; at = code.indexOf(")(", at + 1)) {
+        qsizetype before = at;
+        int depth = 0;
+        for (; before >= 0; --before) {
+            depth += code[before] == ')' ? 1 : code[before] == '(' ? -1 : 0;
+            if (depth == 0)
+                break;
+        }
+        const QByteArrayView inside = before >= 0 ? QByteArrayView(code).sliced(before, at - before) : QByteArrayView();
+        if (!inside.contains("function") && !inside.contains("=>"))
+            return true;
+    }
+    // A writer taken under another name: named, not called.
+    static constexpr std::array writers { "open", "writeFile", "writeFileSync", "appendFile", "appendFileSync",
+        "createWriteStream", "copyFile", "copyFileSync", "cpSync", "rename", "renameSync", "symlink", "symlinkSync",
+        "linkSync", "write_text", "write_bytes", "system", "popen", "Popen", "execSync", "execFileSync", "execFile",
+        "spawn", "spawnSync", "fdopen" };
+    for (qsizetype at = 0; at < code.size(); ++at) {
+        if (!wordByte(code[at]) || (at > 0 && wordByte(code[at - 1])))
+            continue;
+        qsizetype end = at;
+        while (end < code.size() && wordByte(code[end]))
+            ++end;
+        const QByteArrayView word = QByteArrayView(code).sliced(at, end - at);
+        const bool writer = std::any_of(writers.cbegin(), writers.cend(), [&](const char *one) { return word == QByteArrayView(one); });
+        qsizetype next = end;
+        while (next < code.size() && (code[next] == ' ' || code[next] == '\t'))
+            ++next;
+        qsizetype previous = at - 1;
+        while (previous >= 0 && (code[previous] == ' ' || code[previous] == '\t'))
+            --previous;
+        // module.name: what stands before the module is what the name is handed to.
+        qsizetype owner = previous;
+        if (owner >= 0 && code[owner] == '.') {
+            --owner;
+            while (owner >= 0 && (wordByte(code[owner]) || code[owner] == '.'))
+                --owner;
+            while (owner >= 0 && (code[owner] == ' ' || code[owner] == '\t'))
+                --owner;
+        }
+        at = end - 1;
+        // Called where it stands, or a word in a selector ([state=open]).
+        if (!writer || (next < code.size() && (code[next] == '(' || code[next] == ']')))
+            continue;
+        // {appendFileSync: w}: renamed as it is taken ({open: true} is an option's name).
+        if (word != "open" && next < code.size() && code[next] == ':' && !(next + 1 < code.size() && code[next + 1] == ':'))
+            return true;
+        // o = open, f(open), [open], x = fs.appendFileSync: handed on.
+        // open alone is also a common parameter's name ((open) => …): only assigned or listed.
+        if (owner >= 0 && QByteArrayView(word == "open" ? "=[:" : "=(,[:").contains(code[owner])
+            && !(owner > 0 && QByteArrayView("=!<>").contains(code[owner - 1]) && code[owner] == '='))
+            return true;
+    }
+    return false;
+}
+
+// A Perl, Ruby or PHP call whose callee the reader cannot name: a method
+// sent by name (send, public_send, __send__, method(:x)), a code reference or
+// variable function called ($w(…), &$w, ->(…), call_user_func), or text
+// evaluated. open is always at hand: it may write any name.
+bool callsAnUnnamedPerlOrRubyWriter(QByteArrayView source)
+{
+    const QByteArray code = codeOutsideLiterals(source);
+    for (const char *lookup : { "send(", "send ", "public_send", "__send__", ".method(", "method(:", "instance_method",
+             "call_user_func", "->(", "&$", "&{", ".call(", "eval(", "eval ''", "eval $", "_eval", "->can(", "define_method", "instance_variable_get",
+             "const_get", "Kernel.", "ReflectionFunction", "create_function" }) {
+        const QByteArrayView needle(lookup);
+        for (qsizetype at = code.indexOf(needle); at >= 0; at = code.indexOf(needle, at + 1)) {
+            if (std::isalpha(static_cast<unsigned char>(needle.front())) && at > 0 && (wordByte(code[at - 1]) && code[at - 1] != '$'))
+                continue;
+            return true;
+        }
+    }
+    // $w(…): PHP's variable function.
+    for (qsizetype at = code.indexOf('$'); at >= 0; at = code.indexOf('$', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_'))
+            ++end;
+        while (end < code.size() && (code[end] == ' ' || code[end] == '\t'))
+            ++end;
+        if (end > at + 1 && end < code.size() && code[end] == '(')
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
@@ -341,6 +479,11 @@ bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
     if (path == "$ENV" || path == "${ENV}" || path.startsWith("$ENV/") || path.startsWith("${ENV}"))
         return true;
     const QByteArrayView base = lastPart(path);
+    // git's settings, attributes and hooks: git runs the commands they name.
+    if (base == ".gitconfig" || base == ".gitattributes" || path.contains(".git/hooks/") || path.endsWith(".git/config")
+        || path.startsWith(".git/") || path.contains("/.git/") || path.contains(".config/git/")
+        || path.contains("/git/config") || path.contains("/git/attributes"))
+        return true;
     for (const char *name : { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".bash_logout", ".zshrc", ".zshenv",
              ".zprofile", ".zlogin", ".kshrc", ".mkshrc" }) {
         if (base == name)
@@ -382,6 +525,11 @@ bool OtherLanguageWrites::isPerlOrRuby(QByteArrayView fileName, QByteArrayView f
 
 void OtherLanguageWrites::readPerlOrRuby(QByteArrayView code)
 {
+    if (callsAnUnnamedPerlOrRubyWriter(code)) {
+        m_any = true;
+        m_startupWritten = true;
+        return;
+    }
     static constexpr std::array writes { "open", "File.", "IO.", "FileUtils", "system", "exec", "rename", "symlink",
         "link", "`", "qx", "sysopen", "copy", "move", "spawn", "popen", "Open3", "fopen", "file_put_contents" };
     if (std::none_of(writes.begin(), writes.end(), [&](const char *call) { return code.contains(call); }))
@@ -460,10 +608,12 @@ void OtherLanguageWrites::readPerlOrRubyTargets(QByteArrayView code)
                     continue;
                 }
                 target = arguments[0];
+            } else if (readPipeOpen(arguments, code, language, built)) {
+                continue;
             } else if (arguments.size() >= 3) {
-                // Perl's open(F, mode, name): a pipe runs a program, judged where it is named.
+                // Perl's open(F, mode, name).
                 const std::optional<QByteArray> mode = WrittenNameValue::of(arguments[1], code, language);
-                if (mode && (mode->contains('|') || (!mode->contains('>') && !mode->contains('+'))))
+                if (mode && !mode->contains('>') && !mode->contains('+'))
                     continue;
                 target = mode ? arguments[2] : QByteArrayView();
             } else if (arguments.size() == 2) {
@@ -488,6 +638,53 @@ void OtherLanguageWrites::readPerlOrRubyTargets(QByteArrayView code)
         }
     }
     m_any = m_any || built;
+}
+
+bool OtherLanguageWrites::readPipeOpen(
+    const std::vector<QByteArrayView> &arguments, QByteArrayView code, WrittenNameValue::Language language, bool &built)
+{
+    std::vector<std::optional<QByteArray>> values;
+    for (const QByteArrayView argument : arguments)
+        values.push_back(WrittenNameValue::of(argument, code, language));
+    // Perl's open(F, "|-", cmd…) and open(F, "cmd |"); Ruby's open("|cmd").
+    const auto pipe = std::find_if(values.cbegin(), values.cend(), [](const std::optional<QByteArray> &value) {
+        const QByteArray spec = value ? value->trimmed() : QByteArray();
+        return spec.startsWith('|') || spec.endsWith('|');
+    });
+    // open(name, "w"): Ruby's order, however the rest of the text reads.
+    const bool rubyMode = values.size() == 2 && values[1] && !values[1]->isEmpty()
+        && std::all_of(values[1]->cbegin(), values[1]->cend(), [](char c) { return QByteArrayView("rwabxt+:").contains(c); });
+    const bool ruby = language == WrittenNameValue::Language::ruby || rubyMode;
+    if (pipe == values.cend()) {
+        if (!ruby)
+            return false;
+        // Ruby's open(name, mode): a name not known may be "|cmd".
+        if (values.empty() || !values.front()) {
+            noteWrittenName({}, code, language, built);
+            return true;
+        }
+        const bool writing = values.size() >= 2
+            && (!values[1] || values[1]->contains('w') || values[1]->contains('a') || values[1]->contains('+'));
+        if (writing)
+            noteWrittenName(arguments.front(), code, language, built);
+        return true;
+    }
+    // A process started: its words literal, a shell text read as one; any part built, any text.
+    QByteArray command;
+    for (auto value = pipe; value != values.cend(); ++value) {
+        if (!*value) {
+            noteWrittenName({}, code, language, built);
+            return true;
+        }
+        QByteArray part = (*value)->trimmed();
+        if (value == pipe)
+            part = part == "|-" || part == "-|" ? QByteArray() : QByteArray(part).replace('|', ' ');
+        command += part + ' ';
+    }
+    readShellText(command);
+    for (const QByteArray &word : command.split(' '))
+        m_startupWritten = m_startupWritten || readByLaterShells(word);
+    return true;
 }
 
 void OtherLanguageWrites::readInterpreterOperands(
@@ -708,6 +905,11 @@ void OtherLanguageWrites::read(QByteArrayView source)
     // Once any name may be written and a startup file is, nothing more is learnt.
     if (m_any && m_startupWritten)
         return;
+    if (callsAnUnnamedWriter(source)) {
+        m_any = true;
+        m_startupWritten = true;
+        return;
+    }
     bool writes = false;
     // A path built at run time here.
     bool built = false;

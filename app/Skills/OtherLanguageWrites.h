@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 // Files something else in the package may write: every name a program of
@@ -41,7 +42,8 @@ public:
     // A program read writes a file later shells read first or find commands in.
     bool writesStartupFile() const { return m_startupWritten; }
     // Startup files of bash, sh, zsh and ksh (the user's and the system's),
-    // ~/bin, ~/.local/bin, /usr/local/bin, $BASH_ENV, $ENV, $ZDOTDIR.
+    // ~/bin, ~/.local/bin, /usr/local/bin, $BASH_ENV, $ENV, $ZDOTDIR, and
+    // git's settings and hooks: one list for shell and program writes alike.
     static bool readByLaterShells(QByteArrayView path);
     bool empty() const { return !m_any && m_names.isEmpty() && m_patterns.isEmpty(); }
 
@@ -51,6 +53,10 @@ private:
     void readPerlOrRuby(QByteArrayView code);
     // Where its calls write a name: joined where every part is a literal, any name otherwise.
     void readPerlOrRubyTargets(QByteArrayView code);
+    // An open that starts a process ("|-", "cmd |", Ruby's "|cmd") or, in
+    // Ruby, writes its first argument: whether the call was judged here.
+    bool readPipeOpen(const std::vector<QByteArrayView> &arguments, QByteArrayView code,
+        WrittenNameValue::Language language, bool &built);
     // A name written, judged as the literal its parts join to; with any part
     // unknown, every name may be written, a startup file among them.
     void noteWrittenName(QByteArrayView target, QByteArrayView program, WrittenNameValue::Language language, bool &built);
