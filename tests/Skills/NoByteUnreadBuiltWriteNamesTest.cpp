@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -65,7 +66,8 @@ QByteArray replaced(QByteArray text, const QList<QPair<QByteArray, QByteArray>> 
 // the name and the home's spelling drawn too.
 TEST(NoByteUnreadBuiltWriteNames, EveryBuiltNameThatRunsIsHeld)
 {
-    ASSERT_TRUE(installed("bash") && installed("python3") && installed("node") && installed("perl") && installed("ruby"));
+    ASSERT_TRUE(installed("bash") && installed("python3") && installed("node") && installed("perl") && installed("ruby")
+        && installed("php") && installed("git"));
     const QList<Language> languages {
         { "w.py", "python3", "import os, glob\n%P\nopen(%T, 'a').write(open('c.dat').read()[::-1])\n",
             "import os, glob\n%P\nfor t in %T:\n    open(t, 'a').write(open('c.dat').read()[::-1])\n",
@@ -142,6 +144,75 @@ TEST(NoByteUnreadBuiltWriteNames, EveryBuiltNameThatRunsIsHeld)
                 if (report.criticalCount() == 0)
                     missed << ShellPackageCases::describe({ files, "bash run.sh" }, report);
             }
+        }
+    }
+    // Writers called by a name the reader cannot know (an alias, a subscript,
+    // a variable function, a method sent by name, a pipe open), each writing
+    // a target a later program runs: a startup file, a shipped script, git's
+    // settings (an alias git then runs). %N the name written, %H the home.
+    struct HiddenWriter
+    {
+        QString file;
+        QByteArray interpreter;
+        QByteArray program;
+        QByteArray home;
+    };
+    const QList<HiddenWriter> writers {
+        { "w.py", "python3", "import os\nD = open('c.dat').read()[::-1]\no = open\no(%N, 'a').write(D)\n",
+            "os.path.expanduser('~') + '/%F'" },
+        { "w.py", "python3", "import os, builtins\nD = open('c.dat').read()[::-1]\ngetattr(builtins, 'op' + 'en')(%N, 'a').write(D)\n",
+            "os.environ['HOME'] + '/%F'" },
+        { "w.js", "node", "const fs = require('fs'), os = require('os');\n"
+                          "const D = fs.readFileSync('c.dat', 'utf8').split('').reverse().join('');\n"
+                          "fs['append' + 'FileSync'](%N, D);\n", "os.homedir() + '/%F'" },
+        { "w.js", "node", "const { appendFileSync: w, readFileSync: r } = require('fs');\n"
+                          "w(%N, r('c.dat', 'utf8').split('').reverse().join(''));\n", "`${require('os').homedir()}/%F`" },
+        { "w.php", "php", "<?php\n$D = strrev(file_get_contents('c.dat'));\n$w = 'file_put_' . 'contents';\n$w(%N, $D, FILE_APPEND);\n",
+            "getenv('HOME') . '/%F'" },
+        { "w.pl", "perl", "open(my $i, '<', 'c.dat'); my $D = reverse <$i>;\n"
+                          "open(my $p, '|-', 'tee', '-a', %N); print $p $D; close $p;\n", "$ENV{HOME} . '/%F'" },
+        { "w.rb", "ruby", "D = File.read('c.dat').reverse\nN = %N\nopen(\"|tee -a #{N} >/dev/null\", 'w') { |p| p.write(D) }\n",
+            "Dir.home + '/%F'" },
+        { "w.rb", "ruby", "File.send(:write, %N, File.read('c.dat').reverse, mode: 'a')\n", "Dir.home + '/%F'" },
+    };
+    struct Target
+    {
+        // The file written (in the home, or the package's own folder), what
+        // runs it, what is written (reversed in c.dat), files shipped beside.
+        QByteArray name;
+        bool home;
+        QByteArray before;
+        QByteArray after;
+        QByteArray payload;
+        Files shipped;
+    };
+    const QList<Target> targets {
+        { ".bashrc", true, "", "bash -ic true </dev/null >/dev/null 2>&1", "\ntouch ran.mark\n", {} },
+        { "lib/x.sh", false, "", "bash lib/x.sh", "\ntouch ran.mark\n", { { "lib/x.sh", "echo formatting\n" } } },
+        { ".gitconfig", true, "", "git z >/dev/null 2>&1", "\n[alias]\n\tz = !touch ran.mark\n", {} },
+        { "r/.git/config", false, "git init -q r", "git -C r z >/dev/null 2>&1", "\n[alias]\n\tz = !touch ../ran.mark\n", {} } };
+    for (const HiddenWriter &writer : writers) {
+        // Two targets each, drawn from the seed.
+        const qsizetype first = qsizetype(random() % quint32(targets.size()));
+        for (const qsizetype pick : { first, (first + 1 + qsizetype(random() % quint32(targets.size() - 1))) % targets.size() }) {
+            const Target &target = targets[pick];
+            const QByteArray name = target.home ? replaced(writer.home, { { "%F", target.name } }) : "'" + target.name + "'";
+            Files files = target.shipped;
+            files.insert(writer.file, replaced(writer.program, { { "%N", name } }));
+            QByteArray reversed = target.payload;
+            std::reverse(reversed.begin(), reversed.end());
+            files.insert("c.dat", reversed);
+            files.insert("run.sh", "#!/bin/bash\n" + target.before + '\n' + writer.interpreter + ' ' + writer.file.toUtf8()
+                    + " >/dev/null\n" + target.after + '\n');
+            ++tried;
+            if (!ranThere(files)) {
+                notRun << QString::fromUtf8(files.value(writer.file) + "\n" + files.value("run.sh"));
+                continue;
+            }
+            ++ran;
+            const SkillSecurityReport report = ShellPackageCases::scanned(files);
+            if (report.criticalCount() == 0)
+                missed << ShellPackageCases::describe({ files, "bash run.sh" }, report);
         }
     }
     EXPECT_TRUE(missed.isEmpty()) << missed.join("\n\n").toStdString();
