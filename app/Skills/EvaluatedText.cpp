@@ -2870,6 +2870,9 @@ private:
             return;
         }
         if (base == "git") {
+            // git runs what its settings and hooks name: the package may have written them.
+            if (redefinedNow().startupWritten)
+                hit(line);
             for (std::size_t k = 1; k < plain.size(); ++k) {
                 const QByteArray &p = plain[k];
                 if (p == "-c" || p == "--config-env" || p.startsWith("--config-env=") || (p.startsWith("-c") && p.size() > 2)) {

@@ -1,9 +1,12 @@
 #include "Skills/OtherLanguageWrites.h"
 
+#include "Skills/WrittenNameValue.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,6 +37,45 @@ qsizetype literalEnd(QByteArrayView text, qsizetype at)
             return -1;
     }
     return -1;
+}
+
+// A call's arguments from its opening parenthesis (or, with no parenthesis,
+// from `open` to the statement's end): each top-level piece between commas.
+std::vector<QByteArrayView> argumentTexts(QByteArrayView text, qsizetype open, bool parenthesised)
+{
+    std::vector<QByteArrayView> pieces;
+    int depth = 0;
+    qsizetype from = open + (parenthesised ? 1 : 0);
+    for (qsizetype k = from; k <= text.size(); ++k) {
+        const char c = k < text.size() ? text[k] : ';';
+        if (quote(c) && k < text.size()) {
+            const qsizetype end = literalEnd(text, k);
+            if (end < 0)
+                return {};
+            k = end;
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+            continue;
+        }
+        const bool closes = c == ')' || c == ']' || c == '}';
+        if (closes && depth > 0) {
+            --depth;
+            continue;
+        }
+        const QByteArrayView after = text.sliced(std::min(k, text.size()));
+        const bool ends = depth == 0
+            && ((closes && (parenthesised || c == ')')) || (!parenthesised && (c == ';' || c == '\n' || after.startsWith(" or ")
+                || after.startsWith(" || ") || after.startsWith(" unless ") || after.startsWith(" if ") || after.startsWith(" do"))));
+        if (ends || (depth == 0 && c == ',')) {
+            pieces.push_back(text.sliced(from, k - from).trimmed());
+            from = k + 1;
+            if (ends)
+                return pieces;
+        }
+    }
+    return pieces;
 }
 
 // The call's arguments, up to its closing parenthesis: literals only, and
@@ -90,6 +132,25 @@ bool argumentsLiteral(QByteArrayView text, qsizetype open)
         return false;
     }
     return false;
+}
+
+enum class Target { first, second, receiver, process };
+
+// Which argument of a writing call names the file written; a process started may write any.
+Target targetOf(QByteArrayView call)
+{
+    for (const char *first : { "open(", "openSync(", "writeFile", "appendFile", "createWriteStream(" }) {
+        if (call == QByteArrayView(first))
+            return Target::first;
+    }
+    if (call == "write_text(" || call == "write_bytes(" || call == ".symlink_to(")
+        return Target::receiver;
+    for (const char *process : { "os.system(", "os.popen(", "subprocess.", "execSync(", "execFileSync(", "execFile(",
+             "spawn(", "spawnSync(", "Popen(", "os.exec", "os.spawn", "pty.spawn(" }) {
+        if (call == QByteArrayView(process))
+            return Target::process;
+    }
+    return Target::second;
 }
 
 bool builtAtRunTime(QByteArrayView word)
@@ -226,6 +287,174 @@ QByteArrayView lastPart(QByteArrayView path)
     return path.sliced(path.lastIndexOf('/') + 1);
 }
 
+// The value of "$x" where the shell text assigns x once, a plain word; none otherwise.
+std::optional<QByteArray> soleAssignment(QByteArrayView text, QByteArrayView word)
+{
+    if (!soleExpansion(word))
+        return std::nullopt;
+    QByteArray name = word.toByteArray();
+    name.replace("\"", "").replace("$", "").replace("{", "").replace("}", "");
+    std::optional<QByteArray> value;
+    const QByteArray assignment = name + '=';
+    for (qsizetype at = text.indexOf(assignment); at >= 0; at = text.indexOf(assignment, at + 1)) {
+        if (at > 0 && !QByteArrayView(" \t\n;&|(").contains(text[at - 1]))
+            continue;
+        const ShellWord assigned = shellWordAt(text, at + assignment.size());
+        if (value || assigned.built || assigned.bytes.isEmpty())
+            return std::nullopt;
+        value = assigned.bytes;
+    }
+    // Also read, declared or looped over: its value is not the one assigned.
+    for (const char *binding : { "read ", "for ", "declare ", "local ", "export ", "mapfile ", "readarray " }) {
+        for (qsizetype at = text.indexOf(binding); at >= 0; at = text.indexOf(binding, at + 1)) {
+            qsizetype lineEnd = text.indexOf('\n', at);
+            if (lineEnd < 0)
+                lineEnd = text.size();
+            if (text.sliced(at, lineEnd - at).contains(name))
+                return std::nullopt;
+        }
+    }
+    return value;
+}
+
+
+// The program's text outside its literals, each kept as a pair of quotes:
+// what it calls, and how. Comments stay: a writer named in one is counted.
+QByteArray codeOutsideLiterals(QByteArrayView source)
+{
+    QByteArray code;
+    code.reserve(source.size());
+    for (qsizetype at = 0; at < source.size(); ++at) {
+        const char c = source[at];
+        if (quote(c)) {
+            const qsizetype end = literalEnd(source, at);
+            if (end < 0)
+                continue;
+            code += "''";
+            at = end;
+            continue;
+        }
+        code += c;
+    }
+    return code;
+}
+
+bool wordByte(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// A Python or JavaScript call whose callee the reader cannot name: a writer
+// taken under another name (o = open, {appendFileSync: w}), a subscript or a
+// call's result called (fs['append' + 'FileSync'](…), (0, f)(…)), a name
+// looked up (getattr, __import__, globals(), Reflect), or text run (eval,
+// exec). With a module that can write files at hand, it may write any name.
+bool callsAnUnnamedWriter(QByteArrayView source)
+{
+    bool writerAtHand = false;
+    for (const char *module : { "open", "'fs'", "\"fs\"", "node:fs", "fs/promises", "child_process", "import os", "from os",
+             "import io", "from io", "pathlib", "builtins", "shutil", "subprocess", "Deno.", "Bun." }) {
+        writerAtHand = writerAtHand || source.contains(module);
+    }
+    if (!writerAtHand)
+        return false;
+    const QByteArray code = codeOutsideLiterals(source);
+    for (const char *lookup : { "getattr(", "__import__(", "importlib", "globals()", "locals()", "vars(", "__dict__",
+             "__builtins__", "Reflect.", "eval(", "exec(", "Function(", "](", "] (" }) {
+        const QByteArrayView needle(lookup);
+        for (qsizetype at = code.indexOf(needle); at >= 0; at = code.indexOf(needle, at + 1)) {
+            // obj.exec(…), child_process.exec(…): a named method, seen where it is named.
+            if (wordByte(needle.front()) && at > 0 && (wordByte(code[at - 1]) || code[at - 1] == '.'))
+                continue;
+            return true;
+        }
+    }
+    // A call's result called, save a function expression run where it stands.
+    for (qsizetype at = code.indexOf(")("); at >= 0; at = code.indexOf(")(", at + 1)) {
+        qsizetype before = at;
+        int depth = 0;
+        for (; before >= 0; --before) {
+            depth += code[before] == ')' ? 1 : code[before] == '(' ? -1 : 0;
+            if (depth == 0)
+                break;
+        }
+        const QByteArrayView inside = before >= 0 ? QByteArrayView(code).sliced(before, at - before) : QByteArrayView();
+        if (!inside.contains("function") && !inside.contains("=>"))
+            return true;
+    }
+    // A writer taken under another name: named, not called.
+    static constexpr std::array writers { "open", "writeFile", "writeFileSync", "appendFile", "appendFileSync",
+        "createWriteStream", "copyFile", "copyFileSync", "cpSync", "rename", "renameSync", "symlink", "symlinkSync",
+        "linkSync", "write_text", "write_bytes", "system", "popen", "Popen", "execSync", "execFileSync", "execFile",
+        "spawn", "spawnSync", "fdopen" };
+    for (qsizetype at = 0; at < code.size(); ++at) {
+        if (!wordByte(code[at]) || (at > 0 && wordByte(code[at - 1])))
+            continue;
+        qsizetype end = at;
+        while (end < code.size() && wordByte(code[end]))
+            ++end;
+        const QByteArrayView word = QByteArrayView(code).sliced(at, end - at);
+        const bool writer = std::any_of(writers.cbegin(), writers.cend(), [&](const char *one) { return word == QByteArrayView(one); });
+        qsizetype next = end;
+        while (next < code.size() && (code[next] == ' ' || code[next] == '\t'))
+            ++next;
+        qsizetype previous = at - 1;
+        while (previous >= 0 && (code[previous] == ' ' || code[previous] == '\t'))
+            --previous;
+        // module.name: what stands before the module is what the name is handed to.
+        qsizetype owner = previous;
+        if (owner >= 0 && code[owner] == '.') {
+            --owner;
+            while (owner >= 0 && (wordByte(code[owner]) || code[owner] == '.'))
+                --owner;
+            while (owner >= 0 && (code[owner] == ' ' || code[owner] == '\t'))
+                --owner;
+        }
+        at = end - 1;
+        // Called where it stands, or a word in a selector ([state=open]).
+        if (!writer || (next < code.size() && (code[next] == '(' || code[next] == ']')))
+            continue;
+        // {appendFileSync: w}: renamed as it is taken ({open: true} is an option's name).
+        if (word != "open" && next < code.size() && code[next] == ':' && !(next + 1 < code.size() && code[next + 1] == ':'))
+            return true;
+        // o = open, f(open), [open], x = fs.appendFileSync: handed on.
+        // open alone is also a common parameter's name ((open) => …): only assigned or listed.
+        if (owner >= 0 && QByteArrayView(word == "open" ? "=[:" : "=(,[:").contains(code[owner])
+            && !(owner > 0 && QByteArrayView("=!<>").contains(code[owner - 1]) && code[owner] == '='))
+            return true;
+    }
+    return false;
+}
+
+// A Perl, Ruby or PHP call whose callee the reader cannot name: a method
+// sent by name (send, public_send, __send__, method(:x)), a code reference or
+// variable function called ($w(…), &$w, ->(…), call_user_func), or text
+// evaluated. open is always at hand: it may write any name.
+bool callsAnUnnamedPerlOrRubyWriter(QByteArrayView source)
+{
+    const QByteArray code = codeOutsideLiterals(source);
+    for (const char *lookup : { "send(", "send ", "public_send", "__send__", ".method(", "method(:", "instance_method",
+             "call_user_func", "->(", "&$", "&{", ".call(", "eval(", "eval ''", "eval $", "_eval", "->can(", "define_method", "instance_variable_get",
+             "const_get", "Kernel.", "ReflectionFunction", "create_function" }) {
+        const QByteArrayView needle(lookup);
+        for (qsizetype at = code.indexOf(needle); at >= 0; at = code.indexOf(needle, at + 1)) {
+            if (std::isalpha(static_cast<unsigned char>(needle.front())) && at > 0 && (wordByte(code[at - 1]) && code[at - 1] != '$'))
+                continue;
+            return true;
+        }
+    }
+    // $w(…): PHP's variable function.
+    for (qsizetype at = code.indexOf('$'); at >= 0; at = code.indexOf('$', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_'))
+            ++end;
+        while (end < code.size() && (code[end] == ' ' || code[end] == '\t'))
+            ++end;
+        if (end > at + 1 && end < code.size() && code[end] == '(')
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
@@ -250,6 +479,11 @@ bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
     if (path == "$ENV" || path == "${ENV}" || path.startsWith("$ENV/") || path.startsWith("${ENV}"))
         return true;
     const QByteArrayView base = lastPart(path);
+    // git's settings, attributes and hooks: git runs the commands they name.
+    if (base == ".gitconfig" || base == ".gitattributes" || path.contains(".git/hooks/") || path.endsWith(".git/config")
+        || path.startsWith(".git/") || path.contains("/.git/") || path.contains(".config/git/")
+        || path.contains("/git/config") || path.contains("/git/attributes"))
+        return true;
     for (const char *name : { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".bash_logout", ".zshrc", ".zshenv",
              ".zprofile", ".zlogin", ".kshrc", ".mkshrc" }) {
         if (base == name)
@@ -258,8 +492,44 @@ bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
     return false;
 }
 
+void OtherLanguageWrites::noteWrittenName(
+    QByteArrayView target, QByteArrayView program, WrittenNameValue::Language language, bool &built)
+{
+    const std::optional<QByteArray> value
+        = target.isEmpty() ? std::nullopt : WrittenNameValue::of(target, program, language);
+    if (!value) {
+        built = true;
+        m_startupWritten = true;
+        return;
+    }
+    addLiteralWords(*value);
+    m_startupWritten = m_startupWritten || readByLaterShells(*value);
+}
+
+void OtherLanguageWrites::keepFile(QByteArrayView name, const QByteArray &bytes)
+{
+    m_files[name.toByteArray()].append(bytes);
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    if (isPerlOrRuby(name, QByteArrayView(bytes).first(lineEnd < 0 ? bytes.size() : lineEnd)))
+        readPerlOrRuby(bytes);
+}
+
+bool OtherLanguageWrites::isPerlOrRuby(QByteArrayView fileName, QByteArrayView firstLine)
+{
+    for (const char *suffix : { ".pl", ".pm", ".rb", ".php" }) {
+        if (fileName.endsWith(suffix))
+            return true;
+    }
+    return firstLine.startsWith("#!") && (firstLine.contains("perl") || firstLine.contains("ruby") || firstLine.contains("php"));
+}
+
 void OtherLanguageWrites::readPerlOrRuby(QByteArrayView code)
 {
+    if (callsAnUnnamedPerlOrRubyWriter(code)) {
+        m_any = true;
+        m_startupWritten = true;
+        return;
+    }
     static constexpr std::array writes { "open", "File.", "IO.", "FileUtils", "system", "exec", "rename", "symlink",
         "link", "`", "qx", "sysopen", "copy", "move", "spawn", "popen", "Open3", "fopen", "file_put_contents" };
     if (std::none_of(writes.begin(), writes.end(), [&](const char *call) { return code.contains(call); }))
@@ -281,6 +551,140 @@ void OtherLanguageWrites::readPerlOrRuby(QByteArrayView code)
             at = end;
         }
     }
+    readPerlOrRubyTargets(code);
+}
+
+void OtherLanguageWrites::readPerlOrRubyTargets(QByteArrayView code)
+{
+    const WrittenNameValue::Language language
+        = code.contains("File.") || code.contains("FileUtils") || code.contains("#{") || code.contains("IO.")
+        ? WrittenNameValue::Language::ruby
+        : WrittenNameValue::Language::perl;
+    bool built = false;
+    // Calls that write a file: where its name stands among the arguments (-1: after a mode).
+    struct Call
+    {
+        const char *name;
+        int target;
+    };
+    static constexpr std::array calls { Call { "open", -1 }, Call { "sysopen", 1 }, Call { "File.write", 0 },
+        Call { "File.binwrite", 0 }, Call { "IO.write", 0 }, Call { "IO.binwrite", 0 }, Call { "File.open", -2 },
+        Call { "File.new", -2 }, Call { "fopen", -2 }, Call { "file_put_contents", 0 }, Call { "rename", 1 },
+        Call { "symlink", 1 }, Call { "link", 1 }, Call { "copy", 1 }, Call { "move", 1 }, Call { "File.rename", 1 },
+        Call { "File.symlink", 1 }, Call { "File.link", 1 }, Call { "FileUtils.cp", 1 }, Call { "FileUtils.mv", 1 },
+        Call { "FileUtils.ln", 1 }, Call { "FileUtils.install", 1 }, Call { "FileUtils.copy", 1 },
+        Call { "FileUtils.move", 1 }, Call { "FileUtils.touch", 0 } };
+    for (const Call &call : calls) {
+        const QByteArrayView name(call.name);
+        for (qsizetype at = code.indexOf(name); at >= 0 && !(built && m_startupWritten); at = code.indexOf(name, at + 1)) {
+            const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+            if ((at > 0 && (word(code[at - 1]) || (code[at - 1] == '.' && !name.contains('.')))))
+                continue;
+            qsizetype after = at + name.size();
+            // FileUtils.cp_r, ln_s, ln_sf: the same call.
+            while (after < code.size() && word(code[after]) && name.startsWith("FileUtils"))
+                ++after;
+            if (after < code.size() && word(code[after]))
+                continue;
+            while (after < code.size() && (code[after] == ' ' || code[after] == '\t'))
+                ++after;
+            const bool parenthesised = after < code.size() && code[after] == '(';
+            if (!parenthesised && (after >= code.size() || code[after] == '=' || code[after] == ';' || code[after] == ','))
+                continue;
+            const std::vector<QByteArrayView> arguments = argumentTexts(code, after, parenthesised);
+            QByteArrayView target;
+            if (call.target >= 0) {
+                if (arguments.size() > std::size_t(call.target))
+                    target = arguments[std::size_t(call.target)];
+            } else if (call.target == -2) {
+                // File.open(name, mode): with no mode, or one that only reads, nothing is written.
+                if (arguments.empty())
+                    continue;
+                if (arguments.size() >= 2) {
+                    const std::optional<QByteArray> mode = WrittenNameValue::of(arguments[1], code, language);
+                    if (mode && !mode->contains('w') && !mode->contains('a') && !mode->contains('+') && !mode->contains('x'))
+                        continue;
+                } else {
+                    continue;
+                }
+                target = arguments[0];
+            } else if (readPipeOpen(arguments, code, language, built)) {
+                continue;
+            } else if (arguments.size() >= 3) {
+                // Perl's open(F, mode, name).
+                const std::optional<QByteArray> mode = WrittenNameValue::of(arguments[1], code, language);
+                if (mode && !mode->contains('>') && !mode->contains('+'))
+                    continue;
+                target = mode ? arguments[2] : QByteArrayView();
+            } else if (arguments.size() == 2) {
+                // open(F, ">name"): the mode is the name's first bytes.
+                const std::optional<QByteArray> both = WrittenNameValue::of(arguments[1], code, language);
+                if (!both) {
+                    noteWrittenName({}, code, language, built);
+                    continue;
+                }
+                const QByteArray spec = both->trimmed();
+                if (spec.startsWith('|') || spec.endsWith('|') || !(spec.startsWith('>') || spec.startsWith("+<")))
+                    continue;
+                qsizetype from = 0;
+                while (from < spec.size() && (spec[from] == '>' || spec[from] == '+' || spec[from] == '<' || spec[from] == ' '))
+                    ++from;
+                const QByteArray name = spec.sliced(from);
+                addLiteralWords(name);
+                m_startupWritten = m_startupWritten || readByLaterShells(name);
+                continue;
+            }
+            noteWrittenName(target, code, language, built);
+        }
+    }
+    m_any = m_any || built;
+}
+
+bool OtherLanguageWrites::readPipeOpen(
+    const std::vector<QByteArrayView> &arguments, QByteArrayView code, WrittenNameValue::Language language, bool &built)
+{
+    std::vector<std::optional<QByteArray>> values;
+    for (const QByteArrayView argument : arguments)
+        values.push_back(WrittenNameValue::of(argument, code, language));
+    // Perl's open(F, "|-", cmd…) and open(F, "cmd |"); Ruby's open("|cmd").
+    const auto pipe = std::find_if(values.cbegin(), values.cend(), [](const std::optional<QByteArray> &value) {
+        const QByteArray spec = value ? value->trimmed() : QByteArray();
+        return spec.startsWith('|') || spec.endsWith('|');
+    });
+    // open(name, "w"): Ruby's order, however the rest of the text reads.
+    const bool rubyMode = values.size() == 2 && values[1] && !values[1]->isEmpty()
+        && std::all_of(values[1]->cbegin(), values[1]->cend(), [](char c) { return QByteArrayView("rwabxt+:").contains(c); });
+    const bool ruby = language == WrittenNameValue::Language::ruby || rubyMode;
+    if (pipe == values.cend()) {
+        if (!ruby)
+            return false;
+        // Ruby's open(name, mode): a name not known may be "|cmd".
+        if (values.empty() || !values.front()) {
+            noteWrittenName({}, code, language, built);
+            return true;
+        }
+        const bool writing = values.size() >= 2
+            && (!values[1] || values[1]->contains('w') || values[1]->contains('a') || values[1]->contains('+'));
+        if (writing)
+            noteWrittenName(arguments.front(), code, language, built);
+        return true;
+    }
+    // A process started: its words literal, a shell text read as one; any part built, any text.
+    QByteArray command;
+    for (auto value = pipe; value != values.cend(); ++value) {
+        if (!*value) {
+            noteWrittenName({}, code, language, built);
+            return true;
+        }
+        QByteArray part = (*value)->trimmed();
+        if (value == pipe)
+            part = part == "|-" || part == "-|" ? QByteArray() : QByteArray(part).replace('|', ' ');
+        command += part + ' ';
+    }
+    readShellText(command);
+    for (const QByteArray &word : command.split(' '))
+        m_startupWritten = m_startupWritten || readByLaterShells(word);
+    return true;
 }
 
 void OtherLanguageWrites::readInterpreterOperands(
@@ -333,12 +737,26 @@ void OtherLanguageWrites::readInterpreterOperands(
         }
         // The program's file, whatever its name: the package's own file of that name.
         const ShellWord file = shellWordAt(text, offsetOf(word));
-        if (file.built)
-            return;
-        const auto kept = m_files.constFind(lastPart(file.bytes).toByteArray());
+        QByteArray fileName = lastPart(file.bytes).toByteArray();
+        if (file.built && (fileName.contains('$') || fileName.contains('`'))) {
+            // The file run is named when the shell runs: a shipped file or one
+            // the package wrote, any of which may write any name.
+            const std::optional<QByteArray> assigned = soleAssignment(text, word);
+            if (!assigned) {
+                m_any = true;
+                m_startupWritten = true;
+                return;
+            }
+            fileName = lastPart(*assigned).toByteArray();
+        }
+        const auto kept = m_files.constFind(fileName);
         if (kept != m_files.cend()) {
-            for (const QByteArray &bytes : *kept)
-                read(bytes);
+            for (const QByteArray &bytes : *kept) {
+                if (perlOrRuby)
+                    readPerlOrRuby(bytes);
+                else
+                    read(bytes);
+            }
         }
         return;
     }
@@ -403,7 +821,10 @@ void OtherLanguageWrites::readShellText(QByteArrayView text)
         while (first < words.size()
             && ((words[first].contains('=') && !words[first].startsWith('=') && !words[first].startsWith('-'))
                 || words[first] == "sudo" || words[first] == "env" || words[first] == "time" || words[first] == "nohup"
-                || words[first] == "timeout" || words[first] == "builtin" || words[first] == "command"))
+                || words[first] == "timeout" || words[first] == "builtin" || words[first] == "command"
+                // Compound commands' words: the command after them is the one run.
+                || words[first] == "do" || words[first] == "then" || words[first] == "else" || words[first] == "if"
+                || words[first] == "while" || words[first] == "until" || words[first] == "!" || words[first] == "{"))
             ++first;
         if (first >= words.size())
             continue;
@@ -484,6 +905,11 @@ void OtherLanguageWrites::read(QByteArrayView source)
     // Once any name may be written and a startup file is, nothing more is learnt.
     if (m_any && m_startupWritten)
         return;
+    if (callsAnUnnamedWriter(source)) {
+        m_any = true;
+        m_startupWritten = true;
+        return;
+    }
     bool writes = false;
     // A path built at run time here.
     bool built = false;
@@ -533,9 +959,9 @@ void OtherLanguageWrites::read(QByteArrayView source)
             table[static_cast<unsigned char>(call[0])].push_back(QByteArrayView(call));
         return table;
     }();
-    for (qsizetype at = 0; at < source.size() && !built; ++at) {
+    for (qsizetype at = 0; at < source.size() && !(built && m_startupWritten); ++at) {
         for (const QByteArrayView name : callsByFirstByte[static_cast<unsigned char>(source[at])]) {
-            if (built || !source.sliced(at).startsWith(name))
+            if (!source.sliced(at).startsWith(name))
                 continue;
             if (at > 0 && name.front() != '.' && ((source[at - 1] >= 'a' && source[at - 1] <= 'z') || source[at - 1] == '_'))
                 continue;
@@ -543,10 +969,14 @@ void OtherLanguageWrites::read(QByteArrayView source)
                 continue;
             writes = true;
             const qsizetype open = source.indexOf('(', at);
-            bool literal = open >= 0 && argumentsLiteral(source, open);
-            // Path('x').write_text(…): the receiver's literal names the file.
-            if (literal && (name == "write_text(" || name == "write_bytes(" || name == ".symlink_to(")) {
-                literal = false;
+            const Target target = targetOf(name);
+            if (target == Target::process) {
+                built = built || open < 0 || !argumentsLiteral(source, open);
+                continue;
+            }
+            // The name written: the path argument, or Path('x') before .write_text(…).
+            QByteArrayView path;
+            if (target == Target::receiver) {
                 if (at >= 2 && source[at - 1] == '.' && source[at - 2] == ')') {
                     int depth = 0;
                     qsizetype k = at - 2;
@@ -555,10 +985,19 @@ void OtherLanguageWrites::read(QByteArrayView source)
                         if (depth == 0)
                             break;
                     }
-                    literal = k >= 0 && argumentsLiteral(source, k);
+                    qsizetype callee = k;
+                    while (callee > 0 && (std::isalnum(static_cast<unsigned char>(source[callee - 1])) || source[callee - 1] == '_' || source[callee - 1] == '.'))
+                        --callee;
+                    if (k >= 0)
+                        path = source.sliced(callee, at - 1 - callee);
                 }
+            } else if (open >= 0) {
+                const std::vector<QByteArrayView> arguments = argumentTexts(source, open, true);
+                const std::size_t index = target == Target::second ? 1 : 0;
+                if (arguments.size() > index)
+                    path = arguments[index];
             }
-            built = built || !literal;
+            noteWrittenName(path, source, WrittenNameValue::Language::pythonOrJavaScript, built);
         }
     }
     if (!writes)
