@@ -750,8 +750,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     auto gap = [&](int ms) {
         QElapsedTimer gone;
         gone.start();
+        // clock: a program's gap between writes is the input
         while (gone.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5); // clock: a program's gap between writes is the input
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5); // clock: inside the gap
             ask();
         }
     };
