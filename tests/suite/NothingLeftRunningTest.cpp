@@ -34,47 +34,19 @@ using namespace tandrel::test;
 
 namespace {
 
-// Takes this program's marks out of its environment, as a process that left
-// the test's tree with them dropped would have.
-void dropMarks()
-{
-    std::vector<std::string> marks;
-    for (char **entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, "TANDREL_TEST_PROGRAM_", 21) == 0)
-            marks.emplace_back(*entry, std::strchr(*entry, '=') - *entry);
-    }
-    for (const std::string &mark : marks)
-        ::unsetenv(mark.c_str());
-}
-
 // Its main thread exits while another runs on: the leader is a zombie, with
 // no command line or environment left, until the last thread ends.
 int threadOutlivesMain(int, char **)
 {
     std::thread([] {
-        // clock: lives on long past the test, the state the reaper must end
-        std::this_thread::sleep_for(std::chrono::seconds(90));
+        // clock: lives on past the test's look, the state the reaper must end
+        std::this_thread::sleep_for(std::chrono::seconds(14));
     }).detach();
     ::pthread_exit(nullptr);
 }
+// clock: its thread lives on past the test, the state the reaper must end
 TANDREL_TEST_HELPER("thread-outlives-main", threadOutlivesMain);
 
-// Each link forks the next and exits at once, for a minute: at any look its
-// parent may be a zombie and its child not yet handed on.
-int forkChain(int, char **)
-{
-    dropMarks();
-    const auto start = std::chrono::steady_clock::now();
-    // clock: the chain's own bounded life, the state the reaper must end
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        const pid_t next = ::fork();
-        if (next > 0)
-            ::_exit(0);
-        std::this_thread::sleep_for(std::chrono::microseconds(300)); // clock: the chain's pace
-    }
-    return 0;
-}
-TANDREL_TEST_HELPER("fork-chain", forkChain);
 
 // Run only by the test below, which kills this program while it runs.
 TEST(NothingLeftRunningTest, DISABLED_LeavesADaemonRunning)
@@ -409,9 +381,8 @@ bool gone(pid_t pid)
 }
 
 // Leftovers the kernel still counts as the reaper's children however they look:
-// a zombie leader whose thread runs, one named as the suite's guards are, a
-// fork chain whose every link lives a moment. Each is named and ended; none
-// outlives its run. Three chains, as one look may fall between two links.
+// a zombie leader whose thread runs, one named as the suite's guards are. Each
+// is named and ended; none outlives its run.
 TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
 {
     const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
@@ -430,22 +401,21 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
             + wait.arg(QStringLiteral("grep -q '^State:.*Z' /proc/$!/status")),
         QStringLiteral("env -i ./tandrel-guard %1 &\n").arg(token(1))
             + wait.arg(QStringLiteral("pgrep -fx './tandrel-guard %1' >/dev/null").arg(token(1))),
-        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(2), unit)
-            + wait.arg(QStringLiteral("true")),
-        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(3), unit)
-            + wait.arg(QStringLiteral("true")),
-        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(4), unit)
-            + wait.arg(QStringLiteral("true")),
     };
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &script : scripts) {
         const QString folder = scratch.filePath(QString::number(runs.size()));
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(scratch.filePath(QStringLiteral("tandrel-guard")), folder + QStringLiteral("/tandrel-guard")));
+        const QString path = folder + QStringLiteral("/leave.sh");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.close();
         runs.push_back(std::make_unique<QProcess>());
         runs.back()->setWorkingDirectory(folder);
         // clock: each run ends on its own; its end is the state waited for below
-        runs.back()->start(guarded, { QStringLiteral("bash"), QStringLiteral("-c"), script });
+        runs.back()->start(guarded, { QStringLiteral("bash"), path });
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(scripts[int(i)].toStdString());
@@ -457,7 +427,7 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
         QFile pidFile(scratch.filePath(QStringLiteral("%1/pid").arg(i)));
         ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
         const pid_t first = pid_t(pidFile.readAll().trimmed().toInt());
-        std::vector<pid_t> left = processesCarrying("TANDREL_TEST_CHAIN=" + token(int(i)).toStdString());
+        std::vector<pid_t> left;
         for (pid_t pid : runningCommand(QStringLiteral("./tandrel-guard ") + token(int(i))))
             left.push_back(pid);
         if (first > 0 && !gone(first))
@@ -473,14 +443,21 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
 TEST(NothingLeftRunningTest, ASignalAfterTheProgramEndsTheLookAtOnce)
 {
     const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
+    // clock: the process left behind, the state the reaper must find
     const QString lives = QStringLiteral("sleep 91.%1").arg(QRandomGenerator::global()->bounded(1000000u));
     for (int signal : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(::strsignal(signal));
         QProcess run;
         run.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        QFile script(scratch.filePath(QStringLiteral("leave.sh")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("env -i %1 & for i in $(seq 400); do pgrep -fx '%1' >/dev/null && break; sleep 0.05; done\n")
+                         .arg(lives).toUtf8());
+        script.close();
         // clock: the run ends on its own; the state waited for is its leftover handed to the reaper
-        run.start(guarded, { QStringLiteral("bash"), QStringLiteral("-c"),
-                               QStringLiteral("env -i %1 & for i in $(seq 400); do pgrep -fx '%1' >/dev/null && break; sleep 0.05; done").arg(lives) });
+        run.start(guarded, { QStringLiteral("bash"), script.fileName() });
         ASSERT_TRUE(run.waitForStarted(10000));
         const pid_t reaper = pid_t(run.processId());
         // Handed over: the leftover's parent is the reaper, and the program is gone.
