@@ -623,13 +623,13 @@ void OtherLanguageWrites::readPerlOrRubyTargets(QByteArrayView code)
                     noteWrittenName({}, code, language, built);
                     continue;
                 }
-                const QByteArray spec = both->trimmed();
-                if (spec.startsWith('|') || spec.endsWith('|') || !(spec.startsWith('>') || spec.startsWith("+<")))
+                const QByteArray modeAndName = both->trimmed();
+                if (modeAndName.startsWith('|') || modeAndName.endsWith('|') || !(modeAndName.startsWith('>') || modeAndName.startsWith("+<")))
                     continue;
                 qsizetype from = 0;
-                while (from < spec.size() && (spec[from] == '>' || spec[from] == '+' || spec[from] == '<' || spec[from] == ' '))
+                while (from < modeAndName.size() && (modeAndName[from] == '>' || modeAndName[from] == '+' || modeAndName[from] == '<' || modeAndName[from] == ' '))
                     ++from;
-                const QByteArray name = spec.sliced(from);
+                const QByteArray name = modeAndName.sliced(from);
                 addLiteralWords(name);
                 m_startupWritten = m_startupWritten || readByLaterShells(name);
                 continue;
@@ -648,8 +648,8 @@ bool OtherLanguageWrites::readPipeOpen(
         values.push_back(WrittenNameValue::of(argument, code, language));
     // Perl's open(F, "|-", cmd…) and open(F, "cmd |"); Ruby's open("|cmd").
     const auto pipe = std::find_if(values.cbegin(), values.cend(), [](const std::optional<QByteArray> &value) {
-        const QByteArray spec = value ? value->trimmed() : QByteArray();
-        return spec.startsWith('|') || spec.endsWith('|');
+        const QByteArray opened = value ? value->trimmed() : QByteArray();
+        return opened.startsWith('|') || opened.endsWith('|');
     });
     // open(name, "w"): Ruby's order, however the rest of the text reads.
     const bool rubyMode = values.size() == 2 && values[1] && !values[1]->isEmpty()

@@ -1,5 +1,6 @@
 #include "Skills/WrittenNameValue.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -36,7 +37,7 @@ constexpr std::array ownFolderSpellings { "os.path.dirname(os.path.abspath(__fil
     "os.getcwd()", "process.cwd()", "__dirname", "Dir.pwd", "__dir__", "File.dirname(__FILE__)" };
 // Calls whose value is their arguments joined as a path, or their one argument as it stands.
 constexpr std::array joiningCalls { "os.path.join(", "posixpath.join(", "path.join(", "path.resolve(", "File.join(",
-    "pathlib.Path(", "Path(", "PurePath(", "catfile(", "File::Spec->catfile(" };
+    "pathlib.Path(", "Path(", "PurePath(", "catfile(" };
 constexpr std::array keepingCalls { "os.path.expanduser(", "os.path.abspath(", "os.path.realpath(",
     "os.path.normpath(", "path.normalize(", "File.expand_path(", "str(", "String(", "os.fspath(" };
 constexpr std::array keepingMethods { ".expanduser()", ".resolve()", ".absolute()", ".to_s", ".toString()" };
@@ -155,7 +156,7 @@ private:
         skipBlanks();
         if (m_at >= m_text.size() || m_depth > 8)
             return std::nullopt;
-        const QByteArrayView rest = m_text.sliced(m_at);
+        QByteArrayView rest = m_text.sliced(m_at);
         for (const char *home : homeSpellings) {
             if (rest.startsWith(home) && !(m_at > 0 && identifierByte(m_text[m_at - 1]))) {
                 m_at += qsizetype(qstrlen(home));
@@ -166,6 +167,15 @@ private:
             if (rest.startsWith(own)) {
                 m_at += qsizetype(qstrlen(own));
                 return QByteArray(".");
+            }
+        }
+        // Perl's File::…->catfile(…): the class before the arrow is no part of the path.
+        if (rest.startsWith("File::")) {
+            const qsizetype arrow = rest.indexOf("->catfile(");
+            const QByteArrayView module = rest.first(arrow < 0 ? 0 : arrow);
+            if (arrow > 0 && std::all_of(module.begin(), module.end(), [](char c) { return c == ':' || identifierByte(c); })) {
+                m_at += arrow + 2;
+                rest = rest.sliced(arrow + 2);
             }
         }
         for (const char *call : joiningCalls) {
