@@ -2,6 +2,7 @@
 #include "Core/TandrelError.h"
 #include "Core/TandrelJson.h"
 #include "Library/Event.h"
+#include "Support/LoggedLines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using tandrel::test::LoggedLines;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -231,33 +234,6 @@ TEST(EventLog, ReadingSkipsDamagedLines)
     const QList<Event> mixed = readEvents(dir.filePath("mixed"));
     EXPECT_EQ(mixed.at(1).kind, Event::Kind::key);
 }
-
-namespace {
-
-QStringList g_logged;
-
-void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_logged << message;
-}
-
-// The log lines written while it lives.
-class LoggedLines
-{
-public:
-    LoggedLines()
-        : m_previous(qInstallMessageHandler(collectMessage))
-    {
-        g_logged.clear();
-    }
-    ~LoggedLines() { qInstallMessageHandler(m_previous); }
-    const QStringList &lines() const { return g_logged; }
-
-private:
-    QtMessageHandler m_previous;
-};
-
-} // namespace
 
 TEST(EventLog, OnlyAnUnfinishedLastLineIsDroppedAndLogged)
 {

@@ -16,6 +16,7 @@
 #include "Storage/StorageMonitor.h"
 #include "Storage/StoragePreferences.h"
 #include "Support/HelperProcess.h"
+#include "Support/LoggedLines.h"
 #include "Support/OwnCondition.h"
 #include "Support/ProcessEnd.h"
 #include "Support/ScratchVolume.h"
@@ -31,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
 #include <unistd.h>
 
 using namespace tandrel::test;
@@ -117,36 +117,6 @@ qint64 bytesBelow(const QString &folder)
         total += QFileInfo(it.next()).size();
     return total;
 }
-
-// The log lines written while it lives, from any thread.
-std::mutex g_logMutex;
-QStringList g_logged;
-
-void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    const std::lock_guard lock(g_logMutex);
-    g_logged << message;
-}
-
-class LoggedLines
-{
-public:
-    LoggedLines()
-        : m_previous(qInstallMessageHandler(collectMessage))
-    {
-        const std::lock_guard lock(g_logMutex);
-        g_logged.clear();
-    }
-    ~LoggedLines() { qInstallMessageHandler(m_previous); }
-    QStringList matching(const QString &text) const
-    {
-        const std::lock_guard lock(g_logMutex);
-        return g_logged.filter(text);
-    }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 class StagingSweepTest : public ::testing::Test
 {

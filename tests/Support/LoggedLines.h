@@ -26,6 +26,11 @@ public:
         QMutexLocker locker(&lock());
         return logged();
     }
+    QStringList matching(const QString &text) const
+    {
+        QMutexLocker locker(&lock());
+        return logged().filter(text);
+    }
 
 private:
     static QMutex &lock()

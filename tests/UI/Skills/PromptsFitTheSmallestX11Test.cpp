@@ -3,6 +3,7 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/DrawnText.h"
 #include "Support/LaunchedShell.h"
+#include "Support/LoggedLines.h"
 #include "Support/ReadOnlyFolder.h"
 #include "Support/TempLibrary.h"
 #include "Support/TempSettings.h"
@@ -28,8 +29,6 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 // The prompts screen of the running application at the smallest window sizes:
 // the list and the editor each lie whole inside the window, side by side
 // without overlapping or one above the other; a failed save and a failed New
@@ -40,35 +39,6 @@
 namespace {
 
 using namespace tandrel::test;
-
-std::mutex g_logMutex;
-QStringList g_logged;
-
-void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    const std::lock_guard lock(g_logMutex);
-    g_logged << message;
-}
-
-class LoggedLines
-{
-public:
-    LoggedLines()
-        : m_previous(qInstallMessageHandler(collectMessage))
-    {
-        const std::lock_guard lock(g_logMutex);
-        g_logged.clear();
-    }
-    ~LoggedLines() { qInstallMessageHandler(m_previous); }
-    QStringList matching(const QString &text) const
-    {
-        const std::lock_guard lock(g_logMutex);
-        return g_logged.filter(text);
-    }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 QRect inWindow(QWidget *widget)
 {
