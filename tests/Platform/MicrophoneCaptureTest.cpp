@@ -4,6 +4,7 @@
 #include "Support/Capture/CaptureHarness.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/SharedMicrophoneTest.h"
 #include "Support/SpeechAudio.h"
 #include "Support/TempLibrary.h"
 
@@ -26,32 +27,17 @@ using namespace tandrel::test;
 
 constexpr int kWaitMs = 120000;
 
-class MicrophoneCaptureTest : public ::testing::Test
+class MicrophoneCaptureTest : public SharedMicrophoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A whole-program run shares one server with a microphone among the suites that need it.
-        s_server = PulseAudioServer::ofThisProcess();
-        if (!s_server)
-            s_otherServer = true;
-        else
-            s_startError = s_server->error();
-    }
-    static void TearDownTestSuite() { s_server = nullptr; }
-
     void SetUp() override
     {
-        if (s_otherServer)
-            GTEST_SKIP() << "Qt already talks to another test sound server in this process";
-        ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
-        if (!PocketSphinxTranscriber::isModelInstalled())
-            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
-        PocketSphinxTranscriber::Settings settings;
-        settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        SharedMicrophoneTest::SetUp();
+        if (!ready())
+            return;
         CaptureSources sources = fakes.sources();
         sources.microphone
-            = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>(settings));
+            = std::make_unique<QtVoiceRecorder>(usEnglishTranscriber());
         documents = new FakeSessionDocumentBuilders;
         coordinator = std::make_unique<CaptureCoordinator>(
             std::move(sources), std::unique_ptr<SessionDocumentBuilders>(documents));
@@ -102,9 +88,6 @@ protected:
                                               : QStringLiteral("<missing>");
     }
 
-    static PulseAudioServer *s_server;
-    static QString s_startError;
-    static bool s_otherServer;
     QTemporaryDir m_audio;
     QString speech;
     TempLibrary library;
@@ -113,10 +96,6 @@ protected:
     std::unique_ptr<CaptureCoordinator> coordinator;
     QStringList statuses;
 };
-
-PulseAudioServer *MicrophoneCaptureTest::s_server = nullptr;
-QString MicrophoneCaptureTest::s_startError;
-bool MicrophoneCaptureTest::s_otherServer = false;
 
 TEST_F(MicrophoneCaptureTest, reviewCaptureNarrationIsTranscribedIntoTheLogAndTheSegments)
 {

@@ -5,6 +5,7 @@
 #include "Platform/TranscriptSidecar.h"
 #include "Platform/TranscriptionStatus.h"
 #include "Support/PulseAudioServer.h"
+#include "Support/SharedMicrophoneTest.h"
 #include "Support/SpeechAudio.h"
 
 #include <QDir>
@@ -54,30 +55,15 @@ QString readText(const QString &path)
 
 // The microphone is a PulseAudio server of this test process's own; it is up
 // before anything here asks Qt for audio devices.
-class QtVoiceRecorderTest : public ::testing::Test
+class QtVoiceRecorderTest : public tandrel::test::SharedMicrophoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A whole-program run shares one server with a microphone among the suites that need it.
-        s_server = PulseAudioServer::ofThisProcess();
-        if (!s_server)
-            s_otherServer = true;
-        else
-            s_startError = s_server->error();
-    }
-    static void TearDownTestSuite() { s_server = nullptr; }
-
     void SetUp() override
     {
-        if (s_otherServer)
-            GTEST_SKIP() << "Qt already talks to another test sound server in this process";
-        ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
-        if (!PocketSphinxTranscriber::isModelInstalled())
-            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
-        PocketSphinxTranscriber::Settings settings;
-        settings.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        m_recorder = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>(settings));
+        SharedMicrophoneTest::SetUp();
+        if (!ready())
+            return;
+        m_recorder = std::make_unique<QtVoiceRecorder>(usEnglishTranscriber());
         m_session = m_dir.filePath(QStringLiteral("session"));
         QDir().mkpath(m_session);
     }
@@ -107,17 +93,10 @@ protected:
         return SpeechAudio::goForward(m_dir.path(), name, 48000, 2, 0.3, 0.5);
     }
 
-    static PulseAudioServer *s_server;
-    static QString s_startError;
-    static bool s_otherServer;
     QTemporaryDir m_dir;
     QString m_session;
     std::unique_ptr<QtVoiceRecorder> m_recorder;
 };
-
-PulseAudioServer *QtVoiceRecorderTest::s_server = nullptr;
-QString QtVoiceRecorderTest::s_startError;
-bool QtVoiceRecorderTest::s_otherServer = false;
 
 TEST_F(QtVoiceRecorderTest, recordsAVoiceNoteAndTranscribesIt)
 {
