@@ -1,5 +1,6 @@
 #include "Skills/ShellWords.h"
 
+#include <array>
 #include <cstring>
 
 namespace ShellWords {
@@ -13,20 +14,35 @@ constexpr int maxDepth = 2;
 // walk the rest of a long line again for every later one.
 thread_local qsizetype searchBudget = 0;
 
+// Each byte's part in a line, looked up once: the readers below ask it of every byte.
+enum ByteClass : unsigned char { blankByte = 1, operatorByte = 2, quotingByte = 4 };
+
+constexpr std::array<unsigned char, 256> byteClasses = [] {
+    std::array<unsigned char, 256> table {};
+    for (const char c : { ' ', '\t', '\r', '\n' })
+        table[static_cast<unsigned char>(c)] |= blankByte;
+    for (const char c : { '|', '&', ';', '<', '>', '(', ')' })
+        table[static_cast<unsigned char>(c)] |= operatorByte;
+    // A byte that makes a word need more than copying.
+    for (const char c : { '\'', '"', '\\', '$', '`' })
+        table[static_cast<unsigned char>(c)] |= quotingByte;
+    return table;
+}();
+
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return byteClasses[static_cast<unsigned char>(c)] & blankByte;
 }
 
 bool isOperator(char c)
 {
-    return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')';
+    return byteClasses[static_cast<unsigned char>(c)] & operatorByte;
 }
 
-// A byte that makes a word need more than copying.
-bool isQuoting(char c)
+// A blank, an operator or a quoting byte: where a plain run of a word ends.
+bool endsPlainRun(char c)
 {
-    return c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`';
+    return byteClasses[static_cast<unsigned char>(c)] != 0;
 }
 
 int hexValue(char c)
@@ -414,7 +430,7 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         }
         // Plain text up to the next quote, backslash or expansion, at once.
         qsizetype end = at + 1;
-        while (end < line.size() && !isBlank(line[end]) && !isOperator(line[end]) && !isQuoting(line[end]))
+        while (end < line.size() && !endsPlainRun(line[end]))
             ++end;
         piece(line.sliced(at, end - at), true);
         word.out.append(line.sliced(at, end - at));
@@ -438,7 +454,7 @@ LineRead readLine(QByteArrayView line, int depth)
         }
         // Most words hold no quote, backslash or expansion: copied as they are.
         qsizetype end = at;
-        while (end < line.size() && !isBlank(line[end]) && !isOperator(line[end]) && !isQuoting(line[end]))
+        while (end < line.size() && !endsPlainRun(line[end]))
             ++end;
         if (end >= line.size() || isBlank(line[end]) || isOperator(line[end])) {
             read.text.append(line.sliced(at, end - at));
@@ -655,8 +671,10 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
     qsizetype placeholders = 0;
     const auto endLine = [&](qsizetype end) {
         // Alone, a placeholder changes no word: only quotes and backslashes besides them do.
-        const bool quotesBesides = logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
-        if (whole || ((spanned || own) && (quotesBesides || joinedInWord))) {
+        const auto quotesBesides = [&] {
+            return logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
+        };
+        if (whole || ((spanned || own) && (joinedInWord || quotesBesides()))) {
             const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
             const LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
             const bool changed = line.glued || line.decoded || joinedInWord;
@@ -682,15 +700,18 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
         joinedInWord = false;
         start = end;
     };
+    // Bytes that start a quote, an expansion, a comment, a here-document or a line's end.
+    static const std::array<bool, 256> meaningful = [] {
+        std::array<bool, 256> table {};
+        for (const char c : QByteArrayView("\n\\#'\"`$<"))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
     while (at < size) {
         // Bytes that change nothing are copied a run at a time.
         qsizetype plain = at;
-        while (plain < size) {
-            const char c = text[plain];
-            if (c == '\n' || c == '\\' || c == '#' || c == '\'' || c == '"' || c == '`' || c == '$' || c == '<')
-                break;
+        while (plain < size && !meaningful[static_cast<unsigned char>(text[plain])])
             ++plain;
-        }
         if (plain > at) {
             logical.append(text.sliced(at, plain - at));
             at = plain;
