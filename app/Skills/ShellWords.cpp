@@ -470,6 +470,39 @@ LineRead readLine(QByteArrayView line, int depth)
     return read;
 }
 
+} // namespace
+
+bool mayReadOtherwise(QByteArrayView line)
+{
+    // A word is glued only where a quote, an escape or an expansion's sign
+    // stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or an
+    // escaped name byte meets another (\curl); a quote is decoded only after
+    // a '$' ($'…', $"…"). Text read again inside a quote is the line's own
+    // bytes, at most with backslashes taken out of such a run.
+    const auto between = [](char c) { return c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`'; };
+    const qsizetype size = line.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char c = line[at];
+        if (c == '$') {
+            if (at + 1 < size && (line[at + 1] == '\'' || line[at + 1] == '"' || line[at + 1] == '\\'))
+                return true;
+            continue;
+        }
+        if (c == '\\' && at + 2 < size && isNameByte(line[at + 1]) && isNameByte(line[at + 2]))
+            return true;
+        if (!isNameByte(c) || at + 1 >= size || !between(line[at + 1]))
+            continue;
+        qsizetype next = at + 1;
+        while (next < size && between(line[next]))
+            ++next;
+        if (next < size && isNameByte(line[next]))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 bool endsInOddBackslashes(QByteArrayView line)
 {
     qsizetype count = 0;
@@ -954,9 +987,11 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
             logical.append(physical);
             break;
         }
-        // A line with nothing a shell reads otherwise is taken as written.
+        // A line with nothing a shell reads otherwise is taken as written;
+        // where only changed lines are kept, one that cannot change is not read.
         const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
-        LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
+        const bool asked = quoting && (whole || joinedInWord || mayReadOtherwise(logical));
+        LineRead line = asked ? readLine(logical, 0) : LineRead { logical, false, false };
         // A line joined at a blank reads as its lines did, one after the other.
         const bool changed = line.glued || line.decoded || joinedInWord;
         any = any || (whole ? joinedInWord || line.decoded : changed);
