@@ -15,7 +15,7 @@ constexpr int maxDepth = 2;
 thread_local qsizetype searchBudget = 0;
 
 // Each byte's part in a line, looked up once: the readers below ask it of every byte.
-enum ByteClass : unsigned char { blankByte = 1, operatorByte = 2, quotingByte = 4 };
+enum ByteClass : unsigned char { blankByte = 1, operatorByte = 2, quotingByte = 4, nameByte = 8 };
 
 constexpr std::array<unsigned char, 256> byteClasses = [] {
     std::array<unsigned char, 256> table {};
@@ -26,6 +26,10 @@ constexpr std::array<unsigned char, 256> byteClasses = [] {
     // A byte that makes a word need more than copying.
     for (const char c : { '\'', '"', '\\', '$', '`' })
         table[static_cast<unsigned char>(c)] |= quotingByte;
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            table[c] |= nameByte;
+    }
     return table;
 }();
 
@@ -42,7 +46,7 @@ bool isOperator(char c)
 // A blank, an operator or a quoting byte: where a plain run of a word ends.
 bool endsPlainRun(char c)
 {
-    return byteClasses[static_cast<unsigned char>(c)] != 0;
+    return byteClasses[static_cast<unsigned char>(c)] & (blankByte | operatorByte | quotingByte);
 }
 
 int hexValue(char c)
@@ -278,7 +282,7 @@ bool holdsPair(QByteArrayView text, char first, char second)
 
 bool isNameByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return byteClasses[static_cast<unsigned char>(c)] & nameByte;
 }
 
 bool holdsBlankOrSign(QByteArrayView text)
@@ -474,31 +478,33 @@ LineRead readLine(QByteArrayView line, int depth)
 
 bool mayReadOtherwise(QByteArrayView line)
 {
-    // A word is glued only where a quote, an escape or an expansion's sign
-    // stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or an
-    // escaped name byte meets another (\curl); a quote is decoded only after
-    // a '$' ($'…', $"…"). Text read again inside a quote is the line's own
-    // bytes, at most with backslashes taken out of such a run.
-    const auto between = [](char c) { return c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`'; };
+    // A word is glued only where a run of quotes, escapes and expansions'
+    // signs stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or
+    // an escaped name byte meets another (\curl); a quote is decoded only
+    // after a '$' ($'…', $"…"). Text read again inside a quote is the line's
+    // own bytes, at most with backslashes taken out of such a run.
+    const auto quoting = [](char c) { return byteClasses[static_cast<unsigned char>(c)] & quotingByte; };
     const qsizetype size = line.size();
-    for (qsizetype at = 0; at < size; ++at) {
-        const char c = line[at];
-        if (c == '$') {
-            if (at + 1 < size && (line[at + 1] == '\'' || line[at + 1] == '"' || line[at + 1] == '\\'))
+    qsizetype at = 0;
+    while (true) {
+        while (at < size && !quoting(line[at]))
+            ++at;
+        if (at >= size)
+            return false;
+        const qsizetype run = at;
+        while (at < size && quoting(line[at])) {
+            if (line[at] == '$' && at + 1 < size
+                && (line[at + 1] == '\'' || line[at + 1] == '"' || line[at + 1] == '\\'))
                 return true;
-            continue;
+            ++at;
         }
-        if (c == '\\' && at + 2 < size && isNameByte(line[at + 1]) && isNameByte(line[at + 2]))
-            return true;
-        if (!isNameByte(c) || at + 1 >= size || !between(line[at + 1]))
+        if (at >= size || !isNameByte(line[at]))
             continue;
-        qsizetype next = at + 1;
-        while (next < size && between(line[next]))
-            ++next;
-        if (next < size && isNameByte(line[next]))
+        if (run > 0 && isNameByte(line[run - 1]))
+            return true;
+        if (line[at - 1] == '\\' && at + 1 < size && isNameByte(line[at + 1]))
             return true;
     }
-    return false;
 }
 
 namespace {
@@ -964,12 +970,15 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
     // Whether any line reads otherwise; for the whole text, whether any word does past what
     // a reader of words already takes (quotes and backslashes dropped, lines joined at a blank).
     bool any = false;
-    QByteArray logical;
+    // Lines joined at a backslash, put together here; any other line is read where it stands.
+    QByteArray joinedText;
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype start = at;
-        logical.clear();
+        joinedText.truncate(0);
+        bool joined = false;
         bool joinedInWord = false;
+        QByteArrayView logical;
         while (true) {
             const void *newline = std::memchr(text.data() + at, '\n', static_cast<std::size_t>(text.size() - at));
             const qsizetype end = newline ? static_cast<const char *>(newline) - text.data() : text.size();
@@ -977,26 +986,32 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
             at = end + 1;
             if (newline && endsInOddBackslashes(physical)) {
                 const QByteArrayView kept = physical.first(physical.size() - 1);
-                logical.append(kept);
+                joinedText.append(kept);
+                joined = true;
                 joinedInWord = joinedInWord
                     || (!kept.isEmpty() && !isBlank(kept.back()) && at < text.size() && !isBlank(text[at]));
                 if (at < text.size())
                     continue;
                 break;
             }
-            logical.append(physical);
+            if (joined)
+                joinedText.append(physical);
+            else
+                logical = physical;
             break;
         }
+        if (joined)
+            logical = joinedText;
         // A line with nothing a shell reads otherwise is taken as written;
         // where only changed lines are kept, one that cannot change is not read.
         const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
         const bool asked = quoting && (whole || joinedInWord || mayReadOtherwise(logical));
-        LineRead line = asked ? readLine(logical, 0) : LineRead { logical, false, false };
+        const LineRead line = asked ? readLine(logical, 0) : LineRead {};
         // A line joined at a blank reads as its lines did, one after the other.
         const bool changed = line.glued || line.decoded || joinedInWord;
         any = any || (whole ? joinedInWord || line.decoded : changed);
         if (whole || changed) {
-            reading.text.append(line.text).append('\n');
+            reading.text.append(asked ? QByteArrayView(line.text) : logical).append('\n');
             reading.from.push_back(start);
             reading.to.push_back(std::min(at, text.size()));
         }
