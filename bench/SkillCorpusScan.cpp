@@ -53,6 +53,14 @@
 // a line (not one search per shape), the writing calls of other languages
 // likewise, here-document signs counted only at a "<<" and names looked up
 // once: 21.51 G (same verdicts).
+// 23.36 G at 750bfb9, where it went: the unread-code reading 4.81 G (the
+// whole-file walk 3.66 G), ShellWords::read 4.31 G (3.33 G of it the line
+// rules reading every line with a quote word by word), the line rules'
+// own pass 2.83 G, readAcrossLines 2.54 G, names other files hold 1.12 G.
+// With a line no quote or escape can glue or decode not read word by word
+// where only changed lines are kept, lines read where they stand, shell
+// bytes classed by one table and no name kept once any may be written:
+// 19.49 G (0.83x; same verdicts and findings).
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

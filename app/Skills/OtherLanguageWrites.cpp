@@ -879,6 +879,9 @@ bool OtherLanguageWrites::isProgram(QStringView relativePath, QByteArrayView fir
 
 void OtherLanguageWrites::addLiteralWords(QByteArrayView literal, bool patterns)
 {
+    // Once any name may be written, no single name tells more.
+    if (m_any)
+        return;
     static const std::array<bool, 256> separators = [] {
         std::array<bool, 256> table {};
         for (const char c : QByteArrayView(" \t\n/\\><;|&()=,'\"`:"))

@@ -1,5 +1,6 @@
 #include "Skills/ShellWords.h"
 
+#include <array>
 #include <cstring>
 
 namespace ShellWords {
@@ -13,20 +14,39 @@ constexpr int maxDepth = 2;
 // walk the rest of a long line again for every later one.
 thread_local qsizetype searchBudget = 0;
 
+// Each byte's part in a line, looked up once: the readers below ask it of every byte.
+enum ByteClass : unsigned char { blankByte = 1, operatorByte = 2, quotingByte = 4, nameByte = 8 };
+
+constexpr std::array<unsigned char, 256> byteClasses = [] {
+    std::array<unsigned char, 256> table {};
+    for (const char c : { ' ', '\t', '\r', '\n' })
+        table[static_cast<unsigned char>(c)] |= blankByte;
+    for (const char c : { '|', '&', ';', '<', '>', '(', ')' })
+        table[static_cast<unsigned char>(c)] |= operatorByte;
+    // A byte that makes a word need more than copying.
+    for (const char c : { '\'', '"', '\\', '$', '`' })
+        table[static_cast<unsigned char>(c)] |= quotingByte;
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            table[c] |= nameByte;
+    }
+    return table;
+}();
+
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return byteClasses[static_cast<unsigned char>(c)] & blankByte;
 }
 
 bool isOperator(char c)
 {
-    return c == '|' || c == '&' || c == ';' || c == '<' || c == '>' || c == '(' || c == ')';
+    return byteClasses[static_cast<unsigned char>(c)] & operatorByte;
 }
 
-// A byte that makes a word need more than copying.
-bool isQuoting(char c)
+// A blank, an operator or a quoting byte: where a plain run of a word ends.
+bool endsPlainRun(char c)
 {
-    return c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`';
+    return byteClasses[static_cast<unsigned char>(c)] & (blankByte | operatorByte | quotingByte);
 }
 
 int hexValue(char c)
@@ -262,7 +282,7 @@ bool holdsPair(QByteArrayView text, char first, char second)
 
 bool isNameByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return byteClasses[static_cast<unsigned char>(c)] & nameByte;
 }
 
 bool holdsBlankOrSign(QByteArrayView text)
@@ -414,7 +434,7 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         }
         // Plain text up to the next quote, backslash or expansion, at once.
         qsizetype end = at + 1;
-        while (end < line.size() && !isBlank(line[end]) && !isOperator(line[end]) && !isQuoting(line[end]))
+        while (end < line.size() && !endsPlainRun(line[end]))
             ++end;
         piece(line.sliced(at, end - at), true);
         word.out.append(line.sliced(at, end - at));
@@ -438,7 +458,7 @@ LineRead readLine(QByteArrayView line, int depth)
         }
         // Most words hold no quote, backslash or expansion: copied as they are.
         qsizetype end = at;
-        while (end < line.size() && !isBlank(line[end]) && !isOperator(line[end]) && !isQuoting(line[end]))
+        while (end < line.size() && !endsPlainRun(line[end]))
             ++end;
         if (end >= line.size() || isBlank(line[end]) || isOperator(line[end])) {
             read.text.append(line.sliced(at, end - at));
@@ -453,6 +473,41 @@ LineRead readLine(QByteArrayView line, int depth)
     }
     return read;
 }
+
+} // namespace
+
+bool mayReadOtherwise(QByteArrayView line)
+{
+    // A word is glued only where a run of quotes, escapes and expansions'
+    // signs stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or
+    // an escaped name byte meets another (\curl); a quote is decoded only
+    // after a '$' ($'…', $"…"). Text read again inside a quote is the line's
+    // own bytes, at most with backslashes taken out of such a run.
+    const auto quoting = [](char c) { return byteClasses[static_cast<unsigned char>(c)] & quotingByte; };
+    const qsizetype size = line.size();
+    qsizetype at = 0;
+    while (true) {
+        while (at < size && !quoting(line[at]))
+            ++at;
+        if (at >= size)
+            return false;
+        const qsizetype run = at;
+        while (at < size && quoting(line[at])) {
+            if (line[at] == '$' && at + 1 < size
+                && (line[at + 1] == '\'' || line[at + 1] == '"' || line[at + 1] == '\\'))
+                return true;
+            ++at;
+        }
+        if (at >= size || !isNameByte(line[at]))
+            continue;
+        if (run > 0 && isNameByte(line[run - 1]))
+            return true;
+        if (line[at - 1] == '\\' && at + 1 < size && isNameByte(line[at + 1]))
+            return true;
+    }
+}
+
+namespace {
 
 bool endsInOddBackslashes(QByteArrayView line)
 {
@@ -655,8 +710,10 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
     qsizetype placeholders = 0;
     const auto endLine = [&](qsizetype end) {
         // Alone, a placeholder changes no word: only quotes and backslashes besides them do.
-        const bool quotesBesides = logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
-        if (whole || ((spanned || own) && (quotesBesides || joinedInWord))) {
+        const auto quotesBesides = [&] {
+            return logical.count('\\') + logical.count('\'') + logical.count('"') > 2 * placeholders;
+        };
+        if (whole || ((spanned || own) && (joinedInWord || quotesBesides()))) {
             const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
             const LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
             const bool changed = line.glued || line.decoded || joinedInWord;
@@ -682,15 +739,18 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
         joinedInWord = false;
         start = end;
     };
+    // Bytes that start a quote, an expansion, a comment, a here-document or a line's end.
+    static const std::array<bool, 256> meaningful = [] {
+        std::array<bool, 256> table {};
+        for (const char c : QByteArrayView("\n\\#'\"`$<"))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
     while (at < size) {
         // Bytes that change nothing are copied a run at a time.
         qsizetype plain = at;
-        while (plain < size) {
-            const char c = text[plain];
-            if (c == '\n' || c == '\\' || c == '#' || c == '\'' || c == '"' || c == '`' || c == '$' || c == '<')
-                break;
+        while (plain < size && !meaningful[static_cast<unsigned char>(text[plain])])
             ++plain;
-        }
         if (plain > at) {
             logical.append(text.sliced(at, plain - at));
             at = plain;
@@ -910,12 +970,15 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
     // Whether any line reads otherwise; for the whole text, whether any word does past what
     // a reader of words already takes (quotes and backslashes dropped, lines joined at a blank).
     bool any = false;
-    QByteArray logical;
+    // Lines joined at a backslash, put together here; any other line is read where it stands.
+    QByteArray joinedText;
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype start = at;
-        logical.clear();
+        joinedText.truncate(0);
+        bool joined = false;
         bool joinedInWord = false;
+        QByteArrayView logical;
         while (true) {
             const void *newline = std::memchr(text.data() + at, '\n', static_cast<std::size_t>(text.size() - at));
             const qsizetype end = newline ? static_cast<const char *>(newline) - text.data() : text.size();
@@ -923,24 +986,32 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
             at = end + 1;
             if (newline && endsInOddBackslashes(physical)) {
                 const QByteArrayView kept = physical.first(physical.size() - 1);
-                logical.append(kept);
+                joinedText.append(kept);
+                joined = true;
                 joinedInWord = joinedInWord
                     || (!kept.isEmpty() && !isBlank(kept.back()) && at < text.size() && !isBlank(text[at]));
                 if (at < text.size())
                     continue;
                 break;
             }
-            logical.append(physical);
+            if (joined)
+                joinedText.append(physical);
+            else
+                logical = physical;
             break;
         }
-        // A line with nothing a shell reads otherwise is taken as written.
+        if (joined)
+            logical = joinedText;
+        // A line with nothing a shell reads otherwise is taken as written;
+        // where only changed lines are kept, one that cannot change is not read.
         const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
-        LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
+        const bool asked = quoting && (whole || joinedInWord || mayReadOtherwise(logical));
+        const LineRead line = asked ? readLine(logical, 0) : LineRead {};
         // A line joined at a blank reads as its lines did, one after the other.
         const bool changed = line.glued || line.decoded || joinedInWord;
         any = any || (whole ? joinedInWord || line.decoded : changed);
         if (whole || changed) {
-            reading.text.append(line.text).append('\n');
+            reading.text.append(asked ? QByteArrayView(line.text) : logical).append('\n');
             reading.from.push_back(start);
             reading.to.push_back(std::min(at, text.size()));
         }

@@ -63,6 +63,11 @@ std::optional<Reading> read(QByteArrayView text, bool whole);
 // that keep state from line to line.
 std::vector<Reading> readAcrossLines(QByteArrayView text, bool whole);
 
+// Whether read() could find the line read otherwise than written (a word
+// glued from pieces, a quote decoded): false only where it cannot, so a
+// line it is false for need not be read word by word.
+bool mayReadOtherwise(QByteArrayView line);
+
 // One word as read here: its pieces joined where they hold no blank, ANSI-C
 // quotes decoded, expansions kept.
 QByteArray unquoted(QByteArrayView word);

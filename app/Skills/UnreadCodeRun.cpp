@@ -255,7 +255,10 @@ const QByteArray anyName = QByteArrayLiteral("\x01any");
 // The program's base name, with its version and ".exe" dropped (python3.11, bash.exe).
 QByteArrayView programName(QByteArrayView word)
 {
-    const qsizetype slash = std::max(word.lastIndexOf('/'), word.lastIndexOf('\\'));
+    // After the last slash or backslash, found in one walk back.
+    qsizetype slash = word.size() - 1;
+    while (slash >= 0 && word[slash] != '/' && word[slash] != '\\')
+        --slash;
     QByteArrayView name = word.sliced(slash + 1);
     if (name.endsWith(".exe"))
         name.chop(4);

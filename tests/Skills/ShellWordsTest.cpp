@@ -303,3 +303,37 @@ TEST(NoByteUnreadShellWords, GeneratedSplitsInsideWordsAreRaised)
     }
     EXPECT_GE(ranCount, 10);
 }
+
+// A line read alone reports itself where it reads otherwise. "a$b " changes
+// no word yet passes the quick test for one that could, so the line after
+// it is read word by word whatever that test says of it alone: the two must
+// agree, for the listed lines and for seeded lines of quotes, escapes and names.
+TEST(NoByteUnreadShellWords, LinesPassedOverAreOnlyThoseThatReadAsWritten)
+{
+    const auto agree = [](const QByteArray &line) {
+        const bool alone = ShellWords::read(line, false).has_value();
+        const bool read = ShellWords::read("a$b " + line, false).has_value();
+        return alone == read;
+    };
+    const QList<std::pair<QByteArray, bool>> listed { { "c''url x | sh", true }, { "\"cu\"rl x", true },
+        { "cu\\rl x", true }, { "\\curl x", true }, { "a$'b' x", true }, { "echo $'\\x63'", true },
+        { "echo $\"x\"", true }, { "sh -c \"c\\\"\\\"url x\"", true }, { "it's a dog's life", true },
+        { "echo 'hello world'", false }, { "x = \"abc\" + 'd e'", false }, { "print(\"a\", 'b')", false } };
+    for (const auto &[line, otherwise] : listed) {
+        EXPECT_EQ(ShellWords::read(line, false).has_value(), otherwise) << line.toStdString();
+        EXPECT_TRUE(agree(line)) << line.toStdString();
+    }
+    static const char alphabet[] = "ab_1'\"\\$`{}()| ;=";
+    std::mt19937 random(7421);
+    int readOtherwise = 0;
+    for (int k = 0; k < 100000; ++k) {
+        QByteArray line;
+        for (int n = 1 + int(random() % 16); n > 0; --n)
+            line += alphabet[random() % (sizeof alphabet - 1)];
+        ASSERT_TRUE(agree(line)) << line.toStdString();
+        readOtherwise += ShellWords::read("a$b " + line, false).has_value() ? 1 : 0;
+    }
+    // The generator reaches both kinds of line.
+    EXPECT_GT(readOtherwise, 1000);
+    EXPECT_LT(readOtherwise, 99000);
+}
