@@ -1,0 +1,88 @@
+// A flood into the terminal with a screen reader listening: 2,000 rows in one
+// read, and one row of 20,000 characters. Measured apart: the read itself
+// (the screen drawn into, the rows scrolled off kept), and the telling once
+// the output pauses (what scrolled is matched with what was told, and one
+// insertion made). Each should stay within a frame or two (16–33 ms), so
+// the window keeps answering keys while a program floods it; the telling's
+// text is bounded by a few screens however long the flood.
+#include "UI/Terminal/TerminalAccessible.h"
+#include "UI/Terminal/TerminalEmulatorWidget.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+qsizetype insertedCharacters = 0;
+
+void countInsertions(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::TextInserted)
+        insertedCharacters += static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
+}
+
+QByteArray manyRows(int count)
+{
+    QByteArray bytes;
+    for (int row = 0; row < count; ++row)
+        bytes += "flood row " + QByteArray::number(row) + " of the build log, with a path /usr/lib/x86_64\r\n";
+    return bytes;
+}
+
+QByteArray oneLongRow(int characters)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < characters; ++i)
+        bytes += "w" + QByteArray::number(i) + ' ';
+    bytes.truncate(characters);
+    return bytes + "\r\n";
+}
+
+void flood(benchmark::State &state, const QByteArray &bytes, bool telling)
+{
+    QAccessible::installUpdateHandler(countInsertions);
+    QAccessible::setActive(true);
+    TerminalEmulatorWidget terminal;
+    terminal.show();
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        insertedCharacters = 0;
+        clock.start();
+        terminal.feed(bytes);
+        const qint64 fed = clock.nsecsElapsed();
+        // The telling comes once the output has paused: the pause is not
+        // counted, only the event that tells.
+        qint64 told = 0;
+        while (terminal.toldText() != terminal.screenText()) {
+            clock.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            told = std::max(told, clock.nsecsElapsed());
+        }
+        state.SetIterationTime(double(telling ? told : fed) / 1e9);
+        state.counters["told_chars"] = double(insertedCharacters);
+    }
+}
+
+void BM_TerminalFloodRead(benchmark::State &state, const QByteArray &bytes) { flood(state, bytes, false); }
+void BM_TerminalFloodTelling(benchmark::State &state, const QByteArray &bytes) { flood(state, bytes, true); }
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_TerminalFloodRead, rows_2000, manyRows(2000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodTelling, rows_2000, manyRows(2000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodRead, row_of_20000, oneLongRow(20000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodTelling, row_of_20000, oneLongRow(20000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    TerminalAccessible::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
