@@ -59,7 +59,7 @@ void flood(benchmark::State &state, const QByteArray &bytes, bool telling)
         qint64 told = 0;
         while (terminal.toldText() != terminal.screenText()) {
             clock.start();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5); // clock: the telling comes on the pause timer
             told = std::max(told, clock.nsecsElapsed());
         }
         state.SetIterationTime(double(telling ? told : fed) / 1e9);

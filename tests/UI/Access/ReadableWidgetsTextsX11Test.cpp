@@ -41,6 +41,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <set>
 
 // What a screen reader gets when it reads a text piece by piece (character,
 // word, sentence, line) from any field: every question answered at once,
@@ -799,13 +800,19 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     std::vector<QStringList> bursts;
     for (const unsigned seed : { 1U, 7U }) {
         std::mt19937 random(seed);
-        for (int trial = 0; trial < 6; ++trial) {
+        // Six trials or more, until every start has met every way of writing
+        // (whole, cut anywhere, cut inside its first row).
+        std::set<std::pair<bool, int>> met;
+        for (int trial = 0; trial < 40 && (trial < 6 || met.size() < 6); ++trial) {
             const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
             feed("\x1b[2J\x1b[H");
             const bool afterPrompt = random() % 2 == 0;
             if (afterPrompt)
                 feed("$ ");
             ASSERT_TRUE(toldAll(&terminal));
+            // The prompt waits a while, as it does for the person's command.
+            if (afterPrompt)
+                gap(150);
             QStringList words;
             QByteArray bytes = afterPrompt ? " " : "";
             const int rows = 1 + int(random() % 3);
@@ -819,8 +826,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 bytes += prompt.toUtf8() + " ";
                 words << prompt;
             }
-            if (random() % 2 == 0) {
-                const qsizetype cut = 1 + qsizetype(random() % unsigned(bytes.size() - 1));
+            const int writing = int(random() % 3);
+            met.insert({ afterPrompt, writing });
+            if (writing > 0) {
+                // Anywhere, or inside the first row (after an open prompt,
+                // inside the prompt's row).
+                const qsizetype within = writing == 2 ? bytes.indexOf("\r\n") : bytes.size();
+                const qsizetype cut = 1 + qsizetype(random() % unsigned(within - 1));
                 feed(bytes.left(cut));
                 gap(20);
                 feed(bytes.mid(cut));
