@@ -25,31 +25,43 @@ void countInsertions(QAccessibleEvent *event)
         insertedCharacters += static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
 }
 
-QByteArray manyRows(int count)
+// Each round's output its own, as a build log's is.
+QByteArray manyRows(int round)
 {
     QByteArray bytes;
-    for (int row = 0; row < count; ++row)
-        bytes += "flood row " + QByteArray::number(row) + " of the build log, with a path /usr/lib/x86_64\r\n";
+    for (int row = 0; row < 2000; ++row)
+        bytes += "flood " + QByteArray::number(round) + " row " + QByteArray::number(row) + " of the build log, with a path /usr/lib/x86_64\r\n";
     return bytes;
 }
 
-QByteArray oneLongRow(int characters)
+QByteArray oneLongRow(int round)
 {
     QByteArray bytes;
-    for (int i = 0; bytes.size() < characters; ++i)
-        bytes += "w" + QByteArray::number(i) + ' ';
-    bytes.truncate(characters);
+    for (int i = 0; bytes.size() < 20000; ++i)
+        bytes += "r" + QByteArray::number(round) + "w" + QByteArray::number(i) + ' ';
+    bytes.truncate(20000);
     return bytes + "\r\n";
 }
 
-void flood(benchmark::State &state, const QByteArray &bytes, bool telling)
+void flood(benchmark::State &state, QByteArray (*output)(int round), bool telling)
 {
-    QAccessible::installUpdateHandler(countInsertions);
-    QAccessible::setActive(true);
     TerminalEmulatorWidget terminal;
     terminal.show();
+    // The bridge comes up once the session's accessibility bus answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QAccessible::isActive() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50); // clock: the bridge tells no state to wait on
+    if (!QAccessible::isActive()) {
+        state.SkipWithError("no screen reader bridge: run on a display with an accessibility bus");
+        return;
+    }
+    // Counted here, not sent over the bus.
+    QAccessible::installUpdateHandler(countInsertions);
     QElapsedTimer clock;
+    int round = 0;
     for (auto _ : state) {
+        const QByteArray bytes = output(round++);
         insertedCharacters = 0;
         clock.start();
         terminal.feed(bytes);
@@ -67,15 +79,15 @@ void flood(benchmark::State &state, const QByteArray &bytes, bool telling)
     }
 }
 
-void BM_TerminalFloodRead(benchmark::State &state, const QByteArray &bytes) { flood(state, bytes, false); }
-void BM_TerminalFloodTelling(benchmark::State &state, const QByteArray &bytes) { flood(state, bytes, true); }
+void BM_TerminalFloodRead(benchmark::State &state, QByteArray (*output)(int)) { flood(state, output, false); }
+void BM_TerminalFloodTelling(benchmark::State &state, QByteArray (*output)(int)) { flood(state, output, true); }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_TerminalFloodRead, rows_2000, manyRows(2000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TerminalFloodTelling, rows_2000, manyRows(2000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TerminalFloodRead, row_of_20000, oneLongRow(20000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TerminalFloodTelling, row_of_20000, oneLongRow(20000))->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodRead, rows_2000, manyRows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodTelling, rows_2000, manyRows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodRead, row_of_20000, oneLongRow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalFloodTelling, row_of_20000, oneLongRow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
