@@ -2,8 +2,6 @@
 
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
-#include <algorithm>
-
 namespace {
 
 QAccessibleInterface *terminalFactory(const QString &className, QObject *object)
@@ -98,7 +96,5 @@ QRect TerminalAccessible::unitCharacterRect(int start, int) const
 
 int TerminalAccessible::unitOffsetAtPoint(const QPoint &point) const
 {
-    // Output not yet told is not there to point at.
-    const int offset = terminal()->offsetAt(terminal()->mapFromGlobal(point));
-    return std::min(offset, int(terminal()->toldText().size()));
+    return terminal()->offsetAt(terminal()->mapFromGlobal(point));
 }

@@ -242,11 +242,23 @@ int TerminalEmulatorWidget::toldCursorOffset() const
     return m_toldCursor;
 }
 
+void TerminalEmulatorWidget::keepTold(std::vector<Row> rows, int caret)
+{
+    QStringList lines;
+    for (const Row &row : rows)
+        lines << row.text;
+    m_toldText = lines.join(QLatin1Char('\n'));
+    m_toldCursor = caret;
+    m_toldLayout = std::move(rows);
+}
+
 namespace {
 
-// Rows kept that scrolled off between two tellings: a burst longer than this
-// is told from its last rows.
-constexpr size_t scrolledOffKept = 2000;
+// Screens of rows kept that scrolled off between two tellings: a burst
+// longer than this is told from its last rows, after one line counting those
+// before them, so a flood is not spoken for minutes (a reader reviews the
+// screen as it is all the while).
+constexpr int screensKeptScrolledOff = 4;
 
 QString joined(const std::vector<QString> &rows, size_t from = 0)
 {
@@ -386,7 +398,7 @@ void TerminalEmulatorWidget::tellChangedRows(const std::vector<QString> &told, c
 void TerminalEmulatorWidget::scrolledOff(const QString &row)
 {
     m_scrolledOff.push_back(row);
-    if (m_scrolledOff.size() > scrolledOffKept) {
+    if (m_scrolledOff.size() > size_t(m_rows) * screensKeptScrolledOff) {
         m_scrolledOff.pop_front();
         ++m_scrolledOffLost;
     }
@@ -438,28 +450,28 @@ void TerminalEmulatorWidget::tellRemoved(int at, const QString &text)
 
 void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
 {
+    std::vector<Row> shown = screenRows();
     std::vector<QString> now;
-    for (Row &row : screenRows())
-        now.push_back(std::move(row.text));
+    for (const Row &row : shown)
+        now.push_back(row.text);
     if (!QAccessible::isActive()) {
         // Nobody listens: what a reader finds when it comes is the screen.
         m_scrolledOff.clear();
         m_scrolledOffLost = 0;
         m_rowsMoved = m_screenSwitched = false;
         m_toldRows = now;
-        m_toldText = joined(now);
-        m_toldCursor = cursorOffset();
+        keepTold(std::move(shown), cursorOffset());
         return;
     }
     std::vector<QString> rows(m_scrolledOff.begin(), m_scrolledOff.end());
     rows.insert(rows.end(), now.begin(), now.end());
-    // Output that adds rows waits until the output pauses: a read of the
-    // pseudo-terminal may end inside a row, and the rows of one burst are
-    // told as one insertion. What is told stays as it was meanwhile.
-    const bool rowIsNew = m_scrolledOffLost > 0
-        || (goesOnFrom(m_toldRows, rows)
-            && (rows.size() > m_toldRows.size() || m_toldRows.empty() || m_toldRows.back().isEmpty()));
-    if (!rowWritten && rowIsNew && rows != m_toldRows && !m_screenSwitched) {
+    // Output that goes on from what was told (new rows, or more of the row
+    // at the cursor, an open prompt's say) waits until the output pauses: a
+    // read of the pseudo-terminal may end inside a row, even inside a word,
+    // and the rows of one burst are told as one insertion. What is told
+    // stays as it was meanwhile.
+    const bool goesOn = m_scrolledOffLost > 0 || goesOnFrom(m_toldRows, rows);
+    if (!rowWritten && goesOn && rows != m_toldRows && !m_screenSwitched) {
         m_waitingSince.start();
         m_outputPaused.start(outputPauseMs);
         return;
@@ -479,8 +491,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         return;
     }
     std::vector<QString> told = std::exchange(m_toldRows, now);
-    m_toldText = joined(now);
-    m_toldCursor = caret;
+    keepTold(std::move(shown), caret);
     m_sinceTold.start();
     // Places and lengths are told in characters (TerminalAccessible says so).
     if (lost > 0 && !switched) {
@@ -569,7 +580,7 @@ int TerminalEmulatorWidget::cursorOffset() const
 
 QRect TerminalEmulatorWidget::cellRectAt(int offset) const
 {
-    const std::vector<Row> rows = screenRows();
+    const std::vector<Row> &rows = m_toldLayout;
     const QSize cell = cellSize();
     for (int row = 0; row < int(rows.size()); ++row) {
         const Row &here = rows.at(row);
@@ -597,7 +608,7 @@ QRect TerminalEmulatorWidget::cellRectAt(int offset) const
 
 int TerminalEmulatorWidget::offsetAt(const QPoint &point) const
 {
-    const std::vector<Row> rows = screenRows();
+    const std::vector<Row> &rows = m_toldLayout;
     const QSize cell = cellSize();
     const int row = point.y() / cell.height();
     const int column = std::max(0, point.x() / cell.width());

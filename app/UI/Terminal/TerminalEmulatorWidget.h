@@ -37,6 +37,9 @@ public:
     // at the caret (where a reader speaks output no key caused).
     QString toldText() const;
     int toldCursorOffset() const;
+    // The cell a character of the told text stood in when it was told, and
+    // the told character at a point: a reader reviewing by character lands
+    // on what it heard, not on output still waiting.
     QRect cellRectAt(int offset) const;
     int offsetAt(const QPoint &point) const;
 
@@ -114,6 +117,9 @@ private:
     // What tellings have said: the text, and the caret told after it.
     QString m_toldText;
     int m_toldCursor = 0;
+    // The told rows' cells, as they were shown when told.
+    std::vector<Row> m_toldLayout;
+    void keepTold(std::vector<Row> rows, int caret);
 
     friend struct TerminalEmulatorCallbacks;
 };

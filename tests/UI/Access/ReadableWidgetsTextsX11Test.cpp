@@ -41,6 +41,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <set>
 
 // What a screen reader gets when it reads a text piece by piece (character,
 // word, sentence, line) from any field: every question answered at once,
@@ -650,7 +651,9 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     std::mt19937 random(75);
     QStringList printed;
     for (int burst = 0; burst < 8; ++burst) {
-        const int count = 1 + int(random() % unsigned(terminal.rows() * 4));
+        // Up to two screens of rows, each up to two rows wide: within the
+        // rows kept between two tellings.
+        const int count = 1 + int(random() % unsigned(terminal.rows() * 2));
         const QStringList rows = burstRows(random, burst, count, terminal.columns());
         printed << rows;
         QByteArray bytes;
@@ -687,32 +690,65 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
     EXPECT_GE(screen.caretsAtOutputsEnd, 8) << screen.heard.join('\n').toStdString();
 
-    // A burst longer than the rows kept between two tellings: its last rows
-    // (those kept and those on screen) are told, once, in order, after one
-    // line saying how many went before them untold.
-    listener.clear();
-    QByteArray flood;
-    QStringList flooded;
-    for (int row = 0; row < 2600; ++row) {
-        flooded << QStringLiteral("f%1").arg(row);
-        flood += flooded.back().toUtf8() + "\r\n";
+    // Floods longer than the rows kept between two tellings (thousands of
+    // rows, one row of 20,000 characters): their last rows (at most a few
+    // screens, those kept and those on screen) are told, once, in order,
+    // after one line saying how many went before them untold; the screen
+    // stays readable as it is. A flood of 2,000 rows was told whole.
+    struct Flood
+    {
+        QString label;
+        QStringList rows; // as printed, each ended by a line end
+    };
+    std::vector<Flood> floods;
+    for (const int count : { 2000, 2600 }) {
+        Flood flood { QStringLiteral("%1 rows").arg(count), {} };
+        for (int row = 0; row < count; ++row)
+            flood.rows << QStringLiteral("f%1r%2").arg(count).arg(row);
+        floods.push_back(flood);
     }
-    terminal.feed(flood);
-    ASSERT_TRUE(deliverPostedEvents());
-    ASSERT_TRUE(toldAll(&terminal));
-    ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
-    screen.told.clear();
-    const int insideBefore = screen.insertsInsideARow;
-    ASSERT_TRUE(screen.apply(listener.events(), 0)) << screen.heard.join('\n').toStdString();
-    EXPECT_EQ(screen.insertsInsideARow, insideBefore) << screen.heard.join('\n').toStdString();
-    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
-    const QString floodInserted = screen.told;
-    // The screen's last row is the empty one after the last line end.
-    const int told = 2000 + terminal.rows() - 1;
-    const QString untold = QStringLiteral("\n%1 lines scrolled past\n").arg(flooded.size() - told);
-    EXPECT_EQ(withoutSpaces(floodInserted).toStdString(),
-        withoutSpaces(untold + flooded.mid(flooded.size() - told).join(QString())).toStdString());
-    EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
+    {
+        QString line;
+        for (int i = 0; line.size() < 20000; ++i)
+            line += QStringLiteral("w%1 ").arg(i);
+        floods.push_back({ QStringLiteral("one row of 20,000 characters"), { line.left(20000) } });
+    }
+    for (const Flood &flood : floods) {
+        listener.clear();
+        QByteArray bytes;
+        for (const QString &row : flood.rows)
+            bytes += row.toUtf8() + "\r\n";
+        terminal.feed(bytes);
+        ASSERT_TRUE(deliverPostedEvents());
+        ASSERT_TRUE(toldAll(&terminal));
+        ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+        screen.told.clear();
+        const int insideBefore = screen.insertsInsideARow;
+        ASSERT_TRUE(screen.apply(listener.events(), 0)) << flood.label.toStdString();
+        EXPECT_EQ(screen.insertsInsideARow, insideBefore) << flood.label.toStdString();
+        EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString()) << flood.label.toStdString();
+        EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << flood.label.toStdString();
+        // The rows the flood takes on screen, a long one wrapped.
+        int shownRows = 0;
+        for (const QString &row : flood.rows)
+            shownRows += std::max<int>(1, int((row.size() + terminal.columns() - 1) / terminal.columns()));
+        const QRegularExpressionMatch summed
+            = QRegularExpression(QStringLiteral("^\\s*(\\d+) lines scrolled past\\s(.*)$"),
+                QRegularExpression::DotMatchesEverythingOption).match(screen.told);
+        ASSERT_TRUE(summed.hasMatch()) << flood.label.toStdString() << ": " << screen.told.left(200).toStdString();
+        const QString rest = summed.captured(2);
+        const int untold = summed.captured(1).toInt();
+        // A few screens at most; rows named by their words counted exactly
+        // (line ends are heard as spaces).
+        EXPECT_LE(withoutSpaces(rest).size(), terminal.rows() * 5 * terminal.columns()) << flood.label.toStdString();
+        EXPECT_GE(untold, shownRows - terminal.rows() * 5) << flood.label.toStdString();
+        if (flood.rows.size() > 1) {
+            const qsizetype named = rest.count(QRegularExpression(QStringLiteral("\\bf\\d+r\\d+\\b")));
+            EXPECT_EQ(untold + named, flood.rows.size()) << flood.label.toStdString();
+        }
+        EXPECT_TRUE(withoutSpaces(flood.rows.join(QString())).endsWith(withoutSpaces(rest)))
+            << flood.label.toStdString() << ": " << rest.right(200).toStdString();
+    }
 }
 
 // Seeded output scripts as programs write them: rows of words never repeated,
@@ -764,13 +800,19 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     std::vector<QStringList> bursts;
     for (const unsigned seed : { 1U, 7U }) {
         std::mt19937 random(seed);
-        for (int trial = 0; trial < 6; ++trial) {
+        // Six trials or more, until every start has met every way of writing
+        // (whole, cut anywhere, cut inside its first row).
+        std::set<std::pair<bool, int>> met;
+        for (int trial = 0; trial < 40 && (trial < 6 || met.size() < 6); ++trial) {
             const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
             feed("\x1b[2J\x1b[H");
             const bool afterPrompt = random() % 2 == 0;
             if (afterPrompt)
                 feed("$ ");
             ASSERT_TRUE(toldAll(&terminal));
+            // The prompt waits a while, as it does for the person's command.
+            if (afterPrompt)
+                gap(150);
             QStringList words;
             QByteArray bytes = afterPrompt ? " " : "";
             const int rows = 1 + int(random() % 3);
@@ -784,8 +826,13 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 bytes += prompt.toUtf8() + " ";
                 words << prompt;
             }
-            if (random() % 2 == 0) {
-                const qsizetype cut = 1 + qsizetype(random() % unsigned(bytes.size() - 1));
+            const int writing = int(random() % 3);
+            met.insert({ afterPrompt, writing });
+            if (writing > 0) {
+                // Anywhere, or inside the first row (after an open prompt,
+                // inside the prompt's row).
+                const qsizetype within = writing == 2 ? bytes.indexOf("\r\n") : bytes.size();
+                const qsizetype cut = 1 + qsizetype(random() % unsigned(within - 1));
                 feed(bytes.left(cut));
                 gap(20);
                 feed(bytes.mid(cut));
@@ -859,6 +906,18 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
         }
         if (carrying.size() > 1)
             faults << QStringLiteral("one burst told in %1 insertions: ").arg(carrying.size()) + carrying.join(QStringLiteral(" | "));
+    }
+    // No word told in pieces (Orca spoke the piece, then the whole row).
+    QStringList allWords;
+    for (const QStringList &words : bursts)
+        allWords << words;
+    for (const QString &insertion : insertions) {
+        for (const QString &token : insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            const bool piece = !allWords.contains(token)
+                && std::any_of(allWords.cbegin(), allWords.cend(), [&](const QString &word) { return word.contains(token); });
+            if (piece && token != QStringLiteral("$"))
+                faults << QStringLiteral("a word told in pieces: [%1] in [%2]").arg(token, insertion);
+        }
     }
     for (const auto &answer : answers) {
         if (!told.contains(answer) && answer != answers.first())
@@ -1037,6 +1096,120 @@ std::optional<QRect> rangeExtentsOverTheBus(QAccessibleInterface *element, int s
     fields >> x >> y >> width >> height;
     fields.endStructure();
     return QRect(x, y, width, height);
+}
+
+// A Text method of `element` asked over the bus, as Orca asks it; its
+// integer answers, in order (none when it was not answered).
+struct TextQuestion
+{
+    QDBusPendingCall pending;
+
+    static TextQuestion ask(QAccessibleInterface *element, const QString &method, const QList<QVariant> &arguments)
+    {
+        static QDBusConnection probe = [] {
+            const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                QStringLiteral("GetAddress")));
+            return QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("text-probe"));
+        }();
+        QDBusMessage call = QDBusMessage::createMethodCall(QDBusConnection(QStringLiteral("a11y")).baseService(),
+            QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(element)),
+            QStringLiteral("org.a11y.atspi.Text"), method);
+        call.setArguments(arguments);
+        return { probe.asyncCall(call, 60000) };
+    }
+
+    QList<int> answer() const
+    {
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return {};
+        QList<int> numbers;
+        for (const QVariant &each : reply.arguments())
+            numbers << each.toInt();
+        return numbers;
+    }
+};
+
+// Seeded screens of rows with wide letters, marks and letters beyond the BMP,
+// then output that scrolls them and waits to be told: every character's
+// place and the character at each place, asked over the bus while it waits,
+// are those of the text told, where it stood when told. They were the live
+// screen's: Orca's review by character landed on rows never heard, or on
+// the wrong letter of a told one.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalPlacesEveryCharacterWhereItWasTold)
+{
+    TerminalEmulatorWidget terminal;
+    AccessibleEventListener listener;
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Told places"), listener));
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(&terminal);
+    std::mt19937 random(75);
+    int askedWhileWaiting = 0;
+    QStringList faults;
+    for (int trial = 0; trial < 12; ++trial) {
+        QByteArray screen = "\x1b[2J\x1b[H";
+        for (const QString &row : burstRows(random, trial, terminal.rows() - 1, terminal.columns()))
+            screen += row.toUtf8() + "\r\n";
+        terminal.feed(screen);
+        ASSERT_TRUE(toldAll(&terminal));
+        const QString told = terminal.toldText();
+        const int count = int(told.toUcs4().size());
+        std::vector<int> offsets;
+        for (int i = 0; i < 30; ++i)
+            offsets.push_back(int(random() % unsigned(count + 1)));
+        // Where each stands, and the character at the middle of each place.
+        const auto ask = [&](const std::vector<QList<int>> &places) {
+            std::vector<TextQuestion> questions;
+            for (const int offset : offsets)
+                questions.push_back(TextQuestion::ask(element, QStringLiteral("GetCharacterExtents"), { offset, 0u }));
+            for (const QList<int> &place : places) {
+                questions.push_back(TextQuestion::ask(element, QStringLiteral("GetOffsetAtPoint"),
+                    { place.value(0) + place.value(2) / 2, place.value(1) + place.value(3) / 2, 0u }));
+            }
+            std::vector<QList<int>> all;
+            for (const TextQuestion &question : questions) {
+                EXPECT_TRUE(waitUntil([&] { return question.pending.isFinished(); }, 60000));
+                all.push_back(question.answer());
+            }
+            return all;
+        };
+        const std::vector<QList<int>> placesAtRest = ask({});
+        std::vector<QList<int>> atRest = placesAtRest;
+        const std::vector<QList<int>> points = ask(placesAtRest);
+        atRest.insert(atRest.end(), points.begin() + qsizetype(offsets.size()), points.end());
+        // Output that scrolls the rows and waits to be told, asked about
+        // all at once (answered before the telling, or the trial counts for
+        // nothing).
+        QByteArray more;
+        for (const QString &row : burstRows(random, trial + 100, 1 + int(random() % unsigned(terminal.rows())), terminal.columns()))
+            more += row.toUtf8() + "\r\n";
+        terminal.feed(more + "$ ");
+        ASSERT_NE(asHeard(terminal.screenText()), asHeard(told));
+        const std::vector<QList<int>> waiting = ask(placesAtRest);
+        if (terminal.toldText() != told)
+            continue;
+        askedWhileWaiting += int(waiting.size());
+        const QList<uint> characters = told.toUcs4();
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            if (waiting.at(i) == atRest.at(i))
+                continue;
+            const size_t which = i % offsets.size();
+            const QString what = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData())
+                + std::min<qsizetype>(offsets.at(which), characters.size() - 1), 1);
+            const auto shown = [](const QList<int> &numbers) {
+                QStringList parts;
+                for (const int number : numbers)
+                    parts << QString::number(number);
+                return parts.join(QLatin1Char(','));
+            };
+            faults << QStringLiteral("trial %1: %2 of character %3 (%4): %5 while output waits, %6 when told")
+                          .arg(trial).arg(i < offsets.size() ? QStringLiteral("the place") : QStringLiteral("the character at the place"))
+                          .arg(offsets.at(which)).arg(what, shown(waiting.at(i)), shown(atRest.at(i)));
+        }
+        ASSERT_TRUE(toldAll(&terminal));
+    }
+    EXPECT_EQ(faults.join('\n').toStdString(), "");
+    EXPECT_GE(askedWhileWaiting, 12 * 30) << "too few questions answered while output waited";
 }
 
 TEST_F(ReadableWidgetsTextsX11Test, ARangesExtentsCostABoundedStretchHoweverWide)
