@@ -47,6 +47,8 @@ public:
 private:
     void drain();
     void keepStopLast();
+    // Takes the stop line out and writes `line` last; false leaves the file as it was.
+    bool moveStopToEnd(const QByteArray &line);
 
     QString m_url;
     std::mutex m_mutex;

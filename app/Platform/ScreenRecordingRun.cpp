@@ -45,6 +45,8 @@ struct SoundThreadShare
     std::shared_ptr<std::atomic<int64_t>> stopUs;
     std::atomic<bool> stop { false };
     std::atomic<int64_t> originUs { 0 };
+    // Where the run's padding up to the stop began; 0 with none.
+    std::atomic<int64_t> silentFromUs { 0 };
     std::promise<void> done;
     std::mutex tellLock;
     bool letGo = false; // guarded by tellLock
@@ -166,7 +168,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         sound->endUs = m_soundEndUs;
         sound->stopUs = m_stopUs;
         micThread = std::thread([this, sound] {
-            sound->mic->run(*sound->writer, *sound->received, sound->stop, sound->originUs, *sound->endUs, *sound->stopUs,
+            sound->silentFromUs = sound->mic->run(*sound->writer, *sound->received, sound->stop, sound->originUs, *sound->endUs, *sound->stopUs,
                 [this, sound](const QString &why, int64_t atUs) {
                     const std::lock_guard lock(sound->tellLock);
                     if (!sound->letGo)
@@ -220,7 +222,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         // A source that hands its streams nothing (suspended) leaves the read
         // waiting on the server for ever. Ended there, the read hears it, and
         // the track is silence up to the stop, as it would have been anyway.
-        if (micFinished.wait_for(soundReadWait) != std::future_status::ready) {
+        const bool waitingAtStop = micFinished.wait_for(soundReadWait) != std::future_status::ready;
+        if (waitingAtStop) {
             // Its end is the stop's, not news.
             m_soundEndTold = true;
             const bool ended = m_micWatch && m_micWatch->endStream();
@@ -232,6 +235,16 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         }
         if (micFinished.wait_for(streamEndWait) == std::future_status::ready) {
             micThread.join();
+            // The same decision as the late end's: a read still waiting at the
+            // stop leaves silence from its last sound on, however soon the
+            // server answers after.
+            if (waitingAtStop && sound->silentFromUs.load() != 0) {
+                outcome.soundCutFromUs = sound->silentFromUs.load();
+                outcome.soundCut = QStringLiteral("the sound server did not answer at the stop: the movie's sound "
+                                                  "is silence for its last %1 s, from the last sound it handed over")
+                                       .arg(double(std::max<int64_t>(0, m_stopUs->load() - outcome.soundCutFromUs)) / 1e6,
+                                           0, 'f', 1);
+            }
         } else {
             outcome.soundCut = letSoundThreadGo(*sound, outcome.soundCutFromUs);
             micThread.detach();

@@ -5,6 +5,8 @@
 #include "Support/ScratchVolume.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,21 @@ QList<Event::Kind> kindsIn(const QString &path)
 }
 
 using Kind = Event::Kind;
+
+// Every line of the file, each checked to be one whole JSON object.
+QList<QByteArray> wholeLinesIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (const QByteArray &line : lines)
+        EXPECT_TRUE(QJsonDocument::fromJson(line).isObject()) << line.constData();
+    return lines;
+}
 
 } // namespace
 
@@ -87,6 +104,10 @@ TEST(SignalDuringFinishingEventLog, TheSameStopKnownBetterReplacesTheEarlyOne)
             known.meta = QMap<QString, QString> { { QStringLiteral("soundCut"),
                 QStringLiteral("video/walkthrough.mov from 2026-05-04T14:05:09.120Z") } };
             writer.writeStopNow(known);
+            // In the file before close, which an end may never reach.
+            const QList<QByteArray> lines = wholeLinesIn(path);
+            ASSERT_EQ(lines.size(), 2 + appendedAfterStop);
+            EXPECT_TRUE(lines.last().contains("soundCut")) << lines.last().constData();
             writer.close();
         }
         const QList<Event> events = readEvents(path);
@@ -152,4 +173,66 @@ TEST(SignalDuringFinishingEventLog, AStopWithoutRoomIsWrittenAtClose)
     ASSERT_TRUE(QFile::remove(filler));
     writer.close();
     EXPECT_EQ(kindsIn(path), (QList<Kind> { Kind::start, Kind::stop }));
+}
+
+// Another process left a line without its newline: whatever this writer puts
+// after it (events, the stop, the stop moved last) starts on a line of its own,
+// and only that foreign line is lost to a reader.
+TEST(SignalDuringFinishingEventLog, AForeignPartLineSwallowsNoneOfOurs)
+{
+    struct Case
+    {
+        const char *name;
+        bool beforeStop;
+        int appendedAfter;
+    };
+    const QByteArray partLine = "{\"kind\":\"annot";
+    for (const Case &c : { Case { "before the stop", true, 0 }, Case { "before the stop, events after", true, 3 },
+             Case { "after the stop", false, 0 }, Case { "after the stop, events after", false, 3 } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+        const auto appendForeign = [&] {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(partLine);
+        };
+        {
+            EventWriter writer(path);
+            writer.append(at(Kind::start, 1));
+        }
+        {
+            EventWriter writer(path);
+            if (c.beforeStop)
+                appendForeign();
+            writer.append(at(Kind::click, 2));
+            writer.writeStopNow(at(Kind::stop, 3));
+            if (!c.beforeStop)
+                appendForeign();
+            for (int n = 0; n < c.appendedAfter; ++n)
+                writer.append(at(Kind::annotation, 2.5));
+            writer.close();
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        int unreadable = 0;
+        int stops = 0;
+        int clicks = 0;
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            unreadable += event.isEmpty();
+            stops += event.value(QStringLiteral("kind")).toString() == QStringLiteral("stop");
+            clicks += event.value(QStringLiteral("kind")).toString() == QStringLiteral("click");
+        }
+        EXPECT_EQ(unreadable, 1);
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(clicks, 1);
+        const QList<Event> events = readEvents(path);
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.last().kind, Kind::stop);
+        EXPECT_EQ(kindsIn(path).count(Kind::annotation), c.appendedAfter);
+    }
 }
