@@ -22,12 +22,15 @@ namespace {
 // Whole lines or none: when the disk fills part way through, the file is cut
 // back to the end of the last line written whole, so a later line (the stop,
 // once space is free again) never joins a half one.
-bool writeAll(int fd, const QByteArray &lines)
+// `linesAt` gets where the first of them starts.
+bool writeAll(int fd, const QByteArray &lines, off_t *linesAt = nullptr)
 {
     const off_t start = ::lseek(fd, 0, SEEK_END);
     // A line another writer left unfinished never swallows the first of these.
     char last = '\n';
     const bool afterPartLine = start > 0 && ::pread(fd, &last, 1, start - 1) == 1 && last != '\n';
+    if (linesAt)
+        *linesAt = start < 0 ? start : start + (afterPartLine ? 1 : 0);
     const QByteArray bytes = afterPartLine && !lines.isEmpty() ? '\n' + lines : lines;
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -98,6 +101,8 @@ EventWriter::EventWriter(const QString &url)
         throw FileError(url, QString::fromLocal8Bit(std::strerror(errno)));
     if (LibraryPrivacy::isInsideLibrary(url))
         ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+    // A copy an end cut off before its rename: the log itself is whole.
+    ::unlink(movingPath().constData());
 }
 
 EventWriter::~EventWriter()
@@ -189,8 +194,8 @@ void EventWriter::writeStopNow(Event stop)
                 }
                 return;
             }
-            const off_t offset = ::lseek(m_fd, 0, SEEK_END);
-            if (offset >= 0 && writeAll(m_fd, line)) {
+            off_t offset = -1;
+            if (writeAll(m_fd, line, &offset) && offset >= 0) {
                 m_stopLine = line;
                 m_latestStopLine = line;
                 m_stopOffset = offset;
@@ -228,9 +233,9 @@ void EventWriter::keepStopLast()
 
 // The file with the stop line taken out and `line` at its end is written
 // whole beside it and renamed over it: a reader, or an end at any moment,
-// finds the old file or the new one, every line whole. With no room for the
-// copy, the stop written first trades places with what follows it in one
-// write of the same bytes instead, so the file never grows.
+// finds the old file or the new one, every line whole. Without room for the
+// copy the file stays as it is: the stop where it was written and every line
+// kept, as a move in place would not be at an end halfway through.
 bool EventWriter::moveStopToEnd(const QByteArray &line)
 {
     const off_t end = ::lseek(m_fd, 0, SEEK_END);
@@ -245,8 +250,7 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
     if (!tail.isEmpty() && !tail.endsWith('\n'))
         tail += '\n';
     const QByteArray path = QFile::encodeName(m_url);
-    const QByteArray moving = QFile::encodeName(QFileInfo(m_url).dir().filePath(
-        QStringLiteral(".") + QFileInfo(m_url).fileName() + QStringLiteral(".moving")));
+    const QByteArray moving = movingPath();
     if (writeNewFile(moving, file.left(m_stopOffset) + tail + line)) {
         const int fd = ::open(moving.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0 && ::rename(moving.constData(), path.constData()) == 0) {
@@ -260,18 +264,15 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
             ::close(fd);
         ::unlink(moving.constData());
     }
-    if (tail.isEmpty() || tail.size() != end - after)
-        return false;
-    // The appending descriptor ignores offsets: a second one rewrites in place.
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const QByteArray moved = tail + m_stopLine;
-    const bool whole = ::pwrite(fd, moved.constData(), size_t(moved.size()), m_stopOffset) == ssize_t(moved.size());
-    ::close(fd);
-    if (whole)
-        m_stopOffset += tail.size();
-    return whole;
+    TandrelLog::line(QStringLiteral("no room to move the stop line last in ") + m_url
+        + QStringLiteral("; it stays where it was written, every line kept"));
+    return false;
+}
+
+QByteArray EventWriter::movingPath() const
+{
+    const QFileInfo log(m_url);
+    return QFile::encodeName(log.dir().filePath(QStringLiteral(".") + log.fileName() + QStringLiteral(".moving")));
 }
 
 void EventWriter::close()

@@ -31,6 +31,10 @@ constexpr std::chrono::milliseconds soundReadWait { 1000 };
 // server; a server that answers ends it at once. Past it the server is
 // frozen, and the stop goes on without the read.
 constexpr std::chrono::milliseconds streamEndWait { 2000 };
+// A live stream hands its sound over within this of its capture (the
+// microphone track's own jitter); silence padded up to the stop past it is
+// sound the server never delivered.
+constexpr int64_t soundDueAtStopUs = 100000;
 
 } // namespace
 
@@ -215,6 +219,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         if (const std::optional<int64_t> last = frameSlots.closingSlot(m_stopUs->load()))
             m_writer->repeatVideo(*last);
     }
+    // An end told before the stop is named already, with its own moment.
+    const bool endedBeforeStop = m_soundEndTold.load();
     sound->stop = true;
     // A sound that ended early waits for the stop to pad its track to it.
     sound->stop.notify_all();
@@ -235,11 +241,14 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         }
         if (micFinished.wait_for(streamEndWait) == std::future_status::ready) {
             micThread.join();
-            // The same decision as the late end's: a read still waiting at the
-            // stop leaves silence from its last sound on, however soon the
-            // server answers after.
-            if (waitingAtStop && sound->silentFromUs.load() != 0) {
-                outcome.soundCutFromUs = sound->silentFromUs.load();
+            // The same decision as the late end's: a track padded with silence
+            // from its last sound to the stop was cut there, however soon the
+            // server answers after (at once, or once its stream was ended).
+            const int64_t silentFromUs = sound->silentFromUs.load();
+            const bool cutAtStop = silentFromUs != 0
+                && (waitingAtStop || (!endedBeforeStop && m_stopUs->load() - silentFromUs > soundDueAtStopUs));
+            if (cutAtStop) {
+                outcome.soundCutFromUs = silentFromUs;
                 outcome.soundCut = QStringLiteral("the sound server did not answer at the stop: the movie's sound "
                                                   "is silence for its last %1 s, from the last sound it handed over")
                                        .arg(double(std::max<int64_t>(0, m_stopUs->load() - outcome.soundCutFromUs)) / 1e6,

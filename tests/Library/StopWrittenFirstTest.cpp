@@ -4,12 +4,19 @@
 #include "Support/OwnCondition.h"
 #include "Support/ScratchVolume.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QByteArrayView>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -234,5 +241,102 @@ TEST(SignalDuringFinishingEventLog, AForeignPartLineSwallowsNoneOfOurs)
         ASSERT_FALSE(events.isEmpty());
         EXPECT_EQ(events.last().kind, Kind::stop);
         EXPECT_EQ(kindsIn(path).count(Kind::annotation), c.appendedAfter);
+    }
+}
+
+// The stop moved last while lines follow it, over and over (finishing learning
+// more of it each time), with whole logs of seeded sizes and text in several
+// scripts: every look at the file meanwhile, which is what an end at that
+// moment would leave on disk, holds every line once, each whole, and one stop.
+TEST(SignalDuringFinishingEventLog, AnEndDuringTheStopsMoveLosesNoLine)
+{
+    for (const unsigned seed : { 1u, 2u, 3u, 4u, 5u }) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto count = [&](int most) { return int(random() % unsigned(most + 1)); };
+        const int before = 1 + count(1500);
+        const int after = 1 + count(1500);
+        const auto noteOf = [&](const char *where, int n) {
+            // Several bytes a character: a move torn inside one breaks far more than a line.
+            return QStringLiteral("%1 %2 ").arg(QLatin1String(where)).arg(n)
+                + QString(count(200), QChar(0x2713)) + QStringLiteral("é") + QString(count(40), QLatin1Char('a'));
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+        QSet<QString> expected;
+        std::atomic<bool> done { false };
+        std::atomic<int> moves { 0 };
+        {
+            EventWriter writer(path);
+            for (int n = 0; n < before; ++n) {
+                Event event = at(Kind::annotation, 1);
+                event.note = noteOf("before", n);
+                expected.insert(*event.note);
+                writer.append(event);
+            }
+            writer.writeStopNow(at(Kind::stop, 3));
+            for (int n = 0; n < after; ++n) {
+                Event event = at(Kind::annotation, 2);
+                event.note = noteOf("after", n);
+                expected.insert(*event.note);
+                writer.append(event);
+            }
+            const auto knownBetter = [](int n) {
+                Event known = at(Kind::stop, 3);
+                known.meta = QMap<QString, QString> { { QStringLiteral("soundCut"),
+                    QStringLiteral("video/walkthrough.mov from ") + QString(n % 37, QLatin1Char('9')) } };
+                return known;
+            };
+            // Every line is in the file once this returns.
+            writer.writeStopNow(knownBetter(0));
+            std::thread mover([&] {
+                for (int n = 1; !done.load(); ++n) {
+                    writer.writeStopNow(knownBetter(n));
+                    moves.fetch_add(1);
+                }
+            });
+            // Whichever way the looks end, the mover ends before the writer goes.
+            struct EndMover
+            {
+                std::atomic<bool> &done;
+                std::thread &mover;
+                ~EndMover()
+                {
+                    done = true;
+                    mover.join();
+                }
+            } endMover { done, mover };
+            int looks = 0;
+            for (; looks < 400 && (looks < 20 || moves.load() < 10); ++looks) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.readAll();
+                ASSERT_TRUE(bytes.endsWith('\n'));
+                ASSERT_TRUE(QByteArrayView(bytes).isValidUtf8()) << "look " << looks;
+                QSet<QString> seen;
+                int stops = 0;
+                int lines = 0;
+                for (const QByteArray &line : bytes.split('\n')) {
+                    if (line.isEmpty())
+                        continue;
+                    ++lines;
+                    const QJsonObject event = QJsonDocument::fromJson(line).object();
+                    ASSERT_FALSE(event.isEmpty()) << "look " << looks << ": " << line.left(80).constData();
+                    if (event.value(QStringLiteral("kind")).toString() == QStringLiteral("stop"))
+                        ++stops;
+                    else
+                        seen.insert(event.value(QStringLiteral("note")).toString());
+                }
+                ASSERT_EQ(stops, 1) << "look " << looks;
+                ASSERT_EQ(lines, expected.size() + 1) << "look " << looks;
+                ASSERT_EQ(seen, expected) << "look " << looks;
+            }
+            EXPECT_GE(moves.load(), 1);
+        }
+        const QList<Event> events = readEvents(path);
+        ASSERT_EQ(events.size(), expected.size() + 1);
+        EXPECT_EQ(events.last().kind, Kind::stop);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size() == 1)
+            << QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
     }
 }
