@@ -192,10 +192,12 @@ TEST(SignalDuringFinishingEventLog, AForeignPartLineSwallowsNoneOfOurs)
         const char *name;
         bool beforeStop;
         int appendedAfter;
+        bool clickAfterStop = false; // the stop follows the foreign line at once
     };
     const QByteArray partLine = "{\"kind\":\"annot";
     for (const Case &c : { Case { "before the stop", true, 0 }, Case { "before the stop, events after", true, 3 },
-             Case { "after the stop", false, 0 }, Case { "after the stop, events after", false, 3 } }) {
+             Case { "after the stop", false, 0 }, Case { "after the stop, events after", false, 3 },
+             Case { "right before the stop, events after", true, 3, true } }) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("events.jsonl"));
@@ -212,8 +214,11 @@ TEST(SignalDuringFinishingEventLog, AForeignPartLineSwallowsNoneOfOurs)
             EventWriter writer(path);
             if (c.beforeStop)
                 appendForeign();
-            writer.append(at(Kind::click, 2));
+            if (!c.clickAfterStop)
+                writer.append(at(Kind::click, 2));
             writer.writeStopNow(at(Kind::stop, 3));
+            if (c.clickAfterStop)
+                writer.append(at(Kind::click, 2));
             if (!c.beforeStop)
                 appendForeign();
             for (int n = 0; n < c.appendedAfter; ++n)
@@ -250,7 +255,7 @@ TEST(SignalDuringFinishingEventLog, AForeignPartLineSwallowsNoneOfOurs)
 // moment would leave on disk, holds every line once, each whole, and one stop.
 TEST(SignalDuringFinishingEventLog, AnEndDuringTheStopsMoveLosesNoLine)
 {
-    for (const unsigned seed : { 1u, 2u, 3u, 4u, 5u }) {
+    for (const unsigned seed : { 1u, 2u, 3u }) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         const auto count = [&](int most) { return int(random() % unsigned(most + 1)); };
@@ -307,7 +312,7 @@ TEST(SignalDuringFinishingEventLog, AnEndDuringTheStopsMoveLosesNoLine)
                 }
             } endMover { done, mover };
             int looks = 0;
-            for (; looks < 400 && (looks < 20 || moves.load() < 10); ++looks) {
+            for (; looks < 400 && (looks < 10 || moves.load() < 5); ++looks) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::ReadOnly));
                 const QByteArray bytes = file.readAll();

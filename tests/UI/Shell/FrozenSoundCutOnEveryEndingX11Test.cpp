@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 
 using namespace tandrel::test;
 
@@ -34,6 +35,12 @@ struct Ending
     const char *name;
     AfterStop after;
 };
+
+// Named in the test's listing by its name, not its bytes.
+void PrintTo(const Ending &ending, std::ostream *out)
+{
+    *out << ending.name;
+}
 
 class FrozenSoundCutOnEveryEndingX11Test : public ::testing::TestWithParam<Ending>
 {
@@ -131,9 +138,10 @@ TEST_P(FrozenSoundCutOnEveryEndingX11Test, TheStopLineNamesTheCut)
         << "the Stop was not written: " << log().toStdString();
 
     // The end comes while the movie still waits for its frozen sound.
-    if (ending.after != AfterStop::serverResumedAtOnce)
+    if (ending.after != AfterStop::serverResumedAtOnce) {
         ASSERT_TRUE(waitUntil([&] { return log().contains("was still waiting for its source at the stop"); }, 30000))
             << log().toStdString();
+    }
     switch (ending.after) {
     case AfterStop::serverResumedAtOnce:
         ASSERT_TRUE(audio.hold(false));
