@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -384,16 +385,33 @@ void CaptureCoordinator::writeStopFirst(const CaptureStopSnapshot &snapshot)
     }
 }
 
+void CaptureCoordinator::nameMovieSoundCut(CaptureStopSnapshot &snapshot)
+{
+    const std::optional<qint64> cutUs = m_sources.screen->soundCutAtStop();
+    if (!cutUs)
+        return;
+    const QString cut = CaptureNarration::cutLine(
+        QStringLiteral("video/") + QFileInfo(m_sources.screen->outputPath()).fileName(), *cutUs);
+    if (snapshot.soundCuts.contains(cut))
+        return;
+    snapshot.soundCuts << cut;
+    if (m_writer)
+        m_writer->writeStopNow(snapshot.stopEvent());
+}
+
 void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
 {
     if (!m_isRecording)
         return;
+    CaptureStopSnapshot ownSnapshot;
+    const bool finalizing = m_isStopping && m_finalizer;
     // A finalization under way has closed the narration already; the screen's stop answers twice.
     if (!m_isStopping) {
         // The record first, then the files: the finalizer's stages wait on the
         // event loop and never come, and anything that turns the event loop
         // (the sound server's input does as it is torn down) ends the process.
-        const CaptureStopSnapshot snapshot = endRecording();
+        ownSnapshot = endRecording();
+        const CaptureStopSnapshot &snapshot = ownSnapshot;
         writeStopFirst(snapshot);
         const qint64 stoppedAtUs = snapshot.stoppedAt.toMSecsSinceEpoch() * 1000;
         m_sources.microphone->closeFileAtEnd(stoppedAtUs);
@@ -402,6 +420,8 @@ void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
     // The movie is finished on the recorder's own thread once told to, and
     // the wait ends the moment that thread says it is closed.
     const bool closed = m_sources.screen->closeWithoutEventLoop(deadline);
+    if (closed)
+        nameMovieSoundCut(finalizing ? m_finalizer->snapshot() : ownSnapshot);
     if (m_writer)
         m_writer->close();
     TandrelLog::line(closed

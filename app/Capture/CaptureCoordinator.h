@@ -205,6 +205,9 @@ private:
     // what the stop records; the microphone and the screen still run.
     CaptureStopSnapshot endRecording();
     void writeStopFirst(const CaptureStopSnapshot &snapshot);
+    // The movie is finished: a sound track its frozen server cut goes into
+    // the snapshot and the stop line now, whatever ends the process next.
+    void nameMovieSoundCut(CaptureStopSnapshot &snapshot);
     // What the stop line and meta.json need, given back from the held room at a full disk.
     static constexpr qint64 stopRecordBytes = 64 * 1024;
     // The disk the session records to is full: stop now, keep what fits.

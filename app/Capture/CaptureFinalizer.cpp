@@ -116,12 +116,7 @@ void CaptureFinalizer::finishScreenRecording(const std::function<void()> &finish
     // the room held back for it.
     const auto done = [this, finished] {
         m_coordinator.m_diskWatch->releaseHeadroom();
-        // A server frozen at the stop cuts the track only now; the stop line
-        // is written again at close with it.
-        if (const std::optional<qint64> cutUs = m_coordinator.m_sources.screen->soundCutAtStop())
-            m_snapshot.soundCuts << CaptureNarration::cutLine(QStringLiteral("video/")
-                    + QFileInfo(m_coordinator.m_sources.screen->outputPath()).fileName(),
-                *cutUs);
+        m_coordinator.nameMovieSoundCut(m_snapshot);
         finished();
     };
     const auto stopRecorder = [this, done] {

@@ -24,6 +24,8 @@ public:
     void run();
     // The stages this finalization ran so far, in order.
     const QList<CaptureFinalizationStage> &completedStages() const { return m_completed; }
+    // What this stop writes; an ending without the event loop completes it.
+    CaptureStopSnapshot &snapshot() { return m_snapshot; }
 
 signals:
     void stageStarted(CaptureFinalizationStage stage);

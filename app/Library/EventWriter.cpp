@@ -4,7 +4,9 @@
 #include "Core/TandrelError.h"
 #include "Core/TandrelLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -20,9 +22,16 @@ namespace {
 // Whole lines or none: when the disk fills part way through, the file is cut
 // back to the end of the last line written whole, so a later line (the stop,
 // once space is free again) never joins a half one.
-bool writeAll(int fd, const QByteArray &bytes)
+// `linesAt` gets where the first of them starts.
+bool writeAll(int fd, const QByteArray &lines, off_t *linesAt = nullptr)
 {
     const off_t start = ::lseek(fd, 0, SEEK_END);
+    // A line another writer left unfinished never swallows the first of these.
+    char last = '\n';
+    const bool afterPartLine = start > 0 && ::pread(fd, &last, 1, start - 1) == 1 && last != '\n';
+    if (linesAt)
+        *linesAt = start < 0 ? start : start + (afterPartLine ? 1 : 0);
+    const QByteArray bytes = afterPartLine && !lines.isEmpty() ? '\n' + lines : lines;
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -44,6 +53,31 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// The whole of `bytes` into a new file at `path` (owner-only), or false and no file.
+bool writeNewFile(const QByteArray &path, const QByteArray &bytes)
+{
+    ::unlink(path.constData());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
+    const bool whole = left == 0 && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!whole)
+        ::unlink(path.constData());
+    return whole;
+}
+
 QByteArray lineOf(const Event &event)
 {
     QByteArray line;
@@ -61,12 +95,14 @@ EventWriter::EventWriter(const QString &url)
     LibraryPrivacy::requireSafeWriteTarget(url);
     const QByteArray path = QFile::encodeName(url);
     // A keystroke log: readable by its owner only, and never appended through a link.
-    m_fd
-        = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Read too: whether the file ends in a newline, and the stop's move.
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (m_fd < 0)
         throw FileError(url, QString::fromLocal8Bit(std::strerror(errno)));
     if (LibraryPrivacy::isInsideLibrary(url))
         ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+    // A copy an end cut off before its rename: the log itself is whole.
+    ::unlink(movingPath().constData());
 }
 
 EventWriter::~EventWriter()
@@ -151,12 +187,15 @@ void EventWriter::writeStopNow(Event stop)
                     const std::optional<Event> event = Event::fromJson(QJsonDocument::fromJson(written).object());
                     return event ? std::optional<double>(event->ts) : std::nullopt;
                 };
-                if (timeOf(m_stopLine) && timeOf(m_stopLine) == timeOf(line))
+                if (timeOf(m_stopLine) && timeOf(m_stopLine) == timeOf(line)) {
+                    // In the file now: an ending that never reaches close() keeps it.
                     m_latestStopLine = line;
+                    moveStopToEnd(line);
+                }
                 return;
             }
-            const off_t offset = ::lseek(m_fd, 0, SEEK_END);
-            if (offset >= 0 && writeAll(m_fd, line)) {
+            off_t offset = -1;
+            if (writeAll(m_fd, line, &offset) && offset >= 0) {
                 m_stopLine = line;
                 m_latestStopLine = line;
                 m_stopOffset = offset;
@@ -172,8 +211,7 @@ void EventWriter::writeStopNow(Event stop)
 }
 
 // Lines appended after the early stop trade places with it: the stop line
-// (its latest form) moves to the end in one write over the same bytes, so the
-// file never shrinks on the way.
+// (its latest form) goes to the end.
 void EventWriter::keepStopLast()
 {
     if (m_unwrittenStop) {
@@ -188,27 +226,53 @@ void EventWriter::keepStopLast()
     if (m_stopOffset < 0)
         return;
     const off_t end = ::lseek(m_fd, 0, SEEK_END);
+    if (end <= m_stopOffset + m_stopLine.size() && m_latestStopLine == m_stopLine)
+        return;
+    moveStopToEnd(m_latestStopLine);
+}
+
+// The file with the stop line taken out and `line` at its end is written
+// whole beside it and renamed over it: a reader, or an end at any moment,
+// finds the old file or the new one, every line whole. Without room for the
+// copy the file stays as it is: the stop where it was written and every line
+// kept, as a move in place would not be at an end halfway through.
+bool EventWriter::moveStopToEnd(const QByteArray &line)
+{
+    const off_t end = ::lseek(m_fd, 0, SEEK_END);
     const qint64 after = m_stopOffset + m_stopLine.size();
-    if (end <= after && m_latestStopLine == m_stopLine)
-        return;
-    // The appending descriptor ignores offsets: a second one rewrites in place.
-    const int fd = ::open(QFile::encodeName(m_url).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    QByteArray tail(std::max<qint64>(end - after, 0), Qt::Uninitialized);
-    if (::pread(fd, tail.data(), size_t(tail.size()), after) == ssize_t(tail.size())) {
-        const QByteArray moved = tail + m_latestStopLine;
-        if (::pwrite(fd, moved.constData(), size_t(moved.size()), m_stopOffset) != ssize_t(moved.size())) {
-            // No room for the longer line: the first one goes back, at the end all the same.
-            const QByteArray kept = tail + m_stopLine;
-            [[maybe_unused]] const ssize_t written
-                = ::pwrite(fd, kept.constData(), size_t(kept.size()), m_stopOffset);
-            [[maybe_unused]] const int cut = ::ftruncate(fd, m_stopOffset + kept.size());
-        } else if (moved.size() < end - m_stopOffset) {
-            [[maybe_unused]] const int cut = ::ftruncate(fd, m_stopOffset + moved.size());
+    if (m_stopOffset < 0 || end < after)
+        return false;
+    QByteArray file(end, Qt::Uninitialized);
+    if (::pread(m_fd, file.data(), size_t(file.size()), 0) != ssize_t(file.size())
+        || file.mid(m_stopOffset, m_stopLine.size()) != m_stopLine)
+        return false;
+    QByteArray tail = file.mid(after);
+    if (!tail.isEmpty() && !tail.endsWith('\n'))
+        tail += '\n';
+    const QByteArray path = QFile::encodeName(m_url);
+    const QByteArray moving = movingPath();
+    if (writeNewFile(moving, file.left(m_stopOffset) + tail + line)) {
+        const int fd = ::open(moving.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::rename(moving.constData(), path.constData()) == 0) {
+            ::close(m_fd);
+            m_fd = fd;
+            m_stopOffset += tail.size();
+            m_stopLine = line;
+            return true;
         }
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(moving.constData());
     }
-    ::close(fd);
+    TandrelLog::line(QStringLiteral("no room to move the stop line last in ") + m_url
+        + QStringLiteral("; it stays where it was written, every line kept"));
+    return false;
+}
+
+QByteArray EventWriter::movingPath() const
+{
+    const QFileInfo log(m_url);
+    return QFile::encodeName(log.dir().filePath(QStringLiteral(".") + log.fileName() + QStringLiteral(".moving")));
 }
 
 void EventWriter::close()

@@ -33,10 +33,11 @@ public:
     // Writes every event appended before it and then `stop`, and returns once
     // they are in the file: a capture's stop is on disk before its finishing
     // starts, whatever ends the process then. Events appended later still
-    // follow; close() keeps the stop the log's last line. A later call with
-    // the same time (finishing learnt more of the stop) replaces that line:
-    // close() writes the latest in its place, or keeps the first when the disk
-    // has no room; a stop of another time adds nothing.
+    // follow; close() keeps the stop the log's last line (a disk with no room
+    // for a copy of the log keeps it where it was). A later call with the same
+    // time (finishing learnt more of the stop) replaces that line at once, or
+    // keeps the first when the disk has no room; a stop of another time adds
+    // nothing.
     void writeStopNow(Event stop);
     // Returns once every event appended before it is written; closes the file.
     // A stop written early is moved behind anything appended after it (or
@@ -47,6 +48,10 @@ public:
 private:
     void drain();
     void keepStopLast();
+    // Takes the stop line out and writes `line` last; false leaves the file as it was.
+    bool moveStopToEnd(const QByteArray &line);
+    // Where the moved log is written before its rename.
+    QByteArray movingPath() const;
 
     QString m_url;
     std::mutex m_mutex;

@@ -37,6 +37,7 @@ struct FfmpegScreenRecorder::Worker
     std::mutex closedMutex;
     std::condition_variable closedChanged;
     bool closed = false;
+    int64_t soundCutFromUs = 0; // the closed movie's, for that wait
 };
 
 FfmpegScreenRecorder::FfmpegScreenRecorder(QObject *parent)
@@ -132,6 +133,7 @@ QFuture<QString> FfmpegScreenRecorder::start(
         {
             const std::lock_guard lock(worker->closedMutex);
             worker->closed = true;
+            worker->soundCutFromUs = outcome.soundCutFromUs;
         }
         worker->closedChanged.notify_all();
         QMetaObject::invokeMethod(
@@ -221,13 +223,15 @@ bool FfmpegScreenRecorder::closeWithoutEventLoop(QDeadlineTimer deadline)
         return true;
     worker->run->requestStop();
     std::unique_lock lock(worker->closedMutex);
-    if (deadline.isForever()) {
+    if (deadline.isForever())
         worker->closedChanged.wait(lock, [&worker] { return worker->closed; });
-        return true;
-    }
-    return worker->closedChanged.wait_for(lock,
-        std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
-        [&worker] { return worker->closed; });
+    else if (!worker->closedChanged.wait_for(lock,
+                 std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                 [&worker] { return worker->closed; }))
+        return false;
+    // The outcome's own way here needs the event loop: the cut is known now.
+    m_lastOutcome.soundCutFromUs = worker->soundCutFromUs;
+    return true;
 }
 
 std::optional<qint64> FfmpegScreenRecorder::soundCutAtStop() const

@@ -128,7 +128,7 @@ PulseMicrophoneCapture::PulseMicrophoneCapture(QByteArray streamName)
     m_resampler.reset(resampler);
 }
 
-void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
+int64_t PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
     const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs, const std::atomic<int64_t> &stopUs,
     const std::function<void(const QString &why, int64_t atUs)> &failed)
 {
@@ -137,7 +137,7 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
         = av_get_bytes_per_sample(sampleFormat(parameters)) * parameters->ch_layout.nb_channels;
     const int frameSize = writer.audioFrameSize();
     if (bytesPerFrame <= 0 || frameSize <= 0)
-        return;
+        return 0;
     const std::optional<ReceivedSound::Format> format = receivedFormat(sampleFormat(parameters));
     std::unique_ptr<AVAudioFifo, decltype(&av_audio_fifo_free)> fifo(
         av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, H264MovieWriter::audioChannels, frameSize * 4),
@@ -285,10 +285,16 @@ void PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &receive
     stopRequested.wait(false);
     const int64_t stop = stopUs.load();
     const int64_t end = stop != 0 ? stop : endUs.load();
+    int64_t silentFromUs = 0;
     if (end != 0 && originUs.load() != 0) {
         openTrack(originUs.load());
-        fillSilence(track.silenceUntil(end, av_gettime()));
+        const int64_t lastSoundUs = track.endUs();
+        const int64_t padding = track.silenceUntil(end, av_gettime());
+        if (padding > 0)
+            silentFromUs = lastSoundUs;
+        fillSilence(padding);
     }
     if (nextSample >= 0)
         emitFrames(true);
+    return silentFromUs;
 }

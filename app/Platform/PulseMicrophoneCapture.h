@@ -34,8 +34,9 @@ public:
     // first sound, a source suspended, the sound ended early or nothing sent at
     // the end): whatever ended the sound, the track lasts as long as the
     // pictures. Returns once stopRequested is set (notified). Every buffer
-    // read is told to `received` with the time its samples stand for.
-    void run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
+    // read is told to `received` with the time its samples stand for. Returns
+    // where the silence padded up to the stop begins (wall-clock), 0 with none.
+    int64_t run(H264MovieWriter &writer, ReceivedSound &received, const std::atomic<bool> &stopRequested,
         const std::atomic<int64_t> &originUs, const std::atomic<int64_t> &endUs, const std::atomic<int64_t> &stopUs,
         const std::function<void(const QString &why, int64_t atUs)> &failed);
 

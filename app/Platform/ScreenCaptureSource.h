@@ -51,7 +51,8 @@ public:
     // event loop; this asks nothing of it.
     // Where the last finished movie's sound turned to silence because its
     // server did not answer at the stop (wall-clock microseconds), known
-    // only once stop() has resolved; none when its track ends as recorded.
+    // only once stop() has resolved or closeWithoutEventLoop() has closed
+    // it; none when its track ends as recorded.
     virtual std::optional<qint64> soundCutAtStop() const { return std::nullopt; }
     virtual bool closeWithoutEventLoop(QDeadlineTimer deadline)
     {

@@ -31,6 +31,10 @@ constexpr std::chrono::milliseconds soundReadWait { 1000 };
 // server; a server that answers ends it at once. Past it the server is
 // frozen, and the stop goes on without the read.
 constexpr std::chrono::milliseconds streamEndWait { 2000 };
+// A live stream hands its sound over within this of its capture (the
+// microphone track's own jitter); silence padded up to the stop past it is
+// sound the server never delivered.
+constexpr int64_t soundDueAtStopUs = 100000;
 
 } // namespace
 
@@ -45,6 +49,8 @@ struct SoundThreadShare
     std::shared_ptr<std::atomic<int64_t>> stopUs;
     std::atomic<bool> stop { false };
     std::atomic<int64_t> originUs { 0 };
+    // Where the run's padding up to the stop began; 0 with none.
+    std::atomic<int64_t> silentFromUs { 0 };
     std::promise<void> done;
     std::mutex tellLock;
     bool letGo = false; // guarded by tellLock
@@ -166,7 +172,7 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         sound->endUs = m_soundEndUs;
         sound->stopUs = m_stopUs;
         micThread = std::thread([this, sound] {
-            sound->mic->run(*sound->writer, *sound->received, sound->stop, sound->originUs, *sound->endUs, *sound->stopUs,
+            sound->silentFromUs = sound->mic->run(*sound->writer, *sound->received, sound->stop, sound->originUs, *sound->endUs, *sound->stopUs,
                 [this, sound](const QString &why, int64_t atUs) {
                     const std::lock_guard lock(sound->tellLock);
                     if (!sound->letGo)
@@ -213,6 +219,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         if (const std::optional<int64_t> last = frameSlots.closingSlot(m_stopUs->load()))
             m_writer->repeatVideo(*last);
     }
+    // An end told before the stop is named already, with its own moment.
+    const bool endedBeforeStop = m_soundEndTold.load();
     sound->stop = true;
     // A sound that ended early waits for the stop to pad its track to it.
     sound->stop.notify_all();
@@ -220,7 +228,8 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         // A source that hands its streams nothing (suspended) leaves the read
         // waiting on the server for ever. Ended there, the read hears it, and
         // the track is silence up to the stop, as it would have been anyway.
-        if (micFinished.wait_for(soundReadWait) != std::future_status::ready) {
+        const bool waitingAtStop = micFinished.wait_for(soundReadWait) != std::future_status::ready;
+        if (waitingAtStop) {
             // Its end is the stop's, not news.
             m_soundEndTold = true;
             const bool ended = m_micWatch && m_micWatch->endStream();
@@ -232,6 +241,19 @@ ScreenRecordingRun::Outcome ScreenRecordingRun::record()
         }
         if (micFinished.wait_for(streamEndWait) == std::future_status::ready) {
             micThread.join();
+            // The same decision as the late end's: a track padded with silence
+            // from its last sound to the stop was cut there, however soon the
+            // server answers after (at once, or once its stream was ended).
+            const int64_t silentFromUs = sound->silentFromUs.load();
+            const bool cutAtStop = silentFromUs != 0
+                && (waitingAtStop || (!endedBeforeStop && m_stopUs->load() - silentFromUs > soundDueAtStopUs));
+            if (cutAtStop) {
+                outcome.soundCutFromUs = silentFromUs;
+                outcome.soundCut = QStringLiteral("the sound server did not answer at the stop: the movie's sound "
+                                                  "is silence for its last %1 s, from the last sound it handed over")
+                                       .arg(double(std::max<int64_t>(0, m_stopUs->load() - outcome.soundCutFromUs)) / 1e6,
+                                           0, 'f', 1);
+            }
         } else {
             outcome.soundCut = letSoundThreadGo(*sound, outcome.soundCutFromUs);
             micThread.detach();
