@@ -79,6 +79,7 @@ int forkChain(int, char **)
     }
     return 0;
 }
+// clock: the chain lives on past the test's look, the state the reaper must end
 TANDREL_TEST_HELPER("fork-chain", forkChain);
 
 // Run only by the test below, which kills this program while it runs.
