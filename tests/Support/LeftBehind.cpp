@@ -13,6 +13,8 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -180,6 +182,28 @@ void killGroupsOf(const std::vector<pid_t> &leftovers)
     }
 }
 
+// What /dev/null is, when it is no longer the null device every process may
+// read and write (empty while it is): a run as root that moved, removed,
+// replaced or chmodded it breaks every later test that opens it.
+std::string nullDeviceBroken()
+{
+    struct stat info = {};
+    if (::lstat("/dev/null", &info) != 0)
+        return "missing";
+    if (!S_ISCHR(info.st_mode)) {
+        return S_ISREG(info.st_mode) ? "a regular file of " + std::to_string(info.st_size) + " bytes"
+                                     : "no character device";
+    }
+    if (info.st_rdev != ::makedev(1, 3))
+        return "the character device " + std::to_string(::major(info.st_rdev)) + "," + std::to_string(::minor(info.st_rdev));
+    if ((info.st_mode & 0666) != 0666) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        return std::string("the null device with mode ") + mode;
+    }
+    return {};
+}
+
 // Waits while keep() holds and no new signal asked the reaper to end, up to limit.
 template<typename Keep>
 void waitWhile(Keep keep, std::chrono::seconds limit)
@@ -238,6 +262,8 @@ void reapWhatThisProgramLeaves(const char *program)
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
         return; // Leftovers are then found by their mark alone.
     const pid_t reaper = ::getpid();
+    // Blamed on this run only if it was whole when the run began.
+    const bool nullDeviceWhole = nullDeviceBroken().empty();
     int registry[2];
     if (::pipe2(registry, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -298,6 +324,12 @@ void reapWhatThisProgramLeaves(const char *program)
         killGroupsOf(live);
         leftSomething = leftSomething || !named.empty();
         std::this_thread::sleep_for(std::chrono::milliseconds(5)); // clock: between looks, bounded
+    }
+    const std::string nullDevice = nullDeviceWhole ? nullDeviceBroken() : std::string();
+    if (!nullDevice.empty()) {
+        std::fprintf(stderr, "%s: /dev/null is no longer the null device (character device 1,3, mode 0666) after this run: "
+                             "it is %s\n", program, nullDevice.c_str());
+        leftSomething = true;
     }
     if (endedBy && !WIFSIGNALED(status)) {
         // Asked to end, and the program did not die of it: the signal's own end.

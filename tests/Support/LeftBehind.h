@@ -8,7 +8,9 @@ namespace tandrel::test {
 // cleared environment, setsid and a double fork, a daemon), is handed to this
 // process once its parent is gone. After the child and the guards it started
 // have ended, anything still running is named on stderr with its command line,
-// ended, and the program exits non-zero. Signals sent to this process are
+// ended, and the program exits non-zero; so it does when /dev/null, the null
+// device as the run began, is no longer (moved, removed, replaced, chmodded),
+// saying what it now is. Signals sent to this process are
 // passed on, and the child dies with it. Call it first, before any thread.
 void reapWhatThisProgramLeaves(const char *program);
 

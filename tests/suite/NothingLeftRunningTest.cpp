@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +49,38 @@ int threadOutlivesMain(int, char **)
 // clock: its thread lives on past the test, the state the reaper must end
 TANDREL_TEST_HELPER("thread-outlives-main", threadOutlivesMain);
 
+// Takes this program's marks out of its environment, as a process that left
+// the test's tree with them dropped would have.
+void dropMarks()
+{
+    std::vector<std::string> marks;
+    for (char **entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "TANDREL_TEST_PROGRAM_", 21) == 0)
+            marks.emplace_back(*entry, std::strchr(*entry, '=') - *entry);
+    }
+    for (const std::string &mark : marks)
+        ::unsetenv(mark.c_str());
+}
+
+// Each link forks the next and exits at once, for a minute: at any look its
+// parent may be a zombie and its child not yet handed on.
+int forkChain(int, char **)
+{
+    dropMarks();
+    const auto start = std::chrono::steady_clock::now();
+    // clock: the chain's own bounded life, the state the reaper must end
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const pid_t next = ::fork();
+        if (next > 0)
+            ::_exit(0);
+        // A link lives a moment: a few turns of the scheduler.
+        for (int turn = 0; turn < 3; ++turn)
+            ::sched_yield();
+    }
+    return 0;
+}
+// clock: the chain lives on past the test's look, the state the reaper must end
+TANDREL_TEST_HELPER("fork-chain", forkChain);
 
 // Run only by the test below, which kills this program while it runs.
 TEST(NothingLeftRunningTest, DISABLED_LeavesADaemonRunning)
@@ -380,9 +414,20 @@ bool gone(pid_t pid)
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// When the process now under pid started (empty once none is): with the pid, one process for good.
+QByteArray startTime(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = stat.readAll();
+    return raw.mid(raw.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
 // Leftovers the kernel still counts as the reaper's children however they look:
-// a zombie leader whose thread runs, one named as the suite's guards are. Each
-// is named and ended; none outlives its run.
+// a zombie leader whose thread runs, one named as the suite's guards are, a
+// fork chain whose every link lives a moment. Each is named and ended; none
+// outlives its run. Three chains, as one look may fall between two links.
 TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
 {
     const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
@@ -393,7 +438,13 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
         scratch.filePath(QStringLiteral("tandrel-guard"))));
     const QString lives = QStringLiteral("90.%1").arg(QRandomGenerator::global()->bounded(1000000u));
     // clock: each polls, bounded, until what it leaves is up, then ends
-    const QString wait = QStringLiteral("for i in $(seq 400); do %1 && break; sleep 0.05; done; echo $! > pid\n");
+    // The first process's pid with its start time: chains run through the pids
+    // fast, and one reused by the time of the check must not count.
+    const QString wait = QStringLiteral("for i in $(seq 400); do %1 && break; sleep 0.05; done\n"
+                                        "echo \"$! $(sed 's/.*) //' /proc/$!/stat | cut -d' ' -f20)\" > pid\n");
+    // A chain is up once a process carries its token: env has run it, and the
+    // marks env still carried, by which the guard would end it unnamed, are gone.
+    const QString chainUp = QStringLiteral("grep -qs TANDREL_TEST_CHAIN=%1 /proc/[0-9]*/environ");
     // Each case's own token, in what it leaves: the cases run at once.
     auto token = [&](int i) { return lives + QString::number(i); };
     const QStringList scripts = {
@@ -401,6 +452,12 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
             + wait.arg(QStringLiteral("grep -q '^State:.*Z' /proc/$!/status")),
         QStringLiteral("env -i ./tandrel-guard %1 &\n").arg(token(1))
             + wait.arg(QStringLiteral("pgrep -fx './tandrel-guard %1' >/dev/null").arg(token(1))),
+        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(2), unit)
+            + wait.arg(chainUp.arg(token(2))),
+        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(3), unit)
+            + wait.arg(chainUp.arg(token(3))),
+        QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(4), unit)
+            + wait.arg(chainUp.arg(token(4))),
     };
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &script : scripts) {
@@ -426,11 +483,13 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
         EXPECT_NE(run.exitCode(), 0) << said;
         QFile pidFile(scratch.filePath(QStringLiteral("%1/pid").arg(i)));
         ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-        const pid_t first = pid_t(pidFile.readAll().trimmed().toInt());
-        std::vector<pid_t> left;
+        const QList<QByteArray> written = pidFile.readAll().trimmed().split(' ');
+        const pid_t first = pid_t(written.value(0).toInt());
+        const QByteArray started = written.value(1);
+        std::vector<pid_t> left = processesCarrying("TANDREL_TEST_CHAIN=" + token(int(i)).toStdString());
         for (pid_t pid : runningCommand(QStringLiteral("./tandrel-guard ") + token(int(i))))
             left.push_back(pid);
-        if (first > 0 && !gone(first))
+        if (first > 0 && !started.isEmpty() && startTime(first) == started)
             left.push_back(first);
         for (pid_t pid : left)
             ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
@@ -481,6 +540,105 @@ TEST(NothingLeftRunningTest, ASignalAfterTheProgramEndsTheLookAtOnce)
         EXPECT_TRUE(gone(left) || !running(left));
         ::kill(left, SIGKILL); // this test's own leftover, ended by pid
     }
+}
+
+// A run that leaves /dev/null anything but the null device fails, saying what it
+// now is; one that only writes into it passes. Each runs in a mount namespace of
+// its own, with a /dev of its own: the machine's /dev/null is never touched.
+TEST(NothingLeftRunningTest, ARunThatBreaksTheNullDeviceFails)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "making a null device of its own needs root, as the test machines run";
+    const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
+    struct stat host = {};
+    ASSERT_EQ(::stat("/dev", &host), 0);
+    // Goes on only once /dev is the namespace's own tmpfs, not the machine's.
+    const QByteArray own = QByteArrayLiteral("set -e\nhost=$1\nshift\nmount -t tmpfs tandrel-null-test /dev\n"
+                                             "[ \"$(stat -c %d /dev)\" != \"$host\" ] || exit 97\n"
+                                             "mknod -m 666 /dev/null c 1 3\n"
+                                             "exec \"$@\"\n");
+    struct Row
+    {
+        const char *writes;
+        const char *said; // empty: the run passes
+    };
+    const Row rows[] = {
+        { "echo x > /dev/null; cat /dev/null; : >>/dev/null", "" },
+        { "echo x > f; mv f /dev/null", "a regular file of 2 bytes" },
+        { "rm /dev/null; echo xyz > /dev/null", "a regular file of 4 bytes" },
+        { "rm /dev/null", "missing" },
+        { "chmod 600 /dev/null", "mode 0600" },
+        { "rm /dev/null; mknod /dev/null c 1 5", "the character device 1,5" },
+        { "ln -sf /proc/self/fd/1 /dev/null", "no character device" },
+        { "python3 -c 'import os; open(\"/dev/t\", \"w\").write(\"\"); os.replace(\"/dev/t\", \"/dev/null\")'", "a regular file of 0 bytes" },
+        // git writes its settings to a lock file, then renames it onto the name.
+        { "git config --file /dev/null a.b c", "a regular file of" },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.writes);
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        QFile ownDev(scratch.filePath(QStringLiteral("own-dev.sh")));
+        ASSERT_TRUE(ownDev.open(QIODevice::WriteOnly));
+        ownDev.write(own);
+        ownDev.close();
+        QFile script(scratch.filePath(QStringLiteral("writes.sh")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray(row.writes) + "\n");
+        script.close();
+        QProcess run;
+        run.setWorkingDirectory(scratch.path());
+        // clock: the run ends on its own; its end is the state waited for
+        run.start(QStringLiteral("unshare"), { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                              QStringLiteral("sh"), ownDev.fileName(), QString::number(host.st_dev),
+                                              guarded, QStringLiteral("bash"), script.fileName() });
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString said = QString::fromUtf8(run.readAllStandardError());
+        ASSERT_NE(run.exitCode(), 97) << "no /dev of its own";
+        if (*row.said) {
+            EXPECT_TRUE(said.contains(QStringLiteral("/dev/null is no longer the null device")) && said.contains(QLatin1String(row.said)))
+                << said.toStdString();
+            EXPECT_NE(run.exitCode(), 0) << said.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode(), 0) << said.toStdString();
+        }
+    }
+    struct stat null = {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode) && null.st_rdev == makedev(1, 3));
+}
+
+// The after-suite check reads a zombie leader whose thread runs on as running,
+// with the environment its thread still has, so it is named with its test.
+TEST(NothingLeftRunningTest, TheSuiteCheckCountsAZombieLeaderWhoseThreadRuns)
+{
+    const QString mark = QStringLiteral("/suite-%1").arg(QRandomGenerator::global()->bounded(1000000u));
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("thread-outlives-main"));
+    environment.insert(QStringLiteral("TANDREL_TEST_SUITE"), mark);
+    helper.setProcessEnvironment(environment);
+    // clock: its thread lives on, the state the check must see
+    helper.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    const pid_t leader = pid_t(helper.processId());
+    ASSERT_TRUE(waitUntil([&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(leader));
+        return status.open(QIODevice::ReadOnly) && status.readAll().contains("\nState:\tZ");
+    }, 60000));
+    QProcess check;
+    check.setWorkingDirectory(QStringLiteral(TANDREL_TEST_FIXTURES "/../suite"));
+    // clock: the check ends on its own; its end is the state waited for
+    check.start(QStringLiteral("python3"), { QStringLiteral("-c"),
+        QStringLiteral("import sys, nothing_left_running as n; p = int(sys.argv[1]); "
+                       "print(n.status(p)[0], n.threads_running(p), (n.environment(p) or {}).get(n.MARK), "
+                       "n.kind('Z', 1, None))"),
+        QString::number(leader) });
+    ASSERT_TRUE(check.waitForFinished(60000));
+    const QString said = QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+    ::kill(leader, SIGKILL); // this test's own helper, ended by pid
+    EXPECT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(said, QStringLiteral("Z True %1 a zombie leader whose threads still run, handed to init (whatever reaped its test was gone)").arg(mark))
+        << check.readAllStandardError().toStdString();
 }
 
 } // namespace

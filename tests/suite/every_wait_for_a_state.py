@@ -7090,7 +7090,18 @@ def shell_loop_generated(count=48, seed=78):
     return cases
 
 
-def shell_pauses_counted(texts):
+# A self-row whose real run the deadline cut short (a loaded machine) says nothing
+# about the checker: told apart from a row the checker gets wrong.
+NOT_FINISHED = "not finished in time: "
+
+
+def split_unfinished(failures):
+    """(rows the checker got wrong, rows whose runs did not finish in time)."""
+    return ([f for f in failures if not f.startswith(NOT_FINISHED)],
+            [f[len(NOT_FINISHED):] for f in failures if f.startswith(NOT_FINISHED)])
+
+
+def shell_pauses_counted(texts, deadline=240):
     """Each text run by bash with the flag file present and absent: the
     pauses each run made (sleep is a stand-in that only counts)."""
     import tempfile
@@ -7103,7 +7114,7 @@ def shell_pauses_counted(texts):
         # One bash starts every run (a fork of this large process costs more than
         # the run); all in its process group, ended together if one hangs.
         lines = ["export BASH_ENV=" + shlex.quote(str(root / "env.sh")) + " TMPDIR=" + shlex.quote(folder),
-                 'run() { FLAG="$2" PAUSES="$3" bash "$1" </dev/null >/dev/null 2>&1; }']
+                 'run() { FLAG="$2" PAUSES="$3" bash "$1" </dev/null >/dev/null 2>&1; : >"$3.ended"; }']
         for index, text in enumerate(texts):
             (root / f"s{index}.sh").write_text(text)
             for present in (True, False):
@@ -7118,13 +7129,26 @@ def shell_pauses_counted(texts):
         driver = subprocess.Popen(["bash", str(root / "runs.sh")], cwd=folder, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
-            driver.wait(timeout=240)
+            driver.wait(timeout=deadline)
         except subprocess.TimeoutExpired:
             os.killpg(driver.pid, signal.SIGKILL)
             driver.wait()
+        # A run cut short by the deadline counted only part of its pauses: None, not a count.
         counts = {(index, present): (root / f"s{index}-{int(present)}.log").read_text().count("x")
+                  if (root / f"s{index}-{int(present)}.log.ended").exists() else None
                   for index in range(len(texts)) for present in (True, False)}
     return [(counts[(i, True)], counts[(i, False)]) for i in range(len(texts))]
+
+
+def unfinished_run_failures():
+    """A run the deadline cuts short is told as not finished, never as a count of
+    the pauses it made before; one that ends is counted."""
+    # clock: a deadline the endless row is meant to miss
+    got = shell_pauses_counted(["while :; do :; done\n", "sleep 1; sleep 1\n"], deadline=3)
+    if got != [(None, None), (2, 2)]:
+        return [f"runs cut short by their deadline read {got}, not [(None, None), (2, 2)]"]
+    wrong, unfinished = split_unfinished([NOT_FINISHED + "a", "b"])
+    return [] if (wrong, unfinished) == (["b"], ["a"]) else [f"unfinished rows not told apart: {wrong}, {unfinished}"]
 
 
 def shell_loop_failures():
@@ -7136,6 +7160,9 @@ def shell_loop_failures():
     counted = shell_pauses_counted([text for _, text, _, _ in rows])
     kinds = {}
     for (kind, text, decides, plain), (present, absent) in zip(rows, counted):
+        if present is None or absent is None:
+            failures.append(NOT_FINISHED + f"{kind}: bash's runs of it did not end within 240 s: {text!r}")
+            continue
         follows = present != absent
         if decides is not None and follows != decides:
             failures.append(f"{kind}: bash paused {present} times with the flag and {absent} without, "
@@ -7808,7 +7835,7 @@ def answer_runs():
                     codes = [(root / f"{kind}{index}-{p}.rc").read_text().strip() for p in (1, 0)]
                     spent = int((root / f"{kind}{index}-0.ms").read_text() or "0")
                 except (OSError, ValueError):
-                    return None, f"{kind} row {index} did not run to its end"
+                    return None, NOT_FINISHED + f"{kind} row {index} did not run to its end within 240 s"
                 results[(kind, index)] = (codes[0] == codes[1], spent)
         return results, None
 
@@ -7817,7 +7844,7 @@ def answer_failures():
     failures = []
     results, why = answer_runs()
     if results is None:
-        return ["the rows run for real: " + why]
+        return [why if why.startswith(NOT_FINISHED) else "the rows run for real: " + why]
     for kind, rows in (("cpp", ANSWER_CPP_ROWS), ("python", ANSWER_PYTHON_ROWS)):
         for index, (what, body, clock) in enumerate(rows):
             same, spent = results[(kind, index)]
@@ -9036,7 +9063,7 @@ def respelled_failures():
 # The checker's own rows, in parts that may run in processes of their own beside the tree's reading.
 SELF_TEST_PARTS = [shell_line_rows_failures, tree_self_test, rows_failures, family_failures, spelling_class_failures,
                    other_clock_failures, tool_class_failures, class_variant_failures, held_name_failures,
-                   helper_call_failures, shell_loop_failures, answer_failures, as_read_failures,
+                   helper_call_failures, shell_loop_failures, unfinished_run_failures, answer_failures, as_read_failures,
                    unanswerable_failures, route_failures, respelled_failures, excused_pause_failures]
 
 
@@ -9065,10 +9092,18 @@ def main(argv):
         return 2
     # The checker's own rows run beside the tree's reading.
     problems, failures = check_tree(pathlib.Path(arguments[0]), processes=True, beside=SELF_TEST_PARTS)
-    if failures:
+    wrong, unfinished = split_unfinished(failures)
+    if wrong:
         print("the checker itself is wrong:")
-        for failure in failures:
+        for failure in wrong:
             print("  " + failure)
+    if unfinished:
+        # Fails all the same: the checker's own rows were not shown to hold.
+        print("not finished in time: the checker's own rows run for real did not end within their deadline "
+              "(a loaded machine); run it again on a quieter one:")
+        for failure in unfinished:
+            print("  " + failure)
+    if failures:
         return 1
     for problem in problems:
         print(problem)

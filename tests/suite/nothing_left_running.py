@@ -15,6 +15,7 @@ so anything below the reaper but not below a running ctest is left over.
 
 import os
 import shutil
+import stat
 import sys
 import time
 
@@ -33,6 +34,12 @@ def read(path):
 
 def environment(pid):
     raw = read(f"/proc/{pid}/environ")
+    if not raw:
+        # A zombie leader's own is gone; a thread still running has it.
+        for task in (os.listdir(f"/proc/{pid}/task") if os.path.isdir(f"/proc/{pid}/task") else []):
+            raw = read(f"/proc/{pid}/task/{task}/environ")
+            if raw:
+                break
     if raw is None:
         return None
     values = {}
@@ -50,6 +57,28 @@ def status(pid):
         return None, None
     fields = raw[raw.rfind(b")") + 2:].split()
     return fields[0].decode(), int(fields[1])
+
+
+def threads_running(pid):
+    """Whether any thread of PID is still running: a zombie leader whose threads
+    run on has no command line or environment left, but is no dead process."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return False
+    for task in tasks:
+        raw = read(f"/proc/{pid}/task/{task}/stat")
+        if raw and raw[raw.rfind(b")") + 2:raw.rfind(b")") + 3] not in (b"Z", b"X"):
+            return True
+    return False
+
+
+def kind(state, parent, reaping):
+    """How the leftover came to be where it is, said beside it."""
+    where = ("handed to init (whatever reaped its test was gone)" if parent == 1
+             else "handed to the suite's reaper" if reaping and parent == reaping
+             else f"under pid {parent}")
+    return ("a zombie leader whose threads still run, " if state == "Z" else "") + where
 
 
 def command_line(pid):
@@ -143,12 +172,29 @@ def leftovers(suite):
         if not marked and not (reaping and below(pid, reaping)):
             continue
         state, parent = status(pid)
-        if state is None or state == "Z":
+        if state is None or state == "X" or (state == "Z" and not threads_running(pid)):
             continue
         if under_running_ctest(pid, suite, reaping, running_this):
             continue
-        found.append((pid, parent, values.get("TANDREL_TEST_NAME", "?"), command_line(pid)))
+        line = command_line(pid) or "[" + (read(f"/proc/{pid}/comm") or b"?").decode(errors="replace").strip() + "]"
+        found.append((pid, kind(state, parent, reaping), values.get("TANDREL_TEST_NAME", "?"), line))
     return found
+
+
+def null_device_broken():
+    """What /dev/null is when no longer the null device every process may use (None while it is):
+    a test run as root that moved, removed, replaced or chmodded it breaks every later one."""
+    try:
+        info = os.lstat("/dev/null")
+    except OSError:
+        return "missing"
+    if not stat.S_ISCHR(info.st_mode):
+        return f"a regular file of {info.st_size} bytes" if stat.S_ISREG(info.st_mode) else "no character device"
+    if info.st_rdev != os.makedev(1, 3):
+        return f"the character device {os.major(info.st_rdev)},{os.minor(info.st_rdev)}"
+    if info.st_mode & 0o666 != 0o666:
+        return f"the null device with mode {stat.S_IMODE(info.st_mode):04o}"
+    return None
 
 
 def main():
@@ -167,12 +213,16 @@ def main():
         if not found or time.monotonic() > deadline:
             break
         time.sleep(0.2)  # clock: between looks, under the grace deadline
+    broken = null_device_broken()
+    if broken:
+        # Each test program says so after the run that did it; this catches any other.
+        print(f"/dev/null is no longer the null device (character device 1,3, mode 0666): it is {broken}")
     if not found:
         print("no process started by a test is still running")
-        return 0
+        return 1 if broken else 0
     print(f"{len(found)} process(es) started by tests are still running:")
-    for pid, parent, test, line in sorted(found):
-        print(f"  pid {pid} (parent {parent}), started by {test}: {line}")
+    for pid, where, test, line in sorted(found):
+        print(f"  pid {pid} ({where}), started by {test}: {line}")
     return 1
 
 
