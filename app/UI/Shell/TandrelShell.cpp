@@ -27,6 +27,7 @@
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/FocusBeforeCaret.h"
+#include "UI/Access/ButtonsTakeReturn.h"
 #include "UI/Access/FocusOnControls.h"
 #include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/LineEditAccessible.h"
@@ -108,6 +109,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
     FocusOnControls::installEverywhere();
+    ButtonsTakeReturn::installEverywhere();
     ItemViewFocus::installEverywhere();
     TruthfulStates::installEverywhere();
     RowMenuKeeper::installEverywhere();
