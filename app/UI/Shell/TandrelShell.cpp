@@ -36,6 +36,7 @@
 #include "UI/Access/RowMenuKeeper.h"
 #include "UI/Access/TruthfulStates.h"
 #include "UI/Access/UnseenChanges.h"
+#include "UI/Access/TabsOnTheBus.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -101,6 +102,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     EditorFocusKeys::installEverywhere();
     ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
+    TabsOnTheBus::install();
     LineEditAccessible::install();
     SteadyCaret::installEverywhere();
     FocusBeforeCaret::installEverywhere();
