@@ -54,9 +54,15 @@ void onEvent(const AtspiEvent *event)
     if (g_lagMs > 0 && role == "notification")
         g_usleep(std::min<gulong>(gulong(g_lagMs) * 1000, 15000000)); // clock: a slow screen reader is the behaviour
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
-    std::printf(
-        "%s\t%d\t%s\t%s\t%s\t%d\n", event->type, event->detail1, role.c_str(), name.c_str(), data.c_str(),
-        event->detail2);
+    // Where the element sits under its parent: a reader drops an element
+    // whose parent does not know it (index -1) as gone.
+    const int index = atspi_accessible_get_index_in_parent(event->source, nullptr);
+    AtspiStateSet *states = atspi_accessible_get_state_set(event->source);
+    const bool selected = states && atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
+    if (states)
+        g_object_unref(states);
+    std::printf("%s\t%d\t%s\t%s\t%s\t%d\t%d\t%d\n", event->type, event->detail1, role.c_str(), name.c_str(),
+        data.c_str(), event->detail2, index, selected ? 1 : 0);
     std::fflush(stdout);
 }
 
@@ -73,7 +79,7 @@ gboolean onKey(AtspiDeviceEvent *event, void *)
 }
 
 // Arguments: pid, event types. Prints "ready", then one line per event of
-// that process: type, detail1, role, name, data, detail2.
+// that process: type, detail1, role, name, data, detail2, index in parent, selected.
 int listenMain(int argc, char **argv)
 {
     if (argc < 3 || atspi_init() > 1)
@@ -174,12 +180,13 @@ void AccessibleEventListener::read()
             continue;
         }
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() != 6)
+        if (fields.size() != 8)
             continue;
         const bool asked = std::any_of(m_types.cbegin(), m_types.cend(),
             [&](const QString &type) { return fields[0].startsWith(type); });
         if (asked)
-            m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toInt() });
+            m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toInt(),
+                fields[6].toInt(), fields[7] == QLatin1String("1") });
         else
             m_markerNames << fields[3] << fields[4];
     }

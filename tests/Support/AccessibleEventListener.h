@@ -20,6 +20,8 @@ struct AccessibleEvent
     QString name;
     QString data; // the event's text (new name, inserted text), when it carries one
     int detail2 = 0; // a text change's length
+    int indexInParent = -1; // of the element, as its parent tells it
+    bool selected = false;
 };
 
 // Listens on the accessibility bus, from a child process, to the events of one

@@ -27,6 +27,7 @@
 #include "Storage/StoragePreferences.h"
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/FocusBeforeCaret.h"
+#include "UI/Access/ButtonsTakeReturn.h"
 #include "UI/Access/FocusOnControls.h"
 #include "UI/Access/ItemViewFocus.h"
 #include "UI/Access/LineEditAccessible.h"
@@ -35,6 +36,7 @@
 #include "UI/Access/RowMenuKeeper.h"
 #include "UI/Access/TruthfulStates.h"
 #include "UI/Access/UnseenChanges.h"
+#include "UI/Access/TabsOnTheBus.h"
 #include "UI/Capture/CaptureOverlays.h"
 #include "UI/Companion/BrowserCompanionStatusButton.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -100,6 +102,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     EditorFocusKeys::installEverywhere();
     ContextMenuKeys::installEverywhere();
     AccessibleKind::installRules();
+    TabsOnTheBus::install();
     LineEditAccessible::install();
     SteadyCaret::installEverywhere();
     FocusBeforeCaret::installEverywhere();
@@ -108,6 +111,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     WindowCloseKeys::installEverywhere();
     ModalOnTop::installEverywhere();
     FocusOnControls::installEverywhere();
+    ButtonsTakeReturn::installEverywhere();
     ItemViewFocus::installEverywhere();
     TruthfulStates::installEverywhere();
     RowMenuKeeper::installEverywhere();

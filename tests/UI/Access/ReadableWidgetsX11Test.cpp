@@ -1,12 +1,14 @@
 #include "Library/PromptStore.h"
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
+#include "Support/AccessibleEventListener.h"
 #include "Support/AccessibleText.h"
 #include "Support/AccessibleTree.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/TypedKeys.h"
 #include "Support/WidgetFit.h"
+#include "UI/Access/TreeRows.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
 #include "UI/Shell/TandrelSettingsView.h"
@@ -243,24 +245,80 @@ TEST_F(ReadableWidgetsX11Test, LeftGoesToTheParentAndRightIntoAnOpenRow)
         { "Left", QStringLiteral("Loose Skills, 2 skills"), QStringLiteral("Loose Skills") },
         { "Left", QStringLiteral("Loose Skills, 2 skills"), QStringLiteral("Loose Skills"), false },
     };
-    QString seen;
+    // Whether the row named `name` is open, as the list's model tells it.
+    const auto openHere = [&](const QString &name) -> std::optional<bool> {
+        QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(Qt::AccessibleTextRole).toString().startsWith(name))
+                return index.data(TreeRows::expandedRole).toBool();
+        }
+        return std::nullopt;
+    };
+    // Where the focus moves, the bus tells it as Orca hears it; where a row
+    // opens or shuts, or the focus stays, the bus is read (a reading costs
+    // seconds under load, so only there).
+    AccessibleEventListener focusMoves;
+    ASSERT_TRUE(focusMoves.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+    QString before = list->currentIndex().data(Qt::AccessibleTextRole).toString();
+    std::optional<bool> openBefore;
     for (const Step &step : steps) {
+        if (!step.open.isEmpty())
+            openBefore = openHere(step.open);
+        focusMoves.clear();
         ASSERT_TRUE(pressKeys({ QString::fromLatin1(step.key) }));
-        ASSERT_TRUE(focusedIs(treeRow, step.lands, &seen))
-            << step.key << " should land on " << step.lands.toStdString() << ", the bus says " << seen.toStdString();
-        EXPECT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), step.lands);
-        if (step.open.isEmpty())
-            continue;
-        const QString state = QString::fromLatin1(step.isOpen ? "expanded" : "collapsed");
-        std::optional<AccessibleNode> row;
-        EXPECT_TRUE(waitUntil(
+        // The key handled first, here, where looking costs nothing.
+        ASSERT_TRUE(waitUntil(
             [&] {
-                row = find(treeRow, step.open);
-                return row && row->has(state);
+                return list->currentIndex().data(Qt::AccessibleTextRole).toString() == step.lands
+                    && (step.open.isEmpty() || openHere(step.open) == step.isOpen);
             },
             15000))
-            << step.key << " " << step.open.toStdString() << " not " << state.toStdString() << ": "
-            << (row ? row->states.join(',').toStdString() : std::string("gone"));
+            << step.key << " should land on " << step.lands.toStdString() << ", it is on "
+            << list->currentIndex().data(Qt::AccessibleTextRole).toString().toStdString();
+        const bool focusMoved = step.lands != before;
+        before = step.lands;
+        if (focusMoved) {
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    for (const AccessibleEvent &event : focusMoves.events()) {
+                        if (event.detail1 == 1 && event.role == treeRow && event.name == step.lands)
+                            return true;
+                    }
+                    return false;
+                },
+                15000))
+                << step.key << " landed on " << step.lands.toStdString() << " unheard; the bus told:\n"
+                << focusMoves.describe().toStdString();
+        }
+        const bool openChanged = !step.open.isEmpty() && openBefore != step.isOpen;
+        if (focusMoved && !openChanged)
+            continue;
+        const QString state = QString::fromLatin1(step.isOpen ? "expanded" : "collapsed");
+        QString seen;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                seen.clear();
+                bool focusThere = false;
+                bool stateThere = step.open.isEmpty();
+                for (const AccessibleNode &node : tree()) {
+                    if (node.role != treeRow)
+                        continue;
+                    if (node.has(QStringLiteral("focused"))) {
+                        seen += QStringLiteral(" focused:") + node.name;
+                        focusThere = focusThere || node.name == step.lands;
+                    }
+                    if (!step.open.isEmpty() && node.name.startsWith(step.open)) {
+                        seen += QStringLiteral(" ") + node.name + QStringLiteral(":") + node.states.join(',');
+                        stateThere = node.has(state);
+                    }
+                }
+                return focusThere && stateThere;
+            },
+            15000))
+            << step.key << " should land on " << step.lands.toStdString() << " with " << step.open.toStdString()
+            << " " << state.toStdString() << "; the bus says" << seen.toStdString();
     }
 }
 
