@@ -630,7 +630,7 @@
             if (!parent || parent.nodeType !== 1)
                 return false;
             if (!parent.shadowRoot)
-                return unreachableHosts.has(parent) || (node !== text && unseenHosts.has(parent));
+                return unreachableHosts.has(parent);
             var slot = node.assignedSlot;
             if (!slot || textSecured(slot))
                 return true;
@@ -641,104 +641,6 @@
     function ownTextSecured(element) {
         return Array.prototype.some.call(element.childNodes, function (child) {
             return child.nodeType === 3 && slottedTextSecured(child);
-        });
-    }
-    // A root made closed where the page-world script never ran (a realm it
-    // did not open, its host then adopted) is seen by nothing here: its host
-    // looks rootless, yet draws its text through a slot with the root's
-    // style, or not at all. So the text of any element that may host a root
-    // and shows none is asked whether it is drawn with its parent's style:
-    // the parent's text security is turned from none to discs, in a
-    // proportional font, and text whose drawn width does not follow (or
-    // that is not drawn while its parent is) is drawn otherwise; its parent
-    // is taken for a host of an unseen root. The page's style is put back
-    // before anything is drawn.
-    var possibleHostNames = /^(article|aside|blockquote|body|div|footer|h[1-6]|header|main|nav|p|section|span)$/;
-    function mayHostUnseenRoot(element) {
-        return element.namespaceURI === xhtmlNamespace && !element.shadowRoot
-            && (possibleHostNames.test(element.localName) || element.localName.indexOf('-') > 0);
-    }
-    var unseenHosts = new WeakSet();
-    // An element not drawn though its parent is, and its own style does not
-    // hide it: a root takes no slot for it, and nothing says how that root
-    // would draw it, so its text is secret.
-    function outOfTheDrawnTree(element) {
-        try {
-            if (element.localName === 'wbr' || element.getClientRects().length)
-                return false;
-            var display = getComputedStyle(element).display;
-            if (display === 'none' || display === 'contents')
-                return false;
-            var parent = element.parentElement;
-            return !parent || parent.getClientRects().length > 0;
-        } catch (error) {
-            return true;
-        }
-    }
-    function findUnseenHosts(elements) {
-        var texts = [];
-        var parents = [];
-        elements.forEach(function (element) {
-            if (!mayHostUnseenRoot(element))
-                return;
-            // A child not drawn, where no root is seen.
-            var drawn = element.getClientRects().length > 0;
-            if (drawn && Array.prototype.some.call(element.children, outOfTheDrawnTree)) {
-                unseenHosts.add(element);
-                return;
-            }
-            var own = Array.prototype.filter.call(element.childNodes, function (child) {
-                return child.nodeType === 3 && child.data.trim();
-            });
-            if (own.length) {
-                parents.push(element);
-                texts = texts.concat(own);
-            }
-        });
-        if (!parents.length)
-            return;
-        var range = document.createRange();
-        function widths() {
-            return texts.map(function (text) {
-                range.selectNodeContents(text);
-                var rects = range.getClientRects();
-                var sum = 0;
-                for (var i = 0; i < rects.length; ++i)
-                    sum += rects[i].width;
-                return rects.length ? sum : -1;
-            });
-        }
-        var saved = parents.map(function (parent) { return parent.getAttribute('style'); });
-        var plain, discs;
-        try {
-            parents.forEach(function (parent) {
-                parent.style.setProperty('font-family', 'sans-serif', 'important');
-                parent.style.setProperty('-webkit-text-security', 'none', 'important');
-            });
-            plain = widths();
-            parents.forEach(function (parent) {
-                parent.style.setProperty('-webkit-text-security', 'disc', 'important');
-            });
-            discs = widths();
-        } catch (error) {
-            plain = null;
-        } finally {
-            parents.forEach(function (parent, index) {
-                if (saved[index] === null)
-                    parent.removeAttribute('style');
-                else
-                    parent.setAttribute('style', saved[index]);
-            });
-        }
-        texts.forEach(function (text, index) {
-            var parent = text.parentNode;
-            if (!plain) {
-                unseenHosts.add(parent);
-                return;
-            }
-            var undrawn = plain[index] < 0 || discs[index] < 0;
-            if (undrawn ? parent.getClientRects().length > 0 : Math.abs(plain[index] - discs[index]) < 0.5)
-                unseenHosts.add(parent);
         });
     }
     function pinnedMarkup(element) {
@@ -758,11 +660,8 @@
         }
         // A rule the engine dropped may reach any element: all the copy's text is secret.
         var everyElement = discsUnread();
-        if (!everyElement)
-            findUnseenHosts(originals);
         for (var i = 0; i < originals.length; ++i) {
-            if (everyElement || textSecured(originals[i]) || unseenHosts.has(originals[i])
-                || outOfTheDrawnTree(originals[i]) || ownTextSecured(originals[i]))
+            if (everyElement || textSecured(originals[i]) || ownTextSecured(originals[i]))
                 markTextSecured(copies[i]);
         }
         return copy.outerHTML;
