@@ -139,7 +139,7 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     vterm_state_set_default_colors(vterm_obtain_state(m_vterm), &foreground, &background);
     vterm_screen_reset(m_screen, 1);
     m_outputPaused.setSingleShot(true);
-    connect(&m_outputPaused, &QTimer::timeout, this, [this] { announceTextChange(true); });
+    connect(&m_outputPaused, &QTimer::timeout, this, &TerminalEmulatorWidget::outputPaused);
 }
 
 TerminalEmulatorWidget::~TerminalEmulatorWidget()
@@ -204,6 +204,7 @@ void TerminalEmulatorWidget::feed(const QByteArray &received)
     vterm_input_write(m_vterm, bytes.constData(), static_cast<size_t>(bytes.size()));
     vterm_screen_flush_damage(m_screen);
     update();
+    m_sinceOutput.start();
     tellSoon();
 }
 
@@ -214,6 +215,11 @@ namespace {
 constexpr int outputPauseMs = 100;
 // The longest anything waits to be told, output coming all the while.
 constexpr int longestWaitMs = 250;
+// A row left unfinished at the cursor waits for this quiet (longer than
+// Orca takes over one telling), and no longer than the bound after it, so a
+// progress row rewritten all the while is still told.
+constexpr int unfinishedRowQuietMs = 300;
+constexpr int longestRowWaitMs = 600;
 
 } // namespace
 
@@ -232,6 +238,36 @@ void TerminalEmulatorWidget::tellSoon()
     announceTextChange();
 }
 
+void TerminalEmulatorWidget::outputPaused()
+{
+    if (rowUnfinished()) {
+        const qint64 quietLeft = unfinishedRowQuietMs - m_sinceOutput.elapsed();
+        const qint64 boundLeft = longestRowWaitMs - m_waitingSince.elapsed();
+        if (quietLeft > 0 && boundLeft > 0) {
+            m_outputPaused.start(int(std::min(quietLeft, boundLeft)));
+            return;
+        }
+    }
+    announceTextChange(true);
+}
+
+bool TerminalEmulatorWidget::rowUnfinished() const
+{
+    // The cursor stands after what is written in its row, and the row is
+    // not told as it is: its writer may go on with it.
+    const std::vector<Row> shown = screenRows();
+    if (m_cursorRow < 0 || m_cursorRow >= int(shown.size()))
+        return false;
+    const Row &row = shown.at(size_t(m_cursorRow));
+    if (row.text.isEmpty())
+        return false;
+    if (m_cursorColumn < int(row.columnStarts.size()) && row.columnStarts.at(size_t(m_cursorColumn)) < row.text.size())
+        return false;
+    const bool toldAsIs = m_scrolledOff.empty() && size_t(m_cursorRow) < m_toldRows.size()
+        && m_toldRows.at(size_t(m_cursorRow)) == row.text;
+    return !toldAsIs;
+}
+
 QString TerminalEmulatorWidget::toldText() const
 {
     return m_toldText;
@@ -244,12 +280,20 @@ int TerminalEmulatorWidget::toldCursorOffset() const
 
 void TerminalEmulatorWidget::keepTold(std::vector<Row> rows, int caret)
 {
-    QStringList lines;
+    QStringList lines(m_toldAbove.begin(), m_toldAbove.end());
     for (const Row &row : rows)
         lines << row.text;
     m_toldText = lines.join(QLatin1Char('\n'));
-    m_toldCursor = caret;
+    m_toldCursor = toldAboveLength() + caret;
     m_toldLayout = std::move(rows);
+}
+
+int TerminalEmulatorWidget::toldAboveLength() const
+{
+    int length = 0;
+    for (const QString &row : m_toldAbove)
+        length += int(row.size()) + 1;
+    return length;
 }
 
 namespace {
@@ -460,6 +504,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         m_scrolledOffLost = 0;
         m_rowsMoved = m_screenSwitched = false;
         m_toldRows = now;
+        m_toldAbove.clear();
         keepTold(std::move(shown), cursorOffset());
         return;
     }
@@ -484,14 +529,19 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
     const bool switched = std::exchange(m_screenSwitched, false);
     if (now == m_toldRows && pushed.empty() && !switched) {
         // The cursor moved alone (a key moving it along the line).
-        if (std::exchange(m_toldCursor, caret) != caret) {
-            QAccessibleTextCursorEvent caretMoved(this, caret);
+        const int toldCaret = toldAboveLength() + caret;
+        if (std::exchange(m_toldCursor, toldCaret) != toldCaret) {
+            QAccessibleTextCursorEvent caretMoved(this, toldCaret);
             QAccessible::updateAccessibility(&caretMoved);
         }
         return;
     }
     std::vector<QString> told = std::exchange(m_toldRows, now);
-    keepTold(std::move(shown), caret);
+    // The rows told above the screen last time go now, before anything new
+    // is told: the rest is told as if they never were.
+    const std::vector<QString> above = std::exchange(m_toldAbove, {});
+    const QString aboveText = above.empty() ? QString() : joined(above) + QStringLiteral("\n");
+    const QString toldText = aboveText + joined(told);
     m_sinceTold.start();
     // Places and lengths are told in characters (TerminalAccessible says so).
     if (lost > 0 && !switched) {
@@ -512,11 +562,13 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         }
         added.insert(added.end(), rows.begin(), rows.end());
         gone.insert(gone.end(), pushed.begin(), pushed.end());
-        const QString goneText = joined(gone) + (now.empty() ? QString() : QStringLiteral("\n"));
+        // The rows scrolled off stay above the screen, with the count line,
+        // until the next telling.
+        m_toldAbove = gone;
         if (openRow || told.empty())
-            tellGoneThenNew(joined(told), { joined(added) }, goneText);
+            tellGoneThenNew(toldText, { joined(added) }, aboveText);
         else
-            tellGoneThenNew(joined(told), { QStringLiteral("\n"), joined(added) }, goneText);
+            tellGoneThenNew(toldText, { QStringLiteral("\n"), joined(added) }, aboveText);
     } else if (!switched && goesOnFrom(told, rows)) {
         // Output went on from what was told, scrolling or not: the new text
         // (the rest of the last told row, then each new row) is told at the
@@ -525,9 +577,11 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         // an insertion to whole lines hears no told row again: an empty
         // told last row is where they begin; a told row with text gets its
         // line end (and what went on in it) told on its own first.
-        const QString goneText = pushed.empty() ? QString() : joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n"));
+        // The rows gone off the top since stay above the screen until the
+        // next telling: told or not, they are not taken back now.
+        m_toldAbove = pushed;
         if (told.empty() || told.back().isEmpty()) {
-            tellGoneThenNew(joined(told), { joined(rows, told.empty() ? 0 : told.size() - 1) }, goneText);
+            tellGoneThenNew(toldText, { joined(rows, told.empty() ? 0 : told.size() - 1) }, aboveText);
         } else {
             // What goes on from a told row with text (an open prompt, say)
             // is told with the rows after it, as one insertion: of several,
@@ -535,11 +589,11 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
             QString ending = rows[told.size() - 1].mid(told.back().size());
             if (rows.size() > told.size())
                 ending += QLatin1Char('\n') + joined(rows, told.size());
-            tellGoneThenNew(joined(told), { ending }, goneText);
+            tellGoneThenNew(toldText, { ending }, aboveText);
         }
     } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
         // A clear, a redraw or the other screen: told anew.
-        QAccessibleTextUpdateEvent replaced(this, 0, joined(told), joined(now));
+        QAccessibleTextUpdateEvent replaced(this, 0, toldText, joined(now));
         QAccessible::updateAccessibility(&replaced);
     } else {
         // Rows rewritten, or scrolled inside a region: each run of rows that
@@ -547,6 +601,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         // then the rows gone off the top are removed.
         // Told rows gone off the top are removed first, as above; rows
         // that went off untold keep the old order (changes, then removal).
+        tellRemoved(0, aboveText);
         const auto toldGoneFirst = [&] {
             return pushed.size() <= told.size() && std::equal(pushed.begin(), pushed.end(), told.begin());
         };
@@ -554,12 +609,14 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
             tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
             tellChangedRows(std::vector<QString>(told.begin() + qsizetype(pushed.size()), told.end()), now);
         } else {
+            // Rows that went off untold stay above the screen until the
+            // next telling.
             tellChangedRows(told, rows);
-            if (!pushed.empty())
-                tellRemoved(0, joined(pushed) + (now.empty() ? QString() : QStringLiteral("\n")));
+            m_toldAbove = pushed;
         }
     }
-    QAccessibleTextCursorEvent caretMoved(this, caret);
+    keepTold(std::move(shown), caret);
+    QAccessibleTextCursorEvent caretMoved(this, m_toldCursor);
     QAccessible::updateAccessibility(&caretMoved);
 }
 
@@ -582,6 +639,10 @@ QRect TerminalEmulatorWidget::cellRectAt(int offset) const
 {
     const std::vector<Row> &rows = m_toldLayout;
     const QSize cell = cellSize();
+    // Rows told above the screen stand above it.
+    offset -= toldAboveLength();
+    if (offset < 0)
+        return QRect(0, -cell.height(), cell.width(), cell.height());
     for (int row = 0; row < int(rows.size()); ++row) {
         const Row &here = rows.at(row);
         const int length = int(here.text.size());
@@ -618,6 +679,7 @@ int TerminalEmulatorWidget::offsetAt(const QPoint &point) const
     for (int above = 0; above < row; ++above)
         offset += int(rows.at(above).text.size()) + 1;
     const Row &here = rows.at(row);
+    offset += toldAboveLength();
     if (column >= int(here.columnStarts.size()))
         return offset + int(here.text.size());
     return offset + std::min(here.columnStarts.at(column), int(here.text.size()));

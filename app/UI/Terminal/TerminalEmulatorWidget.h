@@ -37,6 +37,8 @@ public:
     // at the caret (where a reader speaks output no key caused).
     QString toldText() const;
     int toldCursorOffset() const;
+    // Output is waiting to be told.
+    bool tellingWaits() const { return m_outputPaused.isActive(); }
     // The cell a character of the told text stood in when it was told, and
     // the told character at a point: a reader reviewing by character lands
     // on what it heard, not on output still waiting.
@@ -98,6 +100,12 @@ private:
     // The rows last told, and those scrolled off the top since (the oldest
     // dropped past a bound, `m_scrolledOffLost` counting them).
     std::vector<QString> m_toldRows;
+    // Rows told with the screen that stood above it (scrolled off since the
+    // telling before, or a flood's count line): they stay in the told text
+    // until the next telling removes them, so a reader still handling that
+    // telling finds its text there (Orca drops an insertion taken back
+    // before it reads it).
+    std::vector<QString> m_toldAbove;
     std::deque<QString> m_scrolledOff;
     int m_scrolledOffLost = 0;
     // The other screen was shown or left since the last telling.
@@ -111,7 +119,12 @@ private:
     // after it first waited, however often it is rewritten: a reader hears
     // one burst as one insertion (Orca speaks only the last of several).
     void tellSoon();
+    // A row left unfinished at the cursor waits longer, for its end or a
+    // longer quiet, so a word written in two pieces is told whole.
+    void outputPaused();
+    bool rowUnfinished() const;
     QTimer m_outputPaused;
+    QElapsedTimer m_sinceOutput;
     QElapsedTimer m_waitingSince;
     QElapsedTimer m_sinceTold;
     // What tellings have said: the text, and the caret told after it.
@@ -120,6 +133,8 @@ private:
     // The told rows' cells, as they were shown when told.
     std::vector<Row> m_toldLayout;
     void keepTold(std::vector<Row> rows, int caret);
+    // Characters of the told text above the screen's rows, their line end included.
+    int toldAboveLength() const;
 
     friend struct TerminalEmulatorCallbacks;
 };

@@ -474,8 +474,14 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalAnswersEveryPieceOfWhatItShows)
 bool toldAll(QWidget *widget)
 {
     auto *terminal = qobject_cast<TerminalEmulatorWidget *>(widget);
+    // Told up to the screen as it is; rows told above it may stay until the
+    // next telling.
     return !terminal || waitUntil([&] {
-        return terminal->toldText() == terminal->screenText() && terminal->toldCursorOffset() == terminal->cursorOffset();
+        const QString told = terminal->toldText();
+        const QString screen = terminal->screenText();
+        const qsizetype above = told.size() - screen.size();
+        return !terminal->tellingWaits() && above >= 0 && told.endsWith(screen) && (above == 0 || told.at(above - 1) == QLatin1Char('\n'))
+            && terminal->toldCursorOffset() - above == terminal->cursorOffset();
     }, 15000);
 }
 
@@ -502,6 +508,10 @@ struct HeardScreen
     int caretsAtOutputsEnd = 0;
     std::optional<std::pair<size_t, size_t>> lastInsert; // its place and end
     bool insertLast = false;
+    // Deletes of text inserted in the same telling (before its caret): a
+    // reader still handling the insertion finds it gone and says nothing.
+    QStringList takenBackAtOnce;
+    std::vector<bool> fresh; // per character of `model`: inserted since the last caret
 
     // Applies the terminal's events from `first` on; false on a delete of
     // text that is not there.
@@ -530,6 +540,7 @@ struct HeardScreen
                                                      .arg(lastInsert->second);
                 }
                 lastInsert.reset();
+                std::fill(fresh.begin(), fresh.end(), false);
                 continue;
             }
             insertLast = event.type.endsWith(QStringLiteral(":insert"));
@@ -542,10 +553,16 @@ struct HeardScreen
                     ++insertsInsideARow;
                 told += event.data;
                 model.insert(at, text);
+                fresh.insert(fresh.begin() + qsizetype(at), text.size(), true);
                 inserted += int(text.size());
             } else if (event.type.endsWith(QStringLiteral(":delete"))) {
                 if (model.compare(std::min(at, model.size()), text.size(), text) != 0)
                     return false;
+                const auto from = fresh.begin() + qsizetype(std::min(at, fresh.size()));
+                const auto to = from + qsizetype(std::min(text.size(), size_t(fresh.end() - from)));
+                if (std::find(from, to, true) != to)
+                    takenBackAtOnce << event.data.left(80);
+                fresh.erase(from, to);
                 model.erase(at, text.size());
                 removed += int(text.size());
             }
@@ -588,15 +605,16 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsAScrollAsRowsGoneAndRowsNew)
         }
     }
     // Every row inserted once, in order, with its line end; the rows
-    // scrolled off removed one at a time from the top, in order (line ends
-    // are heard as spaces).
+    // scrolled off removed one at a time from the top, in order, each at the
+    // telling after the one it went off in (line ends are heard as spaces).
     QStringList printed;
     QStringList scrolledOff;
     for (int row = 1; row <= rows; ++row) {
         printed << QStringLiteral("row %1 ").arg(row) + QString::fromUtf8("\xE2\x9C\x93 e\xCC\x81");
-        if (row <= rows - terminal.rows() + 1)
+        if (row <= rows - terminal.rows())
             scrolledOff << printed.back() + QStringLiteral(" ");
     }
+    EXPECT_TRUE(terminal.toldText().replace(QLatin1Char('\n'), QLatin1Char(' ')).startsWith(printed.at(rows - terminal.rows())));
     EXPECT_EQ(inserted.join(QString()).toStdString(), (printed.join(QLatin1Char(' ')) + QLatin1Char(' ')).toStdString())
         << heard.join('\n').toStdString();
     EXPECT_EQ(removed.join('|').toStdString(), scrolledOff.join('|').toStdString()) << heard.join('\n').toStdString();
@@ -685,7 +703,11 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
     EXPECT_LE(screen.insertsInsideARow, 2) << screen.heard.join('\n').toStdString();
     EXPECT_EQ(withoutSpaces(screen.told).toStdString(), withoutSpaces(printed.join(QString())).toStdString())
         << screen.heard.join('\n').toStdString();
-    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString());
+    // What was told stays until the next telling: the told text is the
+    // screen after the rows that scrolled off since the telling before.
+    EXPECT_EQ(screen.takenBackAtOnce.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
+    EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.toldText()).toStdString());
+    EXPECT_TRUE(screen.text().endsWith(asHeard(terminal.screenText())));
     // Output that scrolled the screen ends at the caret, told next.
     EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << screen.heard.join('\n').toStdString();
     EXPECT_GE(screen.caretsAtOutputsEnd, 8) << screen.heard.join('\n').toStdString();
@@ -726,7 +748,11 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEveryRowOfABurstOnceInOrder)
         const int insideBefore = screen.insertsInsideARow;
         ASSERT_TRUE(screen.apply(listener.events(), 0)) << flood.label.toStdString();
         EXPECT_EQ(screen.insertsInsideARow, insideBefore) << flood.label.toStdString();
-        EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.screenText()).toStdString()) << flood.label.toStdString();
+        EXPECT_EQ(screen.takenBackAtOnce.join('\n').toStdString(), "") << flood.label.toStdString();
+        EXPECT_EQ(screen.text().toStdString(), asHeard(terminal.toldText()).toStdString()) << flood.label.toStdString();
+        EXPECT_TRUE(screen.text().endsWith(asHeard(terminal.screenText()))) << flood.label.toStdString();
+        // The count line stays with the rows told after it.
+        EXPECT_TRUE(screen.text().contains(QStringLiteral("lines scrolled past"))) << flood.label.toStdString();
         EXPECT_EQ(screen.caretsNotAtOutputsEnd.join('\n').toStdString(), "") << flood.label.toStdString();
         // The rows the flood takes on screen, a long one wrapped.
         int shownRows = 0;
@@ -800,10 +826,11 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     std::vector<QStringList> bursts;
     for (const unsigned seed : { 1U, 7U }) {
         std::mt19937 random(seed);
-        // Six trials or more, until every start has met every way of writing
-        // (whole, cut anywhere, cut inside its first row).
+        // Eight trials or more, until every start has met every way of
+        // writing (whole, cut anywhere, cut inside its first row, paused
+        // inside its first row longer than output pauses).
         std::set<std::pair<bool, int>> met;
-        for (int trial = 0; trial < 40 && (trial < 6 || met.size() < 6); ++trial) {
+        for (int trial = 0; trial < 60 && (trial < 8 || met.size() < 8); ++trial) {
             const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
             feed("\x1b[2J\x1b[H");
             const bool afterPrompt = random() % 2 == 0;
@@ -815,7 +842,8 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 gap(150);
             QStringList words;
             QByteArray bytes = afterPrompt ? " " : "";
-            const int rows = 1 + int(random() % 3);
+            // Now and then longer than the screen.
+            const int rows = trial % 4 == 3 ? terminal.rows() + 6 : 1 + int(random() % 3);
             for (int row = 0; row < rows; ++row) {
                 words << tag + QStringLiteral("r%1a").arg(row) << tag + QStringLiteral("r%1b").arg(row);
                 bytes += (words.at(words.size() - 2) + QString::fromUtf8(" \xE6\xBC\xA2 ") + words.back()).toUtf8() + "\r\n";
@@ -826,15 +854,15 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 bytes += prompt.toUtf8() + " ";
                 words << prompt;
             }
-            const int writing = int(random() % 3);
+            const int writing = int(random() % 4);
             met.insert({ afterPrompt, writing });
             if (writing > 0) {
                 // Anywhere, or inside the first row (after an open prompt,
                 // inside the prompt's row).
-                const qsizetype within = writing == 2 ? bytes.indexOf("\r\n") : bytes.size();
+                const qsizetype within = writing >= 2 ? bytes.indexOf("\r\n") : bytes.size();
                 const qsizetype cut = 1 + qsizetype(random() % unsigned(within - 1));
                 feed(bytes.left(cut));
-                gap(20);
+                gap(writing == 3 ? 150 : 20);
                 feed(bytes.mid(cut));
             } else {
                 feed(bytes);
@@ -867,6 +895,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     std::u32string model;
     QList<std::pair<QString, int>> told;
     QStringList insertions;
+    QStringList sinceCaret; // insertions of the telling under way
     QStringList faults;
     int insertionEnd = -1; // of the last insertion, when it ends the text
     for (const AccessibleEvent &event : listener.events()) {
@@ -881,11 +910,22 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 faults << QStringLiteral("caret %1 told after an insertion ending at %2: %3")
                               .arg(event.detail1).arg(insertionEnd).arg(insertions.back());
             insertionEnd = -1;
+            sinceCaret.clear();
         } else if (event.type.endsWith(QStringLiteral(":insert"))) {
             model.insert(at, data);
             insertions << event.data;
+            sinceCaret << event.data;
             insertionEnd = at + data.size() == model.size() ? int(model.size()) : -1;
         } else if (event.type.endsWith(QStringLiteral(":delete"))) {
+            // Taken back in the telling that told it: a reader never hears it.
+            for (const QString &token : event.data.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+                if (std::any_of(sinceCaret.cbegin(), sinceCaret.cend(), [&](const QString &insertion) {
+                        return insertion.split(QRegularExpression(QStringLiteral("\\s+"))).contains(token);
+                    })) {
+                    faults << QStringLiteral("%1 told and taken back at once").arg(token);
+                    break;
+                }
+            }
             model.erase(at, data.size());
         }
     }
@@ -1035,7 +1075,7 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalKeepsItsTwoScreens)
         auto told = [&](const QByteArray &bytes, const QString &shown) {
             ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
             applied = listener.events().size();
-            screen.model = asHeard(terminal.screenText()).toStdU32String();
+            screen.model = asHeard(terminal.toldText()).toStdU32String();
             screen.events = 0;
             terminal.feed(bytes);
             ASSERT_TRUE(deliverPostedEvents());
