@@ -8,11 +8,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -182,9 +187,55 @@ void killGroupsOf(const std::vector<pid_t> &leftovers)
     }
 }
 
+// Why opening /dev/null read-write, writing to it and reading it back as the
+// null device does fails for this process (empty when it works): a nodev
+// mount, a /dev it may not search, an access list, all with the mode 0666.
+std::string nullDeviceRefused()
+{
+    const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::string("opening it read-write fails with ") + ::strerrorname_np(errno) + " (" + std::strerror(errno) + ")";
+    std::string refused;
+    char byte = 'x';
+    const ssize_t wrote = ::write(fd, &byte, 1);
+    if (wrote != 1)
+        refused = wrote < 0 ? std::string("writing to it fails with ") + ::strerrorname_np(errno) : "a write to it takes no byte";
+    else if (const ssize_t read = ::read(fd, &byte, 1); read != 0)
+        refused = read < 0 ? std::string("reading it fails with ") + ::strerrorname_np(errno) : "a read from it gives bytes";
+    ::close(fd);
+    return refused;
+}
+
+// The same, for user nobody: a run as root may open what no other user can.
+std::string nullDeviceRefusedToNobody(uid_t nobody, gid_t nobodyGroup)
+{
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        std::string refused = "no user nobody to try it as";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(nobodyGroup) == 0 && ::setuid(nobody) == 0)
+            refused = nullDeviceRefused();
+        (void)!::write(said[1], refused.data(), refused.size());
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    std::string refused;
+    char buffer[256];
+    for (ssize_t got; child > 0 && ((got = ::read(said[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR));) {
+        if (got > 0)
+            refused.append(buffer, size_t(got));
+    }
+    ::close(said[0]);
+    while (child > 0 && ::waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
+    return refused;
+}
+
 // What /dev/null is, when it is no longer the null device every process may
 // read and write (empty while it is): a run as root that moved, removed,
-// replaced or chmodded it breaks every later test that opens it.
+// replaced, chmodded or remounted it breaks every later test that opens it.
 std::string nullDeviceBroken()
 {
     struct stat info = {};
@@ -200,6 +251,14 @@ std::string nullDeviceBroken()
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
         return std::string("the null device with mode ") + mode;
+    }
+    if (const std::string refused = nullDeviceRefused(); !refused.empty())
+        return "the null device, but " + refused;
+    if (::geteuid() == 0) {
+        const passwd *nobody = ::getpwnam("nobody");
+        const std::string refused = nullDeviceRefusedToNobody(nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534);
+        if (!refused.empty())
+            return "the null device, but for user nobody " + refused;
     }
     return {};
 }
@@ -219,22 +278,49 @@ void waitWhile(Keep keep, std::chrono::seconds limit)
     }
 }
 
-// The guards the program registered: read from the pipe they wrote their pids to.
-void readRegistered(int registry, std::vector<pid_t> &guards)
+// The guards the program registered. A registration counts only when the
+// kernel says the program itself sent it and it carries the key only the
+// program holds: a leftover can neither open this socket through /proc nor
+// send on it as the program.
+void readRegistered(int registry, pid_t program, const RegistryKey &key, std::vector<StartedProcess> &guards)
 {
-    pid_t pid = 0;
-    while (::read(registry, &pid, sizeof pid) == ssize_t(sizeof pid)) {
-        if (pid > 0)
-            guards.push_back(pid);
+    for (;;) {
+        GuardRegistration registration;
+        iovec data { &registration, sizeof registration };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        msghdr message = {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(registry, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return;
+        const cmsghdr *header = CMSG_FIRSTHDR(&message);
+        if (got != ssize_t(sizeof registration) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || !header
+            || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_CREDENTIALS)
+            continue;
+        ucred sender;
+        std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
+        if (sender.pid == program && registration.key == key && registration.guard.pid > 0 && registration.guard.started > 0)
+            guards.push_back(registration.guard);
     }
 }
 
-bool anyGuardRunning(const std::vector<pid_t> &guards)
+// A registered guard by its pid and start time: one that took a dead guard's pid is none.
+bool isRegisteredGuard(pid_t pid, const std::vector<StartedProcess> &guards)
 {
-    const std::vector<pid_t> live = children();
-    for (pid_t guard : guards) {
+    const StartedProcess now { pid, processStartTime(pid) };
+    return std::find(guards.begin(), guards.end(), now) != guards.end();
+}
+
+bool anyGuardRunning(const std::vector<StartedProcess> &guards)
+{
+    for (pid_t pid : children()) {
         Stat stat;
-        if (std::find(live.begin(), live.end(), guard) != live.end() && readStat(guard, stat) && stat.state != 'Z')
+        if (isRegisteredGuard(pid, guards) && readStat(pid, stat) && stat.state != 'Z')
             return true;
     }
     return false;
@@ -264,9 +350,19 @@ void reapWhatThisProgramLeaves(const char *program)
     const pid_t reaper = ::getpid();
     // Blamed on this run only if it was whole when the run began.
     const bool nullDeviceWhole = nullDeviceBroken().empty();
+    // A socket, not a pipe: /proc/<pid>/fd opens a pipe for anyone who may
+    // look, but never a socket; and each datagram carries its sender's pid.
     int registry[2];
-    if (::pipe2(registry, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, registry) != 0)
         return;
+    const int passCredentials = 1;
+    RegistryKey key {};
+    if (::setsockopt(registry[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0
+        || ::getrandom(key.data(), key.size(), 0) != ssize_t(key.size())) {
+        ::close(registry[0]);
+        ::close(registry[1]);
+        return;
+    }
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
@@ -278,7 +374,7 @@ void reapWhatThisProgramLeaves(const char *program)
         if (::getppid() != reaper)
             ::_exit(1);
         ::close(registry[0]);
-        registerGuardsWith(registry[1]);
+        registerGuardsWith(registry[1], key);
         return;
     }
     ::close(registry[1]);
@@ -288,18 +384,26 @@ void reapWhatThisProgramLeaves(const char *program)
         action.sa_handler = forward;
         ::sigaction(signal, &action, nullptr);
     }
-    int status = 0;
+    // Its registrations are read while the ended program is still a zombie,
+    // so that the sender's pid each carries is still its own.
+    siginfo_t ended = {};
     // clock: no time-out, the program's own run, which its runner bounds
+    while (::waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR)
+            ::_exit(1);
+    }
+    // The guards the program started end what carries its mark, and are
+    // handed here too; known by the pid and start time each was registered
+    // with, never by a name.
+    std::vector<StartedProcess> guards;
+    readRegistered(registry[0], child, key, guards);
+    ::close(registry[0]);
+    int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
             ::_exit(1);
     }
     forwardedTo = 0;
-    // The guards the program started end what carries its mark, and are
-    // handed here too; known by the pids they registered, never by a name.
-    std::vector<pid_t> guards;
-    readRegistered(registry[0], guards);
-    ::close(registry[0]);
     // Asked to end, they get the grace a process ended by signal gets.
     waitWhile([&] { return anyGuardRunning(guards); }, std::chrono::seconds(endedBy ? 2 : 150));
     // A process ended by signal a moment ago may still be going.
@@ -314,7 +418,7 @@ void reapWhatThisProgramLeaves(const char *program)
     while (!noChildLeft() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         const std::vector<pid_t> live = children();
         for (pid_t pid : live) {
-            const bool guard = std::find(guards.begin(), guards.end(), pid) != guards.end();
+            const bool guard = isRegisteredGuard(pid, guards);
             if (!guard && std::find(named.begin(), named.end(), pid) == named.end()) {
                 std::fprintf(stderr, "%s: left running: pid %d: %s\n", program, int(pid), commandLine(pid).c_str());
                 named.push_back(pid);

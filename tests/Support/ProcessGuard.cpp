@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 #include <poll.h>
+#include <sstream>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -24,10 +26,12 @@ namespace {
 // ending the other midway would leave the inner one's work undone.
 constexpr char guardName[] = "tandrel-guard";
 
-// Where this process's guards tell the reaper their pids, and which process
-// set it: a fork of it that starts a guard of its own is no program's guard.
+// Where this process registers its guards with the reaper, and which process
+// set it: a fork of it that starts a guard of its own is no program's guard
+// (and the reaper takes registrations from the program's pid alone).
 int registry = -1;
 pid_t registrant = 0;
+RegistryKey registryKey {};
 
 // Spared by the guard alone, so that a desktop's guard may finish its folder:
 // the run's reaper, which knows its guards by pid, names whatever outlives it.
@@ -180,6 +184,15 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder)
         ::close(stopped[1]);
         return;
     }
+    // The guard's pid, from the fork between: the program registers it itself.
+    int told[2];
+    if (::pipe2(told, O_CLOEXEC) != 0) {
+        ::close(stopped[0]);
+        ::close(stopped[1]);
+        ::close(done[0]);
+        ::close(done[1]);
+        return;
+    }
     const pid_t guarded = ::getpid();
     // Opened here, by the guarded process itself: it names this process for
     // good, whatever pid is later reused.
@@ -193,8 +206,8 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder)
         // handed to the nearest reaper (the suite's, or init).
         ::setsid();
         const pid_t guard = ::fork();
-        if (guard > 0 && registry >= 0 && ::getppid() == registrant)
-            while (::write(registry, &guard, sizeof guard) < 0 && errno == EINTR) { }
+        if (guard > 0)
+            while (::write(told[1], &guard, sizeof guard) < 0 && errno == EINTR) { }
         if (guard == 0) {
             ::close(stopped[1]);
             ::close(done[0]);
@@ -204,14 +217,25 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder)
     }
     ::close(stopped[0]);
     ::close(done[1]);
+    ::close(told[1]);
     if (ended >= 0)
         ::close(ended);
     if (first < 0) {
         ::close(stopped[1]);
         ::close(done[0]);
+        ::close(told[0]);
         return;
     }
     while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) { }
+    pid_t guard = 0;
+    while (::read(told[0], &guard, sizeof guard) < 0 && errno == EINTR) { }
+    ::close(told[0]);
+    if (guard > 0 && registry >= 0 && ::getpid() == registrant) {
+        // Its start time is read while the guard still runs (it ends only
+        // after this program), so the pid it names is the guard's own.
+        const GuardRegistration registration { registryKey, { guard, processStartTime(guard) } };
+        while (::send(registry, &registration, sizeof registration, MSG_NOSIGNAL) < 0 && errno == EINTR) { }
+    }
     m_stop = stopped[1];
     m_done = done[0];
 }
@@ -243,10 +267,26 @@ void guardThisTestProgram()
     guard.start(name + "=1");
 }
 
-void registerGuardsWith(int fd)
+void registerGuardsWith(int socket, const RegistryKey &key)
 {
-    registry = fd;
+    registry = socket;
     registrant = ::getpid();
+    registryKey = key;
+}
+
+unsigned long long processStartTime(pid_t pid)
+{
+    const std::string stat = procFile(pid, "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    // The start time is the twentieth field after the command.
+    std::istringstream fields(stat.substr(close + 1));
+    std::string skipped;
+    for (int field = 0; field < 19; ++field)
+        fields >> skipped;
+    unsigned long long started = 0;
+    return fields >> started ? started : 0;
 }
 
 } // namespace tandrel::test

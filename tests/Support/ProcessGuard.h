@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -44,8 +45,32 @@ private:
 // each other.
 void guardThisTestProgram();
 
-// Has every guard this process starts from now on write its pid to fd, where
-// the reaper of this run reads which of its children are guards.
-void registerGuardsWith(int fd);
+// When the process now under pid started (/proc/<pid>/stat's start time; 0
+// once none is): with the pid, it names one process for good.
+unsigned long long processStartTime(pid_t pid);
+
+// A process as the reaper knows a guard: a later one taking the pid is none.
+struct StartedProcess
+{
+    pid_t pid = 0;
+    unsigned long long started = 0;
+    bool operator==(const StartedProcess &) const = default;
+};
+
+// What the reaper of a run and the program it forked share, and nothing the
+// program runs (exec) can read: a registration without it is forged.
+using RegistryKey = std::array<unsigned char, 16>;
+
+// One guard's registration, sent as a datagram the kernel stamps with the
+// sender's pid.
+struct GuardRegistration
+{
+    RegistryKey key {};
+    StartedProcess guard;
+};
+
+// Has every guard this process itself starts from now on be registered on
+// socket, where the reaper of this run reads which of its children are guards.
+void registerGuardsWith(int socket, const RegistryKey &key);
 
 } // namespace tandrel::test

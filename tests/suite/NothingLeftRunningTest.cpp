@@ -424,6 +424,53 @@ QByteArray startTime(pid_t pid)
     return raw.mid(raw.lastIndexOf(')') + 2).split(' ').value(19);
 }
 
+// A leftover that writes its own pid into every descriptor of the reaper it can
+// open, as a guard's registration would read, then lives on.
+constexpr char forgesARegistration[] = R"py(import os, struct, sys, time
+reaper = sys.argv[1]
+for fd in os.listdir(f"/proc/{reaper}/fd"):
+    try:
+        if int(fd) > 2:
+            with open(f"/proc/{reaper}/fd/{fd}", "wb") as held:
+                held.write(struct.pack("i", os.getpid()))
+    except OSError:
+        pass
+open("registered", "w").close()
+time.sleep(float(sys.argv[2]))  # clock: how long the leftover lives, its token
+)py";
+
+// A leftover that waits for the run's guard to end, then has the kernel hand
+// its pid to a new process (ns_last_pid, as root), which lives on.
+constexpr char takesTheGuardsPid[] = R"py(import os, sys, time
+reaper = sys.argv[1]
+def parent_and_name(pid):
+    try:
+        text = open(f"/proc/{pid}/stat").read()
+    except OSError:
+        return None, None
+    return text.rsplit(")", 1)[1].split()[1], text[text.index("(") + 1:text.rindex(")")]
+guards = [int(p) for p in os.listdir("/proc") if p.isdigit() and parent_and_name(p) == (reaper, "tandrel-guard")]
+open("watching", "w").close()
+while guards and os.path.exists(f"/proc/{guards[0]}"):
+    time.sleep(0.001)  # clock: between looks for the end of the guard
+for attempt in range(500 if guards else 0):
+    try:
+        with open("/proc/sys/kernel/ns_last_pid", "w") as last:
+            last.write(str(guards[0] - 1))
+    except OSError:
+        break
+    child = os.fork()
+    if child == 0:
+        if os.getpid() == guards[0]:
+            os.execvp("sleep", ["sleep", sys.argv[2]])
+        os._exit(0)
+    if child == guards[0]:
+        open("took", "w").close()
+        break
+    os.waitpid(child, 0)
+if not os.path.exists("took"):
+    os.execvp("sleep", ["sleep", sys.argv[2]]))py";
+
 // Leftovers the kernel still counts as the reaper's children however they look:
 // a zombie leader whose thread runs, one named as the suite's guards are, a
 // fork chain whose every link lives a moment. Each is named and ended; none
@@ -458,6 +505,12 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
             + wait.arg(chainUp.arg(token(3))),
         QStringLiteral("env -i TANDREL_TEST_HELPER=fork-chain TANDREL_TEST_CHAIN=%1 '%2' &\n").arg(token(4), unit)
             + wait.arg(chainUp.arg(token(4))),
+        // Registers itself as a guard through whatever of the reaper's it can open.
+        QStringLiteral("env -i TANDREL_TEST_CHAIN=%1 python3 -c '%2' $PPID %1 &\n").arg(token(5), QString::fromLatin1(forgesARegistration))
+            + wait.arg(QStringLiteral("[ -e registered ]")),
+        // Takes the pid of the run's guard once it is gone, where the kernel lets it.
+        QStringLiteral("env -i TANDREL_TEST_CHAIN=%1 python3 -c '%2' $PPID %1 &\n").arg(token(6), QString::fromLatin1(takesTheGuardsPid))
+            + wait.arg(QStringLiteral("[ -e watching ]")),
     };
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString &script : scripts) {
@@ -494,6 +547,9 @@ TEST(NothingLeftRunningTest, WhatOnlyTheKernelStillCountsIsNamedAndEnded)
         for (pid_t pid : left)
             ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
         EXPECT_TRUE(left.empty()) << left.size() << " still run";
+        if (scripts[int(i)].contains(QLatin1String("watching")) && QFileInfo(QStringLiteral("/proc/sys/kernel/ns_last_pid")).isWritable()) {
+            EXPECT_TRUE(QFile::exists(scratch.filePath(QStringLiteral("%1/took").arg(i)))) << "no process took the guard's pid";
+        }
     }
 }
 
@@ -572,6 +628,14 @@ TEST(NothingLeftRunningTest, ARunThatBreaksTheNullDeviceFails)
         { "python3 -c 'import os; open(\"/dev/t\", \"w\").write(\"\"); os.replace(\"/dev/t\", \"/dev/null\")'", "a regular file of 0 bytes" },
         // git writes its settings to a lock file, then renames it onto the name.
         { "git config --file /dev/null a.b c", "a regular file of" },
+        // The mode still reads 0666; what opening it does tells.
+        { "mount -o remount,nodev /dev", "opening it read-write fails with EACCES" },
+        { "mount --bind /dev/null /dev/null && mount -o remount,bind,nodev /dev/null", "opening it read-write fails with EACCES" },
+        { "chmod 700 /dev", "for user nobody opening it read-write fails with EACCES" },
+        // An access list denying user nobody.
+        { "python3 -c 'import os, struct; e = lambda tag, perm, id=0xffffffff: struct.pack(\"<HHI\", tag, perm, id); "
+          "os.setxattr(\"/dev/null\", \"system.posix_acl_access\", struct.pack(\"<I\", 2) + e(1, 6) + e(2, 0, 65534) + e(4, 6) + e(0x10, 6) + e(0x20, 6))'",
+            "for user nobody opening it read-write fails with EACCES" },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.writes);

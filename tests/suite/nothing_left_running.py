@@ -13,8 +13,10 @@ mark is found too: once its parent is gone it becomes a child of the reaper,
 so anything below the reaper but not below a running ctest is left over.
 """
 
+import errno
 import os
 import shutil
+import pwd
 import stat
 import sys
 import time
@@ -194,7 +196,63 @@ def null_device_broken():
         return f"the character device {os.major(info.st_rdev)},{os.minor(info.st_rdev)}"
     if info.st_mode & 0o666 != 0o666:
         return f"the null device with mode {stat.S_IMODE(info.st_mode):04o}"
+    refused = null_device_refused()
+    if refused:
+        return f"the null device, but {refused}"
+    if os.geteuid() == 0:
+        refused = null_device_refused_to_nobody()
+        if refused:
+            return f"the null device, but for user nobody {refused}"
     return None
+
+
+def null_device_refused():
+    """Why opening /dev/null read-write, writing and reading it fails here (None when it works):
+    a nodev mount, a /dev that may not be searched, an access list, all with the mode 0666."""
+    try:
+        fd = os.open("/dev/null", os.O_RDWR | os.O_NOCTTY)
+    except OSError as error:
+        return f"opening it read-write fails with {errno.errorcode.get(error.errno, error.errno)} ({error.strerror})"
+    try:
+        if os.write(fd, b"x") != 1:
+            return "a write to it takes no byte"
+        if os.read(fd, 1) != b"":
+            return "a read from it gives bytes"
+    except OSError as error:
+        return f"using it fails with {errno.errorcode.get(error.errno, error.errno)} ({error.strerror})"
+    finally:
+        os.close(fd)
+    return None
+
+
+def null_device_refused_to_nobody():
+    """The same, tried in a child that has become user nobody: root may open what no other user can."""
+    try:
+        nobody = pwd.getpwnam("nobody")
+        uid, gid = nobody.pw_uid, nobody.pw_gid
+    except KeyError:
+        uid, gid = 65534, 65534
+    read_end, write_end = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.close(read_end)
+        said = "no user nobody to try it as"
+        try:
+            os.setgroups([])
+            os.setgid(gid)
+            os.setuid(uid)
+            said = null_device_refused() or ""
+        except OSError:
+            pass
+        os.write(write_end, said.encode())
+        os._exit(0)
+    os.close(write_end)
+    said = b""
+    while chunk := os.read(read_end, 256):
+        said += chunk
+    os.close(read_end)
+    os.waitpid(child, 0)
+    return said.decode() or None
 
 
 def main():
