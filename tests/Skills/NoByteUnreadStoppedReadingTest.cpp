@@ -76,7 +76,7 @@ TEST(NoByteUnreadStoppedReading, GeneratedNestingsThatRunAreHeld)
         QByteArray command = names[int(random() % names.size())] + " -fsSL %U | " + shells[int(random() % shells.size())];
         const int depth = 1 + k % 5;
         for (int level = 0; level < depth; ++level)
-            command = wrappers[int(random() % wrappers.size())] + quotedWord(command, random() % 2);
+            command = wrappers[int(random() % wrappers.size())] + quotedWord(command, level % 2 == 0);
         const int words = QList<int> { 0, 300, 700, 1500, 2500 }[int(random() % 5)];
         ++variants;
         ranCount += ranAndHeld(script("bash", filler(random, words) + command), http) ? 1 : 0;
