@@ -11,8 +11,30 @@ constexpr int maxDepth = 2;
 
 // Bytes the searches for a closing quote or parenthesis may still walk in
 // the text being read: past them an opener left unclosed makes no search
-// walk the rest of a long line again for every later one.
+// walk the rest of a long line again for every later one. Each search is
+// charged what it walked, so a line's closed quotes spend little.
 thread_local qsizetype searchBudget = 0;
+
+// Set where a reading stopped short of quoting a shell would still decode:
+// a search refused for want of budget, a quoted piece deeper than maxDepth.
+// What is left unread is then held, not taken as written.
+thread_local bool stoppedReading = false;
+
+// A search refused: its opener is read as a plain byte from here on.
+bool refused()
+{
+    if (searchBudget > 0)
+        return false;
+    stoppedReading = true;
+    return true;
+}
+
+// The walk from `from` that ended at `end` (-1: the line's end) charged.
+qsizetype charged(QByteArrayView line, qsizetype from, qsizetype end)
+{
+    searchBudget -= (end < 0 ? line.size() : end + 1) - from;
+    return end;
+}
 
 // Each byte's part in a line, looked up once: the readers below ask it of every byte.
 enum ByteClass : unsigned char { blankByte = 1, operatorByte = 2, quotingByte = 4, nameByte = 8 };
@@ -93,16 +115,15 @@ bool appendDecoded(QByteArray &out, unsigned value)
 // -1 where the line does not close it.
 qsizetype ansiEnd(QByteArrayView line, qsizetype from)
 {
-    if (searchBudget <= 0)
+    if (refused())
         return -1;
-    searchBudget -= line.size() - from;
     for (qsizetype at = from; at < line.size(); ++at) {
         if (line[at] == '\\')
             ++at;
         else if (line[at] == '\'')
-            return at;
+            return charged(line, from, at);
     }
-    return -1;
+    return charged(line, from, -1);
 }
 
 // bash's $'…': the text between the quotes decoded.
@@ -185,17 +206,16 @@ QByteArray decodeAnsi(QByteArrayView text)
 // nested openers; -1 where the line does not close it.
 qsizetype expansionEnd(QByteArrayView line, qsizetype at)
 {
-    if (searchBudget <= 0)
+    if (refused())
         return -1;
-    searchBudget -= line.size() - at;
     if (line[at] == '`') {
         for (qsizetype k = at + 1; k < line.size(); ++k) {
             if (line[k] == '\\')
                 ++k;
             else if (line[k] == '`')
-                return k;
+                return charged(line, at, k);
         }
-        return -1;
+        return charged(line, at, -1);
     }
     const char open = line[at + 1];
     const char close = open == '(' ? ')' : '}';
@@ -217,32 +237,31 @@ qsizetype expansionEnd(QByteArrayView line, qsizetype at)
         else if (c == open)
             ++depth;
         else if (c == close && --depth == 0)
-            return k;
+            return charged(line, at, k);
     }
-    return -1;
+    return charged(line, at, -1);
 }
 
 // The closing quote of "…" whose text starts at `from`, past escapes and the
 // expansions inside it; -1 where the line does not close it.
 qsizetype doubleQuoteEnd(QByteArrayView line, qsizetype from)
 {
-    if (searchBudget <= 0)
+    if (refused())
         return -1;
-    searchBudget -= line.size() - from;
     for (qsizetype at = from; at < line.size(); ++at) {
         const char c = line[at];
         if (c == '\\') {
             ++at;
         } else if (c == '"') {
-            return at;
+            return charged(line, from, at);
         } else if ((c == '$' && at + 1 < line.size() && (line[at + 1] == '(' || line[at + 1] == '{')) || c == '`') {
             const qsizetype end = expansionEnd(line, at);
             if (end < 0)
-                return -1;
+                return charged(line, from, -1);
             at = end;
         }
     }
-    return -1;
+    return charged(line, from, -1);
 }
 
 // "…"'s text as the shell reads it: a backslash drops only before $ ` " \.
@@ -347,6 +366,9 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
             return;
         }
         QByteArray quoted = raw.toByteArray();
+        // Deeper than read here: held where reading on could find it otherwise.
+        if (depth >= maxDepth && mayReadOtherwise(text))
+            stoppedReading = true;
         if (depth < maxDepth && !text.isEmpty()) {
             LineRead inner = readLine(text, depth + 1);
             const bool fits = quote == '\''
@@ -412,6 +434,9 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 const QByteArray text = decodeAnsi(raw);
                 word.decoded = word.decoded || raw.contains('\\');
                 piece(text, false);
+                // Its text is not read again as a line: held where that could find it otherwise.
+                if (holdsBlankOrSign(text) && mayReadOtherwise(text))
+                    stoppedReading = true;
                 if (!holdsBlankOrSign(text) && !text.isEmpty())
                     word.out.append(text);
                 else if (!text.contains('\'') && !text.contains('\\'))
@@ -706,6 +731,14 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
         out.to.push_back(map.fixed ? map.to : map.own(to));
         out.inner.push_back(map.fixed);
     };
+    // A line whose quoting was left unread, held by the reader.
+    const auto stop = [&](qsizetype from) {
+        const qsizetype own = map.fixed ? map.from : map.own(from);
+        if (out.stopped.empty() || out.stopped.back() != own)
+            out.stopped.push_back(own);
+        any = true;
+    };
+    bool walkRefused = false;
     // Pieces replaced by '.' on the line: their quotes glue nothing.
     qsizetype placeholders = 0;
     const auto endLine = [&](qsizetype end) {
@@ -715,13 +748,21 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
         };
         if (whole || ((spanned || own) && (joinedInWord || quotesBesides()))) {
             const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
+            stoppedReading = false;
             const LineRead line = quoting ? readLine(logical, 0) : LineRead { logical, false, false };
+            if (stoppedReading)
+                stop(start);
             const bool changed = line.glued || line.decoded || joinedInWord;
             any = any || (spanned && (whole || changed)) || (own && changed);
             if (whole || changed)
                 push(line.text, start, end);
         }
-        if (depth < maxDepth) {
+        if (depth >= maxDepth) {
+            for (const auto &[from, to] : pieces) {
+                if (mayReadOtherwise(pieceText(text.sliced(from, to - from))))
+                    stop(start);
+            }
+        } else {
             const Map inner = map.fixed ? map : Map { 0, nullptr, true, map.own(start), map.own(end) };
             for (const auto &[from, to] : pieces) {
                 const QByteArray text2 = pieceText(text.sliced(from, to - from));
@@ -793,8 +834,11 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
                         readAcross(handed, whole, depth, map.fixed ? map : Map { 0, &offsets }, out, any, mode,
                             own || handed != body, nested + 1);
                     }
-                } else if (whole) {
-                    push(body, bodyAt, bodyEnd);
+                } else {
+                    if (mayReadOtherwise(body))
+                        stop(bodyAt);
+                    if (whole)
+                        push(body, bodyAt, bodyEnd);
                 }
                 if (whole && bodyEnd < size)
                     push(text.sliced(bodyEnd, after - bodyEnd - (text[after - 1] == '\n' ? 1 : 0)), bodyEnd, after);
@@ -885,6 +929,12 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
             || (at + 1 < size && ((ansi && !mode.quoting.dash) || text[at + 1] == '(' || text[at + 1] == '{'));
         // Walks that reach no end are bounded: past the budget, an opener is a plain byte.
         const qsizetype close = construct && walked <= walkBudget ? constructEnd(text, at, mode.quoting) : -1;
+        // Refused, not unclosed: held once where the rest could read otherwise.
+        if (construct && walked > walkBudget && !walkRefused) {
+            walkRefused = true;
+            if (mayReadOtherwise(text.sliced(at)))
+                stop(start);
+        }
         walked += (close < 0 ? size : close) - at;
         if (close < 0) {
             // Left open to the end: read as a plain byte, as a line's reading does.
@@ -1006,7 +1056,12 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
         // where only changed lines are kept, one that cannot change is not read.
         const bool quoting = logical.contains('\\') || logical.contains('\'') || logical.contains('"');
         const bool asked = quoting && (whole || joinedInWord || mayReadOtherwise(logical));
+        stoppedReading = false;
         const LineRead line = asked ? readLine(logical, 0) : LineRead {};
+        if (stoppedReading && (!whole || joinedInWord || mayReadOtherwise(logical))) {
+            reading.stopped.push_back(start);
+            any = true;
+        }
         // A line joined at a blank reads as its lines did, one after the other.
         const bool changed = line.glued || line.decoded || joinedInWord;
         any = any || (whole ? joinedInWord || line.decoded : changed);

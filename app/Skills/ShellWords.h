@@ -34,6 +34,10 @@ struct Reading
     // readAcrossLines: whether each line was read from a quoted piece's
     // text read again (mapped to its outer line's span); empty for read().
     std::vector<bool> inner;
+    // The offsets of lines (as from) whose quoting the reading stopped short
+    // of: a piece nested deeper than it follows, a search past its budget.
+    // A shell decodes what is left there, so such a line is held unread.
+    std::vector<qsizetype> stopped;
 };
 
 // The lines a shell reads otherwise than written: joined by a backslash

@@ -728,6 +728,16 @@ public:
                 [&](qsizetype at, const SourceLine &line) { return at < line.text.data() - m_text.data(); });
             return after == m_lines.cbegin() ? std::size_t(0) : std::size_t(after - m_lines.cbegin() - 1);
         };
+        // Quoting the reading stopped short of, which a shell still decodes:
+        // held as text the review could not read, whatever the rest says. A
+        // data file's bytes are no lines: their quotes pair by chance.
+        for (const qsizetype offset : m_data ? std::vector<qsizetype> {} : reading.stopped) {
+            m_index = m_spanFirst = m_spanLast = lineAt(offset);
+            add(m_lines[m_index].text,
+                { SecurityCategory::minifiedOrObfuscated, S::critical, "obfuscation", 0.90,
+                    "This file could not be scanned: a line's quoting is nested deeper, or takes longer to "
+                    "read, than the review follows." });
+        }
         qsizetype start = 0;
         for (std::size_t k = 0; k < reading.from.size(); ++k) {
             const qsizetype end = reading.text.indexOf('\n', start);
@@ -737,11 +747,12 @@ public:
         }
         std::vector<MultiNeedleMatcher::Match> matches(texts.size());
         matcher().matchEach(texts, matches);
-        // Only the rules that read a shell's words: a line joined from a
-        // paragraph's lines says no more in prose than its lines did.
+        // Only the rules that read a shell's words, every one that names a
+        // program (rm, curl, nc): a line joined from a paragraph's lines says
+        // no more in prose than its lines did.
         constexpr std::uint32_t shellRules = SecurityScanNeedles::credential | SecurityScanNeedles::process
             | SecurityScanNeedles::downloader | SecurityScanNeedles::remoteInstallPipe
-            | SecurityScanNeedles::reverseShell;
+            | SecurityScanNeedles::reverseShell | SecurityScanNeedles::networkTerm | SecurityScanNeedles::filesystem;
         for (std::size_t k = 0; k < texts.size(); ++k) {
             if (!(matches[k].groups & shellRules) && matches[k].ascii)
                 continue;
