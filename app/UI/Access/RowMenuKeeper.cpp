@@ -1,6 +1,7 @@
 #include "UI/Access/RowMenuKeeper.h"
 
 #include "UI/Access/ItemViewFocus.h"
+#include "UI/Access/RowIdentity.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,44 +13,6 @@
 #include <memory>
 
 namespace {
-
-QString identityOf(const QModelIndex &index)
-{
-    const QVariant id = index.data(RowMenuKeeper::identityRole);
-    if (id.isValid() && !id.toString().isEmpty())
-        return QStringLiteral("#") + id.toString();
-    return QStringLiteral("=") + index.data(Qt::DisplayRole).toString();
-}
-
-// The row nearest `row` (itself, else the closest above, else below) that
-// the keys can rest on: a heading that only titles the rows under it is no
-// place to leave them, and its words may repeat a row's.
-QModelIndex nearestStop(const QAbstractItemModel *model, const QModelIndex &parent, int row)
-{
-    const int rows = model->rowCount(parent);
-    const auto isStop = [&](int at) {
-        const Qt::ItemFlags flags = model->flags(model->index(at, 0, parent));
-        return flags.testFlag(Qt::ItemIsEnabled) && flags.testFlag(Qt::ItemIsSelectable);
-    };
-    for (int distance = 0; distance < rows; ++distance) {
-        if (row - distance >= 0 && isStop(row - distance))
-            return model->index(row - distance, 0, parent);
-        if (row + distance < rows && distance > 0 && isStop(row + distance))
-            return model->index(row + distance, 0, parent);
-    }
-    return model->index(row, 0, parent);
-}
-
-// From the view's root down to the row: what each row is, and where it was.
-void describeRow(const QModelIndex &row, const QModelIndex &root, QStringList &identity, QList<int> &place)
-{
-    identity.clear();
-    place.clear();
-    for (QModelIndex index = row; index.isValid() && index != root; index = index.parent()) {
-        identity.prepend(identityOf(index));
-        place.prepend(index.row());
-    }
-}
 
 // Keeps one view's current row on the row a menu item acted on, each time
 // the view is filled again, until the person moves on.
@@ -145,29 +108,7 @@ private:
     // The row now showing what the kept row was, else the one now in its place.
     QModelIndex find() const
     {
-        QAbstractItemModel *model = m_view->model();
-        QModelIndex parent = m_view->rootIndex();
-        QModelIndex found;
-        for (qsizetype level = 0; level < m_identity.size(); ++level) {
-            const int rows = model->rowCount(parent);
-            const int was = m_place.at(level);
-            QModelIndex match;
-            // Of rows alike, the one nearest where it was.
-            for (int row = 0; row < rows; ++row) {
-                const QModelIndex candidate = model->index(row, 0, parent);
-                if (identityOf(candidate) == m_identity.at(level)
-                    && (!match.isValid() || qAbs(row - was) < qAbs(match.row() - was)))
-                    match = candidate;
-            }
-            if (!match.isValid()) {
-                if (rows > 0)
-                    return nearestStop(model, parent, qMin(was, rows - 1));
-                return found;
-            }
-            found = match;
-            parent = match;
-        }
-        return found;
+        return RowIdentity::find(m_view->model(), m_view->rootIndex(), { m_identity, m_place }, true);
     }
 
     void restore()
@@ -258,7 +199,9 @@ bool RowMenuKeeper::eventFilter(QObject *watched, QEvent *event)
             row = view->indexAt(at);
         }
         m_view = view;
-        describeRow(row, view->rootIndex(), m_identity, m_place);
+        const RowIdentity::Path path = RowIdentity::pathOf(row, view->rootIndex());
+        m_identity = path.identity;
+        m_place = path.place;
         m_viewHadKeys = view->hasFocus();
         // Only a menu shown while the event is delivered is the row's.
         QTimer::singleShot(0, this, [this] { m_view.clear(); });

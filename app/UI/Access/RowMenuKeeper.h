@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Access/RowIdentity.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -28,7 +30,7 @@ public:
     // A role a model may answer to tell its rows apart where their words may
     // not (two prompts of one name); rows without it are known by their
     // words and those of the rows they sit in.
-    static constexpr int identityRole = Qt::UserRole + 720;
+    static constexpr int identityRole = RowIdentity::identityRole;
 
     // Once per application; later calls do nothing.
     static void installEverywhere();

@@ -34,6 +34,7 @@
 #include "UI/Access/SteadyCaret.h"
 #include "UI/Access/ModalOnTop.h"
 #include "UI/Access/RowMenuKeeper.h"
+#include "UI/Access/RowsKeptByIdentity.h"
 #include "UI/Access/TruthfulStates.h"
 #include "UI/Access/UnseenChanges.h"
 #include "UI/Access/TabsOnTheBus.h"
@@ -115,6 +116,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ItemViewFocus::installEverywhere();
     TruthfulStates::installEverywhere();
     RowMenuKeeper::installEverywhere();
+    RowsKeptByIdentity::installEverywhere();
     // The library model lives as long as the application, with the shared
     // pending-save coordinator and the recovery copies under recovery/sops.
     m_library = std::make_unique<LibraryModel>(nullptr, SOPRecoveryStore::atStorageRoot());
