@@ -11,6 +11,7 @@
 #include "Support/TypedKeys.h"
 #include "Support/XServerAnswered.h"
 #include "UI/Access/RowIdentity.h"
+#include "UI/Access/TreeRows.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Library/LibraryDetailView.h"
 #include "UI/Shell/MainWindow.h"
@@ -27,6 +28,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QListView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
 #include <QTreeView>
@@ -108,13 +110,16 @@ protected:
         const QString what = place + QStringLiteral(": ")
             + QString::fromLatin1(view->metaObject()->className()) + QStringLiteral(" \"")
             + QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name) + QLatin1Char('"');
-        const QModelIndex leave = rowToLeave(view);
         QWidget *elsewhere = somewhereElse(view);
-        if (!leave.isValid() || !elsewhere)
+        if (!elsewhere)
             return {};
         view->setFocus(Qt::TabFocusReason);
         if (!waitUntil([&] { return view->hasFocus(); }, 10000))
             return what + QStringLiteral(" never took the keys");
+        openClosedRows(view);
+        const QModelIndex leave = rowToLeave(view);
+        if (!leave.isValid())
+            return {};
         view->selectionModel()->setCurrentIndex(leave, QItemSelectionModel::NoUpdate);
         const RowIdentity::Path left = RowIdentity::pathOf(leave, view->rootIndex());
         const QString leftWords = rowText(leave);
@@ -167,6 +172,26 @@ protected:
             return what + QStringLiteral(": back on \"") + rowText(now) + QStringLiteral("\", a reader heard \"")
                 + heard + QLatin1Char('"');
         return {};
+    }
+
+    // Rows that open (a group of skills, of prompts) opened with Right, as a person does.
+    void openClosedRows(QAbstractItemView *view)
+    {
+        if (auto *tree = qobject_cast<QTreeView *>(view)) {
+            tree->expandAll();
+            return;
+        }
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            if (!index.data(TreeRows::expandableRole).toBool() || index.data(TreeRows::expandedRole).toBool())
+                continue;
+            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            const int rows = view->model()->rowCount(view->rootIndex());
+            if (!pressKeys({ QStringLiteral("Right") }))
+                return;
+            if (!waitUntil([&] { return view->model()->rowCount(view->rootIndex()) != rows && settle(); }, 5000))
+                continue;
+        }
     }
 
     QStringList walkEveryView(const QString &place)
@@ -234,8 +259,7 @@ TEST_F(KeysCloseAndLandOnTheSameRowX11Test, EveryListRefilledKeepsTheRowThePerso
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     // The walk refilled the skills tree and the prompts list at least.
     const QString reached = walked.join(QStringLiteral(", "));
-    EXPECT_TRUE(walked.contains(QStringLiteral("QListView:Skills"))
-        || reached.contains(QStringLiteral("QListView:"))) << reached.toStdString();
+    EXPECT_TRUE(reached.contains(QStringLiteral("QListView:"))) << reached.toStdString();
     EXPECT_TRUE(reached.contains(QStringLiteral("QListWidget:"))) << reached.toStdString();
     EXPECT_TRUE(closing.stuck().isEmpty()) << closing.stuck().join('\n').toStdString();
 }
@@ -266,11 +290,12 @@ TEST_F(KeysCloseAndLandOnTheSameRowX11Test, ASkillSavedLeavesTheTreeOnThatSkill)
         return QModelIndex();
     };
     ASSERT_TRUE(waitUntil([&] {
-        return tree->isVisible() && editor->isVisible() && editor->slug() == QStringLiteral("refund-helper")
-            && skillRow().isValid() && skillRow().row() > 0;
+        return tree->isVisible() && editor->isVisible() && editor->slug() == QStringLiteral("refund-helper");
     }));
     tree->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return tree->hasFocus(); }, 10000));
+    openClosedRows(tree);
+    ASSERT_TRUE(waitUntil([&] { return skillRow().isValid() && skillRow().row() > 0; }));
     tree->selectionModel()->setCurrentIndex(skillRow(), QItemSelectionModel::NoUpdate);
 
     // Into the description with a click, a word typed, and Ctrl+S.
@@ -299,8 +324,8 @@ TEST_F(KeysCloseAndLandOnTheSameRowX11Test, ASkillSavedLeavesTheTreeOnThatSkill)
         if (event.detail1 == 1)
             heard = event.name;
     }
-    EXPECT_EQ(tree->currentIndex().data(Qt::DisplayRole).toString(), QStringLiteral("Refund helper"));
-    EXPECT_EQ(heard, QStringLiteral("Refund helper"));
+    EXPECT_EQ(tree->currentIndex().data(Qt::DisplayRole).toString().toStdString(), "Refund helper");
+    EXPECT_EQ(heard.toStdString(), "Refund helper") << focusEvents.describe().toStdString();
 }
 
 } // namespace
