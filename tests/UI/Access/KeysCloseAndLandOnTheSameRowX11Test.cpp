@@ -314,8 +314,9 @@ TEST_F(KeysCloseAndLandOnTheSameRowX11Test, ASkillSavedLeavesTheTreeOnThatSkill)
     ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
     // Shift+Tab from the editor until the keys are in the tree.
     for (int presses = 0; presses < 40 && !tree->hasFocus(); ++presses) {
+        QWidget *before = QApplication::focusWidget();
         ASSERT_TRUE(pressKeys({ QStringLiteral("shift+Tab") }));
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before && settle(); }, 10000));
     }
     ASSERT_TRUE(tree->hasFocus());
     ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
