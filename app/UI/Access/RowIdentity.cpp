@@ -9,7 +9,9 @@ QString of(const QModelIndex &index)
     const QVariant id = index.data(identityRole);
     if (id.isValid() && !id.toString().isEmpty())
         return QStringLiteral("#") + id.toString();
-    return QStringLiteral("=") + index.data(Qt::DisplayRole).toString();
+    const QString words = index.data(Qt::DisplayRole).toString();
+    // A row drawn by a widget has no words of its own: the words it speaks stand for them.
+    return QStringLiteral("=") + (words.isEmpty() ? index.data(Qt::AccessibleTextRole).toString() : words);
 }
 
 Path pathOf(const QModelIndex &row, const QModelIndex &root)

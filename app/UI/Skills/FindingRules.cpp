@@ -35,6 +35,53 @@ std::optional<SecurityFinding> selectionAfterListWrite(const QList<SecurityFindi
     return current;
 }
 
+QString stableKey(const SecurityFinding &finding)
+{
+    const QString line = finding.line ? QString::number(*finding.line) : QString();
+    return QStringList { finding.category, finding.detector, finding.filePath, line, finding.snippet }.join(
+        QChar(0x1f));
+}
+
+std::optional<SecurityFinding> selectionKept(const QList<SecurityFinding> &before,
+    const QList<SecurityFinding> &after, const std::optional<SecurityFinding> &selected)
+{
+    if (!selected || after.isEmpty())
+        return std::nullopt;
+    const auto listedAs = [&](const SecurityFinding &wanted) -> std::optional<SecurityFinding> {
+        for (const SecurityFinding &finding : after) {
+            if (finding.id == wanted.id)
+                return finding;
+        }
+        const QString key = stableKey(wanted);
+        for (const SecurityFinding &finding : after) {
+            if (stableKey(finding) == key)
+                return finding;
+        }
+        return std::nullopt;
+    };
+    if (auto same = listedAs(*selected))
+        return same;
+    qsizetype was = -1;
+    for (qsizetype at = 0; at < before.size() && was < 0; ++at) {
+        if (before.at(at).id == selected->id || stableKey(before.at(at)) == stableKey(*selected))
+            was = at;
+    }
+    if (was < 0)
+        return after.first();
+    // Of the rows that stood around it, the nearest one still listed (above before below).
+    for (qsizetype distance = 1; distance < before.size(); ++distance) {
+        if (was - distance >= 0) {
+            if (auto near = listedAs(before.at(was - distance)))
+                return near;
+        }
+        if (was + distance < before.size()) {
+            if (auto near = listedAs(before.at(was + distance)))
+                return near;
+        }
+    }
+    return after.at(qMin(was, after.size() - 1));
+}
+
 QString location(const SecurityFinding &finding)
 {
     if (!finding.line)

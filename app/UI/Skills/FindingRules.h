@@ -21,6 +21,17 @@ QList<SecurityFinding> filtered(const QList<SecurityFinding> &findings, const QS
 std::optional<SecurityFinding> selectionAfterListWrite(const QList<SecurityFinding> &listed,
     const std::optional<QUuid> &row, const std::optional<SecurityFinding> &current);
 
+// What a finding is apart from its generated id, which a rescan renews:
+// its rule, file, line and matched text.
+QString stableKey(const SecurityFinding &finding);
+
+// The finding to stay on once the listed findings change from `before` to
+// `after` (a filter, a rescan): the same finding where it is still listed
+// (by id, else by its stable key), else the listed one nearest where it
+// stood, else none when nothing is listed.
+std::optional<SecurityFinding> selectionKept(const QList<SecurityFinding> &before,
+    const QList<SecurityFinding> &after, const std::optional<SecurityFinding> &selected);
+
 // "path" or "path:line".
 QString location(const SecurityFinding &finding);
 // The category's explainer, or the general one for a category the table lacks.

@@ -1,5 +1,7 @@
 #include "UI/Skills/ReviewDetailRules.h"
 
+#include "UI/Skills/FindingRules.h"
+
 #include "Skills/RepositoryAddress.h"
 
 namespace ReviewDetailRules {
@@ -65,7 +67,12 @@ AfterRecord recordChanged(
         after = AfterRecord::reloadFiles;
     }
     if (next.report.scannedAt != previous.report.scannedAt) {
-        state.selectedFinding.reset();
+        // A rescan renews every finding's id: the person stays on the same
+        // finding where it is still found, else on the nearest one.
+        state.selectedFinding = next.id == previous.id
+            ? FindingRules::selectionKept(FindingRules::filtered(previous.report.findings, state.findingQuery),
+                  FindingRules::filtered(next.report.findings, state.findingQuery), state.selectedFinding)
+            : std::nullopt;
         after = AfterRecord::reloadFiles;
     }
     return after;

@@ -2,6 +2,7 @@
 
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/AccessibleRows.h"
+#include "UI/Access/RowIdentity.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/FindingDetail.h"
@@ -95,6 +96,7 @@ void ReviewFindingsTab::render(const QList<SecurityFinding> &findings, const QSt
         m_list->clear();
         for (const SecurityFinding &finding : m_listed) {
             auto *item = new QListWidgetItem(m_list);
+            item->setData(RowIdentity::identityRole, FindingRules::stableKey(finding));
             AccessibleRows::setRowWidget(
                 m_list, item, new FindingRow(finding), FindingRow::accessibleText(finding));
         }

@@ -1,6 +1,7 @@
 #include "UI/Skills/ReviewListView.h"
 
 #include "UI/Access/AccessibleRows.h"
+#include "UI/Access/RowIdentity.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Skills/ReviewListRow.h"
@@ -46,6 +47,7 @@ void ReviewListView::setReviews(const QList<ExternalSkillReview> &reviews)
     m_list->clear();
     for (const ExternalSkillReview &review : reviews) {
         auto *item = new QListWidgetItem(m_list);
+        item->setData(RowIdentity::identityRole, uuidText(review.id));
         AccessibleRows::setRowWidget(
             m_list, item, new ReviewListRow(review), ReviewListRow::accessibleText(review));
     }

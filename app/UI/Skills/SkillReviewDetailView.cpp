@@ -99,6 +99,12 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
             m_reveal(m_review->packagePath);
     });
     connect(m_findings, &ReviewFindingsTab::queryEdited, this, [this](const QString &query) {
+        // The detail follows the row the person is on: a filter that hides it moves both to the nearest row.
+        if (m_review) {
+            const QList<SecurityFinding> &findings = m_review->report.findings;
+            m_state.selectedFinding = FindingRules::selectionKept(FindingRules::filtered(findings, m_state.findingQuery),
+                FindingRules::filtered(findings, query), m_state.selectedFinding);
+        }
         m_state.findingQuery = query;
         render();
     });
