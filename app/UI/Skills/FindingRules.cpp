@@ -66,8 +66,9 @@ std::optional<SecurityFinding> selectionKept(const QList<SecurityFinding> &befor
         if (before.at(at).id == selected->id || stableKey(before.at(at)) == stableKey(*selected))
             was = at;
     }
+    // Not a row the person could have been on: no place to keep.
     if (was < 0)
-        return after.first();
+        return std::nullopt;
     // Of the rows that stood around it, the nearest one still listed (above before below).
     for (qsizetype distance = 1; distance < before.size(); ++distance) {
         if (was - distance >= 0) {

@@ -28,7 +28,7 @@ QString stableKey(const SecurityFinding &finding);
 // The finding to stay on once the listed findings change from `before` to
 // `after` (a filter, a rescan): the same finding where it is still listed
 // (by id, else by its stable key), else the listed one nearest where it
-// stood, else none when nothing is listed.
+// stood; none when nothing is listed or `selected` was not listed before.
 std::optional<SecurityFinding> selectionKept(const QList<SecurityFinding> &before,
     const QList<SecurityFinding> &after, const std::optional<SecurityFinding> &selected);
 

@@ -162,6 +162,49 @@ TEST(ReviewDetailRulesTest, ResetRulesForANewRecordAndANewScan)
     EXPECT_EQ(reread.notesDraft, "typed");
 }
 
+TEST(FindingRulesTest, SelectionKeptThroughARescanAndAFilter)
+{
+    const auto hit = [](const char *path, qint64 line) {
+        SecurityFinding finding = findingRecord(SecuritySeverity::high, "remote-install-script", path, line, "r", "network");
+        finding.snippet = QStringLiteral("curl x | sh");
+        return finding;
+    };
+    const QList<SecurityFinding> listed { hit("a.sh", 1), hit("a.sh", 2), hit("b.sh", 3), hit("SKILL.md", 7) };
+    // A rescan renews every id: the same rule, file, line and text is the same finding.
+    QList<SecurityFinding> rescanned = listed;
+    for (SecurityFinding &finding : rescanned)
+        finding.id = QUuid::createUuid();
+    const auto kept = FindingRules::selectionKept(listed, rescanned, listed.at(2));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->id, rescanned.at(2).id);
+
+    struct Case
+    {
+        const char *what;
+        qsizetype on;
+        QList<qsizetype> left;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        { "still listed", 1, { 0, 1, 3 }, 1 },
+        { "hidden: the nearest above", 3, { 0, 1 }, 1 },
+        { "hidden: nearer below than above", 2, { 0, 3 }, 3 },
+        { "hidden, first row: the one below", 0, { 2, 3 }, 2 },
+        { "nothing listed", 2, {}, std::nullopt },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        QList<SecurityFinding> after;
+        for (qsizetype at : test.left)
+            after << listed.at(at);
+        const auto now = FindingRules::selectionKept(listed, after, listed.at(test.on));
+        ASSERT_EQ(now.has_value(), test.expected.has_value());
+        if (now) {
+            EXPECT_EQ(now->id, listed.at(*test.expected).id);
+        }
+    }
+}
+
 TEST(FindingRulesTest, FilterSearchesCategoryPathReasonAndDetectorOnly)
 {
     const QList<SecurityFinding> findings {
