@@ -66,7 +66,8 @@ AfterRecord recordChanged(
         state.notesDraft = next.notes.value_or(QString());
         after = AfterRecord::reloadFiles;
     }
-    if (next.report.scannedAt != previous.report.scannedAt) {
+    // A scan's time may repeat within a second: its new findings tell it too.
+    if (next.report.scannedAt != previous.report.scannedAt || next.report.findings != previous.report.findings) {
         // A rescan renews every finding's id: the person stays on the same
         // finding where it is still found, else on the nearest one.
         state.selectedFinding = next.id == previous.id

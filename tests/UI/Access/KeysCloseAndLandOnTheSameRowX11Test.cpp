@@ -373,10 +373,11 @@ TEST_F(KeysCloseAndLandOnTheSameRowX11Test, FindingsKeepThePersonsRowThroughAFil
         return all;
     };
     const auto rescan = [&] {
-        const QDateTime was = detail->review()->report.scannedAt;
+        // Each scan gives its findings new ids (its time may repeat within a second).
+        const QUuid was = detail->review()->report.findings.value(0).id;
         detail->header()->rescanButton()->click();
         return waitUntil([&] {
-            return detail->review()->report.scannedAt != was && !detail->state().isRescanning && settle();
+            return detail->review()->report.findings.value(0).id != was && !detail->state().isRescanning && settle();
         }, 30000);
     };
     // The findings as the scanner reads the package now.
