@@ -1,5 +1,6 @@
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include "UI/Access/ReaderKeysFirst.h"
 #include "UI/Terminal/TerminalAccessible.h"
 
 #include <QAccessible>
@@ -113,6 +114,8 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     : QWidget(parent)
 {
     TerminalAccessible::install();
+    // A reader's key that reached the program would be typed into it.
+    ReaderKeysFirst::install();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
     setFont(font);
@@ -286,6 +289,8 @@ void TerminalEmulatorWidget::keepTold(std::vector<Row> rows, int caret)
     m_toldText = lines.join(QLatin1Char('\n'));
     m_toldCursor = toldAboveLength() + caret;
     m_toldLayout = std::move(rows);
+    m_toldRowContinued.clear();
+    ++m_toldVersion;
 }
 
 int TerminalEmulatorWidget::toldAboveLength() const
@@ -537,6 +542,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         return;
     }
     std::vector<QString> told = std::exchange(m_toldRows, now);
+    int continuedAt = -1; // where a told row with text went on, in the told text
     // The rows told above the screen last time go now, before anything new
     // is told: the rest is told as if they never were.
     const std::vector<QString> above = std::exchange(m_toldAbove, {});
@@ -587,8 +593,16 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
             // is told with the rows after it, as one insertion: of several,
             // Orca speaks only the last.
             QString ending = rows[told.size() - 1].mid(told.back().size());
-            if (rows.size() > told.size())
+            if (rows.size() > told.size()) {
                 ending += QLatin1Char('\n') + joined(rows, told.size());
+                // Orca widens an insertion of several lines to whole lines:
+                // from the told row's start it would say the prompt again.
+                // The text told from here on (rows scrolled off, then the
+                // screen: `rows`) starts a line where the told row went on.
+                const size_t continued = told.size() - 1;
+                continuedAt = int(joined(std::vector<QString>(rows.begin(), rows.begin() + qsizetype(continued))).size())
+                    + (continued > 0 ? 1 : 0) + int(told.back().size());
+            }
             tellGoneThenNew(toldText, { ending }, aboveText);
         }
     } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
@@ -616,6 +630,8 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         }
     }
     keepTold(std::move(shown), caret);
+    if (continuedAt >= 0)
+        m_toldRowContinued.push_back(continuedAt);
     QAccessibleTextCursorEvent caretMoved(this, m_toldCursor);
     QAccessible::updateAccessibility(&caretMoved);
 }

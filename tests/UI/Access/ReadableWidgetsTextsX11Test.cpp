@@ -969,6 +969,107 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     EXPECT_LT(progressUntold, 1000);
 }
 
+// A prompt told, then the program going on in its row with more rows (the
+// command's echo and its output, a question's choices, the next prompt):
+// Orca's terminal script widens an insertion of several lines to whole lines
+// from the line its first character is in, and said the prompt again with
+// every such output. Read here as Orca reads each insertion when it comes,
+// every word is heard once.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalsPromptIsHeardOnceWhenItsRowGoesOn)
+{
+    TerminalEmulatorWidget terminal;
+    AccessibleEventListener listener;
+    listener.widenAsOrca();
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Prompts gone on"), listener,
+        { QStringLiteral("object:text-changed"), QStringLiteral("object:text-caret-moved") }));
+    QWidget *marks = app.window->centralWidget();
+    QStringList words;
+    for (const unsigned seed : { 3U, 11U }) {
+        std::mt19937 random(seed);
+        for (int trial = 0; trial < 6; ++trial) {
+            const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
+            terminal.feed("\x1b[2J\x1b[H");
+            ASSERT_TRUE(toldAll(&terminal));
+            // A row of output first, now and then, then the prompt, told
+            // once the output is quiet.
+            if (random() % 2 == 0) {
+                words << tag + QStringLiteral("before");
+                terminal.feed(words.back().toUtf8() + "\r\n");
+            }
+            words << tag + QStringLiteral("P$");
+            terminal.feed(words.back().toUtf8() + " ");
+            ASSERT_TRUE(toldAll(&terminal));
+            // The row goes on, with rows after it: a few, or more than the
+            // screen holds; now and then a new prompt at the end.
+            words << tag + QStringLiteral("cmd");
+            QByteArray bytes = words.back().toUtf8();
+            const int rows = trial % 3 == 2 ? terminal.rows() + 3 : 1 + int(random() % 3);
+            for (int row = 0; row < rows; ++row) {
+                words << tag + QStringLiteral("r%1").arg(row);
+                bytes += "\r\n" + words.back().toUtf8();
+            }
+            if (random() % 2 == 0) {
+                words << tag + QStringLiteral("Q$");
+                bytes += "\r\n" + words.back().toUtf8() + " ";
+            }
+            terminal.feed(bytes);
+            ASSERT_TRUE(toldAll(&terminal));
+            // Orca reads each insertion when it comes: the told text stays
+            // as it is until then.
+            ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+        }
+    }
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role == QStringLiteral("terminal") && event.type.endsWith(QStringLiteral(":insert")))
+            heard << event.heard;
+    }
+    QStringList faults;
+    for (const QString &word : words) {
+        int times = 0;
+        for (const QString &insertion : heard)
+            times += int(insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).count(word));
+        if (times != 1)
+            faults << QStringLiteral("%1 heard %2 times").arg(word).arg(times);
+    }
+    EXPECT_EQ(faults.join('\n').toStdString(), "") << heard.join('\n').toStdString();
+}
+
+// Orca's own keys (flat review on the keypad, Insert with a key) are asked
+// about over the bus before the window gets them. A reader busy with the
+// terminal's streaming output answers later than a tenth of a second, and
+// Qt's bridge then handed the key to the terminal, which sent it to the
+// program. A reader that answers late still keeps its key; the person's
+// keys after it reach the program, in order.
+TEST_F(ReadableWidgetsTextsX11Test, TheReadersOwnKeysNeverReachTheTerminalsProgram)
+{
+    TerminalEmulatorWidget terminal;
+    QByteArray typed;
+    QObject::connect(&terminal, &TerminalEmulatorWidget::keyboardOutput, [&](const QByteArray &bytes) { typed += bytes; });
+    terminal.setWindowTitle(QStringLiteral("Reader keys"));
+    terminal.show();
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&terminal));
+    terminal.activateWindow();
+    terminal.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal.isActiveWindow() && terminal.hasFocus(); }, 15000));
+    // The keypad's 8 with Num Lock off (Orca's "previous line" in flat
+    // review), and Insert (Orca's own modifier on the desktop layout).
+    constexpr quint32 keypadUp = 0xff97;
+    constexpr quint32 insert = 0xff63;
+    AccessibleEventListener reader;
+    ASSERT_TRUE(reader.startTakingKeys(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") },
+        400, { keypadUp, insert }));
+    // The bridge knows the reader listens once the reader hears it.
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(reader.heardUpToNow(marks) || reader.heardUpToNow(marks));
+    // Output streams while the keys are pressed.
+    for (int row = 0; row < 40; ++row)
+        terminal.feed("streaming row " + QByteArray::number(row) + "\r\n");
+    ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("a"), QStringLiteral("Insert"), QStringLiteral("z") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('z'); }, 20000)) << typed.toStdString();
+    EXPECT_EQ(typed.toStdString(), "az");
+}
+
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
 // a row, a rewrite some rows up and back, lines written into a scroll
 // region, new rows, now and then a clear. After each telling the events, put
