@@ -551,9 +551,9 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
     m_sinceTold.start();
     // Places and lengths are told in characters (TerminalAccessible says so).
     if (lost > 0 && !switched) {
-        // Every told row went off the top, and rows after them before the
-        // oldest kept: those never told are summed up in one line of their
-        // own, told with the rest and gone with it.
+        // More rows went off the top than are kept, every told row among
+        // them: those never told and not kept are summed up in one line of
+        // their own, told with the rest and gone with it.
         // A told empty last row is where the output began: the first row
         // after the told ones is written on it.
         const bool openRow = !told.empty() && told.back().isEmpty();
@@ -561,13 +561,29 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         if (openRow)
             gone.pop_back();
         const int unheard = std::max(0, lost - int(gone.size()));
+        // The told rows went off first: those not dropped yet are still
+        // among the rows kept, and only what went on in the last of them
+        // is new. Told again, a reader says them twice.
+        std::vector<QString> fresh = pushed;
+        const size_t toldKept = gone.size() > size_t(lost) ? gone.size() - size_t(lost) : 0;
+        if (toldKept > 0) {
+            QString wentOn;
+            if (!openRow) {
+                const QString &last = fresh[toldKept - 1];
+                wentOn = last.startsWith(told.back()) ? last.mid(told.back().size()) : last;
+            }
+            fresh.erase(fresh.begin(), fresh.begin() + qsizetype(toldKept));
+            if (!wentOn.isEmpty())
+                fresh.insert(fresh.begin(), wentOn);
+        }
         std::vector<QString> added;
         if (unheard > 0) {
             added.push_back(unheard == 1 ? tr("1 line scrolled past") : tr("%1 lines scrolled past").arg(unheard));
             gone.push_back(added.back());
         }
-        added.insert(added.end(), rows.begin(), rows.end());
-        gone.insert(gone.end(), pushed.begin(), pushed.end());
+        added.insert(added.end(), fresh.begin(), fresh.end());
+        added.insert(added.end(), now.begin(), now.end());
+        gone.insert(gone.end(), fresh.begin(), fresh.end());
         // The rows scrolled off stay above the screen, with the count line,
         // until the next telling.
         m_toldAbove = gone;

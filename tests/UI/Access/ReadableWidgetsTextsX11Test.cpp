@@ -824,8 +824,10 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     };
     // The words of each burst: the output, and a prompt written later.
     std::vector<QStringList> bursts;
+    std::vector<QStringList> floods;
     for (const unsigned seed : { 1U, 7U }) {
         std::mt19937 random(seed);
+        std::mt19937 floodRandom(seed + 100);
         // Eight trials or more, until every start has met every way of
         // writing (whole, cut anywhere, cut inside its first row, paused
         // inside its first row longer than output pauses).
@@ -875,6 +877,39 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
             }
             gap(150);
             ASSERT_TRUE(toldAll(&terminal));
+            // Now and then a flood over the rows told: a little more, or far
+            // more, than the rows kept between two tellings. Rows summed up
+            // as scrolled past are not heard; none is heard twice, and the
+            // rows told before it are not told again with it.
+            if (trial % 4 == 1) {
+                // Half a screen told first: most of the screen told when
+                // the flood comes.
+                QStringList before;
+                QByteArray bytes;
+                for (int row = 0; row < terminal.rows() / 2; ++row) {
+                    before << tag + QStringLiteral("b%1").arg(row);
+                    bytes += before.back().toUtf8() + "\r\n";
+                }
+                feed(bytes);
+                bursts.push_back(before);
+                gap(150);
+                ASSERT_TRUE(toldAll(&terminal));
+                // The screen and the rows kept scrolled off, give or take
+                // a quarter screen; or three times as many.
+                const int kept = terminal.rows() * 5;
+                const int quarter = std::max(1, terminal.rows() / 4);
+                const int count = floodRandom() % 4 == 0 ? kept * 3 : kept - quarter + int(floodRandom() % unsigned(2 * quarter));
+                bytes.clear();
+                QStringList rows;
+                for (int row = 0; row < count; ++row) {
+                    rows << tag + QStringLiteral("f%1").arg(row);
+                    bytes += rows.back().toUtf8() + "\r\n";
+                }
+                feed(bytes);
+                floods.push_back(rows);
+                gap(150);
+                ASSERT_TRUE(toldAll(&terminal));
+            }
         }
     }
     // A progress row on a new row, rewritten faster than output pauses.
@@ -947,12 +982,23 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
         if (carrying.size() > 1)
             faults << QStringLiteral("one burst told in %1 insertions: ").arg(carrying.size()) + carrying.join(QStringLiteral(" | "));
     }
+    for (const QStringList &rows : floods) {
+        for (const QString &word : rows) {
+            const qsizetype heard = std::count_if(insertions.cbegin(), insertions.cend(), [&](const QString &insertion) {
+                return insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).contains(word);
+            });
+            if (heard > 1 || (heard == 0 && word == rows.back()))
+                faults << QStringLiteral("%1 told %2 times").arg(word).arg(heard);
+        }
+    }
     // No word told in pieces (Orca spoke the piece, then the whole row).
     QStringList allWords;
     for (const QStringList &words : bursts)
         allWords << words;
+    const QRegularExpression countLine(QStringLiteral("\\b\\d+ lines? scrolled past\\b"));
     for (const QString &insertion : insertions) {
-        for (const QString &token : insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        for (const QString &token :
+            QString(insertion).remove(countLine).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             const bool piece = !allWords.contains(token)
                 && std::any_of(allWords.cbegin(), allWords.cend(), [&](const QString &word) { return word.contains(token); });
             if (piece && token != QStringLiteral("$"))
