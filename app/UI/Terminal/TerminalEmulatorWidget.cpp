@@ -246,8 +246,11 @@ void TerminalEmulatorWidget::outputPaused()
     if (rowUnfinished()) {
         const qint64 quietLeft = unfinishedRowQuietMs - m_sinceOutput.elapsed();
         const qint64 boundLeft = longestRowWaitMs - m_waitingSince.elapsed();
-        if (quietLeft > 0 && boundLeft > 0) {
-            m_outputPaused.start(int(std::min(quietLeft, boundLeft)));
+        // A row that stops inside a word waits for the word's end as long
+        // as the bound lets it: told now, the word is heard in two pieces.
+        const bool insideWord = rowEndsInsideWord();
+        if (boundLeft > 0 && (quietLeft > 0 || insideWord)) {
+            m_outputPaused.start(int(insideWord ? boundLeft : std::min(quietLeft, boundLeft)));
             return;
         }
     }
@@ -269,6 +272,15 @@ bool TerminalEmulatorWidget::rowUnfinished() const
     const bool toldAsIs = m_scrolledOff.empty() && size_t(m_cursorRow) < m_toldRows.size()
         && m_toldRows.at(size_t(m_cursorRow)) == row.text;
     return !toldAsIs;
+}
+
+bool TerminalEmulatorWidget::rowEndsInsideWord() const
+{
+    const std::vector<Row> shown = screenRows();
+    if (m_cursorRow < 0 || m_cursorRow >= int(shown.size()))
+        return false;
+    const QString &text = shown.at(size_t(m_cursorRow)).text;
+    return !text.isEmpty() && (text.back().isLetterOrNumber() || text.back().isLowSurrogate());
 }
 
 QString TerminalEmulatorWidget::toldText() const
@@ -615,9 +627,16 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
                 // from the told row's start it would say the prompt again.
                 // The text told from here on (rows scrolled off, then the
                 // screen: `rows`) starts a line where the told row went on.
+                // A word the told row ended inside is heard whole: the line
+                // starts where that word does.
                 const size_t continued = told.size() - 1;
+                qsizetype wordStart = told.back().size();
+                if (rows[continued].size() > wordStart && !rows[continued].at(wordStart).isSpace()) {
+                    while (wordStart > 0 && !told.back().at(wordStart - 1).isSpace())
+                        --wordStart;
+                }
                 continuedAt = int(joined(std::vector<QString>(rows.begin(), rows.begin() + qsizetype(continued))).size())
-                    + (continued > 0 ? 1 : 0) + int(told.back().size());
+                    + (continued > 0 ? 1 : 0) + int(wordStart);
             }
             tellGoneThenNew(toldText, { ending }, aboveText);
         }

@@ -38,7 +38,8 @@ public:
     QString toldText() const;
     int toldCursorOffset() const;
     // Where the last telling went on in a row told before (a prompt, and
-    // what the program wrote after it), in positions of toldText(): the told
+    // what the program wrote after it; the start of a word the row stopped
+    // inside), in positions of toldText(): the told
     // text has a line start there until the next telling, so a reader that
     // widens output to whole lines hears from there on and not the prompt
     // again. Changes with every telling, as toldVersion() does.
@@ -130,6 +131,7 @@ private:
     // longer quiet, so a word written in two pieces is told whole.
     void outputPaused();
     bool rowUnfinished() const;
+    bool rowEndsInsideWord() const;
     QTimer m_outputPaused;
     QElapsedTimer m_sinceOutput;
     QElapsedTimer m_waitingSince;

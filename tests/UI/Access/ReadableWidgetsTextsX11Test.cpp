@@ -830,9 +830,10 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
         std::mt19937 floodRandom(seed + 100);
         // Eight trials or more, until every start has met every way of
         // writing (whole, cut anywhere, cut inside its first row, paused
-        // inside its first row longer than output pauses).
+        // inside its first row longer than output pauses, or inside its
+        // first word longer than a row's quiet).
         std::set<std::pair<bool, int>> met;
-        for (int trial = 0; trial < 60 && (trial < 8 || met.size() < 8); ++trial) {
+        for (int trial = 0; trial < 60 && (trial < 8 || met.size() < 10); ++trial) {
             const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
             feed("\x1b[2J\x1b[H");
             const bool afterPrompt = random() % 2 == 0;
@@ -856,9 +857,17 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 bytes += prompt.toUtf8() + " ";
                 words << prompt;
             }
-            const int writing = int(random() % 4);
+            const int writing = int(random() % 5);
             met.insert({ afterPrompt, writing });
-            if (writing > 0) {
+            if (writing == 4) {
+                // Inside the first word, paused longer than a row's quiet
+                // (within its longest wait): the word is told whole.
+                const qsizetype from = afterPrompt ? 2 : 1;
+                const qsizetype cut = from + qsizetype(random() % unsigned(bytes.indexOf(' ', from) - from));
+                feed(bytes.left(cut));
+                gap(450);
+                feed(bytes.mid(cut));
+            } else if (writing > 0) {
                 // Anywhere, or inside the first row (after an open prompt,
                 // inside the prompt's row).
                 const qsizetype within = writing >= 2 ? bytes.indexOf("\r\n") : bytes.size();
@@ -1042,13 +1051,17 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalsPromptIsHeardOnceWhenItsRowGoesO
                 words << tag + QStringLiteral("before");
                 terminal.feed(words.back().toUtf8() + "\r\n");
             }
+            // Now and then the write stops inside the command's word, and
+            // the rest comes after the row was told: the word is heard whole.
+            const QString command = tag + QStringLiteral("cmd");
+            const qsizetype cut = trial % 2 == 1 ? 1 + qsizetype(random() % unsigned(command.size() - 1)) : 0;
             words << tag + QStringLiteral("P$");
-            terminal.feed(words.back().toUtf8() + " ");
+            terminal.feed(words.back().toUtf8() + " " + command.left(cut).toUtf8());
             ASSERT_TRUE(toldAll(&terminal));
             // The row goes on, with rows after it: a few, or more than the
             // screen holds; now and then a new prompt at the end.
-            words << tag + QStringLiteral("cmd");
-            QByteArray bytes = words.back().toUtf8();
+            words << command;
+            QByteArray bytes = command.mid(cut).toUtf8();
             const int rows = trial % 3 == 2 ? terminal.rows() + 3 : 1 + int(random() % 3);
             for (int row = 0; row < rows; ++row) {
                 words << tag + QStringLiteral("r%1").arg(row);
