@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -165,27 +166,45 @@ void ReaderKeysFirst::keepFirst()
         m_keepFirstQueued = false;
         // Installing again puts a filter in front of those installed before.
         QCoreApplication::instance()->installEventFilter(this);
-        m_readerListens = readerListens();
+        askWhoListens();
     });
 }
 
-bool ReaderKeysFirst::readerListens()
+void ReaderKeysFirst::askWhoListens()
 {
     // As the bridge decides: keys are asked about while any reader listens
-    // to events on the bus (a key passes at once otherwise).
+    // to events on the bus (a key passes at once otherwise). Asked without
+    // blocking: a registry that does not answer would freeze every window.
     QDBusConnection bus = accessibilityBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) {
+        m_readerListens = false;
+        return;
+    }
     const QDBusMessage question = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
         QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
         QStringLiteral("GetRegisteredEvents"));
-    const QDBusMessage reply = bus.call(question, QDBus::Block, answerWaitMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QDBusArgument listeners = reply.arguments().constFirst().value<QDBusArgument>();
-    listeners.beginArray();
-    const bool any = !listeners.atEnd();
-    return any;
+    ++m_questionsOut;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(question, answerWaitMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        --m_questionsOut;
+        const QDBusMessage reply = call->reply();
+        if (unanswered(call->error())) {
+            registryStopped();
+            // Asked again at once (the question itself waited), one at a
+            // time, until the registry answers.
+            if (m_questionsOut == 0)
+                askWhoListens();
+            return;
+        }
+        m_registryAnswers = true;
+        m_readerListens = false;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const QDBusArgument listeners = reply.arguments().constFirst().value<QDBusArgument>();
+            listeners.beginArray();
+            m_readerListens = !listeners.atEnd();
+        }
+    });
 }
 
 bool ReaderKeysFirst::eventFilter(QObject *watched, QEvent *event)
@@ -206,7 +225,9 @@ bool ReaderKeysFirst::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (!QAccessible::isActive() || !m_readerListens)
+    // While the registry does not answer, keys go on without a question
+    // (those held went on when it stopped answering, so the order holds).
+    if (!QAccessible::isActive() || !m_readerListens || !m_registryAnswers)
         return false;
     return ask(watched, *key);
 }
@@ -226,10 +247,41 @@ bool ReaderKeysFirst::ask(QObject *target, const QKeyEvent &key)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<bool> reply = *call;
+        if (unanswered(reply.error())) {
+            registryStopped();
+            return;
+        }
         // Without an answer nothing could take the key: it goes on.
         answered(id, reply.isValid() && reply.value() ? Fate::Taken : Fate::Passes);
     });
     return true;
+}
+
+bool ReaderKeysFirst::unanswered(const QDBusError &error)
+{
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+}
+
+void ReaderKeysFirst::registryStopped()
+{
+    // A registry that does not answer (stopped, hung) would hold every key
+    // its own wait: the keys held go on now, in order, and the next ones
+    // without a question until it answers again.
+    if (!m_registryAnswers)
+        return;
+    m_registryAnswers = false;
+    for (Held &key : m_held) {
+        if (key.fate == Fate::Waiting)
+            key.fate = Fate::Passes;
+    }
+    letOut();
+    if (m_questionsOut == 0)
+        askWhoListens();
+}
+
+bool ReaderKeysFirst::asksTheRegistry()
+{
+    return !filter || filter->m_registryAnswers;
 }
 
 void ReaderKeysFirst::answered(quint64 id, Fate fate)

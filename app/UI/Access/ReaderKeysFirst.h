@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
+class QDBusError;
 class QKeyEvent;
 
 // A screen reader takes its own keys (Orca's flat review on the keypad, or
@@ -19,12 +20,17 @@ class QKeyEvent;
 // and its keys reached the program in the terminal. Here a key waits for the
 // answer as long as the registry itself waits for the reader, keys come out
 // in the order they went in, and a key only goes on without an answer when
-// the registry cannot be asked at all (nothing there to take it).
+// the registry cannot be asked at all (nothing there to take it) or has not
+// answered within that wait: then the keys held go on at once, and later
+// ones without waiting, until it answers again.
 class ReaderKeysFirst final : public QObject, public QAccessible::ActivationObserver
 {
 public:
     // Starts for the whole process (once; later calls do nothing).
     static void install();
+    // Keys are asked about: the registry answered the last question (a key
+    // goes on without one while it does not).
+    static bool asksTheRegistry();
 
     ~ReaderKeysFirst() override;
     void accessibilityActiveChanged(bool active) override;
@@ -46,10 +52,12 @@ private:
     bool ask(QObject *target, const QKeyEvent &key);
     void answered(quint64 id, Fate fate);
     void letOut();
+    static bool unanswered(const QDBusError &error);
+    void registryStopped();
+    void askWhoListens();
     // Keeps this filter in front of the bridge's, which puts itself first
     // whenever a reader registers for events.
     void keepFirst();
-    static bool readerListens();
 
     std::deque<Held> m_held;
     // Copies let out, not yet delivered: they pass without a second question.
@@ -57,4 +65,6 @@ private:
     quint64 m_nextId = 1;
     bool m_keepFirstQueued = false;
     bool m_readerListens = false;
+    bool m_registryAnswers = true;
+    int m_questionsOut = 0;
 };

@@ -5,6 +5,7 @@
 #include "Support/Capture/WindowWaits.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/BoundedText.h"
+#include "UI/Access/ReaderKeysFirst.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -1127,6 +1129,75 @@ TEST_F(ReadableWidgetsTextsX11Test, TheReadersOwnKeysNeverReachTheTerminalsProgr
     ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("a"), QStringLiteral("Insert"), QStringLiteral("z") }));
     ASSERT_TRUE(waitUntil([&] { return typed.contains('z'); }, 20000)) << typed.toStdString();
     EXPECT_EQ(typed.toStdString(), "az");
+}
+
+// The accessibility registry stopped (hung, or stopped by a debugger): each
+// key waited its own question's full wait, one after another. Once a
+// question goes unanswered, the keys held and those after them pass at once,
+// in order, none lost or doubled; once the registry answers again, a
+// reader's own key is kept from the program again.
+TEST_F(ReadableWidgetsTextsX11Test, KeysPassOnceTheRegistryStopsAnswering)
+{
+    TerminalEmulatorWidget terminal;
+    QByteArray typed;
+    QObject::connect(&terminal, &TerminalEmulatorWidget::keyboardOutput, [&](const QByteArray &bytes) { typed += bytes; });
+    terminal.setWindowTitle(QStringLiteral("Registry stopped"));
+    terminal.show();
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&terminal));
+    terminal.activateWindow();
+    terminal.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal.isActiveWindow() && terminal.hasFocus(); }, 15000));
+    constexpr quint32 keypadUp = 0xff97;
+    AccessibleEventListener reader;
+    ASSERT_TRUE(reader.startTakingKeys(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }, 1,
+        { keypadUp }));
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(reader.heardUpToNow(marks) || reader.heardUpToNow(marks));
+    for (int row = 0; row < 10; ++row)
+        terminal.feed("row " + QByteArray::number(row) + "\r\n");
+    ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("a") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('a'); }, 20000)) << typed.toStdString();
+    ASSERT_EQ(typed.toStdString(), "a");
+
+    // The registry, found by its name on the accessibility bus.
+    const QDBusMessage whereIsIt = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("GetAddress")));
+    ASSERT_FALSE(whereIsIt.arguments().isEmpty());
+    QDBusConnection bus = QDBusConnection::connectToBus(whereIsIt.arguments().constFirst().toString(),
+        QStringLiteral("registry-stopped-test"));
+    ASSERT_TRUE(bus.isConnected());
+    const QDBusMessage owner = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("GetConnectionUnixProcessID")) << QStringLiteral("org.a11y.atspi.Registry"));
+    ASSERT_FALSE(owner.arguments().isEmpty()) << owner.errorMessage().toStdString();
+    const pid_t registry = pid_t(owner.arguments().constFirst().toUInt());
+    ASSERT_GT(registry, 0);
+    ASSERT_EQ(::kill(registry, SIGSTOP), 0);
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume { registry };
+
+    // The first key waits for its question; the ones after it are held
+    // with it and go on together when it goes unanswered, and later keys
+    // go on without a question, well within one question's wait.
+    ASSERT_TRUE(pressKeys({ QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('b'); }, 20000)) << typed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('d'); }, 20000)) << typed.toStdString();
+    ASSERT_FALSE(ReaderKeysFirst::asksTheRegistry());
+    ASSERT_TRUE(pressKeys({ QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g") }));
+    // Under a question's wait (five seconds), with room for a loaded machine.
+    EXPECT_TRUE(waitUntil([&] { return typed.contains('g'); }, 2500)) << typed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('g'); }, 20000)) << typed.toStdString();
+    EXPECT_EQ(typed.toStdString(), "abcdefg");
+
+    ::kill(registry, SIGCONT);
+    ASSERT_TRUE(waitUntil([] { return ReaderKeysFirst::asksTheRegistry(); }, 20000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("z") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('z'); }, 20000)) << typed.toStdString();
+    EXPECT_EQ(typed.toStdString(), "abcdefgz");
 }
 
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
