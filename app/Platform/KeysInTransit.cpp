@@ -17,8 +17,8 @@ bool isKey(const QEvent *event)
 }
 
 // A key that never came out (an input method or a screen reader took it, or it
-// went to no window) is forgotten after this long; the bridge's own question to
-// the bus gives up far sooner.
+// went to no window) is forgotten after this long; a reader almost always
+// answers for a key far sooner.
 constexpr qint64 forgetAfterMs = 2000;
 
 KeysInTransit *watch = nullptr;

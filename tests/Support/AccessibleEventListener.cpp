@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace tandrel::test {
 namespace {
@@ -37,6 +38,68 @@ std::string oneLine(gchar *text)
     return line;
 }
 
+// Whether a terminal's insertion is read as Orca's terminal script reads it.
+bool g_widenAsOrca = false;
+
+// What Orca 43's terminal script speaks for an insertion of `data` at
+// `start`, asking the terminal at once, as Orca does when it handles the
+// event: one line as it came; several widened to whole lines, from the
+// start of the line the first character is in to the end of the last (or
+// of the caret's line).
+std::string widenedAsOrca(AtspiAccessible *source, int start, const std::string &data)
+{
+    const long length = g_utf8_strlen(data.c_str(), -1);
+    AtspiText *text = atspi_accessible_get_text_iface(source);
+    if (!text || length <= 1) {
+        if (text)
+            g_object_unref(text);
+        return data;
+    }
+    struct Line
+    {
+        std::string content;
+        int start = 0;
+        int end = 0;
+        bool operator==(const Line &other) const
+        {
+            return content == other.content && start == other.start && end == other.end;
+        }
+    };
+    const auto lineAt = [text](int offset) {
+        Line line;
+        if (AtspiTextRange *range = atspi_text_get_text_at_offset(text, offset, ATSPI_TEXT_BOUNDARY_LINE_START, nullptr)) {
+            line = { range->content ? range->content : "", range->start_offset, range->end_offset };
+            g_free(range->content);
+            g_free(range);
+        }
+        return line;
+    };
+    const Line none;
+    const Line first = lineAt(start);
+    Line last = lineAt(start + int(length) - 1);
+    std::string widened = data;
+    if (!(first == last)) {
+        const Line current = lineAt(atspi_text_get_caret_offset(text, nullptr));
+        int from = start;
+        if (!(first == none))
+            from = first.start;
+        if (!(current == none) && !(current == first) && !(current == last))
+            last = current;
+        int to = start + int(length);
+        if (!(last == none)) {
+            to = last.end;
+            if (!last.content.empty() && last.content.back() == '\n')
+                --to;
+        }
+        gchar *adjusted = atspi_text_get_text(text, from, to, nullptr);
+        if (adjusted && *adjusted)
+            widened = adjusted;
+        g_free(adjusted);
+    }
+    g_object_unref(text);
+    return widened;
+}
+
 void onEvent(const AtspiEvent *event)
 {
     if (!event->source)
@@ -54,6 +117,9 @@ void onEvent(const AtspiEvent *event)
     if (g_lagMs > 0 && role == "notification")
         g_usleep(std::min<gulong>(gulong(g_lagMs) * 1000, 15000000)); // clock: a slow screen reader is the behaviour
     const std::string name = oneLine(atspi_accessible_get_name(event->source, nullptr));
+    const std::string heard = g_widenAsOrca && role == "terminal" && std::string(event->type).rfind("object:text-changed:insert", 0) == 0
+        ? oneLine(g_strdup(widenedAsOrca(event->source, event->detail1, data).c_str()))
+        : std::string();
     // Where the element sits under its parent: a reader drops an element
     // whose parent does not know it (index -1) as gone.
     const int index = atspi_accessible_get_index_in_parent(event->source, nullptr);
@@ -61,8 +127,8 @@ void onEvent(const AtspiEvent *event)
     const bool selected = states && atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
     if (states)
         g_object_unref(states);
-    std::printf("%s\t%d\t%s\t%s\t%s\t%d\t%d\t%d\n", event->type, event->detail1, role.c_str(), name.c_str(),
-        data.c_str(), event->detail2, index, selected ? 1 : 0);
+    std::printf("%s\t%d\t%s\t%s\t%s\t%d\t%d\t%d\t%s\n", event->type, event->detail1, role.c_str(), name.c_str(),
+        data.c_str(), event->detail2, index, selected ? 1 : 0, heard.c_str());
     std::fflush(stdout);
 }
 
@@ -70,12 +136,16 @@ void onEvent(const AtspiEvent *event)
 // find its own commands) holds each one before it lets the application have it.
 long g_keyLagMs = 0;
 
+// The keysyms it takes for itself (its own commands), the rest let go.
+std::vector<long> g_keysTaken;
+
 gboolean onKey(AtspiDeviceEvent *event, void *)
 {
     if (g_keyLagMs > 0)
         g_usleep(std::min<gulong>(gulong(g_keyLagMs) * 1000, 15000000)); // clock: a slow screen reader is the behaviour
+    const bool taken = std::find(g_keysTaken.begin(), g_keysTaken.end(), long(event->id)) != g_keysTaken.end();
     g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, event);
-    return FALSE;
+    return taken ? TRUE : FALSE;
 }
 
 // Arguments: pid, event types. Prints "ready", then one line per event of
@@ -95,6 +165,12 @@ int listenMain(int argc, char **argv)
     }
     if (const char *lag = std::getenv("TANDREL_LISTENER_KEY_LAG_MS"))
         g_keyLagMs = std::strtol(lag, nullptr, 10);
+    if (const char *taken = std::getenv("TANDREL_LISTENER_KEYS_TAKEN")) {
+        for (const QByteArray &keysym : QByteArray(taken).split(','))
+            if (!keysym.isEmpty())
+                g_keysTaken.push_back(keysym.toLong());
+    }
+    g_widenAsOrca = std::getenv("TANDREL_LISTENER_WIDEN_AS_ORCA") != nullptr;
     if (g_keyLagMs > 0) {
         // Every key with any of Shift, Control and Alt held, as a reader listens.
         // clock: the reader holds each key as the test asks (a slow screen reader)
@@ -132,9 +208,11 @@ AccessibleEventListener::~AccessibleEventListener()
     }
 }
 
-bool AccessibleEventListener::startTakingKeys(qint64 pid, const QStringList &eventTypes, int keyLagMs)
+bool AccessibleEventListener::startTakingKeys(
+    qint64 pid, const QStringList &eventTypes, int keyLagMs, const QList<quint32> &keysTaken)
 {
     m_keyLagMs = keyLagMs;
+    m_keysTaken = keysTaken;
     return start(pid, eventTypes);
 }
 
@@ -146,6 +224,12 @@ bool AccessibleEventListener::start(qint64 pid, const QStringList &eventTypes, i
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("accessible-events"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TANDREL_LISTENER_LAG_MS"), QString::number(notificationLagMs));
+    QStringList taken;
+    for (const quint32 keysym : m_keysTaken)
+        taken << QString::number(keysym);
+    environment.insert(QStringLiteral("TANDREL_LISTENER_KEYS_TAKEN"), taken.join(QLatin1Char(',')));
+    if (m_widenAsOrca)
+        environment.insert(QStringLiteral("TANDREL_LISTENER_WIDEN_AS_ORCA"), QStringLiteral("1"));
     m_process->setProcessEnvironment(environment);
     m_types = eventTypes;
     // Name changes are heard also when not asked for, for heardUpToNow's label.
@@ -180,13 +264,13 @@ void AccessibleEventListener::read()
             continue;
         }
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() != 8)
+        if (fields.size() != 9)
             continue;
         const bool asked = std::any_of(m_types.cbegin(), m_types.cend(),
             [&](const QString &type) { return fields[0].startsWith(type); });
         if (asked)
             m_events.append({ fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toInt(),
-                fields[6].toInt(), fields[7] == QLatin1String("1") });
+                fields[6].toInt(), fields[7] == QLatin1String("1"), fields[8] });
         else
             m_markerNames << fields[3] << fields[4];
     }

@@ -22,6 +22,9 @@ struct AccessibleEvent
     int detail2 = 0; // a text change's length
     int indexInParent = -1; // of the element, as its parent tells it
     bool selected = false;
+    // A terminal's insertion as Orca's terminal script speaks it (widened
+    // to whole lines), when the listener reads them so.
+    QString heard;
 };
 
 // Listens on the accessibility bus, from a child process, to the events of one
@@ -42,7 +45,13 @@ public:
     // As start, and the listener takes every key first and holds it that long
     // before the application gets it, as a screen reader listening for its
     // own commands does (Qt hands each key to the bus and waits).
-    bool startTakingKeys(qint64 pid, const QStringList &eventTypes, int keyLagMs);
+    // Keys with a keysym of `keysTaken` it keeps for itself (its own
+    // commands), as Orca keeps its flat review keys.
+    bool startTakingKeys(qint64 pid, const QStringList &eventTypes, int keyLagMs, const QList<quint32> &keysTaken = {});
+    // Before start: a terminal's insertions are also read as Orca's terminal
+    // script speaks them (AccessibleEvent::heard), asking the terminal when
+    // each comes.
+    void widenAsOrca() { m_widenAsOrca = true; }
     // The events received so far.
     QList<AccessibleEvent> events();
     void clear();
@@ -65,6 +74,8 @@ private:
     QStringList m_types;
     bool m_ready = false;
     int m_keyLagMs = 0;
+    QList<quint32> m_keysTaken;
+    bool m_widenAsOrca = false;
 };
 
 } // namespace tandrel::test

@@ -1,6 +1,7 @@
 #include "UI/Shell/TandrelShell.h"
 
 #include "UI/Access/Announcer.h"
+#include "UI/Access/ReaderKeysFirst.h"
 
 #include "Bridge/CLIInterviewLauncher.h"
 #include "Browser/BrowserCompanionService.h"
@@ -262,6 +263,8 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     // Keys read just before an end may already be held by a filter when the end
     // begins: count them from the start, so the end knows to wait for them.
     KeysInTransit::startWatching();
+    // A screen reader's own keys stay its own, however long it takes to say so.
+    ReaderKeysFirst::install();
 
     // Logging out cannot wait for answers: the session manager's save request
     // (whichever kind it sends) settles the work before it is answered, so the

@@ -2,6 +2,8 @@
 
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include <algorithm>
+
 namespace {
 
 QAccessibleInterface *terminalFactory(const QString &className, QObject *object)
@@ -83,6 +85,13 @@ std::vector<int> TerminalAccessible::unitLineStarts(const QString &all) const
         if (all.at(i) == QLatin1Char('\n'))
             starts.push_back(i + 1);
     }
+    // A told row the last telling went on in reads as two lines until the next.
+    for (const int continued : terminal()->toldRowContinued()) {
+        if (continued > 0 && continued < all.size())
+            starts.push_back(continued);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     return starts;
 }
 
@@ -97,4 +106,9 @@ QRect TerminalAccessible::unitCharacterRect(int start, int) const
 int TerminalAccessible::unitOffsetAtPoint(const QPoint &point) const
 {
     return terminal()->offsetAt(terminal()->mapFromGlobal(point));
+}
+
+qint64 TerminalAccessible::textVersion() const
+{
+    return terminal()->toldVersion();
 }

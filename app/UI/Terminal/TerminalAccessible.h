@@ -30,6 +30,7 @@ protected:
     QRect unitCharacterRect(int start, int end) const override;
     int unitOffsetAtPoint(const QPoint &point) const override;
     std::vector<int> unitLineStarts(const QString &all) const override;
+    qint64 textVersion() const override;
 
 private:
     TerminalEmulatorWidget *terminal() const;

@@ -1,5 +1,6 @@
 #include "UI/Terminal/TerminalEmulatorWidget.h"
 
+#include "UI/Access/ReaderKeysFirst.h"
 #include "UI/Terminal/TerminalAccessible.h"
 
 #include <QAccessible>
@@ -113,6 +114,8 @@ TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget *parent)
     : QWidget(parent)
 {
     TerminalAccessible::install();
+    // A reader's key that reached the program would be typed into it.
+    ReaderKeysFirst::install();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(13);
     setFont(font);
@@ -243,8 +246,11 @@ void TerminalEmulatorWidget::outputPaused()
     if (rowUnfinished()) {
         const qint64 quietLeft = unfinishedRowQuietMs - m_sinceOutput.elapsed();
         const qint64 boundLeft = longestRowWaitMs - m_waitingSince.elapsed();
-        if (quietLeft > 0 && boundLeft > 0) {
-            m_outputPaused.start(int(std::min(quietLeft, boundLeft)));
+        // A row that stops inside a word waits for the word's end as long
+        // as the bound lets it: told now, the word is heard in two pieces.
+        const bool insideWord = rowEndsInsideWord();
+        if (boundLeft > 0 && (quietLeft > 0 || insideWord)) {
+            m_outputPaused.start(int(insideWord ? boundLeft : std::min(quietLeft, boundLeft)));
             return;
         }
     }
@@ -268,6 +274,15 @@ bool TerminalEmulatorWidget::rowUnfinished() const
     return !toldAsIs;
 }
 
+bool TerminalEmulatorWidget::rowEndsInsideWord() const
+{
+    const std::vector<Row> shown = screenRows();
+    if (m_cursorRow < 0 || m_cursorRow >= int(shown.size()))
+        return false;
+    const QString &text = shown.at(size_t(m_cursorRow)).text;
+    return !text.isEmpty() && (text.back().isLetterOrNumber() || text.back().isLowSurrogate());
+}
+
 QString TerminalEmulatorWidget::toldText() const
 {
     return m_toldText;
@@ -286,6 +301,8 @@ void TerminalEmulatorWidget::keepTold(std::vector<Row> rows, int caret)
     m_toldText = lines.join(QLatin1Char('\n'));
     m_toldCursor = toldAboveLength() + caret;
     m_toldLayout = std::move(rows);
+    m_toldRowContinued.clear();
+    ++m_toldVersion;
 }
 
 int TerminalEmulatorWidget::toldAboveLength() const
@@ -537,6 +554,7 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         return;
     }
     std::vector<QString> told = std::exchange(m_toldRows, now);
+    int continuedAt = -1; // where a told row with text went on, in the told text
     // The rows told above the screen last time go now, before anything new
     // is told: the rest is told as if they never were.
     const std::vector<QString> above = std::exchange(m_toldAbove, {});
@@ -545,9 +563,9 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
     m_sinceTold.start();
     // Places and lengths are told in characters (TerminalAccessible says so).
     if (lost > 0 && !switched) {
-        // Every told row went off the top, and rows after them before the
-        // oldest kept: those never told are summed up in one line of their
-        // own, told with the rest and gone with it.
+        // More rows went off the top than are kept, every told row among
+        // them: those never told and not kept are summed up in one line of
+        // their own, told with the rest and gone with it.
         // A told empty last row is where the output began: the first row
         // after the told ones is written on it.
         const bool openRow = !told.empty() && told.back().isEmpty();
@@ -555,13 +573,29 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         if (openRow)
             gone.pop_back();
         const int unheard = std::max(0, lost - int(gone.size()));
+        // The told rows went off first: those not dropped yet are still
+        // among the rows kept, and only what went on in the last of them
+        // is new. Told again, a reader says them twice.
+        std::vector<QString> fresh = pushed;
+        const size_t toldKept = gone.size() > size_t(lost) ? gone.size() - size_t(lost) : 0;
+        if (toldKept > 0) {
+            QString wentOn;
+            if (!openRow) {
+                const QString &last = fresh[toldKept - 1];
+                wentOn = last.startsWith(told.back()) ? last.mid(told.back().size()) : last;
+            }
+            fresh.erase(fresh.begin(), fresh.begin() + qsizetype(toldKept));
+            if (!wentOn.isEmpty())
+                fresh.insert(fresh.begin(), wentOn);
+        }
         std::vector<QString> added;
         if (unheard > 0) {
             added.push_back(unheard == 1 ? tr("1 line scrolled past") : tr("%1 lines scrolled past").arg(unheard));
             gone.push_back(added.back());
         }
-        added.insert(added.end(), rows.begin(), rows.end());
-        gone.insert(gone.end(), pushed.begin(), pushed.end());
+        added.insert(added.end(), fresh.begin(), fresh.end());
+        added.insert(added.end(), now.begin(), now.end());
+        gone.insert(gone.end(), fresh.begin(), fresh.end());
         // The rows scrolled off stay above the screen, with the count line,
         // until the next telling.
         m_toldAbove = gone;
@@ -587,8 +621,23 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
             // is told with the rows after it, as one insertion: of several,
             // Orca speaks only the last.
             QString ending = rows[told.size() - 1].mid(told.back().size());
-            if (rows.size() > told.size())
+            if (rows.size() > told.size()) {
                 ending += QLatin1Char('\n') + joined(rows, told.size());
+                // Orca widens an insertion of several lines to whole lines:
+                // from the told row's start it would say the prompt again.
+                // The text told from here on (rows scrolled off, then the
+                // screen: `rows`) starts a line where the told row went on.
+                // A word the told row ended inside is heard whole: the line
+                // starts where that word does.
+                const size_t continued = told.size() - 1;
+                qsizetype wordStart = told.back().size();
+                if (rows[continued].size() > wordStart && !rows[continued].at(wordStart).isSpace()) {
+                    while (wordStart > 0 && !told.back().at(wordStart - 1).isSpace())
+                        --wordStart;
+                }
+                continuedAt = int(joined(std::vector<QString>(rows.begin(), rows.begin() + qsizetype(continued))).size())
+                    + (continued > 0 ? 1 : 0) + int(wordStart);
+            }
             tellGoneThenNew(toldText, { ending }, aboveText);
         }
     } else if (switched || (!moved && mostlyRedrawn(told, rows))) {
@@ -616,6 +665,8 @@ void TerminalEmulatorWidget::announceTextChange(bool rowWritten)
         }
     }
     keepTold(std::move(shown), caret);
+    if (continuedAt >= 0)
+        m_toldRowContinued.push_back(continuedAt);
     QAccessibleTextCursorEvent caretMoved(this, m_toldCursor);
     QAccessible::updateAccessibility(&caretMoved);
 }

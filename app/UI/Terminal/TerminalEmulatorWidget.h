@@ -37,6 +37,14 @@ public:
     // at the caret (where a reader speaks output no key caused).
     QString toldText() const;
     int toldCursorOffset() const;
+    // Where the last telling went on in a row told before (a prompt, and
+    // what the program wrote after it; the start of a word the row stopped
+    // inside), in positions of toldText(): the told
+    // text has a line start there until the next telling, so a reader that
+    // widens output to whole lines hears from there on and not the prompt
+    // again. Changes with every telling, as toldVersion() does.
+    const std::vector<int> &toldRowContinued() const { return m_toldRowContinued; }
+    qint64 toldVersion() const { return m_toldVersion; }
     // Output is waiting to be told.
     bool tellingWaits() const { return m_outputPaused.isActive(); }
     // The cell a character of the told text stood in when it was told, and
@@ -123,6 +131,7 @@ private:
     // longer quiet, so a word written in two pieces is told whole.
     void outputPaused();
     bool rowUnfinished() const;
+    bool rowEndsInsideWord() const;
     QTimer m_outputPaused;
     QElapsedTimer m_sinceOutput;
     QElapsedTimer m_waitingSince;
@@ -130,6 +139,8 @@ private:
     // What tellings have said: the text, and the caret told after it.
     QString m_toldText;
     int m_toldCursor = 0;
+    std::vector<int> m_toldRowContinued;
+    qint64 m_toldVersion = 0;
     // The told rows' cells, as they were shown when told.
     std::vector<Row> m_toldLayout;
     void keepTold(std::vector<Row> rows, int caret);

@@ -5,6 +5,7 @@
 #include "Support/Capture/WindowWaits.h"
 #include "Support/TypedKeys.h"
 #include "UI/Access/BoundedText.h"
+#include "UI/Access/ReaderKeysFirst.h"
 #include "UI/Editors/CodeEditorView.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -824,13 +826,16 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     };
     // The words of each burst: the output, and a prompt written later.
     std::vector<QStringList> bursts;
+    std::vector<QStringList> floods;
     for (const unsigned seed : { 1U, 7U }) {
         std::mt19937 random(seed);
+        std::mt19937 floodRandom(seed + 100);
         // Eight trials or more, until every start has met every way of
         // writing (whole, cut anywhere, cut inside its first row, paused
-        // inside its first row longer than output pauses).
+        // inside its first row longer than output pauses, or inside its
+        // first word longer than a row's quiet).
         std::set<std::pair<bool, int>> met;
-        for (int trial = 0; trial < 60 && (trial < 8 || met.size() < 8); ++trial) {
+        for (int trial = 0; trial < 60 && (trial < 8 || met.size() < 10); ++trial) {
             const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
             feed("\x1b[2J\x1b[H");
             const bool afterPrompt = random() % 2 == 0;
@@ -854,9 +859,17 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
                 bytes += prompt.toUtf8() + " ";
                 words << prompt;
             }
-            const int writing = int(random() % 4);
+            const int writing = int(random() % 5);
             met.insert({ afterPrompt, writing });
-            if (writing > 0) {
+            if (writing == 4) {
+                // Inside the first word, paused longer than a row's quiet
+                // (within its longest wait): the word is told whole.
+                const qsizetype from = afterPrompt ? 2 : 1;
+                const qsizetype cut = from + qsizetype(random() % unsigned(bytes.indexOf(' ', from) - from));
+                feed(bytes.left(cut));
+                gap(450);
+                feed(bytes.mid(cut));
+            } else if (writing > 0) {
                 // Anywhere, or inside the first row (after an open prompt,
                 // inside the prompt's row).
                 const qsizetype within = writing >= 2 ? bytes.indexOf("\r\n") : bytes.size();
@@ -875,6 +888,39 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
             }
             gap(150);
             ASSERT_TRUE(toldAll(&terminal));
+            // Now and then a flood over the rows told: a little more, or far
+            // more, than the rows kept between two tellings. Rows summed up
+            // as scrolled past are not heard; none is heard twice, and the
+            // rows told before it are not told again with it.
+            if (trial % 4 == 1) {
+                // Half a screen told first: most of the screen told when
+                // the flood comes.
+                QStringList before;
+                QByteArray bytes;
+                for (int row = 0; row < terminal.rows() / 2; ++row) {
+                    before << tag + QStringLiteral("b%1").arg(row);
+                    bytes += before.back().toUtf8() + "\r\n";
+                }
+                feed(bytes);
+                bursts.push_back(before);
+                gap(150);
+                ASSERT_TRUE(toldAll(&terminal));
+                // The screen and the rows kept scrolled off, give or take
+                // a quarter screen; or three times as many.
+                const int kept = terminal.rows() * 5;
+                const int quarter = std::max(1, terminal.rows() / 4);
+                const int count = floodRandom() % 4 == 0 ? kept * 3 : kept - quarter + int(floodRandom() % unsigned(2 * quarter));
+                bytes.clear();
+                QStringList rows;
+                for (int row = 0; row < count; ++row) {
+                    rows << tag + QStringLiteral("f%1").arg(row);
+                    bytes += rows.back().toUtf8() + "\r\n";
+                }
+                feed(bytes);
+                floods.push_back(rows);
+                gap(150);
+                ASSERT_TRUE(toldAll(&terminal));
+            }
         }
     }
     // A progress row on a new row, rewritten faster than output pauses.
@@ -947,12 +993,23 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
         if (carrying.size() > 1)
             faults << QStringLiteral("one burst told in %1 insertions: ").arg(carrying.size()) + carrying.join(QStringLiteral(" | "));
     }
+    for (const QStringList &rows : floods) {
+        for (const QString &word : rows) {
+            const qsizetype heard = std::count_if(insertions.cbegin(), insertions.cend(), [&](const QString &insertion) {
+                return insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).contains(word);
+            });
+            if (heard > 1 || (heard == 0 && word == rows.back()))
+                faults << QStringLiteral("%1 told %2 times").arg(word).arg(heard);
+        }
+    }
     // No word told in pieces (Orca spoke the piece, then the whole row).
     QStringList allWords;
     for (const QStringList &words : bursts)
         allWords << words;
+    const QRegularExpression countLine(QStringLiteral("\\b\\d+ lines? scrolled past\\b"));
     for (const QString &insertion : insertions) {
-        for (const QString &token : insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        for (const QString &token :
+            QString(insertion).remove(countLine).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             const bool piece = !allWords.contains(token)
                 && std::any_of(allWords.cbegin(), allWords.cend(), [&](const QString &word) { return word.contains(token); });
             if (piece && token != QStringLiteral("$"))
@@ -967,6 +1024,180 @@ TEST_F(ReadableWidgetsTextsX11Test, TheTerminalTellsEachBurstOnceAndAnswersOnlyW
     // Told at least every 0.25 s, with room for a loaded machine; unbounded,
     // nothing was told for the whole 1.9 s.
     EXPECT_LT(progressUntold, 1000);
+}
+
+// A prompt told, then the program going on in its row with more rows (the
+// command's echo and its output, a question's choices, the next prompt):
+// Orca's terminal script widens an insertion of several lines to whole lines
+// from the line its first character is in, and said the prompt again with
+// every such output. Read here as Orca reads each insertion when it comes,
+// every word is heard once.
+TEST_F(ReadableWidgetsTextsX11Test, TheTerminalsPromptIsHeardOnceWhenItsRowGoesOn)
+{
+    TerminalEmulatorWidget terminal;
+    AccessibleEventListener listener;
+    listener.widenAsOrca();
+    ASSERT_NO_FATAL_FAILURE(showHeard(terminal, QStringLiteral("Prompts gone on"), listener,
+        { QStringLiteral("object:text-changed"), QStringLiteral("object:text-caret-moved") }));
+    QWidget *marks = app.window->centralWidget();
+    QStringList words;
+    for (const unsigned seed : { 3U, 11U }) {
+        std::mt19937 random(seed);
+        for (int trial = 0; trial < 6; ++trial) {
+            const QString tag = QStringLiteral("s%1t%2").arg(seed).arg(trial);
+            terminal.feed("\x1b[2J\x1b[H");
+            ASSERT_TRUE(toldAll(&terminal));
+            // A row of output first, now and then, then the prompt, told
+            // once the output is quiet.
+            if (random() % 2 == 0) {
+                words << tag + QStringLiteral("before");
+                terminal.feed(words.back().toUtf8() + "\r\n");
+            }
+            // Now and then the write stops inside the command's word, and
+            // the rest comes after the row was told: the word is heard whole.
+            const QString command = tag + QStringLiteral("cmd");
+            const qsizetype cut = trial % 2 == 1 ? 1 + qsizetype(random() % unsigned(command.size() - 1)) : 0;
+            words << tag + QStringLiteral("P$");
+            terminal.feed(words.back().toUtf8() + " " + command.left(cut).toUtf8());
+            ASSERT_TRUE(toldAll(&terminal));
+            // The row goes on, with rows after it: a few, or more than the
+            // screen holds; now and then a new prompt at the end.
+            words << command;
+            QByteArray bytes = command.mid(cut).toUtf8();
+            const int rows = trial % 3 == 2 ? terminal.rows() + 3 : 1 + int(random() % 3);
+            for (int row = 0; row < rows; ++row) {
+                words << tag + QStringLiteral("r%1").arg(row);
+                bytes += "\r\n" + words.back().toUtf8();
+            }
+            if (random() % 2 == 0) {
+                words << tag + QStringLiteral("Q$");
+                bytes += "\r\n" + words.back().toUtf8() + " ";
+            }
+            terminal.feed(bytes);
+            ASSERT_TRUE(toldAll(&terminal));
+            // Orca reads each insertion when it comes: the told text stays
+            // as it is until then.
+            ASSERT_TRUE(listener.heardUpToNow(marks) || listener.heardUpToNow(marks));
+        }
+    }
+    QStringList heard;
+    for (const AccessibleEvent &event : listener.events()) {
+        if (event.role == QStringLiteral("terminal") && event.type.endsWith(QStringLiteral(":insert")))
+            heard << event.heard;
+    }
+    QStringList faults;
+    for (const QString &word : words) {
+        int times = 0;
+        for (const QString &insertion : heard)
+            times += int(insertion.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).count(word));
+        if (times != 1)
+            faults << QStringLiteral("%1 heard %2 times").arg(word).arg(times);
+    }
+    EXPECT_EQ(faults.join('\n').toStdString(), "") << heard.join('\n').toStdString();
+}
+
+// Orca's own keys (flat review on the keypad, Insert with a key) are asked
+// about over the bus before the window gets them. A reader busy with the
+// terminal's streaming output answers later than a tenth of a second, and
+// Qt's bridge then handed the key to the terminal, which sent it to the
+// program. A reader that answers late still keeps its key; the person's
+// keys after it reach the program, in order.
+TEST_F(ReadableWidgetsTextsX11Test, TheReadersOwnKeysNeverReachTheTerminalsProgram)
+{
+    TerminalEmulatorWidget terminal;
+    QByteArray typed;
+    QObject::connect(&terminal, &TerminalEmulatorWidget::keyboardOutput, [&](const QByteArray &bytes) { typed += bytes; });
+    terminal.setWindowTitle(QStringLiteral("Reader keys"));
+    terminal.show();
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&terminal));
+    terminal.activateWindow();
+    terminal.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal.isActiveWindow() && terminal.hasFocus(); }, 15000));
+    // The keypad's 8 with Num Lock off (Orca's "previous line" in flat
+    // review), and Insert (Orca's own modifier on the desktop layout).
+    constexpr quint32 keypadUp = 0xff97;
+    constexpr quint32 insert = 0xff63;
+    AccessibleEventListener reader;
+    ASSERT_TRUE(reader.startTakingKeys(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") },
+        400, { keypadUp, insert }));
+    // The bridge knows the reader listens once the reader hears it.
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(reader.heardUpToNow(marks) || reader.heardUpToNow(marks));
+    // Output streams while the keys are pressed.
+    for (int row = 0; row < 40; ++row)
+        terminal.feed("streaming row " + QByteArray::number(row) + "\r\n");
+    ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("a"), QStringLiteral("Insert"), QStringLiteral("z") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('z'); }, 20000)) << typed.toStdString();
+    EXPECT_EQ(typed.toStdString(), "az");
+}
+
+// The accessibility registry stopped (hung, or stopped by a debugger): each
+// key waited its own question's full wait, one after another. Once a
+// question goes unanswered, the keys held and those after them pass at once,
+// in order, none lost or doubled; once the registry answers again, a
+// reader's own key is kept from the program again.
+TEST_F(ReadableWidgetsTextsX11Test, KeysPassOnceTheRegistryStopsAnswering)
+{
+    TerminalEmulatorWidget terminal;
+    QByteArray typed;
+    QObject::connect(&terminal, &TerminalEmulatorWidget::keyboardOutput, [&](const QByteArray &bytes) { typed += bytes; });
+    terminal.setWindowTitle(QStringLiteral("Registry stopped"));
+    terminal.show();
+    ASSERT_TRUE(tandrel::test::waitUntilExposed(&terminal));
+    terminal.activateWindow();
+    terminal.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal.isActiveWindow() && terminal.hasFocus(); }, 15000));
+    constexpr quint32 keypadUp = 0xff97;
+    AccessibleEventListener reader;
+    ASSERT_TRUE(reader.startTakingKeys(QCoreApplication::applicationPid(), { QStringLiteral("object:text-changed") }, 1,
+        { keypadUp }));
+    QWidget *marks = app.window->centralWidget();
+    ASSERT_TRUE(reader.heardUpToNow(marks) || reader.heardUpToNow(marks));
+    for (int row = 0; row < 10; ++row)
+        terminal.feed("row " + QByteArray::number(row) + "\r\n");
+    ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("a") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('a'); }, 20000)) << typed.toStdString();
+    ASSERT_EQ(typed.toStdString(), "a");
+
+    // The registry, found by its name on the accessibility bus.
+    const QDBusMessage whereIsIt = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("GetAddress")));
+    ASSERT_FALSE(whereIsIt.arguments().isEmpty());
+    QDBusConnection bus = QDBusConnection::connectToBus(whereIsIt.arguments().constFirst().toString(),
+        QStringLiteral("registry-stopped-test"));
+    ASSERT_TRUE(bus.isConnected());
+    const QDBusMessage owner = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("GetConnectionUnixProcessID")) << QStringLiteral("org.a11y.atspi.Registry"));
+    ASSERT_FALSE(owner.arguments().isEmpty()) << owner.errorMessage().toStdString();
+    const pid_t registry = pid_t(owner.arguments().constFirst().toUInt());
+    ASSERT_GT(registry, 0);
+    ASSERT_EQ(::kill(registry, SIGSTOP), 0);
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume { registry };
+
+    // The first key waits for its question; the ones after it are held
+    // with it and go on together when it goes unanswered, and later keys
+    // go on without a question, well within one question's wait.
+    ASSERT_TRUE(pressKeys({ QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('b'); }, 20000)) << typed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('d'); }, 20000)) << typed.toStdString();
+    ASSERT_FALSE(ReaderKeysFirst::asksTheRegistry());
+    ASSERT_TRUE(pressKeys({ QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g") }));
+    // Under a question's wait (five seconds), with room for a loaded machine.
+    EXPECT_TRUE(waitUntil([&] { return typed.contains('g'); }, 2500)) << typed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('g'); }, 20000)) << typed.toStdString();
+    EXPECT_EQ(typed.toStdString(), "abcdefg");
+
+    ::kill(registry, SIGCONT);
+    ASSERT_TRUE(waitUntil([] { return ReaderKeysFirst::asksTheRegistry(); }, 20000));
+    ASSERT_TRUE(pressKeys({ QStringLiteral("KP_Up"), QStringLiteral("z") }));
+    ASSERT_TRUE(waitUntil([&] { return typed.contains('z'); }, 20000)) << typed.toStdString();
+    EXPECT_EQ(typed.toStdString(), "abcdefgz");
 }
 
 // Seeded steps of what programs do to rows already shown: a `\r` rewrite of
