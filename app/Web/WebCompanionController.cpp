@@ -6,6 +6,7 @@
 #include "Platform/SharedGlContext.h"
 #include "Web/PageCursorGuard.h"
 #include "Web/PageEndCover.h"
+#include "Web/PinHoverOutline.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
 #include "Web/WebReportScrubber.h"
@@ -33,6 +34,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -264,6 +266,7 @@ void WebCompanionController::setupWebView()
     m_cursorGuard->setActive(m_isPrivacyMasked);
     m_pageEndCover = new PageEndCover(
         m_webView, [this] { reloadPage(); }, this);
+    m_pinOutline = new PinHoverOutline(m_webView, this);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
@@ -501,6 +504,9 @@ void WebCompanionController::setPinningMode(bool on)
 
 void WebCompanionController::applyPinningMode()
 {
+    // A new document tells its own hover; pinning off outlines nothing.
+    if (m_pinOutline)
+        m_pinOutline->hide();
     evaluate(QStringLiteral("window.__tandrel_control.setPinningMode(%1)")
                  .arg(m_isPinningMode ? QStringLiteral("true") : QStringLiteral("false")),
         QString());
@@ -1114,6 +1120,14 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         forward([this, payload](CaptureCoordinator &c) {
             c.logWebPin(QDateTime::currentMSecsSinceEpoch() / 1000.0, payload, *this);
         });
+    } else if (name == QLatin1String("pinHover")) {
+        const QJsonObject bounds = raw.value(QStringLiteral("bounds")).toObject();
+        const QRectF box(bounds.value(QStringLiteral("left")).toDouble(), bounds.value(QStringLiteral("top")).toDouble(),
+            bounds.value(QStringLiteral("width")).toDouble(), bounds.value(QStringLiteral("height")).toDouble());
+        if (m_pinOutline && m_isPinningMode && !bounds.isEmpty())
+            m_pinOutline->showAround(box);
+        else if (m_pinOutline)
+            m_pinOutline->hide();
     } else if (name == QLatin1String("console")) {
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webConsole, payload); });
     } else if (name == QLatin1String("error")) {
@@ -1156,18 +1170,24 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
 
 QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF &rect)
 {
-    QPromise<std::optional<QImage>> promise;
-    promise.start();
-    std::optional<QImage> image;
-    // With its renderer gone the view shows no page: no picture is one.
-    if (m_webView && !isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
-        const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
-        if (!area.isEmpty())
-            image = m_webView->grab(area).toImage();
-    }
-    promise.addResult(image);
-    promise.finish();
-    return promise.future();
+    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+    promise->start();
+    QFuture<std::optional<QImage>> future = promise->future();
+    // Masked, the picture is taken from what the view painted after the page
+    // confirmed its mask (or from the cover put up when it did not), never
+    // from a frame the engine drew before the blur reached the screen.
+    whenShown([self = QPointer<WebCompanionController>(this), promise, rect] {
+        std::optional<QImage> image;
+        // With its renderer gone the view shows no page: no picture is one.
+        if (self && self->m_webView && !self->isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
+            const QRect area = rect.toAlignedRect().intersected(self->m_webView->rect());
+            if (!area.isEmpty())
+                image = self->m_webView->grab(area).toImage();
+        }
+        promise->addResult(image);
+        promise->finish();
+    });
+    return future;
 }
 
 QJsonObject WebCompanionController::pageNote(bool visible, const QString &how)
