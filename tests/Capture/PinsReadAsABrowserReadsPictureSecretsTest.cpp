@@ -89,9 +89,10 @@ TEST(PinsReadAsABrowserReadsPictureSecrets, EveryToldBoxIsBlankedAndNothingFarFr
             continue;
         QJsonArray regions;
         QList<QRectF> boxes;
+        const auto between = [&](double low, double high) { return low + random.bounded(high - low); };
         for (int i = random.bounded(0, 5); i > 0; --i) {
-            const QRectF secret(pinned.left() + random.bounded(-40.0, 140.0), pinned.top() + random.bounded(-40.0, 140.0),
-                random.bounded(0.5, 60.0), random.bounded(0.5, 30.0));
+            const QRectF secret(pinned.left() + between(-40, 140), pinned.top() + between(-40, 140),
+                between(0.5, 60), between(0.5, 30));
             boxes << secret;
             regions.append(box(secret.left(), secret.top(), secret.width(), secret.height()));
         }
@@ -107,10 +108,11 @@ TEST(PinsReadAsABrowserReadsPictureSecrets, EveryToldBoxIsBlankedAndNothingFarFr
                     near = near || secret.adjusted(-1.01, -1.01, 1.01, 1.01).intersects(pixel);
                 }
                 const bool blank = QColor(picture.pixel(x, y)) == PinPictureSecrets::blankColor();
-                if (inside)
+                if (inside) {
                     ASSERT_TRUE(blank) << "round " << round << " pixel " << x << "," << y;
-                else if (!near)
+                } else if (!near) {
                     ASSERT_FALSE(blank) << "round " << round << " pixel " << x << "," << y;
+                }
             }
         }
     }
