@@ -15,8 +15,6 @@ class QWidget;
 // outside the element's own pixels (and so outside its pin's picture).
 class PinHoverOutline final : public QObject
 {
-    Q_OBJECT
-
 public:
     explicit PinHoverOutline(QWidget *view, QObject *parent = nullptr);
     ~PinHoverOutline() override;
