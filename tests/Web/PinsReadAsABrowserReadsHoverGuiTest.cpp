@@ -20,7 +20,7 @@ using tandrel::test::waitUntil;
 // own; every mutation and every element's `:not([style])` standing is
 // recorded in the page's own world, at each move of the pointer.
 const char kPage[] = R"(<html><head><title>Hover</title>
-<style>body{margin:0} .box{position:absolute;left:20px;width:200px;height:40px;background:#ccc}
+<style>body{margin:0} .box{position:absolute;left:20px;width:200px;height:40px;margin:0;padding:0;border:0;background:#ccc}
 .box:not([style]){border-left:4px solid #ccc}</style></head><body>
 <div class=box id=b0 style="top:10px"></div>
 <p class=box id=b1></p>
