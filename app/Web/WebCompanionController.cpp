@@ -1,5 +1,6 @@
 #include "Web/WebCompanionController.h"
 
+#include "Browser/PinPictureSecrets.h"
 #include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
@@ -116,8 +117,10 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
         // A page that has not confirmed its mask (its main thread busy, a
         // document that never answers) is covered whole, outside its reach,
         // until it does: the recording starts with nothing of it in clear.
-        if (!m_waitingForPaint && !m_maskShownWaiters.empty())
+        if (!m_waitingForPaint && !m_maskShownWaiters.empty()) {
             coverUntilConfirmed();
+            m_shownUnconfirmed = true;
+        }
         finishMaskShown();
     });
     m_popupRecheck.setInterval(20);
@@ -136,6 +139,10 @@ WebCompanionController::~WebCompanionController()
     // A companion that goes shows nothing any more: its waiters go on, and
     // its page's late callbacks find nothing.
     ++m_maskToken;
+    // A cover put up for a page that never confirmed, or a document that
+    // never answered, says nothing of where the page's secrets are drawn.
+    m_shownAfterPaint = !m_shownUnconfirmed;
+    m_shownUnconfirmed = false;
     std::vector<std::function<void()>> waiters;
     waiters.swap(m_maskShownWaiters);
     for (auto &waiter : waiters)
@@ -645,8 +652,10 @@ void WebCompanionController::coverViewer()
     if (!m_confirmationRetry.isActive())
         m_confirmationRetry.start();
     // Nothing of the page is on the screen: the recording may start.
-    if (!m_maskShownWaiters.empty() && !m_waitingForPaint)
+    if (!m_maskShownWaiters.empty() && !m_waitingForPaint) {
+        m_shownUnconfirmed = true;
         finishMaskShown();
+    }
 }
 
 void WebCompanionController::askForConfirmation()
@@ -787,6 +796,8 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     // A page not on screen, or no mask: the screen shows nothing to hide.
     if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()
         || isPageEnded()) {
+        // Masked but not on screen: nothing was painted after a confirmation.
+        m_shownAfterPaint = !m_isPrivacyMasked;
         shown();
         return;
     }
@@ -801,8 +812,10 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     applyPrivacyMask();
     ask(token, [this, token](const QString &document) {
         // A document without the page script has nothing it could mask.
-        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty())
+        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty()) {
+            m_shownUnconfirmed = true;
             finishMaskShown();
+        }
     });
 }
 
@@ -1029,6 +1042,10 @@ void WebCompanionController::finishMaskShown()
     m_paintedSurface = nullptr;
     m_waitingForPaint = false;
     ++m_maskToken;
+    // A cover put up for a page that never confirmed, or a document that
+    // never answered, says nothing of where the page's secrets are drawn.
+    m_shownAfterPaint = !m_shownUnconfirmed;
+    m_shownUnconfirmed = false;
     std::vector<std::function<void()>> waiters;
     waiters.swap(m_maskShownWaiters);
     for (auto &waiter : waiters)
@@ -1177,15 +1194,42 @@ QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF
     // confirmed its mask (or from the cover put up when it did not), never
     // from a frame the engine drew before the blur reached the screen.
     whenShown([self = QPointer<WebCompanionController>(this), promise, rect] {
-        std::optional<QImage> image;
-        // With its renderer gone the view shows no page: no picture is one.
-        if (self && self->m_webView && !self->isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
-            const QRect area = rect.toAlignedRect().intersected(self->m_webView->rect());
-            if (!area.isEmpty())
-                image = self->m_webView->grab(area).toImage();
+        if (!self || !self->m_page) {
+            promise->addResult(std::optional<QImage>());
+            promise->finish();
+            return;
         }
-        promise->addResult(image);
-        promise->finish();
+        const bool painted = self->m_shownAfterPaint;
+        // The secrets' boxes again as the page is now: a secret moved into
+        // the pinned box after the click is blanked too (the caller blanks
+        // the boxes told with the pin).
+        const QString ask = QStringLiteral("(function () { try { return window.__tandrel_control.pictureSecrets(%1, %2, %3, %4); }"
+                                           " catch (e) { return null; } })()")
+                                .arg(rect.left())
+                                .arg(rect.top())
+                                .arg(rect.width())
+                                .arg(rect.height());
+        self->m_page->runJavaScript(ask, QWebEngineScript::ApplicationWorld,
+            [self, promise, rect, painted](const QVariant &answer) {
+                std::optional<QImage> image;
+                // With its renderer gone the view shows no page: no picture is one.
+                if (self && self->m_webView && !self->isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
+                    const QRect area = rect.toAlignedRect().intersected(self->m_webView->rect());
+                    if (!area.isEmpty())
+                        image = self->m_webView->grab(area).toImage();
+                }
+                // Not shown after the mask, or a zoomed page (its boxes are not
+                // the view's pixels): the page's word places nothing.
+                const bool trusted = painted && self && qFuzzyCompare(self->m_page->zoomFactor(), 1.0);
+                const PinPictureSecrets secrets = trusted
+                    ? PinPictureSecrets::fromPayload(
+                          QJsonObject{{QLatin1String(PinPictureSecrets::payloadKey), QJsonValue::fromVariant(answer)}})
+                    : PinPictureSecrets();
+                if (image && !image->isNull())
+                    image = secrets.blanked(*image, rect);
+                promise->addResult(image);
+                promise->finish();
+            });
     });
     return future;
 }

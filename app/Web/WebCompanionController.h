@@ -293,6 +293,10 @@ private:
     PageEndCover *m_pageEndCover = nullptr;
     // The hovered element's outline while pinning, drawn over the view.
     PinHoverOutline *m_pinOutline = nullptr;
+    // Whether the last wait for the mask ended with the page's confirmation
+    // (or the mask was off), as a pin's picture is taken.
+    bool m_shownAfterPaint = false;
+    bool m_shownUnconfirmed = false;
     // Captures that start while the page is gone are told at their start.
     QMetaObject::Connection m_captureStartWhileEnded;
     // Console lines wait here until the top document has told whether it

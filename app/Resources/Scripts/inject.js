@@ -694,6 +694,49 @@
     // cannot be read here; `whole` where it cannot be told (too many
     // elements, a style rule the engine dropped, an error).
     var pictureSecretLimit = 500;
+    // What paints an element elsewhere than its layout boxes say, or more than
+    // once: then the boxes cannot be trusted and the picture is blanked whole.
+    var paintMovingStyles = [['transform', 'none'], ['translate', 'none'], ['rotate', 'none'],
+        ['scale', 'none'], ['perspective', 'none'], ['filter', 'none'], ['webkitBoxReflect', 'none'],
+        ['webkitMaskImage', 'none'], ['maskImage', 'none'], ['clipPath', 'none'], ['offsetPath', 'none'],
+        ['zoom', '1'], ['textShadow', 'none']];
+    function paintMoved(element) {
+        var style = element.ownerDocument.defaultView.getComputedStyle(element);
+        return paintMovingStyles.some(function (pair) {
+            var value = style[pair[0]];
+            // A blur alone (the mask's own) only softens the paint where it is.
+            if (pair[0] === 'filter' && /^(blur\([^()]*\)\s*)+$/.test(value))
+                return false;
+            return value !== undefined && value !== '' && value !== pair[1] && value !== 'normal';
+        });
+    }
+    // The element, its ancestors, the hosts of its shadow roots and the
+    // frames of its documents up to this one.
+    function paintLeavesBoxes(element) {
+        if (window.devicePixelRatio !== 1)
+            return true;
+        // Text wider or taller than its box may be painted past it.
+        if (!/^(input|textarea|select)$/.test(element.localName)
+            && (element.scrollWidth > element.clientWidth + 1 || element.scrollHeight > element.clientHeight + 1))
+            return true;
+        return paintMovedAbove(element);
+    }
+    function paintMovedAbove(element) {
+        var node = element;
+        while (node) {
+            if (node.nodeType === Node.ELEMENT_NODE && paintMoved(node))
+                return true;
+            if (node.parentNode && node.parentNode.nodeType === Node.DOCUMENT_FRAGMENT_NODE && node.parentNode.host)
+                node = node.parentNode.host;
+            else if (node.parentNode && node.parentNode.nodeType !== Node.DOCUMENT_NODE)
+                node = node.parentNode;
+            else {
+                var view = node.ownerDocument && node.ownerDocument.defaultView;
+                node = view && view !== window ? view.frameElement : null;
+            }
+        }
+        return false;
+    }
     function pictureSecretsWithin(box) {
         var regions = [];
         function near(rect) {
@@ -709,9 +752,18 @@
                 throw new Error('too many secret boxes');
         }
         function addElement(element, dx, dy) {
+            if (paintLeavesBoxes(element))
+                throw new Error('a secret painted outside its boxes');
             add(element.getBoundingClientRect(), dx, dy);
             // A field's text may overflow its box: each line box counts too.
             Array.prototype.forEach.call(element.getClientRects(), function (rect) { add(rect, dx, dy); });
+            // And the text itself wherever it is laid out (a negative indent,
+            // a box too small for it).
+            if (!/^(input|textarea|select)$/.test(element.localName)) {
+                var range = element.ownerDocument.createRange();
+                range.selectNodeContents(element);
+                add(range.getBoundingClientRect(), dx, dy);
+            }
         }
         function readDocument(doc, dx, dy, depth) {
             var roots = [doc].concat(shadowRootsUnder(doc));
@@ -748,6 +800,8 @@
                     } catch (error) {
                     }
                     var rect = frame.getBoundingClientRect();
+                    if (paintMovedAbove(frame))
+                        throw new Error('a frame painted outside its box');
                     if (!inner || !inner.documentElement || !/^(iframe|frame)$/.test(frame.localName)) {
                         add(rect, dx, dy);
                         return;
@@ -2761,6 +2815,11 @@
     setInterval(checkDocument, 1000);
 
     window.__tandrel_control = {
+        // Where a picture of `box` may show a secret, as the page is now.
+        pictureSecrets: function (left, top, width, height) {
+            return pictureSecretsWithin({ left: left, top: top, right: left + width, bottom: top + height,
+                                          width: width, height: height });
+        },
         setPinningMode: function (on) {
             checkDocument();
             pinning = !!on;
