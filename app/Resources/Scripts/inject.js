@@ -644,6 +644,8 @@
         });
     }
     function pinnedMarkup(element) {
+        if (realmsUnproven())
+            return '<div style="-webkit-text-security:disc"></div>';
         var originals = [element].concat(Array.from(element.querySelectorAll('*')));
         var copy = inertCopyOf(element);
         if (!copy)
@@ -1164,7 +1166,49 @@
     var topLayerHeld = new Set();
     function wholeNeeded() {
         return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead || secretTextUnsure
-            || xhtmlInXml || discsUnread();
+            || xhtmlInXml || discsUnread() || realmsUnproven();
+    }
+    // A realm of this origin that Tandrel's script in the page's world did
+    // not open before the page could reach it (a `javascript:` frame's, one
+    // found late) lends the page an attachShadow that no one watches: a
+    // closed root it makes on any element of any document of the origin is
+    // out of every reach. Each realm the page can reach is asked (the
+    // page's world answers by cancelling the event); once one is not proven,
+    // this document is held whole and its pins are blanked, for good (the
+    // page may keep that realm's attachShadow after the frame is gone).
+    var realmProofWord = 'tandrel-realm-proof';
+    var realmsUnsure = false;
+    function realmAnswers(view) {
+        try {
+            void view.document;
+        } catch (error) {
+            return true; // another origin's: the page cannot reach its realm
+        }
+        try {
+            return !view.dispatchEvent(new Event(realmProofWord, { cancelable: true }));
+        } catch (error) {
+            return false;
+        }
+    }
+    function realmsUnproven() {
+        if (realmsUnsure)
+            return true;
+        var pending = [window.top];
+        for (var seen = 0; pending.length; ++seen) {
+            var view = pending.pop();
+            if (seen > 512 || !realmAnswers(view)) {
+                realmsUnsure = true;
+                return true;
+            }
+            try {
+                for (var i = 0; i < view.length; ++i)
+                    pending.push(view[i]);
+            } catch (error) {
+                realmsUnsure = true;
+                return true;
+            }
+        }
+        return false;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
