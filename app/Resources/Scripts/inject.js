@@ -1173,42 +1173,55 @@
     // found late) lends the page an attachShadow that no one watches: a
     // closed root it makes on any element of any document of the origin is
     // out of every reach. Each realm the page can reach is asked (the
-    // page's world answers by cancelling the event); once one is not proven,
-    // this document is held whole and its pins are blanked, for good (the
-    // page may keep that realm's attachShadow after the frame is gone).
+    // page's world answers by cancelling the event). One that says it was
+    // opened late holds this document whole and blanks its pins for good
+    // (the page may keep that realm's attachShadow after the frame is gone);
+    // one not opened yet holds it only until a later pass finds it opened.
     var realmProofWord = 'tandrel-realm-proof';
-    var realmsUnsure = false;
-    function realmAnswers(view) {
+    var realmKnownWord = 'tandrel-realm-known';
+    var realmsLate = false;
+    function asked(view, word) {
+        return !view.dispatchEvent(new Event(word, { cancelable: true }));
+    }
+    // 'early', 'late' or 'unknown' (not opened yet, or not answering).
+    function realmState(view) {
         try {
             void view.document;
         } catch (error) {
-            return true; // another origin's: the page cannot reach its realm
+            return 'early'; // another origin's: the page cannot reach its realm
         }
         try {
-            return !view.dispatchEvent(new Event(realmProofWord, { cancelable: true }));
+            if (asked(view, realmProofWord))
+                return 'early';
+            return asked(view, realmKnownWord) ? 'late' : 'unknown';
         } catch (error) {
-            return false;
+            return 'unknown';
         }
     }
     function realmsUnproven() {
-        if (realmsUnsure)
+        if (realmsLate)
             return true;
         var pending = [window.top];
+        var unsure = false;
         for (var seen = 0; pending.length; ++seen) {
             var view = pending.pop();
-            if (seen > 512 || !realmAnswers(view)) {
-                realmsUnsure = true;
+            var state = seen > 512 ? 'unknown' : realmState(view);
+            if (state === 'late') {
+                realmsLate = true;
                 return true;
+            }
+            if (state !== 'early') {
+                unsure = true;
+                continue;
             }
             try {
                 for (var i = 0; i < view.length; ++i)
                     pending.push(view[i]);
             } catch (error) {
-                realmsUnsure = true;
-                return true;
+                unsure = true;
             }
         }
-        return false;
+        return unsure;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;

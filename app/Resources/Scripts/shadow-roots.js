@@ -81,6 +81,7 @@
     // answer "early".
     var realmMark = Symbol.for('tandrel-realm-opened');
     var proofWord = 'tandrel-realm-proof';
+    var knownWord = 'tandrel-realm-known';
     var preventDefaultOf = Event.prototype.preventDefault;
     var ObserverOf = typeof MutationObserver === 'function' ? MutationObserver : null;
     var observe = ObserverOf && ObserverOf.prototype.observe;
@@ -97,6 +98,9 @@
                 var made = describe(realm, realmMark);
                 if (made && made.value === 'early')
                     apply(preventDefaultOf, event, []);
+            }, true]);
+            apply(addListener, realm, [knownWord, function (event) {
+                apply(preventDefaultOf, event, []);
             }, true]);
         } catch (error) {
         }
@@ -174,6 +178,40 @@
         watchWorkers(realm, function () { return realm.document.baseURI; });
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
+        openFramesWrittenIn(realm);
+    }
+
+    // A frame the parser puts in during document.write is told of by no
+    // event before the page's next line, which may take its realm's
+    // attachShadow: every frame of the written document's window is opened
+    // before the write returns.
+    function openFramesWrittenIn(realm) {
+        var documentProto = realm.Document && realm.Document.prototype;
+        var viewOf = documentProto && describe(documentProto, 'defaultView');
+        if (!viewOf || !viewOf.get)
+            return;
+        ['write', 'writeln'].forEach(function (name) {
+            var native = describe(documentProto, name);
+            if (!native || typeof native.value !== 'function')
+                return;
+            var shims = {
+                [name]() {
+                    try {
+                        return apply(native.value, this, arguments);
+                    } finally {
+                        var view = null;
+                        try {
+                            view = apply(viewOf.get, this, []);
+                        } catch (error) {
+                        }
+                        if (view)
+                            openFramesOf(view, true);
+                    }
+                }
+            };
+            define(documentProto, name, { value: shims[name], writable: native.writable,
+                enumerable: native.enumerable, configurable: native.configurable });
+        });
     }
 
     // `name` of `proto` called with its options at `index` asking for none.
