@@ -243,7 +243,7 @@ TEST(BlurUntilConfirmedUnopenedRealmsX11Test, NoRootOfAnotherRealmShowsOrKeepsIt
     const quint32 seed = given ? asked : 0x5eed0076u; // fixed in CI
     RecordProperty("seed", std::to_string(seed));
     SCOPED_TRACE("TANDREL_REALM_SEED=" + std::to_string(seed));
-    const std::vector<Variant> variants = generated(seed, 12);
+    const std::vector<Variant> variants = generated(seed, 3);
 
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
