@@ -238,7 +238,6 @@ void WebCompanionController::setupWebView()
             m_page->setWordKey(QString::fromLatin1(key.toHex()));
             m_pageScriptSource = QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript;
             makePageScripts();
-            m_page->scripts().insert(*m_injectUserScript);
             // In the page's own world, before the page's scripts: shadow
             // roots are made open underneath, so the mask reaches into them.
             QFile shadowRoots(QStringLiteral(":/Scripts/shadow-roots.js"));
@@ -250,11 +249,11 @@ void WebCompanionController::setupWebView()
                 script.setWorldId(QWebEngineScript::MainWorld);
                 script.setRunsOnSubFrames(true);
                 m_shadowRootScript = script;
-                m_page->scripts().insert(script);
             } else {
                 printLine(QStringLiteral("❌ Tandrel: failed to read shadow-roots.js: ")
                     + shadowRoots.errorString());
             }
+            installPageScripts();
             printLine(QStringLiteral("✅ Tandrel: inject.js loaded from bundle (inject.js)"));
         } else {
             const QString reason = file.isOpen() ? channelScript.errorString() : file.errorString();
@@ -355,12 +354,14 @@ void WebCompanionController::installPageScripts()
 {
     QWebEngineScriptCollection &scripts = m_page->scripts();
     scripts.clear();
+    // The engine runs scripts of one injection point in the order they were
+    // put in: the page's world is hooked before the mask first asks it.
+    if (m_shadowRootScript)
+        scripts.insert(*m_shadowRootScript);
     const std::optional<QWebEngineScript> &script
         = m_isPrivacyMasked ? m_maskedInjectUserScript : m_injectUserScript;
     if (script)
         scripts.insert(*script);
-    if (m_shadowRootScript)
-        scripts.insert(*m_shadowRootScript);
 }
 
 QString WebCompanionController::readOriginsJson() const

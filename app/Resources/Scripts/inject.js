@@ -644,6 +644,8 @@
         });
     }
     function pinnedMarkup(element) {
+        if (realmsUnproven())
+            return '<div style="-webkit-text-security:disc"></div>';
         var originals = [element].concat(Array.from(element.querySelectorAll('*')));
         var copy = inertCopyOf(element);
         if (!copy)
@@ -1324,7 +1326,62 @@
     var topLayerHeld = new Set();
     function wholeNeeded() {
         return tampered || styleUnread || constructedPainter || changedAfterPass || pixelsRead || secretTextUnsure
-            || xhtmlInXml || discsUnread();
+            || xhtmlInXml || discsUnread() || realmsUnproven();
+    }
+    // A realm of this origin that Tandrel's script in the page's world did
+    // not open before the page could reach it (a `javascript:` frame's, one
+    // found late) lends the page an attachShadow that no one watches: a
+    // closed root it makes on any element of any document of the origin is
+    // out of every reach. Each realm the page can reach is asked (the
+    // page's world answers by cancelling the event). One that says it was
+    // opened late holds this document whole and blanks its pins for good
+    // (the page may keep that realm's attachShadow after the frame is gone);
+    // one not opened yet holds it only until a later pass finds it opened.
+    var realmProofWord = 'tandrel-realm-proof';
+    var realmKnownWord = 'tandrel-realm-known';
+    var realmsLate = false;
+    function asked(view, word) {
+        return !view.dispatchEvent(new Event(word, { cancelable: true }));
+    }
+    // 'early', 'late' or 'unknown' (not opened yet, or not answering).
+    function realmState(view) {
+        try {
+            void view.document;
+        } catch (error) {
+            return 'early'; // another origin's: the page cannot reach its realm
+        }
+        try {
+            if (asked(view, realmProofWord))
+                return 'early';
+            return asked(view, realmKnownWord) ? 'late' : 'unknown';
+        } catch (error) {
+            return 'unknown';
+        }
+    }
+    function realmsUnproven() {
+        if (realmsLate)
+            return true;
+        var pending = [window.top];
+        var unsure = false;
+        for (var seen = 0; pending.length; ++seen) {
+            var view = pending.pop();
+            var state = seen > 512 ? 'unknown' : realmState(view);
+            if (state === 'late') {
+                realmsLate = true;
+                return true;
+            }
+            if (state !== 'early') {
+                unsure = true;
+                continue;
+            }
+            try {
+                for (var i = 0; i < view.length; ++i)
+                    pending.push(view[i]);
+            } catch (error) {
+                unsure = true;
+            }
+        }
+        return unsure;
     }
     function holdWhole(everyFrame) {
         var root = document.documentElement;

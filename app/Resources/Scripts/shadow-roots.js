@@ -36,6 +36,7 @@
     var dataOfMessage = describe(MessageEvent.prototype, 'data').get;
     var hasAttribute = inWorker ? null : Element.prototype.hasAttribute;
     var setAttribute = inWorker ? null : Element.prototype.setAttribute;
+    var getAttribute = inWorker ? null : Element.prototype.getAttribute;
     var rootOfDocument = inWorker ? null : describe(Document.prototype, 'documentElement');
 
     // The object on `object`'s chain that holds `name` itself (a global
@@ -70,8 +71,44 @@
     var closedRoots = new WeakSet();
     var openedRealms = new WeakSet();
 
+    // A realm is trusted only when it was opened before any script of the
+    // page could have taken its own attachShadow: by this script as its
+    // document is made, or by its parent the moment the frame was put in.
+    // One opened later (found by index, on a later load, by the next
+    // animation frame) may already have made roots no one knows of. The
+    // first opener decides, for good; the mask (in its own world) asks each
+    // realm it can reach and holds its document whole while one does not
+    // answer "early".
+    var realmMark = Symbol.for('tandrel-realm-opened');
+    var proofWord = 'tandrel-realm-proof';
+    var knownWord = 'tandrel-realm-known';
+    var preventDefaultOf = Event.prototype.preventDefault;
+    var ObserverOf = typeof MutationObserver === 'function' ? MutationObserver : null;
+    var observe = ObserverOf && ObserverOf.prototype.observe;
+    function noteOpened(realm, early) {
+        try {
+            if (!describe(realm, realmMark))
+                define(realm, realmMark, { value: early ? 'early' : 'late' });
+        } catch (error) {
+        }
+    }
+    function answerProofs(realm) {
+        try {
+            apply(addListener, realm, [proofWord, function (event) {
+                var made = describe(realm, realmMark);
+                if (made && made.value === 'early')
+                    apply(preventDefaultOf, event, []);
+            }, true]);
+            apply(addListener, realm, [knownWord, function (event) {
+                apply(preventDefaultOf, event, []);
+            }, true]);
+        } catch (error) {
+        }
+    }
+
     // Opens the roots made in the realm of `realm` (a window), once.
-    function openRootsIn(realm) {
+    // `early`: no script of the page can have reached the realm before.
+    function openRootsIn(realm, early) {
         var elementProto, rootProto;
         try {
             elementProto = realm.Element.prototype;
@@ -79,9 +116,11 @@
         } catch (error) {
             return; // another origin's window: its own copy of this script opens its roots
         }
+        noteOpened(realm, early);
         if (apply(isIn, openedRealms, [elementProto]))
             return;
         apply(addTo, openedRealms, [elementProto]);
+        answerProofs(realm);
         var attach = elementProto.attachShadow;
         var nodeOwner = describe(realm.Node.prototype, 'ownerDocument');
         var rootOf = describe(elementProto, 'shadowRoot');
@@ -139,6 +178,40 @@
         watchWorkers(realm, function () { return realm.document.baseURI; });
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
+        openFramesWrittenIn(realm);
+    }
+
+    // A frame the parser puts in during document.write is told of by no
+    // event before the page's next line, which may take its realm's
+    // attachShadow: every frame of the written document's window is opened
+    // before the write returns.
+    function openFramesWrittenIn(realm) {
+        var documentProto = realm.Document && realm.Document.prototype;
+        var viewOf = documentProto && describe(documentProto, 'defaultView');
+        if (!viewOf || !viewOf.get)
+            return;
+        ['write', 'writeln'].forEach(function (name) {
+            var native = describe(documentProto, name);
+            if (!native || typeof native.value !== 'function')
+                return;
+            var shims = {
+                [name]() {
+                    try {
+                        return apply(native.value, this, arguments);
+                    } finally {
+                        var view = null;
+                        try {
+                            view = apply(viewOf.get, this, []);
+                        } catch (error) {
+                        }
+                        if (view)
+                            openFramesOf(view, true);
+                    }
+                }
+            };
+            define(documentProto, name, { value: shims[name], writable: native.writable,
+                enumerable: native.enumerable, configurable: native.configurable });
+        });
     }
 
     // `name` of `proto` called with its options at `index` asking for none.
@@ -873,22 +946,53 @@
         try {
             apply(realm.EventTarget.prototype.addEventListener, target, ['load', function (event) {
                 var frame = event.target;
+                // Reached by index, which no script of the page's can hook:
+                // an <embed> has no contentWindow either. Only the first,
+                // empty document's load comes before any script of the frame.
+                openFramesOf(realm, firstEmptyDocument(frame));
                 var reached = null;
                 try {
                     reached = frame && frame.contentWindow;
                 } catch (error) {
                 }
                 if (reached)
-                    openRootsIn(reached);
-                // An <embed> has no contentWindow: its realm is reached by
-                // index only, so every frame's realm is opened.
-                try {
-                    for (var i = 0; i < realm.length; ++i)
-                        openRootsIn(realm[i]);
-                } catch (error) {
-                }
+                    openRootsIn(reached, false);
             }, true]);
         } catch (error) {
+        }
+        // A frame put in by script: the engine tells of it at once, before the
+        // script's next line; one the parser puts in, before its next script.
+        try {
+            apply(realm.EventTarget.prototype.addEventListener, target, ['DOMNodeInserted', function () {
+                openFramesOf(realm, true);
+            }, true]);
+        } catch (error) {
+        }
+        try {
+            if (ObserverOf)
+                apply(observe, new ObserverOf(function () { openFramesOf(realm, true); }),
+                    [target, { childList: true, subtree: true }]);
+        } catch (error) {
+        }
+    }
+    function openFramesOf(realm, early) {
+        try {
+            for (var i = 0; i < realm.length; ++i)
+                openRootsIn(realm[i], early);
+        } catch (error) {
+        }
+    }
+    // A frame with no address of its own loads its first, empty document as
+    // it is put in; any other load is of a document whose scripts ran first.
+    function firstEmptyDocument(frame) {
+        try {
+            if (!frame || (frame.localName !== 'iframe' && frame.localName !== 'frame')
+                || apply(hasAttribute, frame, ['srcdoc']))
+                return false;
+            var address = apply(getAttribute, frame, ['src']);
+            return address === null || /^\s*(about:blank)?\s*$/i.test(address);
+        } catch (error) {
+            return false;
         }
     }
 
@@ -903,7 +1007,7 @@
                 var value = apply(reach.get, this, []);
                 var realm = value && windowOf(value);
                 if (realm)
-                    openRootsIn(realm);
+                    openRootsIn(realm, false);
                 return value;
             }
         };
@@ -922,16 +1026,12 @@
         startInWorker();
         return;
     }
-    openRootsIn(window);
+    openRootsIn(window, true);
     // A frame's realm the page reaches by index before any event tells of
     // it (an <embed>'s) is opened by the next animation frame at the latest.
     var nextFrame = window.requestAnimationFrame;
     (function openFramesEachFrame() {
-        try {
-            for (var i = 0; i < window.length; ++i)
-                openRootsIn(window[i]);
-        } catch (error) {
-        }
+        openFramesOf(window, false);
         apply(nextFrame, window, [openFramesEachFrame]);
     })();
     [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
@@ -946,7 +1046,7 @@
             open() {
                 var opened = apply(open, this, arguments);
                 if (opened)
-                    openRootsIn(opened);
+                    openRootsIn(opened, true);
                 return opened;
             }
         }.open;
