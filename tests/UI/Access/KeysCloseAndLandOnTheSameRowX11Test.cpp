@@ -433,8 +433,8 @@ TEST_F(KeysCloseAndLandOnTheSameRowX11Test, FindingsKeepThePersonsRowThroughAFil
     ASSERT_TRUE(waitUntil([&] { return detail->state().selectedFinding.has_value() && settle(); }));
     tab->filterField()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return tab->filterField()->hasFocus() && settle(); }, 10000));
-    ASSERT_TRUE(typeText(QStringLiteral("collect")));
-    ASSERT_TRUE(waitUntil([&] { return detail->state().findingQuery == QStringLiteral("collect") && settle(); }, 10000));
+    ASSERT_TRUE(typeText(QStringLiteral("install")));
+    ASSERT_TRUE(waitUntil([&] { return detail->state().findingQuery == QStringLiteral("install") && settle(); }, 10000));
     const QStringList after = identities();
     ASSERT_FALSE(after.contains(before.at(last))) << after.join('\n').toStdString();
     QString nearest;
