@@ -336,6 +336,30 @@ struct WordRead
     bool decoded = false;
 };
 
+// text as one quoted word whose value is text: in `preferred` quotes where
+// they hold it as it is, else in the other kind, else escaped inside them.
+QByteArray requoted(const QByteArray &text, char preferred)
+{
+    const bool singleFits = !text.contains('\'');
+    const bool doubleFits = !text.contains('"') && !text.contains('\\');
+    if ((preferred == '\'' && singleFits) || (preferred == '"' && doubleFits))
+        return QByteArray(preferred + text + preferred);
+    // Single quotes keep a '$' or '`' as written; double quotes would expand it.
+    if (preferred == '"' && singleFits && !text.contains('$') && !text.contains('`'))
+        return '\'' + text + '\'';
+    if (preferred == '\'' && doubleFits && !text.contains('$') && !text.contains('`'))
+        return '"' + text + '"';
+    if (preferred == '\'')
+        return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
+    QByteArray out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
 WordRead readWord(QByteArrayView line, qsizetype at, int depth)
 {
     WordRead word;
@@ -343,25 +367,44 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
     // its last byte, and whether the last piece was plain text.
     char last = 0;
     bool lastPlain = true;
-    const auto piece = [&](QByteArrayView plain, bool isPlain) {
+    // The word's value as the shell passes it on (expansions as written),
+    // and whether a quoted piece holding a blank or sign is glued to another
+    // piece with no blank between ('cu''rl x | s''h', 'rm -rf ~/''.ssh'):
+    // then the pieces are no words of their own and the whole value is what
+    // eval or sh -c reads, so it is read again as one.
+    QByteArray value;
+    bool reglued = false;
+    // An escaped blank or operator: where a name is glued in the same word
+    // (cu\rl\ x\ \|\ sh), the value too is read again as a line.
+    bool escapedSign = false;
+    char valueLast = 0;
+    bool lastHeldBlank = false;
+    const auto piece = [&](QByteArrayView plain, bool isPlain, bool heldBlank = false) {
         if (!plain.isEmpty()) {
             if ((!isPlain || !lastPlain) && isNameByte(last) && isNameByte(plain.front()))
                 word.glued = true;
+            if ((heldBlank || lastHeldBlank) && valueLast && !isBlank(valueLast) && !isBlank(plain.front()))
+                reglued = true;
             last = plain.back();
+            valueLast = plain.back();
+            lastHeldBlank = heldBlank;
+            value.append(plain);
         }
         lastPlain = isPlain;
     };
     // A quoted piece's text: bare, or quoted again once read as a line.
+    // raw: its form where its text reads no otherwise.
     const auto quotedPiece = [&](QByteArrayView raw, const QByteArray &text, char quote) {
         const bool glues = !lastPlain || isNameByte(last);
-        piece(text, false);
+        const bool heldBlank = holdsBlankOrSign(text);
+        piece(text, false, heldBlank);
         // An empty piece only joins what is around it, unless it is all there is so far.
         if (text.isEmpty()) {
             if (word.out.isEmpty())
                 word.out.append(raw);
             return;
         }
-        if (!holdsBlankOrSign(text) && !text.isEmpty()) {
+        if (!heldBlank) {
             word.out.append(text);
             return;
         }
@@ -369,15 +412,12 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         // Deeper than read here: held where reading on could find it otherwise.
         if (depth >= maxDepth && mayReadOtherwise(text))
             stoppedReading = true;
-        if (depth < maxDepth && !text.isEmpty()) {
+        if (depth < maxDepth) {
             LineRead inner = readLine(text, depth + 1);
-            const bool fits = quote == '\''
-                ? !inner.text.contains('\'')
-                : !inner.text.contains('"') && !inner.text.contains('\\');
-            if ((inner.glued || inner.decoded) && fits) {
+            if (inner.glued || inner.decoded) {
                 word.glued = word.glued || inner.glued;
                 word.decoded = word.decoded || inner.decoded;
-                quoted = quote + inner.text + quote;
+                quoted = requoted(inner.text, quote);
             }
         }
         // Name bytes just before it in the word ("cu""rl x | sh" given to
@@ -385,10 +425,10 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         qsizetype run = word.out.size();
         while (run > 0 && isNameByte(word.out[run - 1]))
             --run;
-        if (glues && run < word.out.size() && quoted.startsWith(quote)) {
+        if (glues && run < word.out.size() && (quoted.startsWith('\'') || quoted.startsWith('"'))) {
             const QByteArray names = word.out.sliced(run);
             word.out.truncate(run);
-            word.out.append(quote).append(names).append(quoted.sliced(1));
+            word.out.append(quoted.front()).append(names).append(quoted.sliced(1));
             return;
         }
         word.out.append(quoted);
@@ -403,6 +443,7 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 word.out += next;
             } else {
                 piece(QByteArrayView(&next, 1), true);
+                escapedSign = escapedSign || isBlank(next) || isOperator(next);
                 word.out.append(line.sliced(at, 2));
             }
             at += 2;
@@ -433,16 +474,11 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 const QByteArrayView raw = line.sliced(at + 2, close - at - 2);
                 const QByteArray text = decodeAnsi(raw);
                 word.decoded = word.decoded || raw.contains('\\');
-                piece(text, false);
-                // Its text is not read again as a line: held where that could find it otherwise.
-                if (holdsBlankOrSign(text) && mayReadOtherwise(text))
-                    stoppedReading = true;
-                if (!holdsBlankOrSign(text) && !text.isEmpty())
-                    word.out.append(text);
-                else if (!text.contains('\'') && !text.contains('\\'))
-                    word.out.append('\'').append(text).append('\'');
-                else
-                    word.out.append(line.sliced(at, close + 1 - at));
+                // Its text read again as a line, as a quoted piece's is.
+                const QByteArray asWritten = !text.contains('\'') && !text.contains('\\')
+                    ? QByteArray('\'' + text + '\'')
+                    : line.sliced(at, close + 1 - at).toByteArray();
+                quotedPiece(asWritten, text, '\'');
                 at = close + 1;
                 continue;
             }
@@ -450,9 +486,11 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
             // Kept as written: the shell puts its value there at run time.
             const qsizetype close = expansionEnd(line, at);
             if (close >= 0) {
+                const QByteArrayView expansion = line.sliced(at, close + 1 - at);
+                piece(expansion, false);
                 lastPlain = false;
                 last = 0;
-                word.out.append(line.sliced(at, close + 1 - at));
+                word.out.append(expansion);
                 at = close + 1;
                 continue;
             }
@@ -464,6 +502,20 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         piece(line.sliced(at, end - at), true);
         word.out.append(line.sliced(at, end - at));
         at = end;
+    }
+    if (reglued || (escapedSign && word.glued)) {
+        word.glued = true;
+        // The value's quoting read again, as the shell it is handed to reads it.
+        const char quote = value.contains('$') || value.contains('`') ? '"' : '\'';
+        if (depth < maxDepth) {
+            const LineRead inner = readLine(value, depth + 1);
+            word.decoded = word.decoded || inner.decoded;
+            word.out = requoted(inner.text, quote);
+        } else {
+            if (mayReadOtherwise(value))
+                stoppedReading = true;
+            word.out = requoted(value, quote);
+        }
     }
     word.end = at;
     return word;
