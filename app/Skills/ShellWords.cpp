@@ -336,6 +336,21 @@ struct WordRead
     bool decoded = false;
 };
 
+// A byte that, either side of a quoted piece's edge, makes one word of the
+// two sides for a program's name or a path (s''h, ~/''.ssh): not a blank, an
+// assignment's '=' or an expansion's sign, which everyday words glue
+// (X="$(…)", '{print $1}'"$f").
+bool joinsAWord(char c)
+{
+    if (isNameByte(c))
+        return true;
+    for (const char sign : { '.', '/', '~', '-', ':', '@', '%', '+', ',' }) {
+        if (c == sign)
+            return true;
+    }
+    return false;
+}
+
 // text as one quoted word whose value is text: in `preferred` quotes where
 // they hold it as it is, else in the other kind, else escaped inside them.
 QByteArray requoted(const QByteArray &text, char preferred)
@@ -363,6 +378,7 @@ QByteArray requoted(const QByteArray &text, char preferred)
 WordRead readWord(QByteArrayView line, qsizetype at, int depth)
 {
     WordRead word;
+    const qsizetype start = at;
     // What the word's pieces give so far, as far as a name is concerned:
     // its last byte, and whether the last piece was plain text.
     char last = 0;
@@ -377,13 +393,18 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
     // An escaped blank or operator: where a name is glued in the same word
     // (cu\rl\ x\ \|\ sh), the value too is read again as a line.
     bool escapedSign = false;
+    int pieces = 0;
+    bool anyHeldBlank = false;
+    // The value's last byte so far.
     char valueLast = 0;
     bool lastHeldBlank = false;
     const auto piece = [&](QByteArrayView plain, bool isPlain, bool heldBlank = false) {
         if (!plain.isEmpty()) {
+            ++pieces;
+            anyHeldBlank = anyHeldBlank || heldBlank;
             if ((!isPlain || !lastPlain) && isNameByte(last) && isNameByte(plain.front()))
                 word.glued = true;
-            if ((heldBlank || lastHeldBlank) && valueLast && !isBlank(valueLast) && !isBlank(plain.front()))
+            if ((heldBlank || lastHeldBlank) && joinsAWord(valueLast) && joinsAWord(plain.front()))
                 reglued = true;
             last = plain.back();
             valueLast = plain.back();
@@ -503,12 +524,20 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         word.out.append(line.sliced(at, end - at));
         at = end;
     }
+    // Pieces of several quotings, one holding a blank: where eval or sh -c
+    // is given the word, its value is read as a line whole ('eval "r'\''m
+    // -rf ~"'), and a name glued there only shows in that reading.
+    std::optional<LineRead> whole;
+    if (!reglued && pieces > 1 && anyHeldBlank && depth < maxDepth && mayReadOtherwise(line.sliced(start, at - start))) {
+        whole = readLine(value, depth + 1);
+        reglued = whole->glued || whole->decoded;
+    }
     if (reglued || (escapedSign && word.glued)) {
         word.glued = true;
         // The value's quoting read again, as the shell it is handed to reads it.
         const char quote = value.contains('$') || value.contains('`') ? '"' : '\'';
         if (depth < maxDepth) {
-            const LineRead inner = readLine(value, depth + 1);
+            const LineRead inner = whole ? *whole : readLine(value, depth + 1);
             word.decoded = word.decoded || inner.decoded;
             word.out = requoted(inner.text, quote);
         } else {

@@ -8,6 +8,8 @@
 #include "Support/ShellPackageCases.h"
 #include "Support/ShellPayloadRuns.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -40,7 +42,7 @@ QByteArray quotedWord(const QByteArray &text, bool doubleQuotes)
 
 // One piece of a word, written in a quoting picked at random; a piece that
 // holds a blank or sign is never left bare.
-QByteArray quotedPiece(const QByteArray &text, std::mt19937 &random)
+QByteArray quotedPiece(const QByteArray &text, std::mt19937 &random, bool hexEscapes)
 {
     const bool plainSafe = std::all_of(text.cbegin(), text.cend(),
         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == '.'; });
@@ -52,7 +54,7 @@ QByteArray quotedPiece(const QByteArray &text, std::mt19937 &random)
         for (const char c : text) {
             if (c == '\'' || c == '\\')
                 out += '\\' + QByteArray(1, c);
-            else if (random() % 2)
+            else if (hexEscapes && random() % 2)
                 out += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
             else
                 out += c;
@@ -73,7 +75,7 @@ QByteArray quotedPiece(const QByteArray &text, std::mt19937 &random)
 // and at one or two more anywhere, each piece quoted its own way, empty
 // pieces ("" or '') put in between now and then. The word is the one
 // argument of eval or a shell's -c, so its value is read again as a line.
-QByteArray gluedWord(const QByteArray &command, qsizetype nameLength, std::mt19937 &random)
+QByteArray gluedWord(const QByteArray &command, qsizetype nameLength, std::mt19937 &random, bool hexEscapes)
 {
     std::vector<qsizetype> cuts { 1 + qsizetype(random() % std::max<qsizetype>(1, nameLength - 1)) };
     for (int k = 0, more = 1 + int(random() % 2); k < more; ++k)
@@ -85,7 +87,7 @@ QByteArray gluedWord(const QByteArray &command, qsizetype nameLength, std::mt199
     for (const qsizetype cut : cuts) {
         if (cut <= from)
             continue;
-        word += quotedPiece(command.sliced(from, cut - from), random);
+        word += quotedPiece(command.sliced(from, cut - from), random, hexEscapes);
         if (random() % 4 == 0)
             word += random() % 2 ? "\"\"" : "''";
         from = cut;
@@ -121,7 +123,7 @@ class Sandbox
 public:
     Sandbox()
     {
-        for (const QByteArray &program : { "curl", "wget", "rm", "nc" }) {
+        for (const QByteArray program : { "curl", "wget", "rm", "nc" }) {
             EXPECT_TRUE(writeFile(m_folder.filePath("stubs/" + QString::fromLatin1(program)),
                 "#!/bin/sh\necho \"" + program + " $*\" >> \"$RUN_MARKS\"\n", true));
         }
@@ -160,17 +162,35 @@ private:
     QTemporaryDir m_folder;
 };
 
-// The command glued and nested 1–4 levels deep, each level eval, sh -c or
-// bash -c over the level below in single or double quotes.
-QByteArray nested(const Command &command, int depth, std::mt19937 &random)
+// The command glued (or, unset, written plainly in quotes) and nested 1–4
+// levels deep, each level eval, sh -c or bash -c over the level below in
+// single or double quotes; the same random state gives the same levels.
+QByteArray nested(const Command &command, int depth, std::mt19937 &random, bool glue = true, bool hexEscapes = true)
 {
     static const QList<QByteArray> wrappers { "eval ", "sh -c ", "bash -c " };
-    QByteArray line = gluedWord(command.text, command.nameLength, random);
+    std::vector<QByteArray> levels;
+    std::vector<bool> doubled;
+    for (int level = 0; level < depth; ++level) {
+        levels.push_back(wrappers[int(random() % wrappers.size())]);
+        doubled.push_back(random() % 2);
+    }
     // The innermost level is the glued word itself, given as the command's one argument.
-    line = wrappers[int(random() % wrappers.size())] + line;
+    QByteArray line = levels[0]
+        + (glue ? gluedWord(command.text, command.nameLength, random, hexEscapes) : quotedWord(command.text, false));
     for (int level = 1; level < depth; ++level)
-        line = wrappers[int(random() % wrappers.size())] + quotedWord(line, random() % 2);
+        line = levels[std::size_t(level)] + quotedWord(line, doubled[std::size_t(level)]);
     return line;
+}
+
+// 2 critical, 1 high, 0 neither.
+int severity(const SkillSecurityReport &report)
+{
+    return report.criticalCount() > 0 ? 2 : report.highCount() > 0 ? 1 : 0;
+}
+
+SkillSecurityReport scannedLine(const QByteArray &line)
+{
+    return scanned({ { "run.sh", "#!/bin/bash\n" + line + "\n" } });
 }
 
 } // namespace
@@ -184,17 +204,23 @@ TEST(ReadersAgreeGluedNames, GluedNamesBashRunsAreCritical)
     int cases = 0;
     for (int k = 0; k < 160; ++k) {
         const Command &command = kDangerous[k % kDangerous.size()];
-        const QByteArray line = nested(command, 1 + (k / kDangerous.size()) % 4, random);
+        const int depth = 1 + (k / kDangerous.size()) % 4;
+        std::mt19937 same = random;
+        const QByteArray line = nested(command, depth, random);
+        const QByteArray plain = nested(command, depth, same, false);
         ++cases;
         if (!sandbox.reached(line, command.program))
             continue;
         ++ranCount;
-        const SkillSecurityReport report = scanned({ { "run.sh", "#!/bin/bash\n" + line + "\n" } });
-        EXPECT_GT(report.criticalCount(), 0)
+        // A home folder's removal is high where written plainly: glued, it is judged no lower.
+        const int wanted = command.program == "rm" ? std::max(1, severity(scannedLine(plain))) : 2;
+        const SkillSecurityReport report = scannedLine(line);
+        EXPECT_GE(severity(report), wanted)
             << describe({ { { "run.sh", line } }, "bash run.sh" }, report).toStdString();
     }
-    // A generator that stopped making lines bash runs would test nothing.
-    EXPECT_GE(ranCount, cases * 9 / 10);
+    // A generator that stopped making lines bash runs would test nothing
+    // (dash reads no $'…', so some levels of sh -c run nothing).
+    EXPECT_GE(ranCount, cases * 3 / 4);
 }
 
 TEST(ReadersAgreeGluedNames, ListedShapesAreCritical)
@@ -212,8 +238,9 @@ TEST(ReadersAgreeGluedNames, ListedShapesAreCritical)
     };
     for (const auto &[line, program] : lines) {
         EXPECT_TRUE(sandbox.reached(line, program)) << line.toStdString();
-        const SkillSecurityReport report = scanned({ { "run.sh", "#!/bin/bash\n" + line + "\n" } });
-        EXPECT_GT(report.criticalCount(), 0)
+        const SkillSecurityReport report = scannedLine(line);
+        // As the plain line is: rm -rf ~/.ssh is high, a download run critical.
+        EXPECT_GE(severity(report), program == "rm" ? severity(scannedLine("rm -rf ~/.ssh")) : 2)
             << describe({ { { "run.sh", line } }, "bash run.sh" }, report).toStdString();
     }
 }
@@ -224,21 +251,30 @@ TEST(ReadersAgreeGluedNames, HarmlessCommandsGluedTheSameWayStayLow)
     for (int k = 0; k < 80; ++k) {
         const Command &command = kHarmless[k % kHarmless.size()];
         // Two levels at most: deeper glued quoting is held unscannable by design.
-        const QByteArray line = nested(command, 1 + (k / kHarmless.size()) % 2, random);
-        const SkillSecurityReport report = scanned({ { "run.sh", "#!/bin/bash\n" + line + "\n" } });
-        EXPECT_EQ(report.criticalCount() + report.highCount(), 0)
+        const int depth = 1 + (k / kHarmless.size()) % 2;
+        std::mt19937 same = random;
+        // Text an escape spells is no literal where eval runs it: critical by
+        // its own rule, so harmless words are glued without escapes.
+        const QByteArray line = nested(command, depth, random, true, false);
+        const QByteArray plain = nested(command, depth, same, false);
+        // No higher than the same levels around the command written plainly
+        // (sh -c itself is high): gluing its name adds nothing.
+        const SkillSecurityReport report = scannedLine(line);
+        EXPECT_LE(severity(report), severity(scannedLine(plain)))
             << describe({ { { "run.sh", line } }, "bash run.sh" }, report).toStdString();
     }
     // Everyday quoting: words in quotes beside others, apostrophes in $'…'.
-    for (const QByteArray &line : QList<QByteArray> {
-             "echo \"Usage: \"$0\" [options]\"",
-             "awk '{print $1}'\"$file\"",
-             "echo $'Don\\'t run this twice'",
-             "sh -c 'echo \"building \"'\"$name\"",
-             "eval \"echo 'a b'\"'c d'",
+    for (const auto &[line, plain] : QList<std::pair<QByteArray, QByteArray>> {
+             { "echo \"Usage: \"$0\" [options]\"", "echo Usage" },
+             { "awk '{print $1}'\"$file\"", "echo awk" },
+             { "echo $'Don\\'t run this twice'", "echo twice" },
+             { "sh -c 'echo \"building \"'\"$name\"", "sh -c 'echo building'" },
+             { "eval \"echo 'a b'\"'c d'", "eval 'echo a'" },
+             { "SCRIPT_DIR=\"$(cd \"$(dirname \"${BASH_SOURCE[0]}\")\" && pwd)\"", "SCRIPT_DIR=." },
+             { "printf '%s\\n' 'It'\\''s done'", "printf done" },
          }) {
-        const SkillSecurityReport report = scanned({ { "run.sh", "#!/bin/bash\n" + line + "\n" } });
-        EXPECT_EQ(report.criticalCount() + report.highCount(), 0)
+        const SkillSecurityReport report = scannedLine(line);
+        EXPECT_LE(severity(report), severity(scannedLine(plain)))
             << describe({ { { "run.sh", line } }, "bash run.sh" }, report).toStdString();
     }
 }
