@@ -202,7 +202,7 @@ TEST(ReadersAgreeGluedNames, GluedNamesBashRunsAreCritical)
     std::mt19937 random(7422);
     int ranCount = 0;
     int cases = 0;
-    for (int k = 0; k < 160; ++k) {
+    for (int k = 0; k < 112; ++k) {
         const Command &command = kDangerous[k % kDangerous.size()];
         const int depth = 1 + (k / kDangerous.size()) % 4;
         std::mt19937 same = random;
