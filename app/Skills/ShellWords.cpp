@@ -1,5 +1,6 @@
 #include "Skills/ShellWords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -580,6 +581,233 @@ LineRead readLine(QByteArrayView line, int depth)
     return read;
 }
 
+// Text a shell evaluates again (eval's words, a shell's -c text or
+// here-string), read after quote removal as that shell reads it.
+constexpr int maxEvalDepth = 4;
+
+// One word's value as the shell passes it on: quotes removed, escapes and
+// ANSI-C quotes decoded, expansions kept as written.
+struct WordValue
+{
+    QByteArray value;
+    // Whether any part of it was quoted or escaped.
+    bool quoted = false;
+};
+
+WordValue wordValue(QByteArrayView line, qsizetype &at)
+{
+    WordValue word;
+    while (at < line.size() && !isBlank(line[at]) && !isOperator(line[at])) {
+        const char c = line[at];
+        const char next = at + 1 < line.size() ? line[at + 1] : '\0';
+        qsizetype close = -1;
+        if (c == '\\') {
+            if (next != '\n' && at + 1 < line.size())
+                word.value += next;
+            word.quoted = true;
+            at += 2;
+            continue;
+        }
+        if (c == '\'') {
+            close = line.indexOf('\'', at + 1);
+            if (close >= 0)
+                word.value.append(line.sliced(at + 1, close - at - 1));
+        } else if (c == '"' || (c == '$' && next == '"')) {
+            const qsizetype open = c == '$' ? at + 1 : at;
+            close = doubleQuoteEnd(line, open + 1);
+            if (close >= 0)
+                appendDoubleQuoted(word.value, line.sliced(open + 1, close - open - 1));
+        } else if (c == '$' && next == '\'') {
+            close = ansiEnd(line, at + 2);
+            if (close >= 0)
+                word.value.append(decodeAnsi(line.sliced(at + 2, close - at - 2)));
+        } else if ((c == '$' && (next == '(' || next == '{')) || c == '`') {
+            close = expansionEnd(line, at);
+            if (close >= 0) {
+                word.value.append(line.sliced(at, close + 1 - at));
+                at = close + 1;
+                continue;
+            }
+        }
+        if (close >= 0) {
+            word.quoted = true;
+            at = close + 1;
+            continue;
+        }
+        // Plain text, or a quote left open read as a plain byte.
+        qsizetype end = at + 1;
+        while (end < line.size() && !endsPlainRun(line[end]))
+            ++end;
+        word.value.append(line.sliced(at, end - at));
+        at = end;
+    }
+    return word;
+}
+
+bool isAssignment(QByteArrayView word)
+{
+    const qsizetype sign = word.indexOf('=');
+    if (sign <= 0 || !(isNameByte(word[0]) && !(word[0] >= '0' && word[0] <= '9')))
+        return false;
+    for (qsizetype k = 0; k < sign; ++k) {
+        if (!isNameByte(word[k]) && !(word[k] == '+' && k + 1 == sign))
+            return false;
+    }
+    return true;
+}
+
+bool isShellName(QByteArrayView name)
+{
+    const QByteArrayView base = name.sliced(name.lastIndexOf('/') + 1);
+    for (const char *shell : { "sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "busybox" }) {
+        if (base == shell)
+            return true;
+    }
+    return false;
+}
+
+// Commands that run the command in their words; their options and their
+// leading arguments (env's NAME=value, timeout's duration) skipped.
+bool isWrapper(QByteArrayView name)
+{
+    for (const char *wrapper : { "command", "builtin", "exec", "nohup", "time", "env", "nice", "timeout", "sudo",
+             "doas", "setsid", "stdbuf", "ionice", "chrt", "taskset", "unbuffer", "then", "do", "else", "!", "{" }) {
+        if (name == wrapper)
+            return true;
+    }
+    return false;
+}
+
+void evaluated(QByteArrayView line, int depth, QByteArray &out, bool &stopped);
+
+// The text a shell evaluates again: written out as a line of its own, and
+// the commands in it read in turn.
+void evaluateText(QByteArray text, int depth, QByteArray &out, bool &stopped)
+{
+    text.replace('\n', ';');
+    out.append(text).append('\n');
+    if (depth + 1 >= maxEvalDepth) {
+        // Deeper than followed: what a shell decodes there is not known.
+        if (text.contains('\'') || text.contains('"') || text.contains('\\'))
+            stopped = true;
+        return;
+    }
+    evaluated(text, depth + 1, out, stopped);
+}
+
+// One simple command's words (values) and here-string, judged.
+void evaluateCommand(const std::vector<WordValue> &words, const std::optional<QByteArray> &hereString, int depth,
+    QByteArray &out, bool &stopped)
+{
+    std::size_t k = 0;
+    while (k < words.size() && isAssignment(words[k].value))
+        ++k;
+    const std::size_t first = k;
+    while (k < words.size() && isWrapper(words[k].value)) {
+        ++k;
+        while (k < words.size()
+            && (words[k].value.startsWith('-') || isAssignment(words[k].value)
+                || (!words[k].value.isEmpty()
+                    && std::all_of(words[k].value.cbegin(), words[k].value.cend(),
+                        [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 's' || c == 'm'; }))))
+            ++k;
+    }
+    if (k >= words.size())
+        return;
+    const QByteArray &name = words[k].value;
+    // The command read with its quotes removed, where its name or an option
+    // was quoted or escaped ('rm' -rf, rm '-rf', rm \-\r\f): rules that match
+    // a command by name and options judge this reading.
+    bool quotedNameOrOption = false;
+    for (std::size_t w = first; w < words.size(); ++w)
+        quotedNameOrOption = quotedNameOrOption || (words[w].quoted && (w <= k || words[w].value.startsWith('-')));
+    if (quotedNameOrOption) {
+        QByteArray line;
+        for (std::size_t w = k; w < words.size(); ++w) {
+            if (w > k)
+                line += ' ';
+            const QByteArray &value = words[w].value;
+            line += holdsBlankOrSign(value) || value.isEmpty() ? requoted(value, '\'') : value;
+        }
+        out.append(line).append('\n');
+    }
+    if (name == "eval") {
+        QByteArray text;
+        for (std::size_t w = k + 1; w < words.size(); ++w) {
+            if (w > k + 1)
+                text += ' ';
+            text += words[w].value;
+        }
+        evaluateText(text, depth, out, stopped);
+        return;
+    }
+    if (!isShellName(name))
+        return;
+    bool command = false;
+    std::size_t w = k + 1;
+    while (w < words.size()) {
+        const QByteArray &option = words[w].value;
+        if (option == "--" || option == "-") {
+            ++w;
+            break;
+        }
+        if (option.size() < 2 || (option[0] != '-' && option[0] != '+'))
+            break;
+        ++w;
+        if (option.startsWith("--"))
+            continue;
+        for (qsizetype c = 1; c < option.size(); ++c) {
+            command = command || option[c] == 'c';
+            if (option[c] == 'o' || option[c] == 'O')
+                ++w;
+        }
+    }
+    if (command && w < words.size())
+        evaluateText(words[w].value, depth, out, stopped);
+    else if (!command && hereString)
+        evaluateText(*hereString, depth, out, stopped);
+}
+
+// The line's simple commands read word by word, as a shell would run them.
+void evaluated(QByteArrayView line, int depth, QByteArray &out, bool &stopped)
+{
+    std::vector<WordValue> words;
+    std::optional<QByteArray> hereString;
+    qsizetype at = 0;
+    while (at <= line.size()) {
+        if (at == line.size()) {
+            evaluateCommand(words, hereString, depth, out, stopped);
+            break;
+        }
+        const char c = line[at];
+        if (isBlank(c)) {
+            ++at;
+            continue;
+        }
+        if (isOperator(c)) {
+            qsizetype end = at;
+            while (end < line.size() && isOperator(line[end]))
+                ++end;
+            const QByteArrayView op = line.sliced(at, end - at);
+            at = end;
+            if (op.contains('<') || op.contains('>')) {
+                // A redirection's target is no word of the command.
+                while (at < line.size() && isBlank(line[at]))
+                    ++at;
+                WordValue target = wordValue(line, at);
+                if (op == "<<<")
+                    hereString = target.value;
+                continue;
+            }
+            evaluateCommand(words, hereString, depth, out, stopped);
+            words.clear();
+            hereString.reset();
+            continue;
+        }
+        words.push_back(wordValue(line, at));
+    }
+}
+
 } // namespace
 
 bool mayReadOtherwise(QByteArrayView line)
@@ -1150,6 +1378,24 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
             reading.text.append(asked ? QByteArrayView(line.text) : logical).append('\n');
             reading.from.push_back(start);
             reading.to.push_back(std::min(at, text.size()));
+        }
+        // Text the line hands a shell to read again, and a command whose
+        // name or option is quoted: read as that shell reads them.
+        if (!whole && quoting) {
+            QByteArray again;
+            bool stopped = false;
+            stoppedReading = false;
+            evaluated(logical, 0, again, stopped);
+            if (stopped || stoppedReading)
+                reading.stopped.push_back(start);
+            any = any || stopped || stoppedReading || !again.isEmpty();
+            for (qsizetype from = 0; from < again.size();) {
+                const qsizetype end = again.indexOf('\n', from);
+                reading.text.append(again.sliced(from, end + 1 - from));
+                reading.from.push_back(start);
+                reading.to.push_back(std::min(at, text.size()));
+                from = end + 1;
+            }
         }
     }
     if (!any)
