@@ -695,8 +695,29 @@ void evaluateText(QByteArray text, int depth, QByteArray &out, bool &stopped)
     evaluated(text, depth + 1, out, stopped);
 }
 
-// One simple command's words (values) and here-string, judged.
-void evaluateCommand(const std::vector<WordValue> &words, const std::optional<QByteArray> &hereString, int depth,
+// A word's value as one word of a line read again; where it needs quoting,
+// the word as written.
+QByteArrayView asWord(const QByteArray &value, QByteArrayView written)
+{
+    return holdsBlankOrSign(value) || value.isEmpty() ? written : QByteArrayView(value);
+}
+
+// A program's name or an option as a command line spells them (rm, /bin/rm,
+// -rf, --force): not a word of code (f(x), "--fail",).
+bool spellsNameOrOption(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return false;
+    for (const char c : value) {
+        if (!isNameByte(c) && c != '-' && c != '.' && c != '/' && c != '+')
+            return false;
+    }
+    return true;
+}
+
+// One simple command's words (values) and here-string, judged; whether its
+// name or an option was quoted or escaped ('rm' -rf, rm '-rf', rm \-\r\f).
+bool evaluateCommand(const std::vector<WordValue> &words, const std::optional<QByteArray> &hereString, int depth,
     QByteArray &out, bool &stopped)
 {
     std::size_t k = 0;
@@ -713,24 +734,12 @@ void evaluateCommand(const std::vector<WordValue> &words, const std::optional<QB
             ++k;
     }
     if (k >= words.size())
-        return;
+        return false;
     const QByteArray &name = words[k].value;
-    // The command read with its quotes removed, where its name or an option
-    // was quoted or escaped ('rm' -rf, rm '-rf', rm \-\r\f): rules that match
-    // a command by name and options judge this reading.
     bool quotedNameOrOption = false;
     for (std::size_t w = first; w < words.size(); ++w)
-        quotedNameOrOption = quotedNameOrOption || (words[w].quoted && (w <= k || words[w].value.startsWith('-')));
-    if (quotedNameOrOption) {
-        QByteArray line;
-        for (std::size_t w = k; w < words.size(); ++w) {
-            if (w > k)
-                line += ' ';
-            const QByteArray &value = words[w].value;
-            line += holdsBlankOrSign(value) || value.isEmpty() ? requoted(value, '\'') : value;
-        }
-        out.append(line).append('\n');
-    }
+        quotedNameOrOption = quotedNameOrOption
+            || (words[w].quoted && (w <= k || words[w].value.startsWith('-')) && spellsNameOrOption(words[w].value));
     if (name == "eval") {
         QByteArray text;
         for (std::size_t w = k + 1; w < words.size(); ++w) {
@@ -739,10 +748,10 @@ void evaluateCommand(const std::vector<WordValue> &words, const std::optional<QB
             text += words[w].value;
         }
         evaluateText(text, depth, out, stopped);
-        return;
+        return quotedNameOrOption;
     }
     if (!isShellName(name))
-        return;
+        return quotedNameOrOption;
     bool command = false;
     std::size_t w = k + 1;
     while (w < words.size()) {
@@ -766,6 +775,7 @@ void evaluateCommand(const std::vector<WordValue> &words, const std::optional<QB
         evaluateText(words[w].value, depth, out, stopped);
     else if (!command && hereString)
         evaluateText(*hereString, depth, out, stopped);
+    return quotedNameOrOption;
 }
 
 // The line's simple commands read word by word, as a shell would run them.
@@ -773,14 +783,19 @@ void evaluated(QByteArrayView line, int depth, QByteArray &out, bool &stopped)
 {
     std::vector<WordValue> words;
     std::optional<QByteArray> hereString;
+    // The line with its words' quotes removed: rules that match a command by
+    // name and options judge it where one was quoted.
+    QByteArray unquotedLine;
+    bool quotedNameOrOption = false;
     qsizetype at = 0;
     while (at <= line.size()) {
         if (at == line.size()) {
-            evaluateCommand(words, hereString, depth, out, stopped);
+            quotedNameOrOption = evaluateCommand(words, hereString, depth, out, stopped) || quotedNameOrOption;
             break;
         }
         const char c = line[at];
         if (isBlank(c)) {
+            unquotedLine += c;
             ++at;
             continue;
         }
@@ -789,22 +804,31 @@ void evaluated(QByteArrayView line, int depth, QByteArray &out, bool &stopped)
             while (end < line.size() && isOperator(line[end]))
                 ++end;
             const QByteArrayView op = line.sliced(at, end - at);
+            unquotedLine.append(op);
             at = end;
             if (op.contains('<') || op.contains('>')) {
                 // A redirection's target is no word of the command.
                 while (at < line.size() && isBlank(line[at]))
-                    ++at;
+                    unquotedLine += line[at++];
+                const qsizetype from = at;
                 WordValue target = wordValue(line, at);
+                unquotedLine.append(asWord(target.value, line.sliced(from, at - from)));
                 if (op == "<<<")
                     hereString = target.value;
                 continue;
             }
-            evaluateCommand(words, hereString, depth, out, stopped);
+            quotedNameOrOption = evaluateCommand(words, hereString, depth, out, stopped) || quotedNameOrOption;
             words.clear();
             hereString.reset();
             continue;
         }
+        const qsizetype from = at;
         words.push_back(wordValue(line, at));
+        unquotedLine.append(asWord(words.back().value, line.sliced(from, at - from)));
+    }
+    if (quotedNameOrOption) {
+        unquotedLine.replace('\n', ';');
+        out.append(unquotedLine).append('\n');
     }
 }
 
