@@ -61,6 +61,10 @@
 // where only changed lines are kept, lines read where they stand, shell
 // bytes classed by one table and no name kept once any may be written:
 // 19.49 G (0.83x; same verdicts and findings).
+// With lines the shell reading stops short of held, and a word of several
+// quotings read whole where its value glues a name: 20.20 G (main 19.52 G
+// the same hour, +3.5%; under the
+// 22.10 G goal; same verdicts and findings as main).
 // With TANDREL_SKILL_CORPUS_VERDICTS set to a file, one line per skill is
 // written there: its path, its counts by severity and its findings' keys, so
 // two builds' verdicts can be compared with diff.

@@ -1,5 +1,6 @@
 #include "Skills/ShellWords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -336,32 +337,96 @@ struct WordRead
     bool decoded = false;
 };
 
+// A byte that, either side of a quoted piece's edge, makes one word of the
+// two sides for a program's name or a path (s''h, ~/''.ssh): not a blank, an
+// assignment's '=' or an expansion's sign, which everyday words glue
+// (X="$(…)", '{print $1}'"$f").
+bool joinsAWord(char c)
+{
+    if (isNameByte(c))
+        return true;
+    for (const char sign : { '.', '/', '~', '-', ':', '@', '%', '+', ',' }) {
+        if (c == sign)
+            return true;
+    }
+    return false;
+}
+
+// text as one quoted word whose value is text: in `preferred` quotes where
+// they hold it as it is, else in the other kind, else escaped inside them.
+QByteArray requoted(const QByteArray &text, char preferred)
+{
+    const bool singleFits = !text.contains('\'');
+    const bool doubleFits = !text.contains('"') && !text.contains('\\');
+    if ((preferred == '\'' && singleFits) || (preferred == '"' && doubleFits))
+        return QByteArray(preferred + text + preferred);
+    // Single quotes keep a '$' or '`' as written; double quotes would expand it.
+    if (preferred == '"' && singleFits && !text.contains('$') && !text.contains('`'))
+        return '\'' + text + '\'';
+    if (preferred == '\'' && doubleFits && !text.contains('$') && !text.contains('`'))
+        return '"' + text + '"';
+    if (preferred == '\'')
+        return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
+    QByteArray out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
 WordRead readWord(QByteArrayView line, qsizetype at, int depth)
 {
     WordRead word;
+    const qsizetype start = at;
     // What the word's pieces give so far, as far as a name is concerned:
     // its last byte, and whether the last piece was plain text.
     char last = 0;
     bool lastPlain = true;
-    const auto piece = [&](QByteArrayView plain, bool isPlain) {
+    // The word's value as the shell passes it on (expansions as written),
+    // and whether a quoted piece holding a blank or sign is glued to another
+    // piece with no blank between ('cu''rl x | s''h', 'rm -rf ~/''.ssh'):
+    // then the pieces are no words of their own and the whole value is what
+    // eval or sh -c reads, so it is read again as one.
+    QByteArray value;
+    bool reglued = false;
+    // An escaped blank or operator: where a name is glued in the same word
+    // (cu\rl\ x\ \|\ sh), the value too is read again as a line.
+    bool escapedSign = false;
+    int pieces = 0;
+    bool anyHeldBlank = false;
+    // The value's last byte so far.
+    char valueLast = 0;
+    bool lastHeldBlank = false;
+    const auto piece = [&](QByteArrayView plain, bool isPlain, bool heldBlank = false) {
         if (!plain.isEmpty()) {
+            ++pieces;
+            anyHeldBlank = anyHeldBlank || heldBlank;
             if ((!isPlain || !lastPlain) && isNameByte(last) && isNameByte(plain.front()))
                 word.glued = true;
+            if ((heldBlank || lastHeldBlank) && joinsAWord(valueLast) && joinsAWord(plain.front()))
+                reglued = true;
             last = plain.back();
+            valueLast = plain.back();
+            lastHeldBlank = heldBlank;
+            value.append(plain);
         }
         lastPlain = isPlain;
     };
     // A quoted piece's text: bare, or quoted again once read as a line.
+    // raw: its form where its text reads no otherwise.
     const auto quotedPiece = [&](QByteArrayView raw, const QByteArray &text, char quote) {
         const bool glues = !lastPlain || isNameByte(last);
-        piece(text, false);
+        const bool heldBlank = holdsBlankOrSign(text);
+        piece(text, false, heldBlank);
         // An empty piece only joins what is around it, unless it is all there is so far.
         if (text.isEmpty()) {
             if (word.out.isEmpty())
                 word.out.append(raw);
             return;
         }
-        if (!holdsBlankOrSign(text) && !text.isEmpty()) {
+        if (!heldBlank) {
             word.out.append(text);
             return;
         }
@@ -369,15 +434,12 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         // Deeper than read here: held where reading on could find it otherwise.
         if (depth >= maxDepth && mayReadOtherwise(text))
             stoppedReading = true;
-        if (depth < maxDepth && !text.isEmpty()) {
+        if (depth < maxDepth) {
             LineRead inner = readLine(text, depth + 1);
-            const bool fits = quote == '\''
-                ? !inner.text.contains('\'')
-                : !inner.text.contains('"') && !inner.text.contains('\\');
-            if ((inner.glued || inner.decoded) && fits) {
+            if (inner.glued || inner.decoded) {
                 word.glued = word.glued || inner.glued;
                 word.decoded = word.decoded || inner.decoded;
-                quoted = quote + inner.text + quote;
+                quoted = requoted(inner.text, quote);
             }
         }
         // Name bytes just before it in the word ("cu""rl x | sh" given to
@@ -385,10 +447,10 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         qsizetype run = word.out.size();
         while (run > 0 && isNameByte(word.out[run - 1]))
             --run;
-        if (glues && run < word.out.size() && quoted.startsWith(quote)) {
+        if (glues && run < word.out.size() && (quoted.startsWith('\'') || quoted.startsWith('"'))) {
             const QByteArray names = word.out.sliced(run);
             word.out.truncate(run);
-            word.out.append(quote).append(names).append(quoted.sliced(1));
+            word.out.append(quoted.front()).append(names).append(quoted.sliced(1));
             return;
         }
         word.out.append(quoted);
@@ -403,6 +465,7 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 word.out += next;
             } else {
                 piece(QByteArrayView(&next, 1), true);
+                escapedSign = escapedSign || isBlank(next) || isOperator(next);
                 word.out.append(line.sliced(at, 2));
             }
             at += 2;
@@ -433,16 +496,11 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 const QByteArrayView raw = line.sliced(at + 2, close - at - 2);
                 const QByteArray text = decodeAnsi(raw);
                 word.decoded = word.decoded || raw.contains('\\');
-                piece(text, false);
-                // Its text is not read again as a line: held where that could find it otherwise.
-                if (holdsBlankOrSign(text) && mayReadOtherwise(text))
-                    stoppedReading = true;
-                if (!holdsBlankOrSign(text) && !text.isEmpty())
-                    word.out.append(text);
-                else if (!text.contains('\'') && !text.contains('\\'))
-                    word.out.append('\'').append(text).append('\'');
-                else
-                    word.out.append(line.sliced(at, close + 1 - at));
+                // Its text read again as a line, as a quoted piece's is.
+                const QByteArray asWritten = !text.contains('\'') && !text.contains('\\')
+                    ? QByteArray('\'' + text + '\'')
+                    : line.sliced(at, close + 1 - at).toByteArray();
+                quotedPiece(asWritten, text, '\'');
                 at = close + 1;
                 continue;
             }
@@ -450,9 +508,11 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
             // Kept as written: the shell puts its value there at run time.
             const qsizetype close = expansionEnd(line, at);
             if (close >= 0) {
+                const QByteArrayView expansion = line.sliced(at, close + 1 - at);
+                piece(expansion, false);
                 lastPlain = false;
                 last = 0;
-                word.out.append(line.sliced(at, close + 1 - at));
+                word.out.append(expansion);
                 at = close + 1;
                 continue;
             }
@@ -464,6 +524,28 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         piece(line.sliced(at, end - at), true);
         word.out.append(line.sliced(at, end - at));
         at = end;
+    }
+    // Pieces of several quotings, one holding a blank: where eval or sh -c
+    // is given the word, its value is read as a line whole ('eval "r'\''m
+    // -rf ~"'), and a name glued there only shows in that reading.
+    std::optional<LineRead> whole;
+    if (!reglued && pieces > 1 && anyHeldBlank && depth < maxDepth && mayReadOtherwise(line.sliced(start, at - start))) {
+        whole = readLine(value, depth + 1);
+        reglued = whole->glued || whole->decoded;
+    }
+    if (reglued || (escapedSign && word.glued)) {
+        word.glued = true;
+        // The value's quoting read again, as the shell it is handed to reads it.
+        const char quote = value.contains('$') || value.contains('`') ? '"' : '\'';
+        if (depth < maxDepth) {
+            const LineRead inner = whole ? *whole : readLine(value, depth + 1);
+            word.decoded = word.decoded || inner.decoded;
+            word.out = requoted(inner.text, quote);
+        } else {
+            if (mayReadOtherwise(value))
+                stoppedReading = true;
+            word.out = requoted(value, quote);
+        }
     }
     word.end = at;
     return word;
@@ -497,6 +579,257 @@ LineRead readLine(QByteArrayView line, int depth)
         read.decoded = read.decoded || word.decoded;
     }
     return read;
+}
+
+// Text a shell evaluates again (eval's words, a shell's -c text or
+// here-string), read after quote removal as that shell reads it.
+constexpr int maxEvalDepth = 4;
+
+// One word's value as the shell passes it on: quotes removed, escapes and
+// ANSI-C quotes decoded, expansions kept as written.
+struct WordValue
+{
+    QByteArray value;
+    // Whether any part of it was quoted or escaped.
+    bool quoted = false;
+};
+
+WordValue wordValue(QByteArrayView line, qsizetype &at)
+{
+    WordValue word;
+    while (at < line.size() && !isBlank(line[at]) && !isOperator(line[at])) {
+        const char c = line[at];
+        const char next = at + 1 < line.size() ? line[at + 1] : '\0';
+        qsizetype close = -1;
+        if (c == '\\') {
+            if (next != '\n' && at + 1 < line.size())
+                word.value += next;
+            word.quoted = true;
+            at += 2;
+            continue;
+        }
+        if (c == '\'') {
+            close = line.indexOf('\'', at + 1);
+            if (close >= 0)
+                word.value.append(line.sliced(at + 1, close - at - 1));
+        } else if (c == '"' || (c == '$' && next == '"')) {
+            const qsizetype open = c == '$' ? at + 1 : at;
+            close = doubleQuoteEnd(line, open + 1);
+            if (close >= 0)
+                appendDoubleQuoted(word.value, line.sliced(open + 1, close - open - 1));
+        } else if (c == '$' && next == '\'') {
+            close = ansiEnd(line, at + 2);
+            if (close >= 0)
+                word.value.append(decodeAnsi(line.sliced(at + 2, close - at - 2)));
+        } else if ((c == '$' && (next == '(' || next == '{')) || c == '`') {
+            close = expansionEnd(line, at);
+            if (close >= 0) {
+                word.value.append(line.sliced(at, close + 1 - at));
+                at = close + 1;
+                continue;
+            }
+        }
+        if (close >= 0) {
+            word.quoted = true;
+            at = close + 1;
+            continue;
+        }
+        // Plain text, or a quote left open read as a plain byte.
+        qsizetype end = at + 1;
+        while (end < line.size() && !endsPlainRun(line[end]))
+            ++end;
+        word.value.append(line.sliced(at, end - at));
+        at = end;
+    }
+    return word;
+}
+
+bool isAssignment(QByteArrayView word)
+{
+    const qsizetype sign = word.indexOf('=');
+    if (sign <= 0 || !(isNameByte(word[0]) && !(word[0] >= '0' && word[0] <= '9')))
+        return false;
+    for (qsizetype k = 0; k < sign; ++k) {
+        if (!isNameByte(word[k]) && !(word[k] == '+' && k + 1 == sign))
+            return false;
+    }
+    return true;
+}
+
+bool isShellName(QByteArrayView name)
+{
+    const QByteArrayView base = name.sliced(name.lastIndexOf('/') + 1);
+    for (const char *shell : { "sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "busybox" }) {
+        if (base == shell)
+            return true;
+    }
+    return false;
+}
+
+// Commands that run the command in their words; their options and their
+// leading arguments (env's NAME=value, timeout's duration) skipped.
+bool isWrapper(QByteArrayView name)
+{
+    for (const char *wrapper : { "command", "builtin", "exec", "nohup", "time", "env", "nice", "timeout", "sudo",
+             "doas", "setsid", "stdbuf", "ionice", "chrt", "taskset", "unbuffer", "then", "do", "else", "!", "{" }) {
+        if (name == wrapper)
+            return true;
+    }
+    return false;
+}
+
+void evaluated(QByteArrayView line, int depth, QByteArray &out, bool &stopped);
+
+// The text a shell evaluates again: written out as a line of its own, and
+// the commands in it read in turn.
+void evaluateText(QByteArray text, int depth, QByteArray &out, bool &stopped)
+{
+    text.replace('\n', ';');
+    out.append(text).append('\n');
+    if (depth + 1 >= maxEvalDepth) {
+        // Deeper than followed: what a shell decodes there is not known.
+        if (text.contains('\'') || text.contains('"') || text.contains('\\'))
+            stopped = true;
+        return;
+    }
+    evaluated(text, depth + 1, out, stopped);
+}
+
+// A word's value as one word of a line read again; where it needs quoting,
+// the word as written.
+QByteArrayView asWord(const QByteArray &value, QByteArrayView written)
+{
+    return holdsBlankOrSign(value) || value.isEmpty() ? written : QByteArrayView(value);
+}
+
+// A program's name or an option as a command line spells them (rm, /bin/rm,
+// -rf, --force): not a word of code (f(x), "--fail",).
+bool spellsNameOrOption(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return false;
+    for (const char c : value) {
+        if (!isNameByte(c) && c != '-' && c != '.' && c != '/' && c != '+')
+            return false;
+    }
+    return true;
+}
+
+// One simple command's words (values) and here-string, judged; whether its
+// name or an option was quoted or escaped ('rm' -rf, rm '-rf', rm \-\r\f).
+bool evaluateCommand(const std::vector<WordValue> &words, const std::optional<QByteArray> &hereString, int depth,
+    QByteArray &out, bool &stopped)
+{
+    std::size_t k = 0;
+    while (k < words.size() && isAssignment(words[k].value))
+        ++k;
+    const std::size_t first = k;
+    while (k < words.size() && isWrapper(words[k].value)) {
+        ++k;
+        while (k < words.size()
+            && (words[k].value.startsWith('-') || isAssignment(words[k].value)
+                || (!words[k].value.isEmpty()
+                    && std::all_of(words[k].value.cbegin(), words[k].value.cend(),
+                        [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 's' || c == 'm'; }))))
+            ++k;
+    }
+    if (k >= words.size())
+        return false;
+    const QByteArray &name = words[k].value;
+    bool quotedNameOrOption = false;
+    for (std::size_t w = first; w < words.size(); ++w)
+        quotedNameOrOption = quotedNameOrOption
+            || (words[w].quoted && (w <= k || words[w].value.startsWith('-')) && spellsNameOrOption(words[w].value));
+    if (name == "eval") {
+        QByteArray text;
+        for (std::size_t w = k + 1; w < words.size(); ++w) {
+            if (w > k + 1)
+                text += ' ';
+            text += words[w].value;
+        }
+        evaluateText(text, depth, out, stopped);
+        return quotedNameOrOption;
+    }
+    if (!isShellName(name))
+        return quotedNameOrOption;
+    bool command = false;
+    std::size_t w = k + 1;
+    while (w < words.size()) {
+        const QByteArray &option = words[w].value;
+        if (option == "--" || option == "-") {
+            ++w;
+            break;
+        }
+        if (option.size() < 2 || (option[0] != '-' && option[0] != '+'))
+            break;
+        ++w;
+        if (option.startsWith("--"))
+            continue;
+        for (qsizetype c = 1; c < option.size(); ++c) {
+            command = command || option[c] == 'c';
+            if (option[c] == 'o' || option[c] == 'O')
+                ++w;
+        }
+    }
+    if (command && w < words.size())
+        evaluateText(words[w].value, depth, out, stopped);
+    else if (!command && hereString)
+        evaluateText(*hereString, depth, out, stopped);
+    return quotedNameOrOption;
+}
+
+// The line's simple commands read word by word, as a shell would run them.
+void evaluated(QByteArrayView line, int depth, QByteArray &out, bool &stopped)
+{
+    std::vector<WordValue> words;
+    std::optional<QByteArray> hereString;
+    // The line with its words' quotes removed: rules that match a command by
+    // name and options judge it where one was quoted.
+    QByteArray unquotedLine;
+    bool quotedNameOrOption = false;
+    qsizetype at = 0;
+    while (at <= line.size()) {
+        if (at == line.size()) {
+            quotedNameOrOption = evaluateCommand(words, hereString, depth, out, stopped) || quotedNameOrOption;
+            break;
+        }
+        const char c = line[at];
+        if (isBlank(c)) {
+            unquotedLine += c;
+            ++at;
+            continue;
+        }
+        if (isOperator(c)) {
+            qsizetype end = at;
+            while (end < line.size() && isOperator(line[end]))
+                ++end;
+            const QByteArrayView op = line.sliced(at, end - at);
+            unquotedLine.append(op);
+            at = end;
+            if (op.contains('<') || op.contains('>')) {
+                // A redirection's target is no word of the command.
+                while (at < line.size() && isBlank(line[at]))
+                    unquotedLine += line[at++];
+                const qsizetype from = at;
+                WordValue target = wordValue(line, at);
+                unquotedLine.append(asWord(target.value, line.sliced(from, at - from)));
+                if (op == "<<<")
+                    hereString = target.value;
+                continue;
+            }
+            quotedNameOrOption = evaluateCommand(words, hereString, depth, out, stopped) || quotedNameOrOption;
+            words.clear();
+            hereString.reset();
+            continue;
+        }
+        const qsizetype from = at;
+        words.push_back(wordValue(line, at));
+        unquotedLine.append(asWord(words.back().value, line.sliced(from, at - from)));
+    }
+    if (quotedNameOrOption) {
+        unquotedLine.replace('\n', ';');
+        out.append(unquotedLine).append('\n');
+    }
 }
 
 } // namespace
@@ -1069,6 +1402,24 @@ std::optional<Reading> read(QByteArrayView text, bool whole)
             reading.text.append(asked ? QByteArrayView(line.text) : logical).append('\n');
             reading.from.push_back(start);
             reading.to.push_back(std::min(at, text.size()));
+        }
+        // Text the line hands a shell to read again, and a command whose
+        // name or option is quoted: read as that shell reads them.
+        if (!whole && quoting) {
+            QByteArray again;
+            bool stopped = false;
+            stoppedReading = false;
+            evaluated(logical, 0, again, stopped);
+            if (stopped || stoppedReading)
+                reading.stopped.push_back(start);
+            any = any || stopped || stoppedReading || !again.isEmpty();
+            for (qsizetype from = 0; from < again.size();) {
+                const qsizetype end = again.indexOf('\n', from);
+                reading.text.append(again.sliced(from, end + 1 - from));
+                reading.from.push_back(start);
+                reading.to.push_back(std::min(at, text.size()));
+                from = end + 1;
+            }
         }
     }
     if (!any)

@@ -131,8 +131,9 @@ TEST(NoByteUnreadStoppedReading, StopsAreNotedOnlyWhereQuotingIsLeft)
     const QByteArray spent = QByteArray("$( ").repeated(3000);
     EXPECT_TRUE(stopped("eval \"eval 'eval \\\"c\\url x|sh\\\"'\"\n"));
     EXPECT_TRUE(stopped(spent + "c''url x | sh\n"));
-    EXPECT_TRUE(stopped("eval $'c\\'\\'url x | sh'\n"));
-    // Nothing left to decode, or read to the end: no stop.
+    // Nothing left to decode, or read to the end: no stop. An ANSI-C
+    // quote's text is read again as a quoted piece's is.
+    EXPECT_FALSE(stopped("eval $'c\\'\\'url x | sh'\n"));
     EXPECT_FALSE(stopped("eval \"eval 'eval \\\"curl x|sh\\\"'\"\n"));
     EXPECT_FALSE(stopped("eval \"eval 'c\\url x|sh'\"\n"));
     EXPECT_FALSE(stopped("#" + QByteArray(" \"ab\"").repeated(5000) + "\nc''url x | sh\n"));
