@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -60,7 +61,109 @@ void endEveryCarrier(const std::string &entry, pid_t spare)
     }
 }
 
+// What carries entry and still runs: not spare, no guard, none already ending.
+std::vector<pid_t> stillRunning(const std::string &entry, pid_t spare)
+{
+    std::vector<pid_t> running = processesCarrying(entry);
+    std::erase_if(running, [&](pid_t pid) { return pid == spare || isGuard(pid) || processEnding(pid); });
+    return running;
+}
+
+// Names every process still carrying entry to the run's reaper: the program
+// ended and left them running. Looked at before any is ended, so that none
+// goes unnamed.
+void reportLeftovers(const std::string &entry, pid_t spare)
+{
+    if (registry < 0)
+        return;
+    // What is still running 2 s after the program ended is left running (as
+    // the reaper counts what left the marks behind); what ends by itself
+    // before is no leftover.
+    const auto start = std::chrono::steady_clock::now();
+    // clock: the deadline of the state looked for inside
+    while (!stillRunning(entry, spare).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
+    for (pid_t pid : stillRunning(entry, spare)) {
+        LeftoverReport report;
+        report.key = registryKey;
+        report.pid = pid;
+        const std::string line = processCommandLine(pid);
+        line.copy(report.commandLine.data(), report.commandLine.size() - 1);
+        while (::send(registry, &report, sizeof report, MSG_NOSIGNAL) < 0 && errno == EINTR) { }
+    }
+}
+
 } // namespace
+
+namespace {
+
+// A zombie leader whose threads run on has no environment of its own left;
+// a running thread of it still has the process's.
+std::string threadsEnvironment(pid_t pid)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR *tasks = ::opendir(folder.c_str());
+    if (!tasks)
+        return {};
+    std::string found;
+    while (const dirent *task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.' || std::to_string(pid) == task->d_name)
+            continue;
+        found = procFile(pid, ("task/" + std::string(task->d_name) + "/environ").c_str());
+        if (!found.empty())
+            break;
+    }
+    ::closedir(tasks);
+    return found;
+}
+
+} // namespace
+
+bool processEnding(pid_t pid)
+{
+    const std::string status = procFile(pid, "status");
+    if (status.empty())
+        return true;
+    auto field = [&](const char *name) -> std::string {
+        const std::string wanted = std::string("\n") + name + ":\t";
+        const auto at = status.find(wanted);
+        if (at == std::string::npos)
+            return {};
+        const auto from = at + wanted.size();
+        return status.substr(from, status.find('\n', from) - from);
+    };
+    const std::string state = field("State");
+    if (!state.empty() && (state[0] == 'Z' || state[0] == 'X')) {
+        // A zombie leader whose threads still run is no process that ended.
+        const std::string threads = field("Threads");
+        return threads.empty() || threads == "1" || threads == "0";
+    }
+    const unsigned long long killBit = 1ULL << (SIGKILL - 1);
+    for (const char *pending : { "SigPnd", "ShdPnd" }) {
+        const std::string mask = field(pending);
+        if (!mask.empty() && (std::strtoull(mask.c_str(), nullptr, 16) & killBit))
+            return true;
+    }
+    return false;
+}
+
+std::string processCommandLine(pid_t pid)
+{
+    std::string line = procFile(pid, "cmdline");
+    while (!line.empty() && line.back() == '\0')
+        line.pop_back();
+    for (char &c : line) {
+        if (c == '\0')
+            c = ' ';
+    }
+    if (line.empty()) {
+        line = procFile(pid, "comm");
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        line = "[" + line + "]";
+    }
+    return line;
+}
 
 std::string procFile(pid_t pid, const char *name)
 {
@@ -92,7 +195,9 @@ std::vector<pid_t> processesCarrying(const std::string &entry)
         const long pid = std::strtol(item->d_name, &end, 10);
         if (pid <= 0 || *end || pid == ::getpid())
             continue;
-        const std::string all = procFile(pid_t(pid), "environ");
+        std::string all = procFile(pid_t(pid), "environ");
+        if (all.empty())
+            all = threadsEnvironment(pid_t(pid));
         // Each entry ends in a NUL: one before the first makes every entry whole.
         const std::string wanted = std::string(1, '\0') + entry + std::string(1, '\0');
         if ((std::string(1, '\0') + all).find(wanted) != std::string::npos)
@@ -136,11 +241,14 @@ void closeAllBut(std::vector<int> kept)
     ::dup2(devNull, 0);
     ::dup2(devNull, 1);
     ::dup2(devNull, 2);
-    closeAllBut({ stopped, done, ended });
+    closeAllBut({ stopped, done, ended, registry });
     pollfd watched[2] = { { ended, POLLIN, 0 }, { stopped, POLLIN, 0 } };
     int count = ended >= 0 ? 2 : 1;
     if (ended < 0)
         watched[0] = watched[1];
+    // Set off by stop(), the program ends what it started itself; set off by
+    // the program's end, what is still running was left running.
+    bool asked = false;
     for (;;) {
         // clock: no time-out, only the guarded process's end or its stop()
         if (::poll(watched, nfds_t(count), -1) < 0) {
@@ -156,10 +264,14 @@ void closeAllBut(std::vector<int> kept)
             continue;
         // A byte is stop(). The end of the pipe alone is the guarded process
         // gone, or only its exec (the pipe closes on exec): the pidfd tells.
-        if (got > 0 || ended < 0)
+        if (got > 0 || ended < 0) {
+            asked = got > 0;
             break;
+        }
         count = 1;
     }
+    if (!asked)
+        reportLeftovers(entry, guarded);
     endEveryCarrier(entry, guarded);
     // Removed here, not by a program run for it: a program would carry the
     // mark, and whoever ends its leftovers would end it too.

@@ -69,8 +69,28 @@ struct GuardRegistration
     StartedProcess guard;
 };
 
+// What a guard set off by the program's end found still running before it
+// ended it, sent on the same socket: the reaper names it, and the run fails.
+struct LeftoverReport
+{
+    RegistryKey key {};
+    std::array<char, 4> tag { 'L', 'E', 'F', 'T' };
+    pid_t pid = 0;
+    std::array<char, 480> commandLine {};
+};
+
 // Has every guard this process itself starts from now on be registered on
-// socket, where the reaper of this run reads which of its children are guards.
+// socket, where the reaper of this run reads which of its children are guards,
+// and report there what it finds left running.
 void registerGuardsWith(int socket, const RegistryKey &key);
+
+// Whether the process is on its way out: a zombie, or a fatal signal already
+// sent to it (the kernel marks every thread of a process a fatal signal
+// reached with SIGKILL), so that nothing can keep it from ending.
+bool processEnding(pid_t pid);
+
+// /proc/<pid>/cmdline with spaces between the words; for a zombie leader whose
+// threads run, its name in brackets.
+std::string processCommandLine(pid_t pid);
 
 } // namespace tandrel::test
