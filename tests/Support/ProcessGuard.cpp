@@ -234,7 +234,7 @@ void closeAllBut(std::vector<int> kept)
 // The guard's own life: until the guarded process is gone (its pidfd says so)
 // or stop() writes to stopped; then its work, and its end closes done.
 [[noreturn]] void guardUntilEnded(int stopped, int done, int ended, pid_t guarded, const std::string &entry,
-    const std::string &folder)
+    const std::string &folder, ProcessGuard::Stop stop)
 {
     ::prctl(PR_SET_NAME, guardName);
     const int devNull = ::open("/dev/null", O_RDWR);
@@ -246,8 +246,8 @@ void closeAllBut(std::vector<int> kept)
     int count = ended >= 0 ? 2 : 1;
     if (ended < 0)
         watched[0] = watched[1];
-    // Set off by stop(), the program ends what it started itself; set off by
-    // the program's end, what is still running was left running.
+    // Set off by stop() on purpose, a fixture ends what it started itself; set
+    // off by the program's end, what is still running was left running.
     bool asked = false;
     for (;;) {
         // clock: no time-out, only the guarded process's end or its stop()
@@ -265,7 +265,7 @@ void closeAllBut(std::vector<int> kept)
         // A byte is stop(). The end of the pipe alone is the guarded process
         // gone, or only its exec (the pipe closes on exec): the pidfd tells.
         if (got > 0 || ended < 0) {
-            asked = got > 0;
+            asked = got > 0 && stop == ProcessGuard::Stop::onPurpose;
             break;
         }
         count = 1;
@@ -284,7 +284,7 @@ void closeAllBut(std::vector<int> kept)
 
 } // namespace
 
-void ProcessGuard::start(const std::string &entry, const std::string &folder)
+void ProcessGuard::start(const std::string &entry, const std::string &folder, Stop stopping)
 {
     stop();
     int stopped[2];
@@ -323,7 +323,7 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder)
         if (guard == 0) {
             ::close(stopped[1]);
             ::close(done[0]);
-            guardUntilEnded(stopped[0], done[1], ended, guarded, entry, folder);
+            guardUntilEnded(stopped[0], done[1], ended, guarded, entry, folder, stopping);
         }
         ::_exit(guard > 0 ? 0 : 1);
     }
@@ -373,10 +373,11 @@ void guardThisTestProgram()
     // clock: a mark for this program's children, no wait
     const std::string name = "TANDREL_TEST_PROGRAM_" + std::to_string(::getpid());
     ::setenv(name.c_str(), "1", 1);
-    // Never stopped: the program's own end is what sets it off, after every
-    // destructor and at-exit handler has had its turn.
+    // Set off by the program's own end: stopped as its statics go, after every
+    // at-exit handler registered later, or by its pidfd however it ended.
+    // Either way what is still running was left running, and is named.
     static ProcessGuard guard;
-    guard.start(name + "=1");
+    guard.start(name + "=1", {}, ProcessGuard::Stop::programsEnd);
 }
 
 void registerGuardsWith(int socket, const RegistryKey &key)

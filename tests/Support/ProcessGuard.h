@@ -29,7 +29,10 @@ public:
     ProcessGuard(const ProcessGuard &) = delete;
     ProcessGuard &operator=(const ProcessGuard &) = delete;
 
-    void start(const std::string &entry, const std::string &folder = {});
+    // Whether stop() is the guarded program's own end (its guard, stopped as
+    // the program exits) or a fixture ending what it started on purpose.
+    enum class Stop { onPurpose, programsEnd };
+    void start(const std::string &entry, const std::string &folder = {}, Stop stopping = Stop::onPurpose);
     // Has the guard do its work now and waits for it.
     void stop();
 
