@@ -7863,7 +7863,7 @@ def answer_findings(text, kind):
 # and not, and it took a while; a row that waits for a state fails without the
 # state, or without the quiet it claims. The checker must agree with each run.
 # Output that is there at once with the flag file (cat prints it), and never comes without it (cat
-# waits on its input).
+# waits on its input). A time-out long enough for cat to start on a loaded machine.
 LIBRARY_ROW_STATE = ("    QStringList read;\n    if (QFile::exists(flag()))\n        read << flag();\n"
                      "    QProcess p;\n    p.start(QStringLiteral(\"cat\"), read);\n")
 ANSWER_CPP_ROWS = [
@@ -7889,17 +7889,17 @@ ANSWER_CPP_ROWS = [
     ("a count written by the condition",
      "    int n = 0;\n    EXPECT_TRUE(waitUntil([&] { n = QFile::exists(flag()) ? 1 : 0; return n == 1; }, 300));\n", False),
     ("a child's output in an empty branch",
-     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(300)) {\n    }\n", True),
+     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(5000)) {\n    }\n", True),
     ("a child's output printed only",
-     LIBRARY_ROW_STATE + "    const bool ended = p.waitForReadyRead(300);\n    qDebug() << ended;\n", True),
+     LIBRARY_ROW_STATE + "    const bool ended = p.waitForReadyRead(5000);\n    qDebug() << ended;\n", True),
     ("a child's output in a branch whose arms are the same",
-     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(300))\n        (void)QFile::exists(flag());\n"
+     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(5000))\n        (void)QFile::exists(flag());\n"
      "    else\n        (void)QFile::exists(flag());\n", True),
     ("a child's output asserted or true",
-     LIBRARY_ROW_STATE + "    EXPECT_TRUE(p.waitForReadyRead(300) || true);\n", True),
-    ("a child's output asserted", LIBRARY_ROW_STATE + "    ASSERT_TRUE(p.waitForReadyRead(300));\n", False),
+     LIBRARY_ROW_STATE + "    EXPECT_TRUE(p.waitForReadyRead(5000) || true);\n", True),
+    ("a child's output asserted", LIBRARY_ROW_STATE + "    ASSERT_TRUE(p.waitForReadyRead(5000));\n", False),
     ("a child's output deciding a branch that fails",
-     LIBRARY_ROW_STATE + "    if (!p.waitForReadyRead(300))\n        FAIL();\n", False),
+     LIBRARY_ROW_STATE + "    if (!p.waitForReadyRead(5000))\n        FAIL();\n", False),
     ("two answers joined",
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
