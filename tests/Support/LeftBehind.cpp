@@ -353,10 +353,23 @@ bool anyGuardRunning(const std::vector<StartedProcess> &guards)
 
 } // namespace
 
+namespace {
+
+// A run that cannot be watched would pass whatever it leaves: it fails here,
+// saying why, rather than go on unwatched.
+[[noreturn]] void reaperFailed(const char *program, const char *what, int error)
+{
+    std::fprintf(stderr, "%s: cannot watch what this run leaves (%s: %s)\n", program, what, std::strerror(error));
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+} // namespace
+
 void reapWhatThisProgramLeaves(const char *program)
 {
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
-        return; // Leftovers are then found by their mark alone.
+        reaperFailed(program, "PR_SET_CHILD_SUBREAPER", errno);
     const pid_t reaper = ::getpid();
     // Blamed on this run only if it was whole when the run began.
     const bool nullDeviceWhole = nullDeviceBroken().empty();
@@ -364,19 +377,17 @@ void reapWhatThisProgramLeaves(const char *program)
     // look, but never a socket; and each datagram carries its sender's pid.
     int registry[2];
     if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, registry) != 0)
-        return;
+        reaperFailed(program, "socketpair", errno);
     const int passCredentials = 1;
     RegistryKey key {};
-    if (::setsockopt(registry[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0
-        || ::getrandom(key.data(), key.size(), 0) != ssize_t(key.size())) {
-        ::close(registry[0]);
-        ::close(registry[1]);
-        return;
-    }
+    if (::setsockopt(registry[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0)
+        reaperFailed(program, "SO_PASSCRED", errno);
+    if (::getrandom(key.data(), key.size(), 0) != ssize_t(key.size()))
+        reaperFailed(program, "getrandom", errno);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
-        return;
+        reaperFailed(program, "fork", errno);
     if (child == 0) {
         ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
         // Killed with the reaper (ctest's time-out kills only the process it started).

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -284,27 +286,33 @@ void closeAllBut(std::vector<int> kept)
 
 } // namespace
 
+namespace {
+
+// A guard that cannot start would let what the program leaves run on
+// unnamed: the program ends here, saying why, rather than pass without it.
+[[noreturn]] void guardFailed(const char *what, int error)
+{
+    std::fprintf(stderr, "tandrel test guard: cannot start (%s: %s); what this program leaves would go unnamed\n", what,
+        std::strerror(error));
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+} // namespace
+
 void ProcessGuard::start(const std::string &entry, const std::string &folder, Stop stopping)
 {
     stop();
     int stopped[2];
     int done[2];
     if (::pipe2(stopped, O_CLOEXEC) != 0)
-        return;
-    if (::pipe2(done, O_CLOEXEC) != 0) {
-        ::close(stopped[0]);
-        ::close(stopped[1]);
-        return;
-    }
+        guardFailed("pipe", errno);
+    if (::pipe2(done, O_CLOEXEC) != 0)
+        guardFailed("pipe", errno);
     // The guard's pid, from the fork between: the program registers it itself.
     int told[2];
-    if (::pipe2(told, O_CLOEXEC) != 0) {
-        ::close(stopped[0]);
-        ::close(stopped[1]);
-        ::close(done[0]);
-        ::close(done[1]);
-        return;
-    }
+    if (::pipe2(told, O_CLOEXEC) != 0)
+        guardFailed("pipe", errno);
     const pid_t guarded = ::getpid();
     // Opened here, by the guarded process itself: it names this process for
     // good, whatever pid is later reused.
@@ -332,16 +340,14 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder, St
     ::close(told[1]);
     if (ended >= 0)
         ::close(ended);
-    if (first < 0) {
-        ::close(stopped[1]);
-        ::close(done[0]);
-        ::close(told[0]);
-        return;
-    }
+    if (first < 0)
+        guardFailed("fork", errno);
     while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) { }
     pid_t guard = 0;
     while (::read(told[0], &guard, sizeof guard) < 0 && errno == EINTR) { }
     ::close(told[0]);
+    if (guard <= 0)
+        guardFailed("fork", EAGAIN);
     if (guard > 0 && registry >= 0 && ::getpid() == registrant) {
         // Its start time is read while the guard still runs (it ends only
         // after this program), so the pid it names is the guard's own.
@@ -350,11 +356,14 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder, St
     }
     m_stop = stopped[1];
     m_done = done[0];
+    m_owner = ::getpid();
 }
 
 void ProcessGuard::stop()
 {
-    if (m_stop < 0)
+    // A fork of the program inherits its guard (a static, whose destructor
+    // runs at the fork's exit): only the process that started it stops it.
+    if (m_stop < 0 || ::getpid() != m_owner)
         return;
     const char byte = 's';
     while (::write(m_stop, &byte, 1) < 0 && errno == EINTR) { }
@@ -372,12 +381,22 @@ void guardThisTestProgram()
 {
     // clock: a mark for this program's children, no wait
     const std::string name = "TANDREL_TEST_PROGRAM_" + std::to_string(::getpid());
-    ::setenv(name.c_str(), "1", 1);
+    // Its value is drawn for this run alone: a pid is reused, and a stranger
+    // still carrying an earlier run's mark for it is no leftover of this one.
+    unsigned char drawn[16];
+    if (::getrandom(drawn, sizeof drawn, 0) != ssize_t(sizeof drawn))
+        guardFailed("getrandom", errno);
+    std::string value;
+    for (unsigned char byte : drawn) {
+        value += "0123456789abcdef"[byte >> 4];
+        value += "0123456789abcdef"[byte & 15];
+    }
+    ::setenv(name.c_str(), value.c_str(), 1);
     // Set off by the program's own end: stopped as its statics go, after every
     // at-exit handler registered later, or by its pidfd however it ended.
     // Either way what is still running was left running, and is named.
     static ProcessGuard guard;
-    guard.start(name + "=1", {}, ProcessGuard::Stop::programsEnd);
+    guard.start(name + "=" + value, {}, ProcessGuard::Stop::programsEnd);
 }
 
 void registerGuardsWith(int socket, const RegistryKey &key)

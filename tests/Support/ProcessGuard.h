@@ -21,6 +21,7 @@ std::vector<pid_t> processesCarrying(const std::string &entry);
 // SIGKILL, a signal to its whole process group, ctest's time-out killing its
 // tree) or until stop(), then ends every process carrying entry and removes
 // folder. Start it before any thread: the guard allocates after the fork.
+// One that cannot start ends this process, saying why.
 class ProcessGuard
 {
 public:
@@ -39,13 +40,15 @@ public:
 private:
     int m_stop = -1;
     int m_done = -1;
+    pid_t m_owner = 0;
 };
 
 // Gives this test program a mark of its own in the environment every process
 // it starts inherits, and a guard that ends them all once the program is gone,
-// however it was ended. The entry is "TANDREL_TEST_PROGRAM_<pid>=1", so the
-// marks of a program run by another test program add up instead of replacing
-// each other.
+// however it was ended. The entry is "TANDREL_TEST_PROGRAM_<pid>=<random>",
+// so the marks of a program run by another test program add up instead of
+// replacing each other, and a stranger holding the name of a reused pid is
+// not taken for this run's. A guard that cannot start ends the program (1).
 void guardThisTestProgram();
 
 // When the process now under pid started (/proc/<pid>/stat's start time; 0

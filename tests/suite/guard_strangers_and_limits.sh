@@ -1,0 +1,32 @@
+#!/bin/bash
+# The guard and the run's reaper against what is not theirs and what they cannot set up:
+#  - a process started before the run, outside it, holding the mark's name for the pid the run's
+#    program gets (an earlier run's escapee, pid reuse) is neither named nor ended, and the run passes;
+#  - a run whose descriptors run out before its watch is set up fails, saying why, and its
+#    command never runs unwatched.
+guarded=$1
+fail=0
+last=$(cat /proc/sys/kernel/ns_last_pid)
+marks=()
+for pid in $(seq $((last + 1)) $((last + 3000))); do marks+=("TANDREL_TEST_PROGRAM_$pid=1"); done
+env "${marks[@]}" sleep 120 &
+stranger=$!
+trap 'kill $stranger 2>/dev/null' EXIT
+if ! out=$("$guarded" true 2>&1); then
+    echo "an innocent run failed for a stranger holding a reused pid's mark: $out"; fail=1
+fi
+if ! kill -0 $stranger 2>/dev/null; then
+    echo "the guard ended a stranger that was no part of the run"; fail=1
+fi
+for limit in 3 4 5 6; do
+    flag=$(mktemp -u /tmp/guard-limit.XXXXXX)
+    out=$( (ulimit -n $limit; exec "$guarded" /bin/sh -c ": > $flag") 2>&1 ); code=$?
+    if [ -e "$flag" ] && [ $code -eq 0 ]; then
+        rm -f "$flag"; continue  # the watch was set up within the limit: the run is watched
+    fi
+    rm -f "$flag"
+    if [ $code -eq 0 ] || [ -z "$out" ]; then
+        echo "with $limit descriptors the run ended $code and said '$out': a watch that cannot start must fail loudly"; fail=1
+    fi
+done
+exit $fail
