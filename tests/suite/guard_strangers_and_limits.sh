@@ -2,8 +2,8 @@
 # The guard and the run's reaper against what is not theirs and what they cannot set up:
 #  - a process started before the run, outside it, holding the mark's name for the pid the run's
 #    program gets (an earlier run's escapee, pid reuse) is neither named nor ended, and the run passes;
-#  - a run whose descriptors run out before its watch is set up fails, saying why, and its
-#    command never runs unwatched.
+#  - a run whose descriptors run out before its watch is set up fails, saying why: whatever
+#    the limit, a run that leaves a process never passes.
 guarded=$1
 fail=0
 last=$(cat /proc/sys/kernel/ns_last_pid)
@@ -18,15 +18,15 @@ fi
 if ! kill -0 $stranger 2>/dev/null; then
     echo "the guard ended a stranger that was no part of the run"; fail=1
 fi
-for limit in 3 4 5 6; do
-    flag=$(mktemp -u /tmp/guard-limit.XXXXXX)
-    out=$( (ulimit -n $limit; exec "$guarded" /bin/sh -c ": > $flag") 2>&1 ); code=$?
-    if [ -e "$flag" ] && [ $code -eq 0 ]; then
-        rm -f "$flag"; continue  # the watch was set up within the limit: the run is watched
-    fi
-    rm -f "$flag"
+for limit in 3 4 5 6 8; do
+    # The command leaves a process running: a run that is watched fails for it, one that is
+    # not must fail for that; exit 0 is the leftover passing unseen.
+    left=$(mktemp /tmp/guard-limit.XXXXXX)
+    out=$( (ulimit -S -n $limit; exec "$guarded" /bin/sh -c "ulimit -n 1024; sleep 60 & echo \$! > $left") 2>&1 ); code=$?
+    leftover=$(cat "$left"); rm -f "$left"
+    [ -n "$leftover" ] && kill "$leftover" 2>/dev/null
     if [ $code -eq 0 ] || [ -z "$out" ]; then
-        echo "with $limit descriptors the run ended $code and said '$out': a watch that cannot start must fail loudly"; fail=1
+        echo "with $limit descriptors the run that left a process ended $code and said '$out'"; fail=1
     fi
 done
 exit $fail
