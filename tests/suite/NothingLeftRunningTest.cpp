@@ -935,3 +935,25 @@ TEST(NothingLeftRunningTest, EveryLeftoverFailsItsRunByName)
 }
 
 } // namespace
+
+// A fork of a test program that exits runs the statics' destructors, the
+// program's guard's among them: only the process that started the guard stops
+// it, so what the program itself still runs is neither named nor ended.
+TEST(NothingLeftRunningTest, AForkThatExitsLeavesTheProgramsGuardAlone)
+{
+    QProcess marked;
+    marked.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    ASSERT_TRUE(marked.waitForStarted(30000));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    // clock: the fork's exit, which runs every destructor before it ends
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // A guard the fork stopped has done its work before the fork's exit returned.
+    EXPECT_TRUE(running(pid_t(marked.processId())));
+    marked.kill();
+    ASSERT_TRUE(marked.waitForFinished(30000));
+}
