@@ -7716,6 +7716,18 @@ def library_arms_alike(code, close):
     return other is not None and squeeze(body.group(1)) == squeeze(other.group(1))
 
 
+def printed_into(text):
+    """Whether text, read up to an answer, ends inside a printing call's words or stream: a printing
+    call closed before it (its result compared, then `&&` the wait) prints no answer."""
+    found = list(re.finditer(LIBRARY_LOGGING + r"\b", text))
+    if not found:
+        return False
+    after = text[found[-1].end():]
+    if re.match(r"\s*(?:\(\s*\))?\s*<<", after):
+        return True
+    return after.count("(") > after.count(")")
+
+
 def library_answer_idle(code, start, end, constants):
     """Why a library wait's answer decides nothing, beyond answer_read: or None."""
     statement = answer_statement_start(code, start)
@@ -7733,7 +7745,7 @@ def library_answer_idle(code, start, end, constants):
         claim = code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1]
         if answer_predicate_fixed(claim, constants | {"answer"}) == "a claim that always holds":
             return "an assertion that holds either way"
-    if opened is None and re.search(LIBRARY_LOGGING + r"\b[^;]*$", prefix):
+    if opened is None and re.search(LIBRARY_LOGGING + r"\b[^;]*$", prefix) and printed_into(prefix):
         return "an answer only printed"
     assigned = re.search(r"\b(\w+)\s*(?:(?<![=!<>])=(?!=)|\{)\s*$", re.sub(r"[!(\s]*$", "", prefix)) if opened is None else None
     if assigned:
@@ -7741,8 +7753,7 @@ def library_answer_idle(code, start, end, constants):
         rest = code[end:]
         uses = [u for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)
                 if not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u.end():])]
-        if uses and all(re.search(LIBRARY_LOGGING + r"\b[^;]*$", rest[max(0, rest.rfind(";", 0, u.start()) + 1):u.start()])
-                        for u in uses):
+        if uses and all(printed_into(rest[max(0, rest.rfind(";", 0, u.start()) + 1):u.start()]) for u in uses):
             return "an answer only printed"
     return None
 
