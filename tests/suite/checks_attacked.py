@@ -497,6 +497,28 @@ def twice_defined(made):
     return sorted(twice)
 
 
+# Library waits where a printing call stands in the same statement: flagged only when the answer
+# itself goes to the print (True), not when the print is done before the answer decides (False).
+PRINTED_BESIDE = [
+    ('const bool ok = std::printf("waiting\\n") > 0 && p.waitForReadyRead(5000);\n    ASSERT_TRUE(ok);', False),
+    ('const bool ok = p.waitForReadyRead(5000);\n    EXPECT_TRUE(std::printf("x") >= 0 && ok);', False),
+    ('std::printf("%d\\n", int(p.waitForReadyRead(5000)));', True),
+    ('qDebug() << p.waitForReadyRead(5000);', True),
+    ('const bool ok = p.waitForReadyRead(5000);\n    qDebug() << ok;', True),
+]
+
+
+def printed_beside_wrong(checker):
+    """The rows of PRINTED_BESIDE the checker judges wrongly."""
+    wrong = []
+    for body, printed in PRINTED_BESIDE:
+        text = ("#include <QProcess>\n#include <QDebug>\n#include <cstdio>\n#include <gtest/gtest.h>\n"
+                "TEST(A, B)\n{\n    QProcess p;\n    p.start(\"cat\");\n    " + body + "\n}\n")
+        if bool(checker.findings_in(text, "DecoyTest.cpp")) != printed:
+            wrong.append(f"  {'missed' if printed else 'flagged'}: {' '.join(body.split())}\n")
+    return wrong
+
+
 def spelt_runs(made, scratch):
     """Each decoy that waits, run for real: {index: milliseconds it took by its own clock, or why it did not run}."""
     root = pathlib.Path(scratch)
@@ -776,6 +798,9 @@ def main(argv):
             print(f"the decoys of seed {day!r} define {', '.join(twice)} twice in one file: they would not compile")
             return 1
     checker = load_checker()
+    if wrong := printed_beside_wrong(checker):
+        print("every_wait_for_a_state.py is wrong about a print beside a library wait:\n" + "".join(wrong), end="")
+        return 1
     made = decoys(options.seed, options.count)
     spelt = spelt_decoys(options.seed, options.spelt)
     with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as scratch, \
