@@ -942,6 +942,7 @@ TEST(NothingLeftRunningTest, EveryLeftoverFailsItsRunByName)
 TEST(NothingLeftRunningTest, AForkThatExitsLeavesTheProgramsGuardAlone)
 {
     QProcess marked;
+    // clock: lives through the fork's exit, the state looked at after it
     marked.start(QStringLiteral("sleep"), { QStringLiteral("60") });
     ASSERT_TRUE(marked.waitForStarted(30000));
     std::fflush(nullptr);
