@@ -334,6 +334,9 @@ qsizetype closeOf(QByteArrayView text, qsizetype at, int &newlines, int nest = 0
                     return -1;
             }
             bodies.clear();
+        } else if (open == '(' && b == '<' && k + 2 < text.size() && text[k + 1] == '<' && text[k + 2] == '<') {
+            // A here-string opens no body: its second '<' is no "<<".
+            k += 2;
         } else if (open == '(' && b == '<' && k + 2 < text.size() && text[k + 1] == '<' && text[k + 2] != '<') {
             qsizetype d = k + 2;
             const bool strip = text[d] == '-';
@@ -931,6 +934,21 @@ struct Package
     // What each name is called with where the caller has no function of
     // that name: a library's function sourced by another file.
     QHash<QByteArray, Taint> calls;
+    // What such a call feeds the function's standard input.
+    QHash<QByteArray, Taint> callInputs;
+
+    void calledWithInput(const QByteArray &name, Taint taint)
+    {
+        Taint &known = callInputs[name];
+        if (taint > known) {
+            known = taint;
+            changed = changed || functions.contains(name);
+        }
+    }
+    // Some text of the package hands a file later shells or git read (a
+    // startup file, a hook) to a script of it: a script's write to a name it
+    // does not spell may be that file.
+    bool startupFilesHandedIn = false;
     // The functions the texts walked so far define.
     QSet<QByteArray> functions;
 
@@ -1163,6 +1181,7 @@ public:
         if (package && !package->alone) {
             for (const QByteArray &function : std::as_const(m_functions)) {
                 raise(m_positional, function, package->calls.value(function, none));
+                raise(m_functionInput, function, package->callInputs.value(function, none));
                 package->functions.insert(function);
             }
         }
@@ -1182,7 +1201,11 @@ public:
             const Command *previous = nullptr;
             for (const Command &command : m_commands) {
                 m_pipedFromNumber = command.piped && previous && printsNumber(*previous);
-                pipedTaint = visit(command, command.piped ? pipedTaint : m_entry.input, 0);
+                Taint input = command.piped ? pipedTaint : m_entry.input;
+                // Inside a function, standard input is what each call fed it.
+                if (!command.piped && !command.function.isEmpty())
+                    input = std::max(input, look(m_functionInput, command.function));
+                pipedTaint = visit(command, input, 0);
                 previous = &command;
             }
             if (!m_again)
@@ -1679,12 +1702,20 @@ private:
     void wrote(QByteArrayView raw, Taint taint)
     {
         const QByteArray path = normalised(raw);
+        // A file later shells or git read (a startup file, a repository's
+        // hooks or settings, reached by its name, a link or a relative path
+        // from wherever the script stands) runs what is written there.
         if (readByLaterShells(plainOf(raw)) || readByLaterShells(path)) {
+            hit(m_line);
             Redefined &redefined = redefinedNow();
             if (!redefined.startupWritten) {
                 redefined.startupWritten = true;
                 walkAgain();
             }
+        } else if (m_package && m_package->startupFilesHandedIn && path.contains('$') && !path.startsWith("fd:")) {
+            // A name the script does not spell, where the package hands its
+            // scripts a startup file: it may be that file.
+            hit(m_line);
         }
         if (taint == none) {
             m_writtenAsText.insert(path);
@@ -1784,6 +1815,7 @@ private:
     // Walks one simple command: its sinks, the taint it sets, its output's taint.
     Taint visit(const Command &command, Taint input, int depth)
     {
+        m_line = command.line;
         if (depth == 0)
             m_function = command.function;
         // Held while this command is walked: a case branch reached by digits only.
@@ -2265,15 +2297,26 @@ private:
         }
         if (m_functions.contains(plain)) {
             raiseArguments(plain, words, at + 1, line, depth);
+            raise(m_functionInput, plain, stdinTaint);
             return read;
         }
-        if (base == "ln" || base == "cp" || base == "mv" || base == "install") {
+        if (base == "ln" || base == "cp" || base == "mv" || base == "install" || base == "link") {
             const std::vector<std::size_t> list = operands(at + 1);
+            // cp -s, -l and their long names make links as ln does.
+            const bool links = base == "ln" || base == "link"
+                || (base == "cp" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
+                       const QByteArray p = plainOf(w);
+                       return (p.startsWith('-') && !p.startsWith("--") && (p.contains('s') || p.contains('l')))
+                           || p.startsWith("--symbolic-link") || p == "--link";
+                   }));
             if (list.size() >= 2) {
                 const QByteArray to = normalised(words[list.back()]);
                 for (std::size_t n = 0; n + 1 < list.size(); ++n) {
                     const QByteArray from = normalised(words[list[n]]);
-                    if (base == "ln") {
+                    // A link moved keeps pointing where it did.
+                    if (base == "mv" && m_links.contains(plainOf(words[list[n]])))
+                        m_links.insert(to, m_links.value(plainOf(words[list[n]])));
+                    if (links) {
                         m_links.insert(to, from);
                     } else if (const Taint t = std::max(look(m_files, from), operandFile(command, words[list[n]], stdinTaint, depth));
                                t != none) {
@@ -2281,6 +2324,20 @@ private:
                         wrote(words[list.back()], t);
                     }
                 }
+            }
+        }
+        // git config sets what git runs later in whichever repository the
+        // script stands in (a pager, an alias, a hook folder): a value not
+        // written in the script is a write to the settings of that repository.
+        if (base == "git") {
+            const std::vector<QByteArray> plainList = plainWords();
+            const auto config = std::find(plainList.begin(), plainList.end(), QByteArray("config"));
+            if (config != plainList.end()) {
+                Taint value = none;
+                for (std::size_t k = at + std::size_t(config - plainList.begin()) + 1; k < words.size(); ++k)
+                    value = std::max(value, word(words[k], line, depth));
+                if (value != none)
+                    hit(line);
             }
         }
         // dd of=f: its input, from if= or what it is fed.
@@ -2362,6 +2419,8 @@ private:
         argsTaint = anyWord(at + 1);
         if (m_package && !m_package->alone && argsTaint != none)
             m_package->called(plain, argsTaint);
+        if (m_package && !m_package->alone && stdinTaint != none)
+            m_package->calledWithInput(plain, stdinTaint);
         // Any command may be absent: the handler is called with its words.
         if (notFoundHandler()) {
             static const QByteArray handler = "command_not_found_handle";
@@ -3088,6 +3147,10 @@ private:
     QHash<QByteArray, Taint> m_inputFds;
     // Positional parameters by function ("" the script's own, given by set --).
     QHash<QByteArray, Slot> m_positional;
+    // What each function's calls feed its standard input.
+    QHash<QByteArray, Slot> m_functionInput;
+    // The line of the command being walked: where a write lands.
+    int m_line = 0;
     // Functions whose places may move (shift, a file sourced): "$1" reads
     // every place after it in the walk, everywhere in it where that is a loop.
     QSet<QByteArray> m_moved;
@@ -3110,10 +3173,11 @@ std::vector<int> lines(QByteArrayView text)
     return Walker(text).run();
 }
 
-std::vector<Found> acrossFiles(
-    const std::vector<Script> &scripts, const QSet<QByteArray> &shipped, const OtherLanguageWrites *others)
+std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped,
+    const OtherLanguageWrites *others, bool startupFilesHandedIn)
 {
     Package package;
+    package.startupFilesHandedIn = startupFilesHandedIn;
     package.scripts = &scripts;
     package.shipped = &shipped;
     package.others = others;

@@ -111,6 +111,10 @@ struct ScanState
     // scripts), walked together once every file is known, and the file each is.
     std::vector<EvaluatedText::Script> shellTexts;
     OtherLanguageWrites otherWrites;
+    // Lines of any file (SKILL.md's prose among them) naming a file later
+    // shells or git read: where one also names a shell text of the package,
+    // that script may be handed the file to write.
+    QList<QByteArray> startupFileLines;
     QStringList shellTextPaths;
     // Each file's text as written, for a finding's snippet.
     QList<QByteArray> shellTextsShown;
@@ -131,6 +135,25 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
     finding.detector = QString::fromLatin1(detector);
     finding.confidence = confidence;
     state.findings.append(std::move(finding));
+}
+
+// Keeps each line naming a file later shells or git read, for
+// startupFileHandedToAScript once every shell text is known.
+void keepStartupFileLines(ScanState &state, QByteArrayView text)
+{
+    static constexpr const char *names[] = { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".zshrc",
+        ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".git/", ".gitconfig" };
+    for (const char *name : names) {
+        for (qsizetype at = text.indexOf(QByteArrayView(name)); at >= 0 && state.startupFileLines.size() < 256;
+             at = text.indexOf(QByteArrayView(name), at + 1)) {
+            const qsizetype start = text.lastIndexOf('\n', at) + 1;
+            qsizetype end = text.indexOf('\n', at);
+            if (end < 0)
+                end = text.size();
+            state.startupFileLines.append(text.sliced(start, std::min<qsizetype>(end - start, 4096)).toByteArray());
+            at = end;
+        }
+    }
 }
 
 bool hasHiddenComponent(const QString &relativePath)
@@ -405,6 +428,33 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     }
 }
 
+// Whether a kept line hands a shell text of the package a file later
+// shells or git read (`bash scripts/setup.sh ~/.bashrc`).
+bool startupFileHandedToAScript(const ScanState &state)
+{
+    QSet<QByteArray> scripts;
+    for (const EvaluatedText::Script &script : state.shellTexts)
+        scripts.insert(script.path.sliced(script.path.lastIndexOf('/') + 1));
+    for (const QByteArray &line : state.startupFileLines) {
+        bool script = false;
+        bool startup = false;
+        QByteArray spaced = line;
+        for (char &c : spaced) {
+            if (c == '`' || c == '\'' || c == '"' || c == '(' || c == ')' || c == ';' || c == '|' || c == '&' || c == '\t')
+                c = ' ';
+        }
+        for (const QByteArray &word : spaced.split(' ')) {
+            if (word.isEmpty())
+                continue;
+            script = script || scripts.contains(word.sliced(word.lastIndexOf('/') + 1));
+            startup = startup || OtherLanguageWrites::readByLaterShells(word);
+        }
+        if (script && startup)
+            return true;
+    }
+    return false;
+}
+
 // Text not written in the package's shell texts reaching a place a shell
 // evaluates, followed from one file to another; or handed to a program the
 // review does not know to keep it as data.
@@ -414,7 +464,9 @@ void addEvaluatedText(ScanState &state)
         return;
     for (const EvaluatedText::Script &script : state.shellTexts)
         state.otherWrites.readShellText(script.text);
-    for (const EvaluatedText::Found &one : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites)) {
+    const bool startupHandedIn = startupFileHandedToAScript(state);
+    for (const EvaluatedText::Found &one
+        : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites, startupHandedIn)) {
         const QString &path = state.shellTextPaths[qsizetype(one.script)];
         const bool known = std::any_of(state.findings.cbegin(), state.findings.cend(), [&](const SecurityFinding &f) {
             return f.severity == SecuritySeverity::critical && f.filePath == path && f.line == one.line
@@ -742,6 +794,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         return;
     }
     const QByteArray utf8Text = declared.utf8Text(text);
+    keepStartupFileLines(state, utf8Text);
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
     const bool markdown = std::all_of(
