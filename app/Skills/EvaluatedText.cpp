@@ -369,6 +369,17 @@ qsizetype closeOf(QByteArrayView text, qsizetype at, int &newlines, int nest = 0
     return -1;
 }
 
+// The name `function` defines: "name", or "name()" read as "()name".
+QByteArray functionName(const QByteArray &word)
+{
+    QByteArray name = plainOf(word);
+    if (name.startsWith("()"))
+        name.remove(0, 2);
+    if (name.endsWith("()"))
+        name.chop(2);
+    return name;
+}
+
 // The simple commands of a shell text, in order, as a shell splits them.
 std::vector<Command> parse(QByteArrayView text, int firstLine)
 {
@@ -473,6 +484,9 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     const auto endCommand = [&](bool pipe) {
         endWord();
         if (!current.words.empty() || !current.redirects.empty() || current.heredoc) {
+            // function name { …: the name is known before its brace, on the same command.
+            if (current.words.size() > 2 && current.words.front() == "function")
+                defined = functionName(current.words[1]);
             for (const QByteArray &one : current.words) {
                 if (one == "{") {
                     if (!defined.isEmpty())
@@ -487,8 +501,9 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             }
             if (!current.words.empty() && current.words.front().startsWith("()"))
                 defined = current.words.front().sliced(2);
-            else if (current.words.size() > 1 && current.words.front() == "function")
-                defined = current.words[1];
+            else if (current.words.size() > 1 && current.words.front() == "function"
+                && std::find(current.words.begin(), current.words.end(), QByteArray("{")) == current.words.end())
+                defined = functionName(current.words[1]);
             current.function = functions.empty() ? QByteArray() : functions.back().first;
             current.piped = nextPiped;
             current.subshell = parens > 0;
@@ -575,6 +590,10 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         }
         const char c = text[at];
         if (c == '\n') {
+            // A redirection with no word before the line's end ("x <name>" in
+            // prose's placeholders) takes none from the next line.
+            if (redirectNext && !inWord)
+                redirectNext = false;
             endCommand(false);
             ++line;
             ++at;
@@ -713,10 +732,18 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 current.background = true;
             endCommand(pipe);
             current.orNext = false;
-            if (c == '(')
+            if (c == '(') {
                 ++parens;
-            else if (c == ')')
+                // name() ( … ): a body run in a subshell, closed by its parenthesis.
+                if (!defined.isEmpty()) {
+                    functions.push_back({ defined, -parens });
+                    defined.clear();
+                }
+            } else if (c == ')') {
+                if (!functions.empty() && functions.back().second == -parens)
+                    functions.pop_back();
                 parens = std::max(0, parens - 1);
+            }
             if (c == ';' && cases > 0 && at + 1 < text.size() && (text[at + 1] == ';' || text[at + 1] == '&'))
                 pattern = true;
             at += (at + 1 < text.size() && (text[at + 1] == c || (c == '|' && text[at + 1] == '&'))) ? 2 : 1;
@@ -740,6 +767,9 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             redirectNext = true;
             continue;
         }
+        // function name { …: the definition ends before its brace, as name() { … does.
+        if (c == '{' && !inWord && current.words.size() == 2 && current.words.front() == "function")
+            endCommand(false);
         inWord = true;
         word += c;
         ++at;
@@ -1176,7 +1206,7 @@ public:
             if (!command.words.empty() && command.words.front().startsWith("()"))
                 m_functions.insert(command.words.front().sliced(2));
             else if (command.words.size() > 1 && command.words.front() == "function")
-                m_functions.insert(plainOf(command.words[1]));
+                m_functions.insert(functionName(command.words[1]));
         }
         if (package && !package->alone) {
             for (const QByteArray &function : std::as_const(m_functions)) {
@@ -1773,7 +1803,10 @@ private:
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const QByteArray plain = plainOf(words[k]);
             if (plain == "--" || plain == "-") {
-                if (k + 1 < words.size() && file(words[k + 1], command.line, depth) != none)
+                if (k + 1 < words.size() && plain == "--" && file(words[k + 1], command.line, depth) != none)
+                    hit(command.line);
+                // "-", or "--" with no file after it: the program is standard input.
+                else if ((plain == "-" || k + 1 >= words.size()) && stdinTaint != none)
                     hit(command.line);
                 return;
             }
@@ -1857,6 +1890,18 @@ private:
             fed = std::max(fed, word(command.heredocBody, line, depth, false));
         const Taint stdinTaint = readsAFile ? std::max(fed, read) : fed;
         m_fedNow = fed;
+        // { …; } > f, ( … ) > f, done > f: what the compound printed is not
+        // followed here, so the file holds text the review did not read.
+        if (!command.redirects.empty()
+            && std::all_of(words.begin(), words.end(), [](const QByteArray &w) {
+                   return w == "}" || w == "done" || w == "fi" || w == "esac";
+               })) {
+            for (const Redirect &redirect : command.redirects) {
+                if ((redirect.op.startsWith('>') || redirect.op.startsWith("&>")) && redirect.fd != "2"
+                    && !redirect.op.endsWith('&'))
+                    wrote(redirect.target, read);
+            }
+        }
         Taint out = none;
         std::size_t at = 0;
         m_prefix.clear();
@@ -1984,6 +2029,9 @@ private:
         takesOverNames(words, at, raw, plain);
         // ./out.sh that a Python or JavaScript program of the package may have written.
         if (plain.contains('/') && writtenElsewhere(plain))
+            hit(line);
+        // ./x run by its path after the package wrote it from text not written.
+        if (plain.contains('/') && look(m_files, normalised(raw)) != none)
             hit(line);
         // The words as plain text, made once when asked.
         std::vector<QByteArray> plainStore;
