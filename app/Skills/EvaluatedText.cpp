@@ -1735,8 +1735,13 @@ private:
         // A file later shells or git read (a startup file, a repository's
         // hooks or settings, reached by its name, a link or a relative path
         // from wherever the script stands) runs what is written there.
-        if (readByLaterShells(plainOf(raw)) || readByLaterShells(path)) {
-            hit(m_line);
+        const bool spelt = readByLaterShells(plainOf(raw));
+        if (spelt || readByLaterShells(path)) {
+            // Critical where the text is not written in the script, or the
+            // file is reached other than by its own name (a link, a relative
+            // .git/ in whatever folder the script stands in).
+            if (taint != none || !spelt || plainOf(raw).startsWith(".git/"))
+                hit(m_line);
             Redefined &redefined = redefinedNow();
             if (!redefined.startupWritten) {
                 redefined.startupWritten = true;
