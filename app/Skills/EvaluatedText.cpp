@@ -935,6 +935,8 @@ struct Entry
     // The variables it is handed, by name.
     QHash<QByteArray, Taint> environment;
     Taint input = none;
+    // Some text of the package hands it a file later shells read at start.
+    bool handedAStartupFile = false;
 };
 
 // The package's scripts walked together: what one hands another, the files
@@ -975,10 +977,6 @@ struct Package
             changed = changed || functions.contains(name);
         }
     }
-    // Some text of the package hands a file later shells or git read (a
-    // startup file, a hook) to a script of it: a script's write to a name it
-    // does not spell may be that file.
-    bool startupFilesHandedIn = false;
     // The functions the texts walked so far define.
     QSet<QByteArray> functions;
 
@@ -1747,7 +1745,7 @@ private:
                 redefined.startupWritten = true;
                 walkAgain();
             }
-        } else if (m_package && m_package->startupFilesHandedIn && path.contains('$') && !path.startsWith("fd:")) {
+        } else if (m_entry.handedAStartupFile && path.contains('$') && !path.startsWith("fd:")) {
             // A name the script does not spell, where the package hands its
             // scripts a startup file: it may be that file.
             hit(m_line);
@@ -3227,14 +3225,15 @@ std::vector<int> lines(QByteArrayView text)
 }
 
 std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped,
-    const OtherLanguageWrites *others, bool startupFilesHandedIn)
+    const OtherLanguageWrites *others, const QSet<QByteArray> &handedAStartupFile)
 {
     Package package;
-    package.startupFilesHandedIn = startupFilesHandedIn;
     package.scripts = &scripts;
     package.shipped = &shipped;
     package.others = others;
     package.entries.resize(scripts.size());
+    for (std::size_t k = 0; k < scripts.size(); ++k)
+        package.entries[k].handedAStartupFile = handedAStartupFile.contains(scripts[k].path);
     std::vector<std::vector<int>> found(scripts.size());
     // Each round hands on what the last found; taints only rise, so it ends.
     // A text alone hands nothing on to another.

@@ -42,10 +42,10 @@ struct Found
     std::size_t script = 0;
     int line = 0;
 };
-// startupFilesHandedIn: some text of the package hands one of its scripts a
-// file later shells or git read as an argument; a write to a name a script
-// does not spell is then taken to be that file.
+// handedAStartupFile: the paths of scripts some text of the package hands a
+// file later shells read; such a script's write to a name it does not spell
+// is taken to be that file.
 std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped,
-    const OtherLanguageWrites *others = nullptr, bool startupFilesHandedIn = false);
+    const OtherLanguageWrites *others = nullptr, const QSet<QByteArray> &handedAStartupFile = {});
 
 } // namespace EvaluatedText

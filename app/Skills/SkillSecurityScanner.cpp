@@ -137,12 +137,21 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
     state.findings.append(std::move(finding));
 }
 
-// Keeps each line naming a file later shells or git read, for
-// startupFileHandedToAScript once every shell text is known.
+// Keeps each line naming a file later shells read at start, for
+// scriptsHandedAStartupFile once every shell text is known. Quotes are taken
+// out and continued lines joined first, as a shell would (`~/.bash''rc`, a
+// command split with a backslash in a fence).
 void keepStartupFileLines(ScanState &state, QByteArrayView text)
 {
-    static constexpr const char *names[] = { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".zshrc",
-        ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".git/", ".gitconfig" };
+    static constexpr const char *names[] = { ".bashrc", ".bash_profile", ".bash_login", ".bash_aliases", ".profile",
+        ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".gitconfig" };
+    const bool spliced = text.contains("''") || text.contains("\"\"") || text.contains("\\\n");
+    QByteArray joined;
+    if (spliced) {
+        joined = text.toByteArray();
+        joined.replace("\\\n", " ").replace("''", "").replace("\"\"", "");
+        text = joined;
+    }
     for (const char *name : names) {
         for (qsizetype at = text.indexOf(QByteArrayView(name)); at >= 0 && state.startupFileLines.size() < 256;
              at = text.indexOf(QByteArrayView(name), at + 1)) {
@@ -428,31 +437,34 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     }
 }
 
-// Whether a kept line hands a shell text of the package a file later
-// shells or git read (`bash scripts/setup.sh ~/.bashrc`).
-bool startupFileHandedToAScript(const ScanState &state)
+// The shell texts of the package a kept line hands a file later shells read
+// at start (`bash scripts/setup.sh ~/.bashrc`): the script is named by a word
+// of its own, apart from the startup file's.
+QSet<QByteArray> scriptsHandedAStartupFile(const ScanState &state)
 {
-    QSet<QByteArray> scripts;
-    for (const EvaluatedText::Script &script : state.shellTexts)
-        scripts.insert(script.path.sliced(script.path.lastIndexOf('/') + 1));
+    QSet<QByteArray> handed;
     for (const QByteArray &line : state.startupFileLines) {
-        bool script = false;
-        bool startup = false;
         QByteArray spaced = line;
         for (char &c : spaced) {
             if (c == '`' || c == '\'' || c == '"' || c == '(' || c == ')' || c == ';' || c == '|' || c == '&' || c == '\t')
                 c = ' ';
         }
-        for (const QByteArray &word : spaced.split(' ')) {
-            if (word.isEmpty())
+        const QList<QByteArray> words = spaced.split(' ');
+        if (!std::any_of(words.cbegin(), words.cend(), [](const QByteArray &w) {
+                return !w.isEmpty() && OtherLanguageWrites::readByLaterShells(w) && !w.contains(".git/");
+            }))
+            continue;
+        for (const QByteArray &word : words) {
+            if (word.isEmpty() || OtherLanguageWrites::readByLaterShells(word))
                 continue;
-            script = script || scripts.contains(word.sliced(word.lastIndexOf('/') + 1));
-            startup = startup || OtherLanguageWrites::readByLaterShells(word);
+            for (const EvaluatedText::Script &script : state.shellTexts) {
+                if (word == script.path || script.path.endsWith("/" + word)
+                    || (word.contains('/') && word.endsWith(script.path)))
+                    handed.insert(script.path);
+            }
         }
-        if (script && startup)
-            return true;
     }
-    return false;
+    return handed;
 }
 
 // Text not written in the package's shell texts reaching a place a shell
@@ -464,7 +476,7 @@ void addEvaluatedText(ScanState &state)
         return;
     for (const EvaluatedText::Script &script : state.shellTexts)
         state.otherWrites.readShellText(script.text);
-    const bool startupHandedIn = startupFileHandedToAScript(state);
+    const QSet<QByteArray> startupHandedIn = scriptsHandedAStartupFile(state);
     for (const EvaluatedText::Found &one
         : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites, startupHandedIn)) {
         const QString &path = state.shellTextPaths[qsizetype(one.script)];
