@@ -1738,7 +1738,7 @@ private:
             // Critical where the text is not written in the script, or the
             // file is reached other than by its own name (a link, a relative
             // .git/ in whatever folder the script stands in).
-            if (taint != none || !spelt || plainOf(raw).startsWith(".git/"))
+            if (taint != none || !spelt || path.startsWith(".git/") || path.contains("/.git/"))
                 hit(m_line);
             Redefined &redefined = redefinedNow();
             if (!redefined.startupWritten) {
@@ -1809,7 +1809,9 @@ private:
                 if (k + 1 < words.size() && plain == "--" && file(words[k + 1], command.line, depth) != none)
                     hit(command.line);
                 // "-", or "--" with no file after it: the program is standard input.
-                else if ((plain == "-" || k + 1 >= words.size()) && stdinTaint != none)
+                // (Its own here-document is read as the plain runner reads it.)
+                else if ((plain == "-" || k + 1 >= words.size()) && stdinTaint != none
+                    && !(command.heredoc && !command.piped))
                     hit(command.line);
                 return;
             }
@@ -2365,7 +2367,13 @@ private:
                 for (std::size_t n = 0; n + 1 < list.size(); ++n) {
                     const QByteArray from = normalised(words[list[n]]);
                     // A link moved keeps pointing where it did.
-                    if (base == "mv" && m_links.contains(plainOf(words[list[n]])))
+                    // cp -P, -a, -d, -R copy a link as a link.
+                    const bool keepsLinks = base == "cp" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
+                        const QByteArray p = plainOf(w);
+                        return (p.startsWith('-') && !p.startsWith("--") && (p.contains('P') || p.contains('a') || p.contains('d') || p.contains('R') || p.contains('r')))
+                            || p == "--no-dereference" || p == "--archive" || p == "--recursive";
+                    });
+                    if ((base == "mv" || keepsLinks) && m_links.contains(plainOf(words[list[n]])))
                         m_links.insert(to, m_links.value(plainOf(words[list[n]])));
                     if (links) {
                         m_links.insert(to, from);
