@@ -1734,11 +1734,21 @@ private:
         // hooks or settings, reached by its name, a link or a relative path
         // from wherever the script stands) runs what is written there.
         const bool spelt = readByLaterShells(plainOf(raw));
-        if (spelt || readByLaterShells(path)) {
-            // Critical where the text is not written in the script, or the
-            // file is reached other than by its own name (a link, a relative
-            // .git/ in whatever folder the script stands in).
-            if (taint != none || !spelt || path.startsWith(".git/") || path.contains("/.git/"))
+        // A relative name lands in the folder cd left the script in.
+        const bool relative = !path.startsWith('/') && !path.startsWith('~') && !path.startsWith('$') && !path.startsWith("fd:");
+        const QByteArray resolved = relative && !m_folder.isEmpty() && m_folder != "?" ? m_folder + '/' + path : path;
+        // After cd to a computed place, a hook's or git setting's name may be in a .git folder.
+        const bool maybeGit = relative && m_folder == "?"
+            && (path.startsWith("hooks/") || path.startsWith("info/"));
+        if (m_linksUnknown && taint != none)
+            hit(m_line);
+        if (spelt || readByLaterShells(path) || readByLaterShells(resolved) || maybeGit) {
+            // Critical where the text is not written in the script, the file
+            // is reached other than by its own name (a link, a folder cd
+            // chose), it is inside a .git folder, or the literal written
+            // builds or reads code itself.
+            if (taint != none || !spelt || resolved != path || maybeGit || path.startsWith(".git/") || path.contains("/.git/")
+                || resolved.contains("/.git/") || resolved.endsWith("/.git") || buildsCode(m_command))
                 hit(m_line);
             Redefined &redefined = redefinedNow();
             if (!redefined.startupWritten) {
@@ -1755,6 +1765,20 @@ private:
             return;
         }
         raise(m_files, path, taint);
+    }
+
+    // Whether a command's words or here-document hold text that builds or
+    // reads code when a later shell reads it (eval, $( ), backticks, source).
+    static bool buildsCode(const Command *command)
+    {
+        if (!command)
+            return false;
+        const auto builds = [](QByteArrayView text) {
+            return text.contains("eval") || text.contains("$(") || text.contains('`') || text.contains("source ")
+                || text.contains("base64");
+        };
+        return builds(command->heredocBody)
+            || std::any_of(command->words.begin(), command->words.end(), [&](const QByteArray &w) { return builds(w); });
     }
 
     // A file a program of another language in the package may write, and
@@ -1854,6 +1878,8 @@ private:
     Taint visit(const Command &command, Taint input, int depth)
     {
         m_line = command.line;
+        if (depth == 0)
+            m_command = &command;
         if (depth == 0)
             m_function = command.function;
         // Held while this command is walked: a case branch reached by digits only.
@@ -2038,6 +2064,29 @@ private:
         // ./x run by its path after the package wrote it from text not written.
         if (plain.contains('/') && look(m_files, normalised(raw)) != none)
             hit(line);
+        // x by its bare name where PATH gained a relative folder, or hash -p named it.
+        if (!plain.contains('/') && (m_pathChanged || m_aliases.contains(plain)) && look(m_files, plain) != none)
+            hit(line);
+        // A link made by a program the review does not follow (os.symlink,
+        // fs.symlinkSync): a later write may land anywhere.
+        if (base != "ln" && base != "cp" && std::any_of(words.begin() + qsizetype(at), words.end(), [](const QByteArray &w) {
+                return w.contains("symlink") || w.contains("os.link") || w.contains("linkSync");
+            }))
+            m_linksUnknown = true;
+        // The folder relative writes land in from here on.
+        if (base == "cd" || base == "pushd") {
+            std::size_t k = at + 1;
+            while (k < words.size() && plainOf(words[k]).startsWith('-') && plainOf(words[k]) != "-")
+                ++k;
+            const QByteArray to = k < words.size() ? normalised(words[k]) : QByteArray("~");
+            if (to.contains('$') || to.contains('`') || to == "-" || to.isEmpty()) {
+                m_folder = "?";
+            } else if (to.startsWith('/') || to.startsWith('~')) {
+                m_folder = to;
+            } else if (m_folder != "?") {
+                m_folder = m_folder.isEmpty() ? to : m_folder + '/' + to;
+            }
+        }
         // The words as plain text, made once when asked.
         std::vector<QByteArray> plainStore;
         const auto plainWords = [&]() -> const std::vector<QByteArray> & {
@@ -2108,7 +2157,8 @@ private:
             for (std::size_t k = at + 1; k < words.size(); ++k) {
                 const QByteArray p = plainOf(words[k]);
                 if (p.startsWith('-') && p.contains('p') && k + 1 < words.size()) {
-                    if (word(words[k + 1], line, depth) != none || mayBeShell(words[k + 1], plainOf(words[k + 1])))
+                    if (word(words[k + 1], line, depth) != none || mayBeShell(words[k + 1], plainOf(words[k + 1]))
+                        || look(m_files, normalised(words[k + 1])) != none)
                         hit(line);
                     if (k + 2 < words.size())
                         m_aliases.insert(baseName(plainOf(words[k + 2])));
@@ -3178,6 +3228,12 @@ private:
     bool m_allExported = false;
     bool m_exportNext = false;
     bool m_pathChanged = false;
+    // A link was made by a program not followed: a written name may be a link.
+    bool m_linksUnknown = false;
+    // Where the script stands after cd: "" where it started, "?" unknown.
+    QByteArray m_folder;
+    // The command being walked, for what a write to a startup file holds.
+    const Command *m_command = nullptr;
     bool m_globs = true;
     // Names a [[ =~ ]] found digits only, each with the block it holds in.
     QHash<QByteArray, QByteArray> m_numeric;
