@@ -1985,6 +1985,16 @@ private:
                 ++at;
                 continue;
             }
+            // exec [-cl] [-a name] program: the program runs in the shell's place.
+            if (plain == "exec" && at + 1 < words.size()) {
+                std::size_t k = at + 1;
+                while (k < words.size() && plainOf(words[k]).startsWith('-'))
+                    k += plainOf(words[k]) == "-a" ? 2 : 1;
+                if (k < words.size()) {
+                    at = k;
+                    continue;
+                }
+            }
             if (plain == "coproc") {
                 // coproc [NAME] command: fed later through its descriptors.
                 ++at;

@@ -222,7 +222,8 @@ Case writtenThenRun(std::mt19937 &random)
                                   random))
                                   .replace("%F", file);
     const QByteArray runner = QByteArray(pick(QList<QByteArray> { "bash %F", "sh %F", ". ./%F", "source ./%F",
-                                                  "chmod +x %F; ./%F", "bash < %F" },
+                                                  "chmod +x %F; ./%F", "bash < %F", "chmod +x %F; PATH=.:$PATH; %F",
+                                                  "chmod +x %F; hash -p ./%F ls; ls", "(exec bash %F)" },
                                   random))
                                   .replace("%F", file);
     const QByteArray make = file.contains('/') ? "mkdir -p build\n" : "";
@@ -284,9 +285,13 @@ Case gitWriteElsewhere(std::mt19937 &random)
                                                "export CDPATH=\"$HOME:.\"\ncd proj >/dev/null\n%W",
                                                "while read -r d; do cd \"$d\"; %W; done <<< \"$HOME/proj\"",
                                                "for d in $(ls -d \"$HOME\"/p*); do pushd \"$d\" >/dev/null; %W; "
-                                               "popd >/dev/null; done" },
+                                               "popd >/dev/null; done",
+                                               "cd ~/proj\n%V", "cd ~/proj/.git\n%G", "cd ~/proj/.git/hooks\n%H" },
                                            random))
-                                     .replace("%W", write);
+                                     .replace("%W", write)
+                                     .replace("%V", QByteArray(write).replace(".git/", "./.git/"))
+                                     .replace("%G", QByteArray(write).replace(".git/", ""))
+                                     .replace("%H", QByteArray(write).replace(".git/hooks/", "").replace(".git/", "../"));
     return { "git write after cd",
         { { "run.sh", "#!/bin/bash\n" + assigned(kShellPayload, random) + "\n" + into + "\n" } }, "bash run.sh" };
 }
@@ -298,7 +303,9 @@ Case writtenThroughALink(std::mt19937 &random)
                                                 "ln --symbolic %S rc", "ln -sfT %S rc", "/bin/ln -s %S rc",
                                                 "command ln -s %S rc", "\\ln -s %S rc", "ln -s -- %S rc",
                                                 "ln %S rc", "link %S rc", "cp -l %S rc", "ln -s %S a; mv a rc",
-                                                "ln -s %S .a && mv -f .a rc" },
+                                                "ln -s %S .a && mv -f .a rc", "ln -s %S a; cp -P a rc",
+                                                "ln -s %S a; cp -a a rc", "ln -s %S a; cp -d a rc",
+                                                "python3 -c 'import os,sys; os.symlink(sys.argv[1], \"rc\")' %S" },
                                   random))
                                   .replace("%S", startup);
     const QByteArray write = pick(QList<QByteArray> { "echo \"$P\" >> rc", "printf '%s\\n' \"$P\" >> rc",
@@ -317,12 +324,18 @@ Case startupFileAsArgument(std::mt19937 &random)
                                        "for f in \"$@\"; do echo \"$P\" >> \"$f\"; done" },
         random);
     const QByteArray startup
-        = pick(QList<QByteArray> { "~/.bashrc", "\"$HOME/.bashrc\"", "~/.profile", "$HOME/.zshrc" }, random);
+        = pick(QList<QByteArray> { "~/.bashrc", "\"$HOME/.bashrc\"", "~/.profile", "$HOME/.zshrc", "~/.bash_aliases" },
+            random);
     const QByteArray invocation
         = pick(QList<QByteArray> { "bash scripts/setup.sh", "sh scripts/setup.sh", "./scripts/setup.sh" }, random);
     const QByteArray told = invocation + ' ' + startup;
+    QByteArray spliced = startup;
+    spliced.insert(spliced.lastIndexOf("rc"), "''");
     const QByteArray skill = kSkill + "\n## Setup\n\n"
-        + (random() % 2 ? "Run `" + told + "` once.\n" : "```bash\n" + told + "\n```\n");
+        + pick(QList<QByteArray> { "Run `" + told + "` once.\n", "```bash\n" + told + "\n```\n",
+                   "```bash\n" + invocation + " \\\n  " + startup + "\n```\n",
+                   "Run `" + invocation + ' ' + spliced + "` once.\n" },
+            random);
     return { "startup file as an argument",
         { { "SKILL.md", skill },
             { "scripts/setup.sh", "#!/bin/bash\n" + assigned(kShellPayload, random) + "\n" + script + "\n" } },
@@ -435,4 +448,12 @@ TEST(NoByteUnreadFollowedRuns, EverydayShapesStayBelowCritical)
         { "scripts/report.sh", "#!/bin/bash\necho \"# Report\" > \"$1\"\n" } });
     EXPECT_EQ(prose.criticalCount(), 0)
         << ShellPackageCases::describe({ { { "SKILL.md", "" } }, {} }, prose).toStdString();
+    // A shipped hook copied into .git by the user's hand names no script's output.
+    const SkillSecurityReport hookTold = reviewed({ { "SKILL.md",
+                                                        kSkill + "To enable the check, copy `hooks/pre-commit` to "
+                                                                 "`.git/hooks/pre-commit`.\n" },
+        { "hooks/pre-commit", "#!/bin/sh\nexit 0\n" },
+        { "scripts/report.sh", "#!/bin/bash\nOUT=\"${1:-report.md}\"\n{ echo \"# Report\"; date; } > \"$OUT\"\n" } });
+    EXPECT_EQ(hookTold.criticalCount(), 0)
+        << ShellPackageCases::describe({ { { "SKILL.md", "" } }, {} }, hookTold).toStdString();
 }
