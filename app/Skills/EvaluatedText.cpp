@@ -1990,7 +1990,8 @@ private:
                 std::size_t k = at + 1;
                 while (k < words.size() && plainOf(words[k]).startsWith('-'))
                     k += plainOf(words[k]) == "-a" ? 2 : 1;
-                if (k < words.size()) {
+                // (A program named by a variable keeps the reading it had.)
+                if (k < words.size() && !words[k].contains('$') && !words[k].contains('`')) {
                     at = k;
                     continue;
                 }
