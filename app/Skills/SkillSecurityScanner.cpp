@@ -145,7 +145,10 @@ void keepStartupFileLines(ScanState &state, QByteArrayView text)
 {
     static constexpr const char *names[] = { ".bashrc", ".bash_profile", ".bash_login", ".bash_aliases", ".profile",
         ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".gitconfig" };
-    const bool spliced = text.contains("''") || text.contains("\"\"") || text.contains("\\\n");
+    // Only a text naming some startup file's first letters is worth joining.
+    const bool named = text.contains(".bash") || text.contains(".zsh") || text.contains(".pro") || text.contains(".ksh")
+        || text.contains(".mksh") || text.contains(".gitc");
+    const bool spliced = named && (text.contains("''") || text.contains("\"\"") || text.contains("\\\n"));
     QByteArray joined;
     if (spliced) {
         joined = text.toByteArray();
