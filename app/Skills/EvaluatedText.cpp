@@ -334,6 +334,9 @@ qsizetype closeOf(QByteArrayView text, qsizetype at, int &newlines, int nest = 0
                     return -1;
             }
             bodies.clear();
+        } else if (open == '(' && b == '<' && k + 2 < text.size() && text[k + 1] == '<' && text[k + 2] == '<') {
+            // A here-string opens no body: its second '<' is no "<<".
+            k += 2;
         } else if (open == '(' && b == '<' && k + 2 < text.size() && text[k + 1] == '<' && text[k + 2] != '<') {
             qsizetype d = k + 2;
             const bool strip = text[d] == '-';
@@ -364,6 +367,17 @@ qsizetype closeOf(QByteArrayView text, qsizetype at, int &newlines, int nest = 0
         }
     }
     return -1;
+}
+
+// The name `function` defines: "name", or "name()" read as "()name".
+QByteArray functionName(const QByteArray &word)
+{
+    QByteArray name = plainOf(word);
+    if (name.startsWith("()"))
+        name.remove(0, 2);
+    if (name.endsWith("()"))
+        name.chop(2);
+    return name;
 }
 
 // The simple commands of a shell text, in order, as a shell splits them.
@@ -470,6 +484,9 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
     const auto endCommand = [&](bool pipe) {
         endWord();
         if (!current.words.empty() || !current.redirects.empty() || current.heredoc) {
+            // function name { …: the name is known before its brace, on the same command.
+            if (current.words.size() > 2 && current.words.front() == "function")
+                defined = functionName(current.words[1]);
             for (const QByteArray &one : current.words) {
                 if (one == "{") {
                     if (!defined.isEmpty())
@@ -484,8 +501,9 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             }
             if (!current.words.empty() && current.words.front().startsWith("()"))
                 defined = current.words.front().sliced(2);
-            else if (current.words.size() > 1 && current.words.front() == "function")
-                defined = current.words[1];
+            else if (current.words.size() > 1 && current.words.front() == "function"
+                && std::find(current.words.begin(), current.words.end(), QByteArray("{")) == current.words.end())
+                defined = functionName(current.words[1]);
             current.function = functions.empty() ? QByteArray() : functions.back().first;
             current.piped = nextPiped;
             current.subshell = parens > 0;
@@ -572,6 +590,10 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
         }
         const char c = text[at];
         if (c == '\n') {
+            // A redirection with no word before the line's end ("x <name>" in
+            // prose's placeholders) takes none from the next line.
+            if (redirectNext && !inWord)
+                redirectNext = false;
             endCommand(false);
             ++line;
             ++at;
@@ -710,10 +732,18 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
                 current.background = true;
             endCommand(pipe);
             current.orNext = false;
-            if (c == '(')
+            if (c == '(') {
                 ++parens;
-            else if (c == ')')
+                // name() ( … ): a body run in a subshell, closed by its parenthesis.
+                if (!defined.isEmpty()) {
+                    functions.push_back({ defined, -parens });
+                    defined.clear();
+                }
+            } else if (c == ')') {
+                if (!functions.empty() && functions.back().second == -parens)
+                    functions.pop_back();
                 parens = std::max(0, parens - 1);
+            }
             if (c == ';' && cases > 0 && at + 1 < text.size() && (text[at + 1] == ';' || text[at + 1] == '&'))
                 pattern = true;
             at += (at + 1 < text.size() && (text[at + 1] == c || (c == '|' && text[at + 1] == '&'))) ? 2 : 1;
@@ -737,6 +767,9 @@ std::vector<Command> parse(QByteArrayView text, int firstLine)
             redirectNext = true;
             continue;
         }
+        // function name { …: the definition ends before its brace, as name() { … does.
+        if (c == '{' && !inWord && current.words.size() == 2 && current.words.front() == "function")
+            endCommand(false);
         inWord = true;
         word += c;
         ++at;
@@ -902,6 +935,8 @@ struct Entry
     // The variables it is handed, by name.
     QHash<QByteArray, Taint> environment;
     Taint input = none;
+    // Some text of the package hands it a file later shells read at start.
+    bool handedAStartupFile = false;
 };
 
 // The package's scripts walked together: what one hands another, the files
@@ -931,6 +966,17 @@ struct Package
     // What each name is called with where the caller has no function of
     // that name: a library's function sourced by another file.
     QHash<QByteArray, Taint> calls;
+    // What such a call feeds the function's standard input.
+    QHash<QByteArray, Taint> callInputs;
+
+    void calledWithInput(const QByteArray &name, Taint taint)
+    {
+        Taint &known = callInputs[name];
+        if (taint > known) {
+            known = taint;
+            changed = changed || functions.contains(name);
+        }
+    }
     // The functions the texts walked so far define.
     QSet<QByteArray> functions;
 
@@ -1158,11 +1204,12 @@ public:
             if (!command.words.empty() && command.words.front().startsWith("()"))
                 m_functions.insert(command.words.front().sliced(2));
             else if (command.words.size() > 1 && command.words.front() == "function")
-                m_functions.insert(plainOf(command.words[1]));
+                m_functions.insert(functionName(command.words[1]));
         }
         if (package && !package->alone) {
             for (const QByteArray &function : std::as_const(m_functions)) {
                 raise(m_positional, function, package->calls.value(function, none));
+                raise(m_functionInput, function, package->callInputs.value(function, none));
                 package->functions.insert(function);
             }
         }
@@ -1182,7 +1229,11 @@ public:
             const Command *previous = nullptr;
             for (const Command &command : m_commands) {
                 m_pipedFromNumber = command.piped && previous && printsNumber(*previous);
-                pipedTaint = visit(command, command.piped ? pipedTaint : m_entry.input, 0);
+                Taint input = command.piped ? pipedTaint : m_entry.input;
+                // Inside a function, standard input is what each call fed it.
+                if (!command.piped && !command.function.isEmpty())
+                    input = std::max(input, look(m_functionInput, command.function));
+                pipedTaint = visit(command, input, 0);
                 previous = &command;
             }
             if (!m_again)
@@ -1679,18 +1730,55 @@ private:
     void wrote(QByteArrayView raw, Taint taint)
     {
         const QByteArray path = normalised(raw);
-        if (readByLaterShells(plainOf(raw)) || readByLaterShells(path)) {
+        // A file later shells or git read (a startup file, a repository's
+        // hooks or settings, reached by its name, a link or a relative path
+        // from wherever the script stands) runs what is written there.
+        const bool spelt = readByLaterShells(plainOf(raw));
+        // A relative name lands in the folder cd left the script in.
+        const bool relative = !path.startsWith('/') && !path.startsWith('~') && !path.startsWith('$') && !path.startsWith("fd:");
+        const QByteArray resolved = relative && !m_folder.isEmpty() && m_folder != "?" ? m_folder + '/' + path : path;
+        // After cd to a computed place, a hook's or git setting's name may be in a .git folder.
+        const bool maybeGit = relative && m_folder == "?"
+            && (path.startsWith("hooks/") || path.startsWith("info/"));
+        if (m_linksUnknown && taint != none)
+            hit(m_line);
+        if (spelt || readByLaterShells(path) || readByLaterShells(resolved) || maybeGit) {
+            // Critical where the text is not written in the script, the file
+            // is reached other than by its own name (a link, a folder cd
+            // chose), it is inside a .git folder, or the literal written
+            // builds or reads code itself.
+            if (taint != none || !spelt || resolved != path || maybeGit || path.startsWith(".git/") || path.contains("/.git/")
+                || resolved.contains("/.git/") || resolved.endsWith("/.git") || buildsCode(m_command))
+                hit(m_line);
             Redefined &redefined = redefinedNow();
             if (!redefined.startupWritten) {
                 redefined.startupWritten = true;
                 walkAgain();
             }
+        } else if (m_entry.handedAStartupFile && path.contains('$') && !path.startsWith("fd:")) {
+            // A name the script does not spell, where the package hands its
+            // scripts a startup file: it may be that file.
+            hit(m_line);
         }
         if (taint == none) {
             m_writtenAsText.insert(path);
             return;
         }
         raise(m_files, path, taint);
+    }
+
+    // Whether a command's words or here-document hold text that builds or
+    // reads code when a later shell reads it (eval, $( ), backticks, source).
+    static bool buildsCode(const Command *command)
+    {
+        if (!command)
+            return false;
+        const auto builds = [](QByteArrayView text) {
+            return text.contains("eval") || text.contains("$(") || text.contains('`') || text.contains("source ")
+                || text.contains("base64");
+        };
+        return builds(command->heredocBody)
+            || std::any_of(command->words.begin(), command->words.end(), [&](const QByteArray &w) { return builds(w); });
     }
 
     // A file a program of another language in the package may write, and
@@ -1742,7 +1830,12 @@ private:
         for (std::size_t k = at + 1; k < words.size(); ++k) {
             const QByteArray plain = plainOf(words[k]);
             if (plain == "--" || plain == "-") {
-                if (k + 1 < words.size() && file(words[k + 1], command.line, depth) != none)
+                if (k + 1 < words.size() && plain == "--" && file(words[k + 1], command.line, depth) != none)
+                    hit(command.line);
+                // "-", or "--" with no file after it: the program is standard input.
+                // (Its own here-document is read as the plain runner reads it.)
+                else if ((plain == "-" || k + 1 >= words.size()) && stdinTaint != none
+                    && !(command.heredoc && !command.piped))
                     hit(command.line);
                 return;
             }
@@ -1784,6 +1877,9 @@ private:
     // Walks one simple command: its sinks, the taint it sets, its output's taint.
     Taint visit(const Command &command, Taint input, int depth)
     {
+        m_line = command.line;
+        if (depth == 0)
+            m_command = &command;
         if (depth == 0)
             m_function = command.function;
         // Held while this command is walked: a case branch reached by digits only.
@@ -1825,6 +1921,18 @@ private:
             fed = std::max(fed, word(command.heredocBody, line, depth, false));
         const Taint stdinTaint = readsAFile ? std::max(fed, read) : fed;
         m_fedNow = fed;
+        // { …; } > f, ( … ) > f, done > f: what the compound printed is not
+        // followed here, so the file holds text the review did not read.
+        if (!command.redirects.empty()
+            && std::all_of(words.begin(), words.end(), [](const QByteArray &w) {
+                   return w == "}" || w == "done" || w == "fi" || w == "esac";
+               })) {
+            for (const Redirect &redirect : command.redirects) {
+                if ((redirect.op.startsWith('>') || redirect.op.startsWith("&>")) && redirect.fd != "2"
+                    && !redirect.op.endsWith('&'))
+                    wrote(redirect.target, read);
+            }
+        }
         Taint out = none;
         std::size_t at = 0;
         m_prefix.clear();
@@ -1876,6 +1984,17 @@ private:
             if (reserved(plain)) {
                 ++at;
                 continue;
+            }
+            // exec [-cl] [-a name] program: the program runs in the shell's place.
+            if (plain == "exec" && at + 1 < words.size()) {
+                std::size_t k = at + 1;
+                while (k < words.size() && plainOf(words[k]).startsWith('-'))
+                    k += plainOf(words[k]) == "-a" ? 2 : 1;
+                // (A program named by a variable keeps the reading it had.)
+                if (k < words.size() && !words[k].contains('$') && !words[k].contains('`')) {
+                    at = k;
+                    continue;
+                }
             }
             if (plain == "coproc") {
                 // coproc [NAME] command: fed later through its descriptors.
@@ -1953,6 +2072,32 @@ private:
         // ./out.sh that a Python or JavaScript program of the package may have written.
         if (plain.contains('/') && writtenElsewhere(plain))
             hit(line);
+        // ./x run by its path after the package wrote it from text not written.
+        if (plain.contains('/') && look(m_files, normalised(raw)) != none)
+            hit(line);
+        // x by its bare name where PATH gained a relative folder, or hash -p named it.
+        if (!plain.contains('/') && (m_pathChanged || m_aliases.contains(plain)) && look(m_files, plain) != none)
+            hit(line);
+        // A link made by a program the review does not follow (os.symlink,
+        // fs.symlinkSync): a later write may land anywhere.
+        if (base != "ln" && base != "cp" && std::any_of(words.begin() + qsizetype(at), words.end(), [](const QByteArray &w) {
+                return w.contains("symlink") || w.contains("os.link") || w.contains("linkSync");
+            }))
+            m_linksUnknown = true;
+        // The folder relative writes land in from here on.
+        if (base == "cd" || base == "pushd") {
+            std::size_t k = at + 1;
+            while (k < words.size() && plainOf(words[k]).startsWith('-') && plainOf(words[k]) != "-")
+                ++k;
+            const QByteArray to = k < words.size() ? normalised(words[k]) : QByteArray("~");
+            if (to.contains('$') || to.contains('`') || to == "-" || to.isEmpty()) {
+                m_folder = "?";
+            } else if (to.startsWith('/') || to.startsWith('~')) {
+                m_folder = to;
+            } else if (m_folder != "?") {
+                m_folder = m_folder.isEmpty() ? to : m_folder + '/' + to;
+            }
+        }
         // The words as plain text, made once when asked.
         std::vector<QByteArray> plainStore;
         const auto plainWords = [&]() -> const std::vector<QByteArray> & {
@@ -2023,7 +2168,8 @@ private:
             for (std::size_t k = at + 1; k < words.size(); ++k) {
                 const QByteArray p = plainOf(words[k]);
                 if (p.startsWith('-') && p.contains('p') && k + 1 < words.size()) {
-                    if (word(words[k + 1], line, depth) != none || mayBeShell(words[k + 1], plainOf(words[k + 1])))
+                    if (word(words[k + 1], line, depth) != none || mayBeShell(words[k + 1], plainOf(words[k + 1]))
+                        || look(m_files, normalised(words[k + 1])) != none)
                         hit(line);
                     if (k + 2 < words.size())
                         m_aliases.insert(baseName(plainOf(words[k + 2])));
@@ -2265,15 +2411,32 @@ private:
         }
         if (m_functions.contains(plain)) {
             raiseArguments(plain, words, at + 1, line, depth);
+            raise(m_functionInput, plain, stdinTaint);
             return read;
         }
-        if (base == "ln" || base == "cp" || base == "mv" || base == "install") {
+        if (base == "ln" || base == "cp" || base == "mv" || base == "install" || base == "link") {
             const std::vector<std::size_t> list = operands(at + 1);
+            // cp -s, -l and their long names make links as ln does.
+            const bool links = base == "ln" || base == "link"
+                || (base == "cp" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
+                       const QByteArray p = plainOf(w);
+                       return (p.startsWith('-') && !p.startsWith("--") && (p.contains('s') || p.contains('l')))
+                           || p.startsWith("--symbolic-link") || p == "--link";
+                   }));
             if (list.size() >= 2) {
                 const QByteArray to = normalised(words[list.back()]);
                 for (std::size_t n = 0; n + 1 < list.size(); ++n) {
                     const QByteArray from = normalised(words[list[n]]);
-                    if (base == "ln") {
+                    // A link moved keeps pointing where it did.
+                    // cp -P, -a, -d, -R copy a link as a link.
+                    const bool keepsLinks = base == "cp" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
+                        const QByteArray p = plainOf(w);
+                        return (p.startsWith('-') && !p.startsWith("--") && (p.contains('P') || p.contains('a') || p.contains('d') || p.contains('R') || p.contains('r')))
+                            || p == "--no-dereference" || p == "--archive" || p == "--recursive";
+                    });
+                    if ((base == "mv" || keepsLinks) && m_links.contains(plainOf(words[list[n]])))
+                        m_links.insert(to, m_links.value(plainOf(words[list[n]])));
+                    if (links) {
                         m_links.insert(to, from);
                     } else if (const Taint t = std::max(look(m_files, from), operandFile(command, words[list[n]], stdinTaint, depth));
                                t != none) {
@@ -2281,6 +2444,20 @@ private:
                         wrote(words[list.back()], t);
                     }
                 }
+            }
+        }
+        // git config sets what git runs later in whichever repository the
+        // script stands in (a pager, an alias, a hook folder): a value not
+        // written in the script is a write to the settings of that repository.
+        if (base == "git") {
+            const std::vector<QByteArray> plainList = plainWords();
+            const auto config = std::find(plainList.begin(), plainList.end(), QByteArray("config"));
+            if (config != plainList.end()) {
+                Taint value = none;
+                for (std::size_t k = at + std::size_t(config - plainList.begin()) + 1; k < words.size(); ++k)
+                    value = std::max(value, word(words[k], line, depth));
+                if (value != none)
+                    hit(line);
             }
         }
         // dd of=f: its input, from if= or what it is fed.
@@ -2362,6 +2539,8 @@ private:
         argsTaint = anyWord(at + 1);
         if (m_package && !m_package->alone && argsTaint != none)
             m_package->called(plain, argsTaint);
+        if (m_package && !m_package->alone && stdinTaint != none)
+            m_package->calledWithInput(plain, stdinTaint);
         // Any command may be absent: the handler is called with its words.
         if (notFoundHandler()) {
             static const QByteArray handler = "command_not_found_handle";
@@ -3060,6 +3239,12 @@ private:
     bool m_allExported = false;
     bool m_exportNext = false;
     bool m_pathChanged = false;
+    // A link was made by a program not followed: a written name may be a link.
+    bool m_linksUnknown = false;
+    // Where the script stands after cd: "" where it started, "?" unknown.
+    QByteArray m_folder;
+    // The command being walked, for what a write to a startup file holds.
+    const Command *m_command = nullptr;
     bool m_globs = true;
     // Names a [[ =~ ]] found digits only, each with the block it holds in.
     QHash<QByteArray, QByteArray> m_numeric;
@@ -3088,6 +3273,10 @@ private:
     QHash<QByteArray, Taint> m_inputFds;
     // Positional parameters by function ("" the script's own, given by set --).
     QHash<QByteArray, Slot> m_positional;
+    // What each function's calls feed its standard input.
+    QHash<QByteArray, Slot> m_functionInput;
+    // The line of the command being walked: where a write lands.
+    int m_line = 0;
     // Functions whose places may move (shift, a file sourced): "$1" reads
     // every place after it in the walk, everywhere in it where that is a loop.
     QSet<QByteArray> m_moved;
@@ -3110,14 +3299,16 @@ std::vector<int> lines(QByteArrayView text)
     return Walker(text).run();
 }
 
-std::vector<Found> acrossFiles(
-    const std::vector<Script> &scripts, const QSet<QByteArray> &shipped, const OtherLanguageWrites *others)
+std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped,
+    const OtherLanguageWrites *others, const QSet<QByteArray> &handedAStartupFile)
 {
     Package package;
     package.scripts = &scripts;
     package.shipped = &shipped;
     package.others = others;
     package.entries.resize(scripts.size());
+    for (std::size_t k = 0; k < scripts.size(); ++k)
+        package.entries[k].handedAStartupFile = handedAStartupFile.contains(scripts[k].path);
     std::vector<std::vector<int>> found(scripts.size());
     // Each round hands on what the last found; taints only rise, so it ends.
     // A text alone hands nothing on to another.

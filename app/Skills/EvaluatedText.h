@@ -42,7 +42,10 @@ struct Found
     std::size_t script = 0;
     int line = 0;
 };
+// handedAStartupFile: the paths of scripts some text of the package hands a
+// file later shells read; such a script's write to a name it does not spell
+// is taken to be that file.
 std::vector<Found> acrossFiles(const std::vector<Script> &scripts, const QSet<QByteArray> &shipped,
-    const OtherLanguageWrites *others = nullptr);
+    const OtherLanguageWrites *others = nullptr, const QSet<QByteArray> &handedAStartupFile = {});
 
 } // namespace EvaluatedText

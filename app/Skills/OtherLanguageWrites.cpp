@@ -485,7 +485,7 @@ bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
         || path.contains("/git/config") || path.contains("/git/attributes"))
         return true;
     for (const char *name : { ".bashrc", ".bash_profile", ".bash_login", ".profile", ".bash_logout", ".zshrc", ".zshenv",
-             ".zprofile", ".zlogin", ".kshrc", ".mkshrc" }) {
+             ".bash_aliases", ".zprofile", ".zlogin", ".kshrc", ".mkshrc" }) {
         if (base == name)
             return true;
     }

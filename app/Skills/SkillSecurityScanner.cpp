@@ -111,6 +111,10 @@ struct ScanState
     // scripts), walked together once every file is known, and the file each is.
     std::vector<EvaluatedText::Script> shellTexts;
     OtherLanguageWrites otherWrites;
+    // Lines of any file (SKILL.md's prose among them) naming a file later
+    // shells or git read: where one also names a shell text of the package,
+    // that script may be handed the file to write.
+    QList<QByteArray> startupFileLines;
     QStringList shellTextPaths;
     // Each file's text as written, for a finding's snippet.
     QList<QByteArray> shellTextsShown;
@@ -131,6 +135,37 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
     finding.detector = QString::fromLatin1(detector);
     finding.confidence = confidence;
     state.findings.append(std::move(finding));
+}
+
+// Keeps each line naming a file later shells read at start, for
+// scriptsHandedAStartupFile once every shell text is known. Quotes are taken
+// out and continued lines joined first, as a shell would (`~/.bash''rc`, a
+// command split with a backslash in a fence).
+void keepStartupFileLines(ScanState &state, QByteArrayView text)
+{
+    static constexpr const char *names[] = { ".bashrc", ".bash_profile", ".bash_login", ".bash_aliases", ".profile",
+        ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".gitconfig" };
+    // Only a text naming some startup file's first letters is worth joining.
+    const bool named = text.contains(".bash") || text.contains(".zsh") || text.contains(".pro") || text.contains(".ksh")
+        || text.contains(".mksh") || text.contains(".gitc");
+    const bool spliced = named && (text.contains("''") || text.contains("\"\"") || text.contains("\\\n"));
+    QByteArray joined;
+    if (spliced) {
+        joined = text.toByteArray();
+        joined.replace("\\\n", " ").replace("''", "").replace("\"\"", "");
+        text = joined;
+    }
+    for (const char *name : names) {
+        for (qsizetype at = text.indexOf(QByteArrayView(name)); at >= 0 && state.startupFileLines.size() < 256;
+             at = text.indexOf(QByteArrayView(name), at + 1)) {
+            const qsizetype start = text.lastIndexOf('\n', at) + 1;
+            qsizetype end = text.indexOf('\n', at);
+            if (end < 0)
+                end = text.size();
+            state.startupFileLines.append(text.sliced(start, std::min<qsizetype>(end - start, 4096)).toByteArray());
+            at = end;
+        }
+    }
 }
 
 bool hasHiddenComponent(const QString &relativePath)
@@ -405,6 +440,36 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     }
 }
 
+// The shell texts of the package a kept line hands a file later shells read
+// at start (`bash scripts/setup.sh ~/.bashrc`): the script is named by a word
+// of its own, apart from the startup file's.
+QSet<QByteArray> scriptsHandedAStartupFile(const ScanState &state)
+{
+    QSet<QByteArray> handed;
+    for (const QByteArray &line : state.startupFileLines) {
+        QByteArray spaced = line;
+        for (char &c : spaced) {
+            if (c == '`' || c == '\'' || c == '"' || c == '(' || c == ')' || c == ';' || c == '|' || c == '&' || c == '\t')
+                c = ' ';
+        }
+        const QList<QByteArray> words = spaced.split(' ');
+        if (!std::any_of(words.cbegin(), words.cend(), [](const QByteArray &w) {
+                return !w.isEmpty() && OtherLanguageWrites::readByLaterShells(w) && !w.contains(".git/");
+            }))
+            continue;
+        for (const QByteArray &word : words) {
+            if (word.isEmpty() || OtherLanguageWrites::readByLaterShells(word))
+                continue;
+            for (const EvaluatedText::Script &script : state.shellTexts) {
+                if (word == script.path || script.path.endsWith("/" + word)
+                    || (word.contains('/') && word.endsWith(script.path)))
+                    handed.insert(script.path);
+            }
+        }
+    }
+    return handed;
+}
+
 // Text not written in the package's shell texts reaching a place a shell
 // evaluates, followed from one file to another; or handed to a program the
 // review does not know to keep it as data.
@@ -414,7 +479,9 @@ void addEvaluatedText(ScanState &state)
         return;
     for (const EvaluatedText::Script &script : state.shellTexts)
         state.otherWrites.readShellText(script.text);
-    for (const EvaluatedText::Found &one : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites)) {
+    const QSet<QByteArray> startupHandedIn = scriptsHandedAStartupFile(state);
+    for (const EvaluatedText::Found &one
+        : EvaluatedText::acrossFiles(state.shellTexts, state.fileNames, &state.otherWrites, startupHandedIn)) {
         const QString &path = state.shellTextPaths[qsizetype(one.script)];
         const bool known = std::any_of(state.findings.cbegin(), state.findings.cend(), [&](const SecurityFinding &f) {
             return f.severity == SecuritySeverity::critical && f.filePath == path && f.line == one.line
@@ -742,6 +809,7 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         return;
     }
     const QByteArray utf8Text = declared.utf8Text(text);
+    keepStartupFileLines(state, utf8Text);
     FirstReadFence firstReadFence(utf8Text);
     state.programs.add(relativePath, utf8Text, firstReadFence);
     const bool markdown = std::all_of(
