@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -34,7 +36,9 @@ public:
     // they are in the file: a capture's stop is on disk before its finishing
     // starts, whatever ends the process then. Events appended later still
     // follow; close() keeps the stop the log's last line (a disk with no room
-    // for a copy of the log keeps it where it was). A later call with the same
+    // for a copy of the log, or another program writing to it or holding it
+    // open, keeps it where it was). A log another program replaced is
+    // written to in its new form. A later call with the same
     // time (finishing learnt more of the stop) replaces that line at once, or
     // keeps the first when the disk has no room; a stop of another time adds
     // nothing.
@@ -50,8 +54,9 @@ private:
     void keepStopLast();
     // Takes the stop line out and writes `line` last; false leaves the file as it was.
     bool moveStopToEnd(const QByteArray &line);
-    // Where the moved log is written before its rename.
-    QByteArray movingPath() const;
+    // A log another program renamed a new file over keeps its new content:
+    // later lines, and the stop when it lacks it, go to that file.
+    void followReplacedLog();
 
     QString m_url;
     std::mutex m_mutex;
@@ -60,6 +65,8 @@ private:
     bool m_closed = false;        // guarded by m_mutex
     std::vector<Event> m_draining; // only touched on m_queue
     int m_fd = -1;                 // only touched on m_queue
+    dev_t m_device = 0;            // which file m_fd is; only touched on m_queue
+    ino_t m_inode = 0;
     // The early stop: its line and where it starts, or the event itself while
     // its line is not in the file. Only touched on m_queue.
     QByteArray m_stopLine;
