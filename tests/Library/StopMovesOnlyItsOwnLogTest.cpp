@@ -79,13 +79,15 @@ int foreignAppenderMain(int argc, char **argv)
         writeLine();
     std::printf("ready\n");
     std::fflush(stdout);
-    const auto toldToFinish = [](int timeoutMs) {
+    const auto toldToFinish = [] {
         pollfd in { STDIN_FILENO, POLLIN, 0 };
-        return ::poll(&in, 1, timeoutMs) > 0;
+        return ::poll(&in, 1, 0) > 0;
     };
-    for (int share = 4000; share > 0 && !toldToFinish(0); --share)
+    for (int share = 4000; share > 0 && !toldToFinish(); --share)
         writeLine();
-    toldToFinish(-1);
+    // Its share written, it waits for the word (or the end of its input).
+    char word = 0;
+    static_cast<void>(::read(STDIN_FILENO, &word, 1));
     for (int n = 1 + int(random() % 40); n > 0; --n)
         writeLine();
     std::printf("%d\n", written);
