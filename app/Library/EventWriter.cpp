@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -97,6 +98,47 @@ int writeNewFile(const QByteArray &path, const QByteArray &bytes)
 QString movingPrefix(const QString &log)
 {
     return QStringLiteral(".") + QFileInfo(log).fileName() + QStringLiteral(".moving-");
+}
+
+// Everything in the file `fd` is open on, or nothing when it cannot be read.
+std::optional<QByteArray> wholeFile(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, got);
+        at += got;
+    }
+}
+
+// The lines of `lines` that `file` lacks, each whole; a line there twice
+// needs two in `file`.
+QByteArray linesMissingFrom(const QByteArray &file, const QByteArray &lines)
+{
+    QHash<QByteArray, int> present;
+    for (const QByteArray &line : file.split('\n'))
+        if (!line.isEmpty())
+            ++present[line];
+    QByteArray missing;
+    for (const QByteArray &line : lines.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const auto found = present.find(line);
+        if (found != present.end() && *found > 0) {
+            --*found;
+            continue;
+        }
+        missing += line;
+        missing += '\n';
+    }
+    return missing;
 }
 
 bool sameFile(const struct stat &a, dev_t device, ino_t inode)
@@ -202,12 +244,55 @@ EventWriter::EventWriter(const QString &url)
         m_device = own.st_dev;
         m_inode = own.st_ino;
     }
-    // Copies an end cut off before their rename: the log itself is whole.
-    const QFileInfo log(url);
-    const QDir folder = log.dir();
-    for (const QString &copy : folder.entryList({ movingPrefix(url) + QLatin1Char('*') },
-             QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
-        ::unlink(QFile::encodeName(folder.filePath(copy)).constData());
+    m_namedSize = own.st_size;
+    settleLeftoverCopies(url);
+}
+
+void EventWriter::settleLeftoverCopies(const QString &url)
+{
+    const QDir folder = QFileInfo(url).dir();
+    const QStringList copies = folder.entryList({ movingPrefix(url) + QLatin1Char('*') },
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    if (copies.isEmpty())
+        return;
+    const int logFd = ::open(QFile::encodeName(url).constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    struct stat logStat = {};
+    if (logFd < 0)
+        return; // without its log a copy may be all that is left: it stays
+    if (::fstat(logFd, &logStat) != 0 || !S_ISREG(logStat.st_mode)) {
+        ::close(logFd);
+        return;
+    }
+    for (const QString &name : copies) {
+        const QByteArray copyPath = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(copyPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat copy = {};
+        if (fd < 0)
+            continue;
+        if (::fstat(fd, &copy) != 0 || !S_ISREG(copy.st_mode) || sameFile(copy, logStat.st_dev, logStat.st_ino)) {
+            ::close(fd);
+            continue;
+        }
+        bool settled = false;
+        {
+            // Granted only while no other program has it open: nobody writes to it meanwhile.
+            const WriteLease unused(fd);
+            const std::optional<QByteArray> held = unused.held() ? wholeFile(fd) : std::nullopt;
+            const std::optional<QByteArray> log = held ? wholeFile(logFd) : std::nullopt;
+            if (log) {
+                const QByteArray missing = linesMissingFrom(*log, *held);
+                settled = writeAll(logFd, missing);
+                if (!missing.isEmpty())
+                    TandrelLog::line(QStringLiteral("%1 line(s) only a copy of %2 held were added to it")
+                            .arg(missing.count('\n'))
+                            .arg(url));
+            }
+            if (settled)
+                ::unlink(copyPath.constData());
+        }
+        ::close(fd);
+    }
+    ::close(logFd);
 }
 
 EventWriter::~EventWriter()
@@ -251,7 +336,7 @@ void EventWriter::drain()
     } clearAfter { batch };
     if (m_fd < 0 || batch.empty())
         return;
-    followReplacedLog();
+    keepLinesReachable();
     QByteArray bytes;
     bytes.reserve(std::min<qsizetype>(static_cast<qsizetype>(batch.size()) * 256, 2 << 20));
     for (const Event &event : batch) {
@@ -280,7 +365,7 @@ void EventWriter::writeStopNow(Event stop)
         drain();
         if (m_fd < 0)
             return;
-        followReplacedLog();
+        keepLinesReachable();
         if (m_unwrittenStop) {
             if (m_unwrittenStop->ts == stop.ts)
                 m_unwrittenStop = std::move(stop);
@@ -321,7 +406,7 @@ void EventWriter::writeStopNow(Event stop)
 // (its latest form) goes to the end.
 void EventWriter::keepStopLast()
 {
-    followReplacedLog();
+    keepLinesReachable();
     if (m_unwrittenStop) {
         try {
             writeAll(m_fd, lineOf(*m_unwrittenStop));
@@ -349,15 +434,21 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
 {
     const auto keepInPlace = [this](const QString &why) {
         TandrelLog::line(QStringLiteral("the stop line stays where it was written in ") + m_url + QStringLiteral(": ")
-            + why + QStringLiteral("; every line kept"));
+            + why + QStringLiteral("; the log is left as it was, the stop where it was written"));
         return false;
     };
     const QByteArray path = QFile::encodeName(m_url);
-    const auto stillOurs = [&](off_t size) {
+    // Why the name may not be swapped now, or nothing.
+    const auto notOurs = [&](off_t size) -> std::optional<QString> {
         struct stat named = {};
         struct stat own = {};
-        return ::lstat(path.constData(), &named) == 0 && sameFile(named, m_device, m_inode)
-            && ::fstat(m_fd, &own) == 0 && own.st_size == size;
+        if (::lstat(path.constData(), &named) != 0 || !sameFile(named, m_device, m_inode))
+            return QStringLiteral("its name leads elsewhere now (a link, another file or a moved folder)");
+        if (::fstat(m_fd, &own) != 0 || own.st_nlink != 1)
+            return QStringLiteral("it has another name too (a hard link)");
+        if (own.st_size != size)
+            return QStringLiteral("another program wrote to it");
+        return std::nullopt;
     };
     if (m_stopOffset < 0)
         return false;
@@ -379,8 +470,8 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
     if (::pread(m_fd, file.data(), size_t(file.size()), 0) != ssize_t(file.size())
         || file.mid(m_stopOffset, m_stopLine.size()) != m_stopLine)
         return keepInPlace(QStringLiteral("it changed under the stop line"));
-    if (!stillOurs(end))
-        return keepInPlace(QStringLiteral("another program replaced or wrote to it"));
+    if (const auto why = notOurs(end))
+        return keepInPlace(*why);
     QByteArray tail = file.mid(after);
     if (!tail.isEmpty() && !tail.endsWith('\n'))
         tail += '\n';
@@ -414,15 +505,19 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
         const WriteLease copyLease(fd);
         if (!copyLease.held())
             return dropCopy(QStringLiteral("its copy could not be leased (") + reasonOf(copyLease.error()) + QLatin1Char(')'));
-        if (!lease.unbroken() || !stillOurs(end))
-            return dropCopy(QStringLiteral("another program opened or wrote to it"));
+        if (!lease.unbroken())
+            return dropCopy(QStringLiteral("another program opened it"));
+        if (const auto why = notOurs(end))
+            return dropCopy(*why);
         // Swapped, not renamed over: the old file stays named until nothing can have opened it.
         if (::renameat2(AT_FDCWD, moving.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) != 0) {
             error = errno;
             return dropCopy(QStringLiteral("the copy could not take its place (") + reasonOf(error) + QLatin1Char(')'));
         }
         struct stat own = {};
-        if (!lease.unbroken() || !copyLease.unbroken() || ::fstat(m_fd, &own) != 0 || own.st_size != end) {
+        if (!lease.unbroken() || !copyLease.unbroken() || ::fstat(m_fd, &own) != 0 || own.st_size != end
+            || own.st_nlink != 1) {
+            const bool copyOpened = !copyLease.unbroken();
             // Someone opened one of them meanwhile: the old file goes back, with what it was given.
             if (::renameat2(AT_FDCWD, moving.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) != 0) {
                 error = errno;
@@ -430,7 +525,15 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
                 return keepInPlace(QStringLiteral("another program opened it during the move, and the log as it was is left at ")
                     + QFile::decodeName(moving) + QStringLiteral(" (") + reasonOf(error) + QLatin1Char(')'));
             }
-            return dropCopy(QStringLiteral("another program opened it during the move"));
+            if (!copyOpened)
+                return dropCopy(QStringLiteral("another program opened it during the move"));
+            // That program may write to the copy once the lease is let go: the
+            // copy stays until nobody has it open and then gives the log the
+            // lines it alone holds (when the log is next opened or listed).
+            ::close(fd);
+            return keepInPlace(QStringLiteral("another program opened it during the move; the copy it may write to is kept at ")
+                + QFile::decodeName(moving)
+                + QStringLiteral(" until it is let go, and any line only it holds then goes to the log"));
         }
         ::unlink(moving.constData());
     }
@@ -443,38 +546,66 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
     return true;
 }
 
-void EventWriter::followReplacedLog()
+void EventWriter::keepLinesReachable()
 {
-    const QByteArray path = QFile::encodeName(m_url);
-    struct stat named = {};
-    if (::lstat(path.constData(), &named) != 0 || sameFile(named, m_device, m_inode) || !S_ISREG(named.st_mode))
+    struct stat own = {};
+    if (m_fd < 0 || ::fstat(m_fd, &own) != 0)
         return;
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (own.st_nlink > 0) {
+        m_namedSize = own.st_size;
+        return;
+    }
+    const std::optional<QByteArray> held = wholeFile(m_fd);
+    if (!held)
+        return;
+    // What the name leads to now: a file another program put there (through
+    // a link too), else a new log.
+    const QByteArray path = QFile::encodeName(m_url);
+    bool created = false;
+    int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        created = fd >= 0;
+    }
     struct stat opened = {};
-    if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    std::optional<QByteArray> there;
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !(there = wholeFile(fd)))) {
+        ::close(fd);
+        fd = -1;
+    }
+    // Only what came since it was last seen named can be missing there (a
+    // move copies, then deletes); a new log gets all of it.
+    const QByteArray missing = fd < 0 ? QByteArray()
+        : created                         ? *held
+                                          : linesMissingFrom(*there, held->mid(std::min<off_t>(m_namedSize, held->size())));
+    if (fd < 0 || !writeAll(fd, missing)) {
         if (fd >= 0)
             ::close(fd);
+        if (!m_unreachableTold)
+            TandrelLog::line(QStringLiteral("the log at ") + m_url
+                + QStringLiteral(" lost its name and nothing could take its lines there; they go on into a file nobody can reach"));
+        m_unreachableTold = true;
         return;
     }
-    if (LibraryPrivacy::isInsideLibrary(m_url))
+    if (created && LibraryPrivacy::isInsideLibrary(m_url))
         ::fchmod(fd, S_IRUSR | S_IWUSR);
-    TandrelLog::line(QStringLiteral("another program replaced ") + m_url
-        + QStringLiteral("; later lines go to its new file"));
+    TandrelLog::line(QStringLiteral("the log at ") + m_url
+        + QStringLiteral(" lost its name (moved to another disk, deleted or replaced); %1 of its lines went to %2, and later lines follow")
+              .arg(missing.count('\n'))
+              .arg(created ? QStringLiteral("a new log there") : QStringLiteral("what the name leads to now")));
     ::close(m_fd);
     m_fd = fd;
+    m_unreachableTold = false;
     m_device = opened.st_dev;
     m_inode = opened.st_ino;
+    m_namedSize = ::lseek(m_fd, 0, SEEK_END);
     if (m_stopOffset < 0)
         return;
-    // The stop it kept stays where it is; one it lacks is written now.
-    const off_t end = ::lseek(m_fd, 0, SEEK_END);
-    QByteArray file(std::max<off_t>(end, 0), Qt::Uninitialized);
-    qint64 at = -1;
-    if (end >= 0 && ::pread(m_fd, file.data(), size_t(file.size()), 0) == ssize_t(file.size())) {
-        at = file.lastIndexOf(m_stopLine);
-        if (at > 0 && file.at(at - 1) != '\n')
-            at = -1;
-    }
+    // The stop it kept (or was given now) stays where it is; one it lacks is written now.
+    const std::optional<QByteArray> file = wholeFile(m_fd);
+    qint64 at = file ? file->lastIndexOf(m_stopLine) : -1;
+    if (at > 0 && file->at(at - 1) != '\n')
+        at = -1;
     if (at >= 0) {
         m_stopOffset = at;
         return;
@@ -503,5 +634,6 @@ void EventWriter::close()
             ::close(m_fd);
             m_fd = -1;
         }
+        settleLeftoverCopies(m_url);
     });
 }

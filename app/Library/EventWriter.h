@@ -37,8 +37,8 @@ public:
     // starts, whatever ends the process then. Events appended later still
     // follow; close() keeps the stop the log's last line (a disk with no room
     // for a copy of the log, or another program writing to it or holding it
-    // open, keeps it where it was). A log another program replaced is
-    // written to in its new form. A later call with the same
+    // open, keeps it where it was). A log that lost its name is written to
+    // at what the name leads to now (keepLinesReachable). A later call with the same
     // time (finishing learnt more of the stop) replaces that line at once, or
     // keeps the first when the disk has no room; a stop of another time adds
     // nothing.
@@ -49,14 +49,22 @@ public:
     // Idempotent. Must not be called from the writer's own queue.
     void close();
 
+    // Copies a move left beside the log at `url` (an ending mid-move, or a
+    // move undone after another program opened the copy): each regular one
+    // nobody has open for writing gives the log the lines it alone holds and
+    // is removed.
+    static void settleLeftoverCopies(const QString &url);
+
 private:
     void drain();
     void keepStopLast();
     // Takes the stop line out and writes `line` last; false leaves the file as it was.
     bool moveStopToEnd(const QByteArray &line);
-    // A log another program renamed a new file over keeps its new content:
-    // later lines, and the stop when it lacks it, go to that file.
-    void followReplacedLog();
+    // While the file written still has a name, lines go on there (wherever
+    // its folder went). Once it has none (moved to another disk, deleted,
+    // replaced), what it got since the last check and every later line go to
+    // what the log's name now leads to, or to a new log there.
+    void keepLinesReachable();
 
     QString m_url;
     std::mutex m_mutex;
@@ -67,6 +75,8 @@ private:
     int m_fd = -1;                 // only touched on m_queue
     dev_t m_device = 0;            // which file m_fd is; only touched on m_queue
     ino_t m_inode = 0;
+    off_t m_namedSize = 0;         // its size when last seen with a name; only touched on m_queue
+    bool m_unreachableTold = false; // only touched on m_queue
     // The early stop: its line and where it starts, or the event itself while
     // its line is not in the file. Only touched on m_queue.
     QByteArray m_stopLine;

@@ -1,5 +1,6 @@
 #include "Library/Event.h"
 #include "Library/EventWriter.h"
+#include "Library/SessionStore.h"
 
 #include "Support/Capture/WaitUntil.h"
 #include "Support/HelperProcess.h"
@@ -15,6 +16,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <poll.h>
 #include <random>
@@ -98,6 +101,20 @@ int foreignAppenderMain(int argc, char **argv)
 
 TANDREL_TEST_HELPER("foreign-log-appender", foreignAppenderMain);
 
+// A capture's writer whose stop has to move: started, stopped, one more line, closed.
+int movingStopWriterMain(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    EventWriter writer(QString::fromLocal8Bit(argv[1]));
+    writer.append(at(Kind::start, 1));
+    writer.writeStopNow(at(Kind::stop, 3));
+    writer.append(at(Kind::annotation, 2, QStringLiteral("ours after the stop")));
+    writer.close();
+    return 0;
+}
+TANDREL_TEST_HELPER("moving-stop-writer", movingStopWriterMain);
+
 // The lines of the log: each note once at most, the stops counted.
 struct LogContent
 {
@@ -147,6 +164,29 @@ void expectEveryLineOnce(const QString &path, const QStringList &expected)
     EXPECT_EQ(missing, 0) << "of " << expected.size() << " lines";
     EXPECT_EQ(doubled, 0);
     EXPECT_EQ(content.notes.size(), expected.size());
+}
+
+// Runs a real program to its end; its status must be 0.
+void runToEnd(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ASSERT_TRUE(tandrel::test::endsWithin(process, 30000)) << program.toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+}
+
+// Another program appends one line to `path` and closes it.
+void appendAsAnotherProgram(const QString &path, const QByteArray &note)
+{
+    runToEnd(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""), QStringLiteral("sh"),
+            QString::fromLatin1(foreignLine(note).trimmed()), path });
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Appender
@@ -250,8 +290,8 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, ALogReplacedAfterTheStopKeepsThe
             writer.writeStopNow(at(Kind::stop, 3));
             writer.append(at(Kind::annotation, 2, QStringLiteral("ours after the stop")));
             ASSERT_TRUE(waitUntil([&] { return contentOf(path).notes.contains(QStringLiteral("ours after the stop")); }));
-            if (c.replacementKeepsTheStop)
-                expected.append(QStringLiteral("ours after the stop"));
+            // Written after the log was last seen named: the replacement gets it even when it lacks it.
+            expected.append(QStringLiteral("ours after the stop"));
             {
                 QFile old(path);
                 ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -320,4 +360,203 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, NothingAtACopysNameStopsTheMove)
         // No copy is left beside the log.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), folder ? 1 : 2);
     }
+}
+
+// The log loses its name while Tandrel writes it: moved to another disk with
+// a link left in its place, its name pointed at a copy, deleted, or its folder
+// moved and another log made where it was. No line of Tandrel's, the stop
+// included, is left only in a file nobody can reach, and a foreign log at the
+// old name is never written to.
+TEST(XServerLossWritesTheStopAmongOtherWriters, ALogThatLosesItsNameKeepsEveryLine)
+{
+    enum class Loss { movedToAnotherDisk, namePointedAtACopy, deleted, folderMovedAndAnotherLogMade };
+    struct Case
+    {
+        const char *name;
+        Loss loss;
+    };
+    for (const Case &c : { Case { "moved to another disk, a link left", Loss::movedToAnotherDisk },
+             Case { "its name pointed at a copy", Loss::namePointedAtACopy }, Case { "deleted", Loss::deleted },
+             Case { "its folder moved, another log made there", Loss::folderMovedAndAnotherLogMade } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("session")));
+        const QString folder = root.filePath(QStringLiteral("session"));
+        const QString path = folder + QStringLiteral("/events.jsonl");
+        QTemporaryDir otherDisk(QStringLiteral("/dev/shm/tandrel-test-XXXXXX"));
+        if (c.loss == Loss::movedToAnotherDisk) {
+            struct stat here = {};
+            struct stat there = {};
+            if (!otherDisk.isValid() || ::stat(root.path().toLocal8Bit().constData(), &here) != 0
+                || ::stat(otherDisk.path().toLocal8Bit().constData(), &there) != 0 || here.st_dev == there.st_dev) {
+                std::fprintf(stderr, "no second writable disk at /dev/shm: row skipped\n");
+                continue;
+            }
+        }
+        QString reached = path;
+        const QByteArray foreign = foreignLine("another session's line");
+        QStringList expected;
+        {
+            EventWriter writer(path);
+            const auto ours = [&](const QString &note) {
+                writer.append(at(Kind::annotation, 2, note));
+                expected.append(note);
+            };
+            writer.append(at(Kind::start, 1));
+            for (int n = 0; n < 3; ++n)
+                ours(QStringLiteral("ours before %1").arg(n));
+            ASSERT_TRUE(waitUntil([&] { return contentOf(path).notes.contains(QStringLiteral("ours before 2")); }));
+            switch (c.loss) {
+            case Loss::movedToAnotherDisk:
+                runToEnd(QStringLiteral("mv"), { path, otherDisk.filePath(QStringLiteral("events.jsonl")) });
+                runToEnd(QStringLiteral("ln"), { QStringLiteral("-s"), otherDisk.filePath(QStringLiteral("events.jsonl")), path });
+                break;
+            case Loss::namePointedAtACopy:
+                runToEnd(QStringLiteral("cp"), { path, folder + QStringLiteral("/copy.jsonl") });
+                runToEnd(QStringLiteral("ln"), { QStringLiteral("-sfn"), QStringLiteral("copy.jsonl"), path });
+                break;
+            case Loss::deleted:
+                runToEnd(QStringLiteral("rm"), { path });
+                break;
+            case Loss::folderMovedAndAnotherLogMade: {
+                reached = root.filePath(QStringLiteral("moved/events.jsonl"));
+                runToEnd(QStringLiteral("mv"), { folder, root.filePath(QStringLiteral("moved")) });
+                ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("session")));
+                QFile other(path);
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                other.write(foreign);
+                break;
+            }
+            }
+            for (int n = 0; n < 2; ++n)
+                ours(QStringLiteral("ours after the loss %1").arg(n));
+            writer.writeStopNow(at(Kind::stop, 3));
+            for (int n = 0; n < 2; ++n)
+                ours(QStringLiteral("ours after the stop %1").arg(n));
+            writer.close();
+        }
+        expectEveryLineOnce(reached, expected);
+        EXPECT_TRUE(contentOf(reached).stopLast);
+        if (c.loss == Loss::folderMovedAndAnotherLogMade) {
+            EXPECT_EQ(bytesOf(path), foreign);
+        }
+    }
+}
+
+// A log with a second name (a hard link another program made) is never
+// swapped for a copy: a line written through that name after the capture
+// ended is in the log, and the stop is there once.
+TEST(XServerLossWritesTheStopAmongOtherWriters, ALogWithAnotherNameKeepsItsLinesAfterTheStop)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+    const QString link = dir.filePath(QStringLiteral("link.jsonl"));
+    QStringList expected;
+    {
+        EventWriter writer(path);
+        writer.append(at(Kind::start, 1));
+        writer.writeStopNow(at(Kind::stop, 3));
+        runToEnd(QStringLiteral("ln"), { path, link });
+        for (int n = 0; n < 3; ++n) {
+            writer.append(at(Kind::annotation, 2, QStringLiteral("ours after the stop %1").arg(n)));
+            expected.append(QStringLiteral("ours after the stop %1").arg(n));
+        }
+        writer.close();
+    }
+    appendAsAnotherProgram(link, "through the other name");
+    expected.append(QStringLiteral("through the other name"));
+    expectEveryLineOnce(path, expected);
+}
+
+// Copies a stop's move left beside a log (an end mid-move, a move undone after
+// another program opened the copy) go when the library reads the session:
+// a line only a copy holds joins the log once; a copy another program still
+// has open stays until it is let go; what is not a regular file is not touched.
+TEST(XServerLossWritesTheStopAmongOtherWriters, CopiesLeftBesideALogGiveItTheirLinesAndGo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+    const QByteArray log = foreignLine("line a") + foreignLine("line b") + "{\"kind\":\"stop\",\"ts\":3}\n";
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    write(path, log);
+    const QString whole = dir.filePath(QStringLiteral(".events.jsonl.moving-whole"));
+    const QString richer = dir.filePath(QStringLiteral(".events.jsonl.moving-richer"));
+    const QString held = dir.filePath(QStringLiteral(".events.jsonl.moving-held"));
+    const QString linked = dir.filePath(QStringLiteral(".events.jsonl.moving-linked"));
+    const QString outside = dir.filePath(QStringLiteral("outside.jsonl"));
+    write(whole, log);
+    write(richer, foreignLine("line a") + foreignLine("line b") + foreignLine("only in a copy") + "{\"kind\":\"stop\",\"ts\":3}\n");
+    write(held, log);
+    write(outside, foreignLine("not a copy"));
+    ASSERT_TRUE(QFile::link(outside, linked));
+
+    QProcess holder;
+    holder.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\"; printf '%s\\n' \"$2\" >&3; echo ready; read x"),
+            QStringLiteral("sh"), held, QString::fromLatin1(foreignLine("written while held").trimmed()) });
+    ASSERT_TRUE(waitUntil([&] { return holder.canReadLine(); }, 30000));
+    SessionStore::loadSession(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(whole));
+    EXPECT_FALSE(QFileInfo::exists(richer));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(bytesOf(outside), foreignLine("not a copy"));
+
+    holder.write("done\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(tandrel::test::endsWithin(holder, 30000));
+    SessionStore::loadSession(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    const LogContent content = contentOf(path);
+    EXPECT_EQ(content.stops, 1);
+    EXPECT_EQ(content.notes,
+        (QMap<QString, int> { { QStringLiteral("line a"), 1 }, { QStringLiteral("line b"), 1 },
+            { QStringLiteral("only in a copy"), 1 }, { QStringLiteral("written while held"), 1 } }));
+}
+
+// Another program opens the log while the stop's move has just swapped the
+// copy in (the swap is held open by strace's delay), so the move is undone:
+// the line that program then writes is in the log once the session is read.
+TEST(XServerLossWritesTheStopAmongOtherWriters, ALineWrittenIntoAnUndoneMovesCopyReachesTheLog)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("moving-stop-writer"));
+    writer.setProcessEnvironment(environment);
+    writer.start(QStringLiteral("strace"),
+        { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+            QStringLiteral("trace=renameat2"), QStringLiteral("-e"), QStringLiteral("inject=renameat2:delay_exit=3s:when=1"),
+            QCoreApplication::applicationFilePath(), path });
+    QProcess other;
+    struct EndBoth
+    {
+        QProcess &a;
+        QProcess &b;
+        ~EndBoth()
+        {
+            tandrel::test::endProcess(a);
+            tandrel::test::endProcess(b);
+        }
+    } endBoth { writer, other };
+    // The copy is in: the name leads to a log whose stop is last.
+    ASSERT_TRUE(waitUntil([&] { return contentOf(path).stopLast || writer.state() == QProcess::NotRunning; }, 30000));
+    other.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""), QStringLiteral("sh"),
+            QString::fromLatin1(foreignLine("opened during the move").trimmed()), path });
+    ASSERT_TRUE(tandrel::test::endsWithin(writer, 30000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(tandrel::test::endsWithin(other, 60000));
+    ASSERT_EQ(other.exitCode(), 0);
+    SessionStore::loadSession(dir.path());
+    expectEveryLineOnce(path, { QStringLiteral("ours after the stop"), QStringLiteral("opened during the move") });
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
