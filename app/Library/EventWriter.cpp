@@ -434,7 +434,7 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
 {
     const auto keepInPlace = [this](const QString &why) {
         TandrelLog::line(QStringLiteral("the stop line stays where it was written in ") + m_url + QStringLiteral(": ")
-            + why + QStringLiteral("; the log is left as it was, the stop where it was written"));
+            + why + QStringLiteral("; no line was taken out of it"));
         return false;
     };
     const QByteArray path = QFile::encodeName(m_url);
@@ -517,7 +517,6 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
         struct stat own = {};
         if (!lease.unbroken() || !copyLease.unbroken() || ::fstat(m_fd, &own) != 0 || own.st_size != end
             || own.st_nlink != 1) {
-            const bool copyOpened = !copyLease.unbroken();
             // Someone opened one of them meanwhile: the old file goes back, with what it was given.
             if (::renameat2(AT_FDCWD, moving.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) != 0) {
                 error = errno;
@@ -525,7 +524,8 @@ bool EventWriter::moveStopToEnd(const QByteArray &line)
                 return keepInPlace(QStringLiteral("another program opened it during the move, and the log as it was is left at ")
                     + QFile::decodeName(moving) + QStringLiteral(" (") + reasonOf(error) + QLatin1Char(')'));
             }
-            if (!copyOpened)
+            // Asked only now: an open of the name just before the swap back reached the copy too.
+            if (copyLease.unbroken())
                 return dropCopy(QStringLiteral("another program opened it during the move"));
             // That program may write to the copy once the lease is let go: the
             // copy stays until nobody has it open and then gives the log the

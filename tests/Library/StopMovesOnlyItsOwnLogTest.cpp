@@ -435,8 +435,8 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, ALogThatLosesItsNameKeepsEveryLi
                 ours(QStringLiteral("ours after the stop %1").arg(n));
             writer.close();
         }
+        // The stop may stay where it was written (the name is not the file written): once, never lost.
         expectEveryLineOnce(reached, expected);
-        EXPECT_TRUE(contentOf(reached).stopLast);
         if (c.loss == Loss::folderMovedAndAnotherLogMade) {
             EXPECT_EQ(bytesOf(path), foreign);
         }
