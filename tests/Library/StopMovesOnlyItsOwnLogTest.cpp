@@ -547,8 +547,21 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, ALineWrittenIntoAnUndoneMovesCop
             tandrel::test::endProcess(b);
         }
     } endBoth { writer, other };
-    // The copy is in: the name leads to a log whose stop is last.
-    ASSERT_TRUE(waitUntil([&] { return contentOf(path).stopLast || writer.state() == QProcess::NotRunning; }, 30000));
+    // Told by names and inodes only: opening the log would break the lease and stop the move.
+    const auto inodeOf = [](const QString &file) {
+        struct stat named = {};
+        return ::lstat(QFile::encodeName(file).constData(), &named) == 0 ? named.st_ino : ino_t(0);
+    };
+    ino_t first = 0;
+    ASSERT_TRUE(waitUntil([&] { return (first = inodeOf(path)) != 0 || writer.state() == QProcess::NotRunning; }, 30000));
+    // The copy is in: the log Tandrel wrote is at a copy's name.
+    const auto swapped = [&] {
+        for (const QString &name : QDir(dir.path()).entryList({ QStringLiteral(".events.jsonl.moving-*") }, QDir::Files | QDir::Hidden))
+            if (inodeOf(dir.filePath(name)) == first)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return swapped() || writer.state() == QProcess::NotRunning; }, 30000));
     other.start(QStringLiteral("sh"),
         { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""), QStringLiteral("sh"),
             QString::fromLatin1(foreignLine("opened during the move").trimmed()), path });
