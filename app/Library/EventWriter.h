@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -34,7 +36,9 @@ public:
     // they are in the file: a capture's stop is on disk before its finishing
     // starts, whatever ends the process then. Events appended later still
     // follow; close() keeps the stop the log's last line (a disk with no room
-    // for a copy of the log keeps it where it was). A later call with the same
+    // for a copy of the log, or another program writing to it or holding it
+    // open, keeps it where it was). A log that lost its name is written to
+    // at what the name leads to now (keepLinesReachable). A later call with the same
     // time (finishing learnt more of the stop) replaces that line at once, or
     // keeps the first when the disk has no room; a stop of another time adds
     // nothing.
@@ -45,13 +49,22 @@ public:
     // Idempotent. Must not be called from the writer's own queue.
     void close();
 
+    // Copies a move left beside the log at `url` (an ending mid-move, or a
+    // move undone after another program opened the copy): each regular one
+    // nobody has open for writing gives the log the lines it alone holds and
+    // is removed.
+    static void settleLeftoverCopies(const QString &url);
+
 private:
     void drain();
     void keepStopLast();
     // Takes the stop line out and writes `line` last; false leaves the file as it was.
     bool moveStopToEnd(const QByteArray &line);
-    // Where the moved log is written before its rename.
-    QByteArray movingPath() const;
+    // While the file written still has a name, lines go on there (wherever
+    // its folder went). Once it has none (moved to another disk, deleted,
+    // replaced), what it got since the last check and every later line go to
+    // what the log's name now leads to, or to a new log there.
+    void keepLinesReachable();
 
     QString m_url;
     std::mutex m_mutex;
@@ -60,6 +73,10 @@ private:
     bool m_closed = false;        // guarded by m_mutex
     std::vector<Event> m_draining; // only touched on m_queue
     int m_fd = -1;                 // only touched on m_queue
+    dev_t m_device = 0;            // which file m_fd is; only touched on m_queue
+    ino_t m_inode = 0;
+    off_t m_namedSize = 0;         // its size when last seen with a name; only touched on m_queue
+    bool m_unreachableTold = false; // only touched on m_queue
     // The early stop: its line and where it starts, or the event itself while
     // its line is not in the file. Only touched on m_queue.
     QByteArray m_stopLine;

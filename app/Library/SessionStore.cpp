@@ -4,6 +4,7 @@
 #include "Core/RecordFile.h"
 #include "Core/TandrelError.h"
 #include "Core/TandrelStorage.h"
+#include "Library/EventWriter.h"
 #include "Library/SessionMeta.h"
 
 #include <QDirIterator>
@@ -56,6 +57,8 @@ Session loadSession(const QString &folder)
 {
     Session session;
     session.folder = folder;
+    // A move of its log's stop that never finished leaves a copy beside it.
+    EventWriter::settleLeftoverCopies(QDir(folder).filePath(QStringLiteral("events.jsonl")));
     const auto meta = SessionMeta::read(QDir(folder).filePath(QStringLiteral("meta.json")));
     const QString folderName = QFileInfo(folder).fileName();
     if (meta) {
