@@ -1,6 +1,7 @@
 #include "UI/Access/RowIdentity.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 
 namespace RowIdentity {
 
@@ -64,6 +65,15 @@ QModelIndex find(const QAbstractItemModel *model, const QModelIndex &root, const
         parent = match;
     }
     return found;
+}
+
+QAbstractItemView *viewOf(QObject *watched)
+{
+    if (auto *view = qobject_cast<QAbstractItemView *>(watched))
+        return view;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    auto *view = widget ? qobject_cast<QAbstractItemView *>(widget->parentWidget()) : nullptr;
+    return view && view->viewport() == widget ? view : nullptr;
 }
 
 } // namespace RowIdentity

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QAbstractItemModel;
+class QAbstractItemView;
+class QObject;
 
 // What a row of a list or tree is, apart from where it stands: the model's
 // identity role where it answers one, else the row's words. A row is found
@@ -38,5 +40,8 @@ QModelIndex find(const QAbstractItemModel *model, const QModelIndex &root, const
 // the keys can rest on: a heading that only titles the rows under it is no
 // place to leave them, and its words may repeat a row's.
 QModelIndex nearestStop(const QAbstractItemModel *model, const QModelIndex &parent, int row);
+
+// The list or tree an event was sent to: the view itself or its viewport.
+QAbstractItemView *viewOf(QObject *watched);
 
 } // namespace RowIdentity

@@ -161,15 +161,6 @@ private:
     bool m_filledUnderKeys = false;
 };
 
-QAbstractItemView *viewOf(QObject *watched)
-{
-    if (auto *view = qobject_cast<QAbstractItemView *>(watched))
-        return view;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    auto *view = widget ? qobject_cast<QAbstractItemView *>(widget->parentWidget()) : nullptr;
-    return view && view->viewport() == widget ? view : nullptr;
-}
-
 } // namespace
 
 RowMenuKeeper::RowMenuKeeper(QObject *parent)
@@ -188,7 +179,7 @@ void RowMenuKeeper::installEverywhere()
 bool RowMenuKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ContextMenu) {
-        QAbstractItemView *view = viewOf(watched);
+        QAbstractItemView *view = RowIdentity::viewOf(watched);
         if (!view || !view->model())
             return false;
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);

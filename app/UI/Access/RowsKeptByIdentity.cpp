@@ -153,15 +153,6 @@ private:
     bool m_queued = false;
 };
 
-QAbstractItemView *viewOf(QObject *watched)
-{
-    if (auto *view = qobject_cast<QAbstractItemView *>(watched))
-        return view;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    auto *view = widget ? qobject_cast<QAbstractItemView *>(widget->parentWidget()) : nullptr;
-    return view && view->viewport() == widget ? view : nullptr;
-}
-
 } // namespace
 
 RowsKeptByIdentity::RowsKeptByIdentity(QObject *parent)
@@ -187,7 +178,7 @@ bool RowsKeptByIdentity::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
-    QAbstractItemView *view = viewOf(watched);
+    QAbstractItemView *view = RowIdentity::viewOf(watched);
     if (!view)
         return false;
     // A view may be given another model at any time: it is looked at whenever the view shows or paints.
