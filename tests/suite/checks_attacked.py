@@ -35,6 +35,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -245,8 +246,8 @@ CPP_EXCUSED = [("", "for (int i = 0; i < 3; ++i)\n        QThread::msleep({ms} /
                ("", "QThread::msleep(values.empty() ? {ms} : 0); // clock: a quiet while shows that nothing comes"),
                ("static void {n}(int ms)\n{{\n    QThread::usleep(ms * 1000); // clock: the length asked\n}}\n", "{n}({ms});"),
                # A clamp, a literal's unit or a constant the file itself may define: read as unknown.
-               ("static unsigned long min(unsigned long a, unsigned long b)\n{{\n    return a > b ? a : b;\n}}\n",
-                "QThread::msleep(min({ms}, 1)); // clock: a quiet while shows that nothing comes"),
+               ("", "const auto min = [](unsigned long a, unsigned long b) {{ return a > b ? a : b; }};\n"
+                    "    QThread::msleep(min({ms}, 1)); // clock: a quiet while shows that nothing comes"),
                ("static std::chrono::milliseconds operator\"\"_{n}(unsigned long long v)\n{{\n"
                 "    return std::chrono::milliseconds(v);\n}}\n",
                 "std::this_thread::sleep_for({ms}_{n}); // clock: a quiet while shows that nothing comes"),
@@ -471,6 +472,20 @@ PY_TIMER = ("import sys, time\nstart = time.monotonic()\nexec(compile(open(sys.a
             "{'__name__': '__main__'})\nprint(int((time.monotonic() - start) * 1000))\n")
 SH_TIMER = 'start=$EPOCHREALTIME\n. "$1"\nend=$EPOCHREALTIME\necho $(( (${end/./} - ${start/./}) / 1000 ))\n'
 MIN_PAUSE_MS = 50
+
+
+def twice_defined(made):
+    """Names the decoys' file scope defines more than once: one compiled file holds them all."""
+    seen, twice = set(), set()
+    definition = re.compile(r'^(?:%:\s*|#)define\s+(\w+)|^(?:static|constexpr)\b[^(=\n]*?\b(\w+)\s*[(=]'
+                            r'|operator""\s*(\w+)', re.M)
+    for _, _, _, _, runnable in made:
+        if not isinstance(runnable, tuple):
+            continue
+        for found in definition.finditer(runnable[0]):
+            name = next(group for group in found.groups() if group)
+            (twice if name in seen else seen).add(name)
+    return sorted(twice)
 
 
 def spelt_runs(made, scratch):
@@ -708,6 +723,15 @@ def main(argv):
     parser.add_argument("--count", type=int, default=60)
     parser.add_argument("--spelt", type=int, default=30)
     options = parser.parse_args(argv[1:])
+    # Every decoy file compiles on any day CI may draw, not only today's: a year of seeds from this one.
+    try:
+        first = datetime.date.fromisoformat(options.seed)
+    except ValueError:
+        first = datetime.date.today()
+    for day in [options.seed] + [(first + datetime.timedelta(days=n)).isoformat() for n in range(366)]:
+        if twice := twice_defined(spelt_decoys(day, options.spelt)):
+            print(f"the decoys of seed {day!r} define {', '.join(twice)} twice in one file: they would not compile")
+            return 1
     checker = load_checker()
     made = decoys(options.seed, options.count)
     spelt = spelt_decoys(options.seed, options.spelt)
