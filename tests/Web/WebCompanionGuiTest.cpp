@@ -238,13 +238,13 @@ TEST_F(WebCompanionGuiTest, ThePageWorldReachesNeitherChannelNorControl)
 
 TEST_F(WebCompanionGuiTest, MaskCopiesComeAndGoAndLaterPagesMaskThemselves)
 {
-    EXPECT_EQ(pageScripts(), (QStringList { "tandrel-page-script", "tandrel-shadow-roots" }));
+    EXPECT_EQ(pageScripts(), (QStringList { "tandrel-shadow-roots", "tandrel-page-script" }));
     controller->setPrivacyMask(true);
     controller->setPrivacyMask(true);
     EXPECT_TRUE(controller->isPrivacyMasked());
     // One page script, the copy that masks each document as it is made, beside the one that
     // opens shadow roots; asked twice, still one.
-    EXPECT_EQ(pageScripts(), (QStringList { "tandrel-page-script-masked", "tandrel-shadow-roots" }));
+    EXPECT_EQ(pageScripts(), (QStringList { "tandrel-shadow-roots", "tandrel-page-script-masked" }));
 
     const QString url = writePage(QStringLiteral("login.html"),
         QStringLiteral("<html><body><input type=password value=x></body></html>"));
@@ -257,7 +257,7 @@ TEST_F(WebCompanionGuiTest, MaskCopiesComeAndGoAndLaterPagesMaskThemselves)
     }));
 
     controller->setPrivacyMask(false);
-    EXPECT_EQ(pageScripts(), (QStringList { "tandrel-page-script", "tandrel-shadow-roots" }));
+    EXPECT_EQ(pageScripts(), (QStringList { "tandrel-shadow-roots", "tandrel-page-script" }));
     ASSERT_TRUE(waitUntil([&] {
         return run(
             "document.documentElement.getAttribute('data-tandrel-masked')", QWebEngineScript::MainWorld)

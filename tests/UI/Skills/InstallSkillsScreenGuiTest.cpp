@@ -345,16 +345,18 @@ TEST_F(InstallSkillsScreenGuiTest, FindingsFilterSelectionAndOpenFile)
     tab->filterField()->setText("network");
     emit tab->filterField()->textEdited("network");
     EXPECT_EQ(tab->list()->count(), 1);
-    EXPECT_EQ(detail()->state().selectedFinding, note);
+    // The finding the filter hid gives way to the nearest one still listed, and the detail follows it.
+    EXPECT_EQ(detail()->state().selectedFinding, curl);
     EXPECT_TRUE(tab->detail()->showsFinding());
-    EXPECT_TRUE(tab->list()->selectedItems().isEmpty());
+    EXPECT_EQ(tab->list()->selectedItems().size(), 1);
 
     emit tab->filterField()->textEdited("nothing matches");
     EXPECT_FALSE(tab->showsList());
     EXPECT_EQ(tab->noFindings()->titleText(), "No findings");
     emit tab->filterField()->textEdited("");
     ASSERT_TRUE(tab->showsList());
-    EXPECT_EQ(tab->list()->currentRow(), 1);
+    // A filter that listed nothing left no finding chosen.
+    EXPECT_EQ(tab->list()->currentRow(), -1);
 
     QMenu *menu = tab->contextMenuFor(0, screen.get());
     ASSERT_EQ(menu->actions().first()->text(), "Open File");
