@@ -14,7 +14,6 @@ class FakeWebPageSnapshotSource final : public WebPageSnapshotSource
 public:
     bool fails = false;
     bool hold = false;
-    QColor fill = Qt::blue;
     QList<QRectF> requests;
 
     QFuture<std::optional<QImage>> takeSnapshot(const QRectF &rect) override
@@ -35,7 +34,7 @@ public:
             std::optional<QImage> image;
             if (!fails && rect.width() >= 1 && rect.height() >= 1) {
                 image = QImage(rect.size().toSize(), QImage::Format_ARGB32);
-                image->fill(fill);
+                image->fill(Qt::blue);
             }
             promise->addResult(image);
             promise->finish();
