@@ -170,7 +170,7 @@ void expectEveryLineOnce(const QString &path, const QStringList &expected)
 void runToEnd(const QString &program, const QStringList &arguments)
 {
     QProcess process;
-    process.start(program, arguments);
+    process.start(program, arguments); // clock: a short program run to its end; its end is what is waited for
     ASSERT_TRUE(tandrel::test::endsWithin(process, 30000)) << program.toStdString();
     ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
 }
@@ -178,7 +178,7 @@ void runToEnd(const QString &program, const QStringList &arguments)
 // Another program appends one line to `path` and closes it.
 void appendAsAnotherProgram(const QString &path, const QByteArray &note)
 {
-    runToEnd(QStringLiteral("sh"),
+    runToEnd(QStringLiteral("sh"), // clock: one append by another program, run to its end
         { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""), QStringLiteral("sh"),
             QString::fromLatin1(foreignLine(note).trimmed()), path });
 }
@@ -495,7 +495,7 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, CopiesLeftBesideALogGiveItTheirL
     ASSERT_TRUE(QFile::link(outside, linked));
 
     QProcess holder;
-    holder.start(QStringLiteral("sh"),
+    holder.start(QStringLiteral("sh"), // clock: the holder waits for a line on its input, never for time
         { QStringLiteral("-c"), QStringLiteral("exec 3>>\"$1\"; printf '%s\\n' \"$2\" >&3; echo ready; read x"),
             QStringLiteral("sh"), held, QString::fromLatin1(foreignLine("written while held").trimmed()) });
     ASSERT_TRUE(waitUntil([&] { return holder.canReadLine(); }, 30000));
@@ -532,7 +532,7 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, ALineWrittenIntoAnUndoneMovesCop
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TANDREL_TEST_HELPER"), QStringLiteral("moving-stop-writer"));
     writer.setProcessEnvironment(environment);
-    writer.start(QStringLiteral("strace"),
+    writer.start(QStringLiteral("strace"), // clock: strace holds the swap open 3 s so another program can open the log inside it
         { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
             QStringLiteral("trace=renameat2"), QStringLiteral("-e"), QStringLiteral("inject=renameat2:delay_exit=3s:when=1"),
             QCoreApplication::applicationFilePath(), path });
@@ -562,7 +562,7 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, ALineWrittenIntoAnUndoneMovesCop
         return false;
     };
     ASSERT_TRUE(waitUntil([&] { return swapped() || writer.state() == QProcess::NotRunning; }, 30000));
-    other.start(QStringLiteral("sh"),
+    other.start(QStringLiteral("sh"), // clock: another program appending inside the held swap, waited for by its end
         { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' \"$1\" >> \"$2\""), QStringLiteral("sh"),
             QString::fromLatin1(foreignLine("opened during the move").trimmed()), path });
     ASSERT_TRUE(tandrel::test::endsWithin(writer, 30000));

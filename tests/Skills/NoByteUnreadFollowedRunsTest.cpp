@@ -100,8 +100,8 @@ public:
         process.setWorkingDirectory(m_root.filePath("pkg"));
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setProgram("env");
-        process.setArguments({ "-i", "HOME=" + home(), "PATH=/usr/bin:/bin",
+        process.setProgram("env"); // clock: each generated package run once in bash, to its end
+        process.setArguments({ "-i", "HOME=" + home(), "PATH=/usr/bin:/bin", // clock: the package run, bounded by its end
             "LANG=C.UTF-8", "bash", ".user-line" });
         // clock: the shell's end is the state waited for
         process.start();

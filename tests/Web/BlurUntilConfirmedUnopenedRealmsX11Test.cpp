@@ -212,7 +212,7 @@ QString chromiumDomOf(const QString &folder, const QByteArray &page)
         return {};
     file.close();
     QProcess browser;
-    browser.start(chromium,
+    browser.start(chromium, // clock: the reference browser rendering one page, waited for by its end
         { QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
             QStringLiteral("--virtual-time-budget=3000"),
