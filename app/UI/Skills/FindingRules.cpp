@@ -83,6 +83,19 @@ std::optional<SecurityFinding> selectionKept(const QList<SecurityFinding> &befor
     return after.at(qMin(was, after.size() - 1));
 }
 
+FindingPlace placeThroughFilter(const QList<SecurityFinding> &findings, const QString &beforeQuery,
+    const QString &afterQuery, const FindingPlace &place)
+{
+    const QList<SecurityFinding> after = filtered(findings, afterQuery);
+    // Nothing chosen but a finding behind an empty filter: it stood among all of them.
+    const bool comesBack = !place.selected && place.behindFilter;
+    const std::optional<SecurityFinding> was = comesBack ? place.behindFilter : place.selected;
+    const QList<SecurityFinding> before = comesBack ? findings : filtered(findings, beforeQuery);
+    if (after.isEmpty())
+        return { std::nullopt, was };
+    return { selectionKept(before, after, was), std::nullopt };
+}
+
 QString location(const SecurityFinding &finding)
 {
     if (!finding.line)

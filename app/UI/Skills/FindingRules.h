@@ -32,6 +32,21 @@ QString stableKey(const SecurityFinding &finding);
 std::optional<SecurityFinding> selectionKept(const QList<SecurityFinding> &before,
     const QList<SecurityFinding> &after, const std::optional<SecurityFinding> &selected);
 
+// Where the person stands among the findings: the finding chosen, and the
+// one they were on when a filter came to list nothing, kept to come back.
+struct FindingPlace
+{
+    std::optional<SecurityFinding> selected;
+    std::optional<SecurityFinding> behindFilter;
+};
+
+// The place once the filter changes from `beforeQuery` to `afterQuery`: as
+// selectionKept, except that a filter listing nothing keeps the finding the
+// person was on behind it, and the next filter listing anything brings that
+// finding back, or the listed one nearest where it stood among all.
+FindingPlace placeThroughFilter(const QList<SecurityFinding> &findings, const QString &beforeQuery,
+    const QString &afterQuery, const FindingPlace &place);
+
 // "path" or "path:line".
 QString location(const SecurityFinding &finding);
 // The category's explainer, or the general one for a category the table lacks.

@@ -63,6 +63,7 @@ AfterRecord recordChanged(
         state.selectedTab = SkillReviewTab::overview;
         state.selectedRelativePath.reset();
         state.selectedFinding.reset();
+        state.findingBehindFilter.reset();
         state.notesDraft = next.notes.value_or(QString());
         after = AfterRecord::reloadFiles;
     }

@@ -21,6 +21,8 @@ struct ReviewDetailState
     QString findingQuery;
     std::optional<QString> selectedRelativePath;
     std::optional<SecurityFinding> selectedFinding;
+    // The finding the person was on when the filter came to list nothing.
+    std::optional<SecurityFinding> findingBehindFilter;
     QList<ReviewFileEntry> fileEntries;
     QList<ReviewFileNode> fileTree;
     QString fileDraft;

@@ -100,10 +100,12 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
     });
     connect(m_findings, &ReviewFindingsTab::queryEdited, this, [this](const QString &query) {
         // The detail follows the row the person is on: a filter that hides it moves both to the nearest row.
+        // A filter that lists nothing keeps it, to come back when the filter lists it again.
         if (m_review) {
-            const QList<SecurityFinding> &findings = m_review->report.findings;
-            m_state.selectedFinding = FindingRules::selectionKept(FindingRules::filtered(findings, m_state.findingQuery),
-                FindingRules::filtered(findings, query), m_state.selectedFinding);
+            const FindingRules::FindingPlace place = FindingRules::placeThroughFilter(m_review->report.findings,
+                m_state.findingQuery, query, { m_state.selectedFinding, m_state.findingBehindFilter });
+            m_state.selectedFinding = place.selected;
+            m_state.findingBehindFilter = place.behindFilter;
         }
         m_state.findingQuery = query;
         render();

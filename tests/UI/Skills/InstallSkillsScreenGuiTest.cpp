@@ -6,6 +6,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
 #include "UI/Skills/FindingDetail.h"
+#include "UI/Skills/FindingRules.h"
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/ReviewDecisionBar.h"
 #include "UI/Skills/ReviewDetailHeader.h"
@@ -350,13 +351,28 @@ TEST_F(InstallSkillsScreenGuiTest, FindingsFilterSelectionAndOpenFile)
     EXPECT_TRUE(tab->detail()->showsFinding());
     EXPECT_EQ(tab->list()->selectedItems().size(), 1);
 
-    emit tab->filterField()->textEdited("nothing matches");
-    EXPECT_FALSE(tab->showsList());
-    EXPECT_EQ(tab->noFindings()->titleText(), "No findings");
-    emit tab->filterField()->textEdited("");
-    ASSERT_TRUE(tab->showsList());
-    // A filter that listed nothing left no finding chosen.
-    EXPECT_EQ(tab->list()->currentRow(), -1);
+    // A filter that lists nothing, once cleared, gives back the finding the
+    // person was on before it: chosen, selected, the detail following.
+    const auto emptyFilterCleared = [&](int onRow, const SecurityFinding &expected) {
+        SCOPED_TRACE(expected.category.toStdString());
+        emit tab->filterField()->textEdited("");
+        tab->list()->setCurrentRow(onRow);
+        ASSERT_EQ(detail()->state().selectedFinding, expected);
+        emit tab->filterField()->textEdited("nothing matches");
+        EXPECT_FALSE(tab->showsList());
+        EXPECT_EQ(tab->noFindings()->titleText(), "No findings");
+        EXPECT_FALSE(tab->detail()->showsFinding());
+        emit tab->filterField()->textEdited("");
+        ASSERT_TRUE(tab->showsList());
+        EXPECT_EQ(tab->list()->currentRow(), onRow);
+        EXPECT_EQ(detail()->state().selectedFinding, expected);
+        ASSERT_EQ(tab->list()->selectedItems().size(), 1);
+        EXPECT_EQ(tab->list()->row(tab->list()->selectedItems().first()), onRow);
+        EXPECT_TRUE(tab->detail()->showsFinding());
+        EXPECT_TRUE(tab->detail()->shownTexts().contains(FindingRules::location(expected)));
+    };
+    emptyFilterCleared(1, note);
+    emptyFilterCleared(0, curl);
 
     QMenu *menu = tab->contextMenuFor(0, screen.get());
     ASSERT_EQ(menu->actions().first()->text(), "Open File");

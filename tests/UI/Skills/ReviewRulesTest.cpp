@@ -205,6 +205,53 @@ TEST(FindingRulesTest, SelectionKeptThroughARescanAndAFilter)
     }
 }
 
+// Through a filter that lists nothing the person's finding waits behind it,
+// and comes back (or the nearest listed) with the next filter that lists any.
+TEST(FindingRulesTest, AFilterListingNothingGivesThePlaceBackOnceItListsAgain)
+{
+    const auto hit = [](const char *path, qint64 line) {
+        return findingRecord(SecuritySeverity::high, "remote-install-script", path, line, "r", "network");
+    };
+    const QList<SecurityFinding> all { hit("a.sh", 1), hit("a.sh", 2), hit("b.sh", 3), hit("SKILL.md", 7) };
+    struct Case
+    {
+        const char *what;
+        qsizetype on;
+        const char *firstFilter;
+        const char *nextFilter;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        { "cleared: the same finding", 2, "", "", 2 },
+        { "narrowed from a filter: the same finding", 1, "a.sh", "a.sh", 1 },
+        { "a filter that hides it: the nearest above", 3, "", "a.sh", 1 },
+        { "a filter that hides it, first row: the nearest below", 0, "", "b.sh", 2 },
+        { "a filter that lists it again", 3, "", "skill", 3 },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        FindingRules::FindingPlace place { all.at(test.on), std::nullopt };
+        place = FindingRules::placeThroughFilter(all, QString(), QString::fromUtf8(test.firstFilter), place);
+        const QString before = QString::fromUtf8(test.firstFilter);
+        place = FindingRules::placeThroughFilter(all, before, QStringLiteral("zzz"), place);
+        EXPECT_FALSE(place.selected);
+        ASSERT_TRUE(place.behindFilter);
+        // Still nothing listed: it stays behind.
+        place = FindingRules::placeThroughFilter(all, QStringLiteral("zzz"), QStringLiteral("zzzz"), place);
+        EXPECT_FALSE(place.selected);
+        place = FindingRules::placeThroughFilter(all, QStringLiteral("zzzz"), QString::fromUtf8(test.nextFilter), place);
+        EXPECT_FALSE(place.behindFilter);
+        ASSERT_EQ(place.selected.has_value(), test.expected.has_value());
+        if (place.selected) {
+            EXPECT_EQ(place.selected->id, all.at(*test.expected).id);
+        }
+    }
+    // Nothing chosen before the empty filter: nothing chosen after it.
+    const FindingRules::FindingPlace none
+        = FindingRules::placeThroughFilter(all, QStringLiteral("zzz"), QString(), { std::nullopt, std::nullopt });
+    EXPECT_FALSE(none.selected);
+}
+
 TEST(FindingRulesTest, FilterSearchesCategoryPathReasonAndDetectorOnly)
 {
     const QList<SecurityFinding> findings {
