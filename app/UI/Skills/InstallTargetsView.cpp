@@ -223,8 +223,8 @@ void InstallTargetsView::useInInstallHandoff()
     // straight to its first control before the old page hides.
     QWidget *keys = QApplication::focusWidget();
     if (keys && isAncestorOf(keys)) {
-        QWidget *page
-            = m_sections->widget(int(allInstallSkillsSections().indexOf(InstallSkillsSection::installHandoff)));
+        QWidget *page = m_sections->widget(
+            int(allInstallSkillsSections().indexOf(InstallSkillsSection::installHandoff)));
         page->show();
         if (QWidget *first = ScreenFocus::firstControl(page))
             first->setFocus(Qt::TabFocusReason);

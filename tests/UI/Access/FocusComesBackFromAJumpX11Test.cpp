@@ -59,7 +59,8 @@ TEST_F(FocusComesBackFromAJumpX11Test, UseInInstallHandoffLandsOnThePackagePicke
     ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
     auto *handoff = screen->findChild<InstallHandoffView *>();
     ASSERT_NE(handoff, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return handoff->isVisible() && waitForXServer() && deliverPostedEvents(); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return handoff->isVisible() && waitForXServer() && deliverPostedEvents(); }, 10000));
     ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
 
     QStringList heard;
