@@ -55,9 +55,9 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, attachable);
         // Judged once the list's keeper, queued on the same refill, has given the row back.
         connect(m_candidates, &QAbstractItemModel::modelReset, this, [this, attachable] {
-            QMetaObject::invokeMethod(
-                this, [this, attachable] { QMetaObject::invokeMethod(this, attachable, Qt::QueuedConnection); },
-                Qt::QueuedConnection);
+            const auto afterKeeper
+                = [this, attachable] { QMetaObject::invokeMethod(this, attachable, Qt::QueuedConnection); };
+            QMetaObject::invokeMethod(this, afterKeeper, Qt::QueuedConnection);
         });
         // A recording finished, renamed or deleted while the sheet is up: the
         // list offers what the library holds now (the person's row kept by
