@@ -152,6 +152,25 @@ QList<Waiter> &waiters()
 // status line cleared and filled again, a screen left and come back to, a
 // window minimised), it stays hidden when that shows again: shown anew, a
 // reader would speak the old outcome again as a new one.
+// A reader speaks a notice inside a dialog after the dialog's title and
+// every label in it that labels nothing (Orca gives a dialog's notices that
+// context): a sheet's whole text again, and its result twice, as the status
+// line showing it and as the notice. The notice goes to the window the
+// dialog stands over, where it is spoken alone, as in any other window.
+bool isDialog(QWidget *window)
+{
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(window);
+    return read && read->role() == QAccessible::Dialog;
+}
+
+QWidget *outsideDialogs(QWidget *host)
+{
+    QWidget *window = host->window();
+    while (isDialog(window) && window->parentWidget() && window->parentWidget()->window()->isVisible())
+        window = window->parentWidget()->window();
+    return window == host->window() ? host : window;
+}
+
 class Notice : public QWidget
 {
 public:
@@ -328,6 +347,7 @@ void Announcer::present(const QString &message)
     }
     m_notices.removeIf([](const QPointer<QWidget> &notice) { return notice.isNull(); });
 
+    host = outsideDialogs(host);
     auto *notice = new Notice(host);
     notice->setProperty(noticeProperty, true);
     AccessibleKind::setRole(notice, QAccessible::Notification);

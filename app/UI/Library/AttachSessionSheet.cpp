@@ -51,8 +51,20 @@ AttachSessionSheet::AttachSessionSheet(LibraryModel *library, StepRequest reques
     m_attach->setEnabled(false);
     layout->addLayout(buttons.row);
     if (m_list) {
-        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_attach->setEnabled(m_list->selectionModel()->hasSelection()); });
+        const auto attachable = [this] { m_attach->setEnabled(m_list->selectionModel()->hasSelection()); };
+        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, attachable);
+        // Judged once the list's keeper, queued on the same refill, has given the row back.
+        connect(m_candidates, &QAbstractItemModel::modelReset, this, [this, attachable] {
+            const auto afterKeeper
+                = [this, attachable] { QMetaObject::invokeMethod(this, attachable, Qt::QueuedConnection); };
+            QMetaObject::invokeMethod(this, afterKeeper, Qt::QueuedConnection);
+        });
+        // A recording finished, renamed or deleted while the sheet is up: the
+        // list offers what the library holds now (the person's row kept by
+        // what it is), so Attach never links a recording that is gone.
+        const auto refill = [this] { m_candidates->setSessions(m_library->standaloneSessions()); };
+        connect(library, &LibraryModel::sessionsChanged, this, refill);
+        connect(library, &LibraryModel::projectsChanged, this, refill);
     }
     connect(m_attach, &QPushButton::clicked, this, &AttachSessionSheet::attach);
 }

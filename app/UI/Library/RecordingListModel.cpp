@@ -1,5 +1,6 @@
 #include "UI/Library/RecordingListModel.h"
 
+#include "UI/Access/RowIdentity.h"
 #include "UI/Library/SidebarListModel.h"
 
 RecordingListModel::RecordingListModel(QList<Session> sessions, QString icon, QObject *parent)
@@ -7,6 +8,13 @@ RecordingListModel::RecordingListModel(QList<Session> sessions, QString icon, QO
     , m_sessions(std::move(sessions))
     , m_icon(std::move(icon))
 {
+}
+
+void RecordingListModel::setSessions(QList<Session> sessions)
+{
+    beginResetModel();
+    m_sessions = std::move(sessions);
+    endResetModel();
 }
 
 SidebarRow RecordingListModel::row(int index) const
@@ -33,6 +41,8 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleDescriptionRole:
         return row(index.row()).caption;
     case sessionIdRole:
+    // Two recordings may share a name: the list keeps the person's row by its id.
+    case RowIdentity::identityRole:
         return m_sessions.at(index.row()).id;
     default:
         return {};

@@ -18,6 +18,8 @@ public:
     RecordingListModel(QList<Session> sessions, QString icon, QObject *parent = nullptr);
 
     const QList<Session> &sessions() const { return m_sessions; }
+    // The recordings offered now (the library changed while the sheet is up).
+    void setSessions(QList<Session> sessions);
 
     SidebarRow row(int index) const override;
     SidebarRow::Kind kind(int) const override { return SidebarRow::Kind::session; }

@@ -1,5 +1,6 @@
 #include "UI/Skills/InstallTargetsView.h"
 
+#include "UI/Access/ScreenFocus.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -11,6 +12,7 @@
 #include "UI/Skills/SkillReviewStore.h"
 #include "UI/Skills/TintedPanel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -215,6 +217,18 @@ void InstallTargetsView::useInInstallHandoff()
     if (!InstallSkillsRules::offersInstallHandoff(review))
         return;
     setSelectedPackageID(InstallSkillsRules::packageID(*review));
+    // The page the keys are on goes away: Qt would walk them along the window's
+    // chain (to the toolbar) and then onto the new page's scroll pane, each
+    // heard by a screen reader. The new page is shown first, and the keys go
+    // straight to its first control before the old page hides.
+    QWidget *keys = QApplication::focusWidget();
+    if (keys && isAncestorOf(keys)) {
+        QWidget *page = m_sections->widget(
+            int(allInstallSkillsSections().indexOf(InstallSkillsSection::installHandoff)));
+        page->show();
+        if (QWidget *first = ScreenFocus::firstControl(page))
+            first->setFocus(Qt::TabFocusReason);
+    }
     setSection(InstallSkillsSection::installHandoff);
 }
 

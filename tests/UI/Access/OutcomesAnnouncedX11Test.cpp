@@ -306,6 +306,27 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
             at = index;
     }
     ASSERT_GE(at, 0);
+    // The notice's place as a reader reads it. Orca speaks a notification
+    // inside a dialog after the dialog's title and every label in it that
+    // labels nothing: a sheet's whole text again, and its result twice, as
+    // the status line showing it and as the notice.
+    QStringList above;
+    bool found = false;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QWidget *widget : top->findChildren<QWidget *>()) {
+            QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(widget);
+            if (found || !notice || notice->role() != QAccessible::Notification
+                || notice->text(QAccessible::Name) != events[at].name)
+                continue;
+            found = true;
+            for (QAccessibleInterface *up = notice->parent(); up; up = up->parent()) {
+                if (up->role() == QAccessible::Dialog)
+                    above << QStringLiteral("dialog \"") + up->text(QAccessible::Name) + QLatin1Char('"');
+            }
+        }
+    }
+    EXPECT_TRUE(found) << "no notice named \"" << events[at].name.toStdString() << "\"";
+    EXPECT_TRUE(above.isEmpty()) << "the notice is read inside " << above.join(", ").toStdString();
     std::string trace;
     for (const AccessibleEvent &event : events)
         trace += (event.type + " " + QString::number(event.detail1) + " [" + event.role + " \"" + event.name
