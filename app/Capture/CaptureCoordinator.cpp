@@ -405,6 +405,7 @@ void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
         return;
     CaptureStopSnapshot ownSnapshot;
     const bool finalizing = m_isStopping && m_finalizer;
+    const bool stoppedHere = !m_isStopping;
     // A finalization under way has closed the narration already; the screen's stop answers twice.
     if (!m_isStopping) {
         // The record first, then the files: the finalizer's stages wait on the
@@ -422,11 +423,29 @@ void CaptureCoordinator::stopWithoutEventLoop(QDeadlineTimer deadline)
     const bool closed = m_sources.screen->closeWithoutEventLoop(deadline);
     if (closed)
         nameMovieSoundCut(finalizing ? m_finalizer->snapshot() : ownSnapshot);
+    // No transcription comes now: the running or finishing note's line is due before the log closes.
+    if (finalizing || stoppedHere)
+        logOwedNoteLine(finalizing ? m_finalizer->snapshot() : ownSnapshot);
     if (m_writer)
         m_writer->close();
     TandrelLog::line(closed
             ? QStringLiteral("ending without the X server: the capture's files are closed")
             : QStringLiteral("ending without the X server: the recorders did not confirm in time"));
+}
+
+void CaptureCoordinator::logOwedNoteLine(const CaptureStopSnapshot &stopped)
+{
+    m_narration->logUntranscribedAtEnd(
+        stopped.stoppedAtSeconds(), stopped.lastApp, stopped.lastWindow, stopped.lastURL);
+}
+
+void CaptureCoordinator::closeRecordUnfinished()
+{
+    if (!m_isStopping || !m_finalizer)
+        return;
+    logOwedNoteLine(m_finalizer->snapshot());
+    if (m_writer)
+        m_writer->close();
 }
 
 void CaptureCoordinator::stopForFullDisk()

@@ -79,8 +79,13 @@ public:
     // stop line and stoppedAt as with stop(), then the narration closed, the
     // movie's recorder told to close its file and given until the deadline, the
     // event log closed; all before anything that may turn the event loop. The
-    // documents are left for Retry; the narration has no transcript.
+    // documents are left for Retry; the narration has no transcript, and a
+    // note or narration whose line was not logged yet is logged untranscribed.
     void stopWithoutEventLoop(QDeadlineTimer deadline);
+    // The process ends while the capture is still finishing (a signal's or a
+    // logout's time is up): a note or narration whose line was not logged yet
+    // is logged untranscribed, and the event log is closed, its stop last.
+    void closeRecordUnfinished();
     // Voice notes (workflow captures) and the voice-note hot key.
     void toggleVoiceNote();
     // Document retries of the SOP and review-brief screens.
@@ -208,6 +213,8 @@ private:
     // The movie is finished: a sound track its frozen server cut goes into
     // the snapshot and the stop line now, whatever ends the process next.
     void nameMovieSoundCut(CaptureStopSnapshot &snapshot);
+    // The line the running or untranscribed recording still owes, timed by `stopped`.
+    void logOwedNoteLine(const CaptureStopSnapshot &stopped);
     // What the stop line and meta.json need, given back from the held room at a full disk.
     static constexpr qint64 stopRecordBytes = 64 * 1024;
     // The disk the session records to is full: stop now, keep what fits.

@@ -4,6 +4,7 @@
 #include "Capture/FutureSteps.h"
 #include "Core/TandrelLog.h"
 #include "Platform/MicrophoneMissing.h"
+#include "Platform/TranscriptionStatus.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -110,6 +111,7 @@ void CaptureNarration::startAskedNarration()
         const QString path
             = c.m_sources.microphone->start(c.m_currentSession->folder, QStringLiteral("voice"), std::nullopt);
         m_narrationFile = QStringLiteral("voice/") + QFileInfo(path).fileName();
+        owe(m_narrationFile, false);
     } catch (const TandrelError &error) {
         narrationDidNotStart(QStringLiteral("The microphone did not start: ") + error.description()
             + QStringLiteral("."));
@@ -133,6 +135,7 @@ void CaptureNarration::startCaptureNarration(const Session &session)
         const QString path = c.m_sources.microphone->start(
             session.folder, QStringLiteral("narration"), QStringLiteral("narration.caf"));
         m_narrationFile = QStringLiteral("narration/") + QFileInfo(path).fileName();
+        owe(m_narrationFile, true);
     } catch (const TandrelError &error) {
         narrationDidNotStart(QStringLiteral("The microphone did not start: ") + error.description()
             + QStringLiteral("."));
@@ -163,6 +166,8 @@ void CaptureNarration::appendVoiceNoteEvent(const VoiceRecordingResult &result, 
         { QStringLiteral("transcriptionStatus"), result.status } };
     if (withMode)
         meta.insert(QStringLiteral("mode"), rawValue(c.m_currentSessionKind));
+    if (m_owedLine && m_owedLine->audioFile == meta.value(QStringLiteral("audioFile")))
+        m_owedLine.reset();
     event.meta = meta;
     c.appendEvent(event);
 }
@@ -178,6 +183,7 @@ QFuture<std::optional<VoiceRecordingResult>> CaptureNarration::finishCaptureNarr
     // A narration the microphone ended earlier ends there, not at the stop.
     if (m_narrationEndedAt)
         finishedAt = std::min(finishedAt, *m_narrationEndedAt);
+    owedEndsAt(finishedAt);
     // A long narration takes a while to transcribe: its progress shows on the status line.
     const QMetaObject::Connection progress = QObject::connect(
         &microphone, &MicrophoneInput::transcriptionProgress, &m_coordinator, [this](int percent) {
@@ -214,6 +220,7 @@ void CaptureNarration::startVoiceNote(const Session &session)
     try {
         const QString path = c.m_sources.microphone->start(session.folder, QStringLiteral("voice"), std::nullopt);
         m_narrationFile = QStringLiteral("voice/") + QFileInfo(path).fileName();
+        owe(m_narrationFile, false);
     } catch (const TandrelError &error) {
         TandrelLog::line(QStringLiteral("voice start failed: ") + error.description());
         c.setLastEventDescription(QStringLiteral("voice note failed to start (check Microphone permission)"));
@@ -228,6 +235,7 @@ QFuture<bool> CaptureNarration::startFinishingVoiceNote(const std::optional<QStr
     if (m_voiceFinishTask)
         return *m_voiceFinishTask;
     CaptureCoordinator &c = m_coordinator;
+    owedEndsAt(finishedAt);
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     m_voiceFinishTask = promise->future();
@@ -277,8 +285,10 @@ void CaptureNarration::microphoneEnded(const QString &why, qint64 atUs)
     TandrelLog::line(QStringLiteral("narration ended at ") + when + QStringLiteral("; the capture goes on: ") + why);
     if (c.m_currentSessionKind == SessionKind::workflow)
         startFinishingVoiceNote(c.m_lastApp, c.m_lastWindow, c.m_lastURL, at);
-    else
+    else {
         m_narrationEndedAt = at;
+        owedEndsAt(at);
+    }
     c.setLastEventDescription(QStringLiteral("recording without narration: the microphone ended at ") + when);
     emit c.narrationEnded(why, QDateTime::fromMSecsSinceEpoch(atUs / 1000));
 }
@@ -340,8 +350,43 @@ void CaptureNarration::soundQuiet(bool movie, const SoundQuiet &news)
     emit c.soundQuiet(movie, int(news.kind), news.why, QDateTime::fromMSecsSinceEpoch(news.atUs / 1000));
 }
 
+void CaptureNarration::owe(const QString &audioFile, bool withMode)
+{
+    m_owedLine = OwedLine { audioFile, withMode, std::nullopt };
+}
+
+void CaptureNarration::owedEndsAt(double at)
+{
+    if (m_owedLine && !m_owedLine->endedAt)
+        m_owedLine->endedAt = at;
+}
+
+void CaptureNarration::logUntranscribedAtEnd(double stoppedAt, const std::optional<QString> &app,
+    const std::optional<QString> &window, const std::optional<QString> &url)
+{
+    if (!m_owedLine)
+        return;
+    const OwedLine owed = *std::exchange(m_owedLine, std::nullopt);
+    CaptureCoordinator &c = m_coordinator;
+    Event event;
+    event.ts = std::min(owed.endedAt.value_or(stoppedAt), stoppedAt);
+    event.kind = Event::Kind::voiceNote;
+    event.app = app;
+    event.window = window;
+    event.url = url;
+    event.note = kNoTranscriptNote;
+    QMap<QString, QString> meta { { QStringLiteral("audioFile"), owed.audioFile },
+        { QStringLiteral("transcriptionStatus"), TranscriptionStatus::notTranscribedAtEnd() } };
+    if (owed.withMode)
+        meta.insert(QStringLiteral("mode"), rawValue(c.m_currentSessionKind));
+    event.meta = meta;
+    c.appendEvent(event);
+    TandrelLog::line(QStringLiteral("ending: ") + owed.audioFile + QStringLiteral(" is logged untranscribed"));
+}
+
 void CaptureNarration::resetCapture()
 {
+    m_owedLine.reset();
     m_narrationStartedAt.reset();
     m_narrationEndedAt.reset();
     m_captureVoiceResult.reset();

@@ -56,6 +56,12 @@ public:
     // receives, sound come again, or silence unexplained: the record says so
     // at its moment and the person is told; both record on.
     void soundQuiet(bool movie, const SoundQuiet &news);
+    // An end that leaves no time to transcribe (the X server gone, a signal's
+    // time up): the recording still owed its voice_note line gets it now,
+    // untranscribed, naming its file, timed where it ended (at stoppedAt, or
+    // earlier when it ended earlier). Nothing when every line is written.
+    void logUntranscribedAtEnd(double stoppedAt, const std::optional<QString> &app,
+        const std::optional<QString> &window, const std::optional<QString> &url);
     // Forgets the narration of the capture that ended.
     void resetCapture();
     // Each sound track of this capture that ended before its stop, as
@@ -76,7 +82,20 @@ private:
         const std::optional<QString> &app, const std::optional<QString> &window,
         const std::optional<QString> &url, bool withMode, double finishedAt);
 
+    // A recording started (a voice note, or a capture's narration) whose line
+    // is not written yet: from its start until its transcript is logged.
+    struct OwedLine
+    {
+        QString audioFile;
+        bool withMode = false;
+        // When it ended, once it has.
+        std::optional<double> endedAt;
+    };
+    void owe(const QString &audioFile, bool withMode);
+    void owedEndsAt(double at);
+
     CaptureCoordinator &m_coordinator;
+    std::optional<OwedLine> m_owedLine;
     std::optional<QFuture<bool>> m_voiceFinishTask;
     std::optional<double> m_narrationStartedAt;
     std::optional<double> m_narrationEndedAt;

@@ -37,6 +37,12 @@ QString failed(const QString &reason)
     return QStringLiteral("Speech recognition failed: ") + reason;
 }
 
+QString notTranscribedAtEnd()
+{
+    return QStringLiteral("Transcription unavailable: Tandrel ended before the recording could be transcribed; "
+                          "the audio is kept.");
+}
+
 QString afterCompletePass(const QString &transcript, double decodedSeconds, double audioDurationSeconds)
 {
     if (transcript.isEmpty())

@@ -15,6 +15,8 @@ QString modelUnavailable(const QString &reason);
 QString couldNotOpenAudio(const QString &reason);
 QString incomplete(const QString &reason);
 QString failed(const QString &reason);
+// The recording is kept whole, but Tandrel ended before it could be transcribed.
+QString notTranscribedAtEnd();
 
 // The status of a pass that ran to its end: "completed", "no text", or the
 // truncation warning when the decoder read well short of the audio's length

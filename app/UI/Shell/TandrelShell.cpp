@@ -659,6 +659,7 @@ void TandrelShell::endSession()
     // unfinished); the edits were settled above: Tandrel ends now, by itself.
     if (m_coordinator->isRecording() || m_coordinator->isStopping()) {
         TandrelLog::line(QStringLiteral("ending now: the capture is left stopped and unfinished"));
+        m_coordinator->closeRecordUnfinished();
         tellPeersTandrelEnds(deadline);
         std::fflush(nullptr);
         std::_Exit(0);

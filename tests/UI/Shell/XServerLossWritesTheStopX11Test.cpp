@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <cstring>
@@ -285,6 +286,15 @@ TEST_P(XServerLossWritesTheStopX11Test, TheStopIsWrittenAndTheFilesClosed)
     const auto meta = SessionMeta::read(session->metaPath());
     ASSERT_TRUE(meta.has_value());
     EXPECT_TRUE(meta->stoppedAt.has_value()) << "no stoppedAt";
+    // The narration, never transcribed now, has its line all the same, naming its file.
+    if (kind.narrated) {
+        const QString file = QDir(session->folder).relativeFilePath(narration);
+        const auto lines = std::count_if(events.begin(), events.end(), [&file](const Event &event) {
+            return event.kind == Event::Kind::voiceNote && event.meta
+                && event.meta->value(QStringLiteral("audioFile")) == file;
+        });
+        EXPECT_EQ(lines, 1) << "the narration's line, naming " << file.toStdString();
+    }
 
     // Closed: the movie's fragments end in the index its writer adds only when
     // it finishes the file, every box whole to the file's end; the narration's
