@@ -1,11 +1,13 @@
 #include "Web/WebCompanionController.h"
 
+#include "Browser/PinPictureSecrets.h"
 #include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
 #include "Platform/SharedGlContext.h"
 #include "Web/PageCursorGuard.h"
 #include "Web/PageEndCover.h"
+#include "Web/PinHoverOutline.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
 #include "Web/WebReportScrubber.h"
@@ -33,6 +35,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -114,8 +117,10 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
         // A page that has not confirmed its mask (its main thread busy, a
         // document that never answers) is covered whole, outside its reach,
         // until it does: the recording starts with nothing of it in clear.
-        if (!m_waitingForPaint && !m_maskShownWaiters.empty())
+        if (!m_waitingForPaint && !m_maskShownWaiters.empty()) {
             coverUntilConfirmed();
+            m_shownUnconfirmed = true;
+        }
         finishMaskShown();
     });
     m_popupRecheck.setInterval(20);
@@ -134,6 +139,10 @@ WebCompanionController::~WebCompanionController()
     // A companion that goes shows nothing any more: its waiters go on, and
     // its page's late callbacks find nothing.
     ++m_maskToken;
+    // A cover put up for a page that never confirmed, or a document that
+    // never answered, says nothing of where the page's secrets are drawn.
+    m_shownAfterPaint = !m_shownUnconfirmed;
+    m_shownUnconfirmed = false;
     std::vector<std::function<void()>> waiters;
     waiters.swap(m_maskShownWaiters);
     for (auto &waiter : waiters)
@@ -263,6 +272,7 @@ void WebCompanionController::setupWebView()
     m_cursorGuard->setActive(m_isPrivacyMasked);
     m_pageEndCover = new PageEndCover(
         m_webView, [this] { reloadPage(); }, this);
+    m_pinOutline = new PinHoverOutline(m_webView, this);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
@@ -502,6 +512,9 @@ void WebCompanionController::setPinningMode(bool on)
 
 void WebCompanionController::applyPinningMode()
 {
+    // A new document tells its own hover; pinning off outlines nothing.
+    if (m_pinOutline)
+        m_pinOutline->hide();
     evaluate(QStringLiteral("window.__tandrel_control.setPinningMode(%1)")
                  .arg(m_isPinningMode ? QStringLiteral("true") : QStringLiteral("false")),
         QString());
@@ -640,8 +653,10 @@ void WebCompanionController::coverViewer()
     if (!m_confirmationRetry.isActive())
         m_confirmationRetry.start();
     // Nothing of the page is on the screen: the recording may start.
-    if (!m_maskShownWaiters.empty() && !m_waitingForPaint)
+    if (!m_maskShownWaiters.empty() && !m_waitingForPaint) {
+        m_shownUnconfirmed = true;
         finishMaskShown();
+    }
 }
 
 void WebCompanionController::askForConfirmation()
@@ -782,6 +797,8 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     // A page not on screen, or no mask: the screen shows nothing to hide.
     if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()
         || isPageEnded()) {
+        // Masked but not on screen: nothing was painted after a confirmation.
+        m_shownAfterPaint = !m_isPrivacyMasked;
         shown();
         return;
     }
@@ -796,8 +813,10 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     applyPrivacyMask();
     ask(token, [this, token](const QString &document) {
         // A document without the page script has nothing it could mask.
-        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty())
+        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty()) {
+            m_shownUnconfirmed = true;
             finishMaskShown();
+        }
     });
 }
 
@@ -1024,6 +1043,10 @@ void WebCompanionController::finishMaskShown()
     m_paintedSurface = nullptr;
     m_waitingForPaint = false;
     ++m_maskToken;
+    // A cover put up for a page that never confirmed, or a document that
+    // never answered, says nothing of where the page's secrets are drawn.
+    m_shownAfterPaint = !m_shownUnconfirmed;
+    m_shownUnconfirmed = false;
     std::vector<std::function<void()>> waiters;
     waiters.swap(m_maskShownWaiters);
     for (auto &waiter : waiters)
@@ -1115,6 +1138,14 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         forward([this, payload](CaptureCoordinator &c) {
             c.logWebPin(QDateTime::currentMSecsSinceEpoch() / 1000.0, payload, *this);
         });
+    } else if (name == QLatin1String("pinHover")) {
+        const QJsonObject bounds = raw.value(QStringLiteral("bounds")).toObject();
+        const QRectF box(bounds.value(QStringLiteral("left")).toDouble(), bounds.value(QStringLiteral("top")).toDouble(),
+            bounds.value(QStringLiteral("width")).toDouble(), bounds.value(QStringLiteral("height")).toDouble());
+        if (m_pinOutline && m_isPinningMode && !bounds.isEmpty())
+            m_pinOutline->showAround(box);
+        else if (m_pinOutline)
+            m_pinOutline->hide();
     } else if (name == QLatin1String("console")) {
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webConsole, payload); });
     } else if (name == QLatin1String("error")) {
@@ -1157,18 +1188,51 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
 
 QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF &rect)
 {
-    QPromise<std::optional<QImage>> promise;
-    promise.start();
-    std::optional<QImage> image;
-    // With its renderer gone the view shows no page: no picture is one.
-    if (m_webView && !isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
-        const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
-        if (!area.isEmpty())
-            image = m_webView->grab(area).toImage();
-    }
-    promise.addResult(image);
-    promise.finish();
-    return promise.future();
+    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+    promise->start();
+    QFuture<std::optional<QImage>> future = promise->future();
+    // Masked, the picture is taken from what the view painted after the page
+    // confirmed its mask (or from the cover put up when it did not), never
+    // from a frame the engine drew before the blur reached the screen.
+    whenShown([self = QPointer<WebCompanionController>(this), promise, rect] {
+        if (!self || !self->m_page) {
+            promise->addResult(std::optional<QImage>());
+            promise->finish();
+            return;
+        }
+        const bool painted = self->m_shownAfterPaint;
+        // The secrets' boxes again as the page is now: a secret moved into
+        // the pinned box after the click is blanked too (the caller blanks
+        // the boxes told with the pin).
+        const QString ask = QStringLiteral("(function () { try { return window.__tandrel_control.pictureSecrets(%1, %2, %3, %4); }"
+                                           " catch (e) { return null; } })()")
+                                .arg(rect.left())
+                                .arg(rect.top())
+                                .arg(rect.width())
+                                .arg(rect.height());
+        self->m_page->runJavaScript(ask, QWebEngineScript::ApplicationWorld,
+            [self, promise, rect, painted](const QVariant &answer) {
+                std::optional<QImage> image;
+                // With its renderer gone the view shows no page: no picture is one.
+                if (self && self->m_webView && !self->isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
+                    const QRect area = rect.toAlignedRect().intersected(self->m_webView->rect());
+                    if (!area.isEmpty())
+                        image = self->m_webView->grab(area).toImage();
+                }
+                // Not shown after the mask, or a zoomed page (its boxes are not
+                // the view's pixels): the page's word places nothing.
+                const bool trusted = painted && self && qFuzzyCompare(self->m_page->zoomFactor(), 1.0);
+                const PinPictureSecrets secrets = trusted
+                    ? PinPictureSecrets::fromPayload(
+                          QJsonObject{{QLatin1String(PinPictureSecrets::payloadKey), QJsonValue::fromVariant(answer)}})
+                    : PinPictureSecrets();
+                if (image && !image->isNull())
+                    image = secrets.blanked(*image, rect);
+                promise->addResult(image);
+                promise->finish();
+            });
+    });
+    return future;
 }
 
 QJsonObject WebCompanionController::pageNote(bool visible, const QString &how)

@@ -23,6 +23,7 @@ class CaptureCoordinator;
 class QWebChannel;
 class PageCursorGuard;
 class PageEndCover;
+class PinHoverOutline;
 class QWebEngineProfile;
 class WebCompanionBridge;
 class WebCompanionPage;
@@ -82,6 +83,7 @@ public:
     bool isPageEnded() const;
     QString pageEndedNotice() const;
     PageEndCover *pageEndCover() const { return m_pageEndCover; }
+    PinHoverOutline *pinOutline() const { return m_pinOutline; }
     // Loads the page again, with a new renderer when the last one ended.
     void reloadPage();
 
@@ -289,6 +291,12 @@ private:
     QTimer m_popupRecheck;
     quint64 m_popupQuestion = 0;
     PageEndCover *m_pageEndCover = nullptr;
+    // The hovered element's outline while pinning, drawn over the view.
+    PinHoverOutline *m_pinOutline = nullptr;
+    // Whether the last wait for the mask ended with the page's confirmation
+    // (or the mask was off), as a pin's picture is taken.
+    bool m_shownAfterPaint = false;
+    bool m_shownUnconfirmed = false;
     // Captures that start while the page is gone are told at their start.
     QMetaObject::Connection m_captureStartWhileEnded;
     // Console lines wait here until the top document has told whether it
