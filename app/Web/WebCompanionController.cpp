@@ -117,10 +117,11 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
         // A page that has not confirmed its mask (its main thread busy, a
         // document that never answers) is covered whole, outside its reach,
         // until it does: the recording starts with nothing of it in clear.
-        if (!m_waitingForPaint && !m_maskShownWaiters.empty()) {
+        if (!m_waitingForPaint && !m_maskShownWaiters.empty())
             coverUntilConfirmed();
-            m_shownUnconfirmed = true;
-        }
+        // Confirmed but not yet painted is not shown either: a picture taken
+        // now may hold a frame drawn before the blur.
+        m_shownUnconfirmed = true;
         finishMaskShown();
     });
     m_popupRecheck.setInterval(20);
@@ -136,8 +137,10 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
 
 WebCompanionController::~WebCompanionController()
 {
-    // A companion that goes shows nothing any more: its waiters go on, and
-    // its page's late callbacks find nothing.
+    // A companion that goes shows nothing any more: its pictures end without
+    // one, its waiters go on, and its page's late callbacks find nothing.
+    for (auto pending = m_pendingPictures; const auto &picture : pending)
+        finishPicture(picture, std::nullopt);
     ++m_maskToken;
     // A cover put up for a page that never confirmed, or a document that
     // never answered, says nothing of where the page's secrets are drawn.
@@ -1001,6 +1004,9 @@ void WebCompanionController::maskConfirmed(double token, const QString &document
 
 bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
+    // A hidden view paints nothing more: a picture waiting for its paint is grey.
+    if (watched == m_webView && event->type() == QEvent::Hide && !m_pendingPictures.empty())
+        endPendingPictures();
     if (watched == m_webView && event->type() == QEvent::Resize) {
         if (m_tamperCover)
             m_tamperCover->setGeometry(m_webView->rect());
@@ -1186,21 +1192,46 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
     }
 }
 
+struct WebCompanionController::PendingPicture
+{
+    QPromise<std::optional<QImage>> promise;
+    QRectF rect;
+    bool done = false;
+};
+
 QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF &rect)
 {
-    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
-    promise->start();
-    QFuture<std::optional<QImage>> future = promise->future();
+    auto pending = std::make_shared<PendingPicture>();
+    pending->promise.start();
+    pending->rect = rect;
+    QFuture<std::optional<QImage>> future = pending->promise.future();
+    // With its renderer gone the view shows no page: no picture is one, told at once.
+    if (!m_webView || !m_page || isPageEnded() || rect.width() < 1 || rect.height() < 1) {
+        finishPicture(pending, std::nullopt);
+        return future;
+    }
+    m_pendingPictures.push_back(pending);
+    const std::weak_ptr<PendingPicture> waiting = pending;
+    QTimer::singleShot(pictureTimeoutMs, this, [this, waiting] {
+        // A page that never answers (its main thread busy) gets a grey picture.
+        if (const auto late = waiting.lock(); late && !late->done) {
+            TandrelLog::line(QStringLiteral("the web companion's page did not answer for a pin's picture; it is grey"));
+            finishPicture(late, pictureOf(late->rect, PinPictureSecrets()));
+        }
+    });
     // Masked, the picture is taken from what the view painted after the page
-    // confirmed its mask (or from the cover put up when it did not), never
+    // confirmed its mask (or from the cover shown when it did not), never
     // from a frame the engine drew before the blur reached the screen.
-    whenShown([self = QPointer<WebCompanionController>(this), promise, rect] {
-        if (!self || !self->m_page) {
-            promise->addResult(std::optional<QImage>());
-            promise->finish();
+    whenShown([self = QPointer<WebCompanionController>(this), waiting] {
+        const auto pending = waiting.lock();
+        if (!self || !pending || pending->done)
+            return;
+        if (!self->m_page || self->isPageEnded()) {
+            self->finishPicture(pending, std::nullopt);
             return;
         }
         const bool painted = self->m_shownAfterPaint;
+        const QRectF rect = pending->rect;
         // The secrets' boxes again as the page is now: a secret moved into
         // the pinned box after the click is blanked too (the caller blanks
         // the boxes told with the pin).
@@ -1211,28 +1242,50 @@ QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF
                                 .arg(rect.width())
                                 .arg(rect.height());
         self->m_page->runJavaScript(ask, QWebEngineScript::ApplicationWorld,
-            [self, promise, rect, painted](const QVariant &answer) {
-                std::optional<QImage> image;
-                // With its renderer gone the view shows no page: no picture is one.
-                if (self && self->m_webView && !self->isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
-                    const QRect area = rect.toAlignedRect().intersected(self->m_webView->rect());
-                    if (!area.isEmpty())
-                        image = self->m_webView->grab(area).toImage();
-                }
-                // Not shown after the mask, or a zoomed page (its boxes are not
-                // the view's pixels): the page's word places nothing.
-                const bool trusted = painted && self && qFuzzyCompare(self->m_page->zoomFactor(), 1.0);
+            [self, waiting, painted](const QVariant &answer) {
+                const auto pending = waiting.lock();
+                if (!self || !pending || pending->done)
+                    return;
+                // Not shown after the mask, not on screen now, or a zoomed page
+                // (its boxes are not the view's pixels): the page's word places nothing.
+                const bool onScreen = self->m_webView && self->m_webView->isVisible()
+                    && !self->m_webView->window()->isMinimized();
+                const bool trusted = painted && onScreen && qFuzzyCompare(self->m_page->zoomFactor(), 1.0);
                 const PinPictureSecrets secrets = trusted
                     ? PinPictureSecrets::fromPayload(
                           QJsonObject{{QLatin1String(PinPictureSecrets::payloadKey), QJsonValue::fromVariant(answer)}})
                     : PinPictureSecrets();
-                if (image && !image->isNull())
-                    image = secrets.blanked(*image, rect);
-                promise->addResult(image);
-                promise->finish();
+                self->finishPicture(pending, self->pictureOf(pending->rect, secrets));
             });
     });
     return future;
+}
+
+std::optional<QImage> WebCompanionController::pictureOf(const QRectF &rect, const PinPictureSecrets &secrets) const
+{
+    if (!m_webView || isPageEnded())
+        return std::nullopt;
+    const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
+    if (area.isEmpty())
+        return std::nullopt;
+    return secrets.blanked(m_webView->grab(area).toImage(), rect);
+}
+
+void WebCompanionController::finishPicture(const std::shared_ptr<PendingPicture> &pending, std::optional<QImage> image)
+{
+    if (pending->done)
+        return;
+    pending->done = true;
+    std::erase(m_pendingPictures, pending);
+    pending->promise.addResult(std::move(image));
+    pending->promise.finish();
+}
+
+void WebCompanionController::endPendingPictures()
+{
+    auto pending = m_pendingPictures;
+    for (const auto &picture : pending)
+        finishPicture(picture, pictureOf(picture->rect, PinPictureSecrets()));
 }
 
 QJsonObject WebCompanionController::pageNote(bool visible, const QString &how)
@@ -1305,8 +1358,11 @@ void WebCompanionController::rendererEnded(
     m_currentDocument.clear();
     m_currentIsViewer = false;
     stopChecking();
+    // Nothing was painted after a confirmation, and no picture is taken.
+    m_shownUnconfirmed = true;
     if (!m_maskShownWaiters.empty())
         finishMaskShown();
+    endPendingPictures();
     TandrelLog::line(QStringLiteral("the web companion's page stopped: %1 (status %2, exit code %3)")
                          .arg(how)
                          .arg(int(status))
