@@ -117,11 +117,12 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
         // A page that has not confirmed its mask (its main thread busy, a
         // document that never answers) is covered whole, outside its reach,
         // until it does: the recording starts with nothing of it in clear.
-        if (!m_waitingForPaint && !m_maskShownWaiters.empty())
+        // Confirmed, with no paint of the view since, a picture still has the
+        // page's boxes of its secrets blanked in it.
+        if (!m_waitingForPaint && !m_maskShownWaiters.empty()) {
             coverUntilConfirmed();
-        // Confirmed but not yet painted is not shown either: a picture taken
-        // now may hold a frame drawn before the blur.
-        m_shownUnconfirmed = true;
+            m_shownUnconfirmed = true;
+        }
         finishMaskShown();
     });
     m_popupRecheck.setInterval(20);

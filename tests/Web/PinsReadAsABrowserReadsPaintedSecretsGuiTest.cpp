@@ -1,4 +1,5 @@
 #include "Support/Capture/WebCompanionFixture.h"
+#include "Browser/PinPictureSecrets.h"
 #include "Web/WebCompanionController.h"
 
 #include <QDir>
@@ -165,3 +166,23 @@ TEST_F(PinsReadAsABrowserReadsPaintedSecretsGuiTest, APlainFieldIsBlankedInItsBo
     EXPECT_GT(blackPixels(picture), 20) << "the plain text was blanked too";
 }
 
+// A secret the page moves into the pinned box after the click (its own
+// listener runs before Tandrel's reads the secrets) is blanked too: the boxes
+// are read again as the picture is taken, after the mask's round trip.
+TEST_F(PinsReadAsABrowserReadsPaintedSecretsGuiTest, ASecretMovedInAfterTheClickIsBlankedAsWell)
+{
+    const QImage picture = pinPicture(
+        "<input id=late autocomplete=one-time-code value=LATE4455 style='position:absolute;left:600px;top:300px;"
+        "font:20px monospace;color:#f00;width:140px;height:24px;border:0;padding:0;outline:0'>"
+        "<script>window.addEventListener('click', function () { setTimeout(function () {"
+        " var f = document.getElementById('late'); f.style.left = '4px'; f.style.top = '4px'; }, 0); }, true);"
+        "</script>",
+        true);
+    ASSERT_FALSE(picture.isNull()) << "no picture";
+    int blank = 0;
+    for (int y = 4; y < 28; ++y)
+        for (int x = 4; x < 144; ++x)
+            blank += picture.pixelColor(x, y).rgb() == PinPictureSecrets::blankColor().rgb();
+    EXPECT_EQ(blank, 140 * 24) << "the moved field's box is not blanked in the picture";
+    EXPECT_GT(blackPixels(picture), 20) << "the plain text was blanked too";
+}
