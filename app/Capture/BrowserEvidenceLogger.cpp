@@ -1,4 +1,5 @@
 #include "Capture/BrowserEvidenceLogger.h"
+#include "Browser/PinPictureSecrets.h"
 
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/ClickScreenshotRecorder.h"
@@ -75,12 +76,16 @@ QMap<QString, QString> BrowserEvidenceLogger::metaFromPayload(const QJsonObject 
     return meta;
 }
 
-void BrowserEvidenceLogger::logWebPin(double ts, const QJsonObject &payload, WebPageSnapshotSource &page)
+void BrowserEvidenceLogger::logWebPin(double ts, const QJsonObject &told, WebPageSnapshotSource &page)
 {
     CaptureCoordinator &c = m_coordinator;
     if (!c.m_currentSession)
         return;
     const Session session = *c.m_currentSession;
+    // Where the picture may show a secret is for the picture only, not kept.
+    const PinPictureSecrets secrets = PinPictureSecrets::fromPayload(told);
+    QJsonObject payload = told;
+    payload.remove(QLatin1String(PinPictureSecrets::payloadKey));
     const QJsonObject bounds = payload.value(QStringLiteral("bounds")).toObject();
     const double left = boundsValue(bounds, "left");
     const double top = boundsValue(bounds, "top");
@@ -88,10 +93,15 @@ void BrowserEvidenceLogger::logWebPin(double ts, const QJsonObject &payload, Web
     const double height = boundsValue(bounds, "height");
     const int index = c.m_clickScreenshots->nextIndex();
 
-    FutureSteps::whenFinished(page.takeSnapshot(QRectF(left, top, width, height)), &c,
-        [this, session, payload, index, ts, left, top](const QFuture<std::optional<QImage>> &snapshot) {
+    const QRectF pinned(left, top, width, height);
+    FutureSteps::whenFinished(page.takeSnapshot(pinned), &c,
+        [this, session, payload, index, ts, left, top, secrets, pinned](
+            const QFuture<std::optional<QImage>> &snapshot) {
             CaptureCoordinator &c = m_coordinator;
-            const auto image = FutureSteps::valueOf(snapshot).value_or(std::nullopt);
+            auto image = FutureSteps::valueOf(snapshot).value_or(std::nullopt);
+            // Blanked in the picture itself: what the page had painted is not trusted.
+            if (image && !image->isNull())
+                image = secrets.blanked(*image, pinned);
             QMap<QString, QString> meta = metaFromPayload(payload);
             meta.insert(QStringLiteral("pinIndex"), QString::number(index));
 

@@ -1,11 +1,13 @@
 #include "Web/WebCompanionController.h"
 
+#include "Browser/PinPictureSecrets.h"
 #include "Browser/SecretFieldRule.h"
 #include "Capture/CaptureCoordinator.h"
 #include "Core/TandrelLog.h"
 #include "Platform/SharedGlContext.h"
 #include "Web/PageCursorGuard.h"
 #include "Web/PageEndCover.h"
+#include "Web/PinHoverOutline.h"
 #include "Web/WebCompanionBridge.h"
 #include "Web/WebCompanionPage.h"
 #include "Web/WebReportScrubber.h"
@@ -33,6 +35,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -114,8 +117,12 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
         // A page that has not confirmed its mask (its main thread busy, a
         // document that never answers) is covered whole, outside its reach,
         // until it does: the recording starts with nothing of it in clear.
-        if (!m_waitingForPaint && !m_maskShownWaiters.empty())
+        // Confirmed, with no paint of the view since, a picture still has the
+        // page's boxes of its secrets blanked in it.
+        if (!m_waitingForPaint && !m_maskShownWaiters.empty()) {
             coverUntilConfirmed();
+            m_shownUnconfirmed = true;
+        }
         finishMaskShown();
     });
     m_popupRecheck.setInterval(20);
@@ -131,9 +138,15 @@ WebCompanionController::WebCompanionController(CaptureCoordinator *coordinator, 
 
 WebCompanionController::~WebCompanionController()
 {
-    // A companion that goes shows nothing any more: its waiters go on, and
-    // its page's late callbacks find nothing.
+    // A companion that goes shows nothing any more: its pictures end without
+    // one, its waiters go on, and its page's late callbacks find nothing.
+    for (auto pending = m_pendingPictures; const auto &picture : pending)
+        finishPicture(picture, std::nullopt);
     ++m_maskToken;
+    // A cover put up for a page that never confirmed, or a document that
+    // never answered, says nothing of where the page's secrets are drawn.
+    m_shownAfterPaint = !m_shownUnconfirmed;
+    m_shownUnconfirmed = false;
     std::vector<std::function<void()>> waiters;
     waiters.swap(m_maskShownWaiters);
     for (auto &waiter : waiters)
@@ -263,6 +276,7 @@ void WebCompanionController::setupWebView()
     m_cursorGuard->setActive(m_isPrivacyMasked);
     m_pageEndCover = new PageEndCover(
         m_webView, [this] { reloadPage(); }, this);
+    m_pinOutline = new PinHoverOutline(m_webView, this);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebCompanionController::rendererEnded);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebCompanionController::navigationCommitted);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
@@ -502,6 +516,9 @@ void WebCompanionController::setPinningMode(bool on)
 
 void WebCompanionController::applyPinningMode()
 {
+    // A new document tells its own hover; pinning off outlines nothing.
+    if (m_pinOutline)
+        m_pinOutline->hide();
     evaluate(QStringLiteral("window.__tandrel_control.setPinningMode(%1)")
                  .arg(m_isPinningMode ? QStringLiteral("true") : QStringLiteral("false")),
         QString());
@@ -640,8 +657,10 @@ void WebCompanionController::coverViewer()
     if (!m_confirmationRetry.isActive())
         m_confirmationRetry.start();
     // Nothing of the page is on the screen: the recording may start.
-    if (!m_maskShownWaiters.empty() && !m_waitingForPaint)
+    if (!m_maskShownWaiters.empty() && !m_waitingForPaint) {
+        m_shownUnconfirmed = true;
         finishMaskShown();
+    }
 }
 
 void WebCompanionController::askForConfirmation()
@@ -782,6 +801,8 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     // A page not on screen, or no mask: the screen shows nothing to hide.
     if (!m_isPrivacyMasked || !m_webView || !m_webView->isVisible() || m_webView->window()->isMinimized()
         || isPageEnded()) {
+        // Masked but not on screen: nothing was painted after a confirmation.
+        m_shownAfterPaint = !m_isPrivacyMasked;
         shown();
         return;
     }
@@ -796,8 +817,10 @@ void WebCompanionController::whenShown(std::function<void()> shown)
     applyPrivacyMask();
     ask(token, [this, token](const QString &document) {
         // A document without the page script has nothing it could mask.
-        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty())
+        if (!m_maskShownWaiters.empty() && token == m_shownToken && document.isEmpty()) {
+            m_shownUnconfirmed = true;
             finishMaskShown();
+        }
     });
 }
 
@@ -982,6 +1005,9 @@ void WebCompanionController::maskConfirmed(double token, const QString &document
 
 bool WebCompanionController::eventFilter(QObject *watched, QEvent *event)
 {
+    // A hidden view paints nothing more: a picture waiting for its paint is grey.
+    if (watched == m_webView && event->type() == QEvent::Hide && !m_pendingPictures.empty())
+        endPendingPictures();
     if (watched == m_webView && event->type() == QEvent::Resize) {
         if (m_tamperCover)
             m_tamperCover->setGeometry(m_webView->rect());
@@ -1024,6 +1050,10 @@ void WebCompanionController::finishMaskShown()
     m_paintedSurface = nullptr;
     m_waitingForPaint = false;
     ++m_maskToken;
+    // A cover put up for a page that never confirmed, or a document that
+    // never answered, says nothing of where the page's secrets are drawn.
+    m_shownAfterPaint = !m_shownUnconfirmed;
+    m_shownUnconfirmed = false;
     std::vector<std::function<void()>> waiters;
     waiters.swap(m_maskShownWaiters);
     for (auto &waiter : waiters)
@@ -1115,6 +1145,14 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
         forward([this, payload](CaptureCoordinator &c) {
             c.logWebPin(QDateTime::currentMSecsSinceEpoch() / 1000.0, payload, *this);
         });
+    } else if (name == QLatin1String("pinHover")) {
+        const QJsonObject bounds = raw.value(QStringLiteral("bounds")).toObject();
+        const QRectF box(bounds.value(QStringLiteral("left")).toDouble(), bounds.value(QStringLiteral("top")).toDouble(),
+            bounds.value(QStringLiteral("width")).toDouble(), bounds.value(QStringLiteral("height")).toDouble());
+        if (m_pinOutline && m_isPinningMode && !bounds.isEmpty())
+            m_pinOutline->showAround(box);
+        else if (m_pinOutline)
+            m_pinOutline->hide();
     } else if (name == QLatin1String("console")) {
         forward([payload](CaptureCoordinator &c) { c.logWebEvent(Event::Kind::webConsole, payload); });
     } else if (name == QLatin1String("error")) {
@@ -1155,20 +1193,100 @@ void WebCompanionController::handleMessage(const QJsonValue &body)
     }
 }
 
-QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF &rect)
+struct WebCompanionController::PendingPicture
 {
     QPromise<std::optional<QImage>> promise;
-    promise.start();
-    std::optional<QImage> image;
-    // With its renderer gone the view shows no page: no picture is one.
-    if (m_webView && !isPageEnded() && rect.width() >= 1 && rect.height() >= 1) {
-        const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
-        if (!area.isEmpty())
-            image = m_webView->grab(area).toImage();
+    QRectF rect;
+    bool done = false;
+};
+
+QFuture<std::optional<QImage>> WebCompanionController::takeSnapshot(const QRectF &rect)
+{
+    auto pending = std::make_shared<PendingPicture>();
+    pending->promise.start();
+    pending->rect = rect;
+    QFuture<std::optional<QImage>> future = pending->promise.future();
+    // With its renderer gone the view shows no page: no picture is one, told at once.
+    if (!m_webView || !m_page || isPageEnded() || rect.width() < 1 || rect.height() < 1) {
+        finishPicture(pending, std::nullopt);
+        return future;
     }
-    promise.addResult(image);
-    promise.finish();
-    return promise.future();
+    m_pendingPictures.push_back(pending);
+    const std::weak_ptr<PendingPicture> waiting = pending;
+    QTimer::singleShot(pictureTimeoutMs, this, [this, waiting] {
+        // A page that never answers (its main thread busy) gets a grey picture.
+        if (const auto late = waiting.lock(); late && !late->done) {
+            TandrelLog::line(QStringLiteral("the web companion's page did not answer for a pin's picture; it is grey"));
+            finishPicture(late, pictureOf(late->rect, PinPictureSecrets()));
+        }
+    });
+    // Masked, the picture is taken from what the view painted after the page
+    // confirmed its mask (or from the cover shown when it did not), never
+    // from a frame the engine drew before the blur reached the screen.
+    whenShown([self = QPointer<WebCompanionController>(this), waiting] {
+        const auto pending = waiting.lock();
+        if (!self || !pending || pending->done)
+            return;
+        if (!self->m_page || self->isPageEnded()) {
+            self->finishPicture(pending, std::nullopt);
+            return;
+        }
+        const bool painted = self->m_shownAfterPaint;
+        const QRectF rect = pending->rect;
+        // The secrets' boxes again as the page is now: a secret moved into
+        // the pinned box after the click is blanked too (the caller blanks
+        // the boxes told with the pin).
+        const QString ask = QStringLiteral("(function () { try { return window.__tandrel_control.pictureSecrets(%1, %2, %3, %4); }"
+                                           " catch (e) { return null; } })()")
+                                .arg(rect.left())
+                                .arg(rect.top())
+                                .arg(rect.width())
+                                .arg(rect.height());
+        self->m_page->runJavaScript(ask, QWebEngineScript::ApplicationWorld,
+            [self, waiting, painted](const QVariant &answer) {
+                const auto pending = waiting.lock();
+                if (!self || !pending || pending->done)
+                    return;
+                // Not shown after the mask, not on screen now, or a zoomed page
+                // (its boxes are not the view's pixels): the page's word places nothing.
+                const bool onScreen = self->m_webView && self->m_webView->isVisible()
+                    && !self->m_webView->window()->isMinimized();
+                const bool trusted = painted && onScreen && qFuzzyCompare(self->m_page->zoomFactor(), 1.0);
+                const PinPictureSecrets secrets = trusted
+                    ? PinPictureSecrets::fromPayload(
+                          QJsonObject{{QLatin1String(PinPictureSecrets::payloadKey), QJsonValue::fromVariant(answer)}})
+                    : PinPictureSecrets();
+                self->finishPicture(pending, self->pictureOf(pending->rect, secrets));
+            });
+    });
+    return future;
+}
+
+std::optional<QImage> WebCompanionController::pictureOf(const QRectF &rect, const PinPictureSecrets &secrets) const
+{
+    if (!m_webView || isPageEnded())
+        return std::nullopt;
+    const QRect area = rect.toAlignedRect().intersected(m_webView->rect());
+    if (area.isEmpty())
+        return std::nullopt;
+    return secrets.blanked(m_webView->grab(area).toImage(), rect);
+}
+
+void WebCompanionController::finishPicture(const std::shared_ptr<PendingPicture> &pending, std::optional<QImage> image)
+{
+    if (pending->done)
+        return;
+    pending->done = true;
+    std::erase(m_pendingPictures, pending);
+    pending->promise.addResult(std::move(image));
+    pending->promise.finish();
+}
+
+void WebCompanionController::endPendingPictures()
+{
+    auto pending = m_pendingPictures;
+    for (const auto &picture : pending)
+        finishPicture(picture, pictureOf(picture->rect, PinPictureSecrets()));
 }
 
 QJsonObject WebCompanionController::pageNote(bool visible, const QString &how)
@@ -1241,8 +1359,11 @@ void WebCompanionController::rendererEnded(
     m_currentDocument.clear();
     m_currentIsViewer = false;
     stopChecking();
+    // Nothing was painted after a confirmation, and no picture is taken.
+    m_shownUnconfirmed = true;
     if (!m_maskShownWaiters.empty())
         finishMaskShown();
+    endPendingPictures();
     TandrelLog::line(QStringLiteral("the web companion's page stopped: %1 (status %2, exit code %3)")
                          .arg(how)
                          .arg(int(status))

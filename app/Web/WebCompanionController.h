@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@ class CaptureCoordinator;
 class QWebChannel;
 class PageCursorGuard;
 class PageEndCover;
+class PinHoverOutline;
+class PinPictureSecrets;
 class QWebEngineProfile;
 class WebCompanionBridge;
 class WebCompanionPage;
@@ -48,6 +51,8 @@ public:
     // then for the view to paint it.
     static constexpr int maskConfirmationTimeoutMs = 2'000;
     static constexpr int maskPaintTimeoutMs = 300;
+    // A pin's picture waits this long at most for the page; then it is grey.
+    static constexpr int pictureTimeoutMs = 10'000;
     static constexpr const char *startPage = "about:blank";
 
     // Reports go to `coordinator` (the process's one when none is given).
@@ -82,6 +87,7 @@ public:
     bool isPageEnded() const;
     QString pageEndedNotice() const;
     PageEndCover *pageEndCover() const { return m_pageEndCover; }
+    PinHoverOutline *pinOutline() const { return m_pinOutline; }
     // Loads the page again, with a new renderer when the last one ended.
     void reloadPage();
 
@@ -289,6 +295,22 @@ private:
     QTimer m_popupRecheck;
     quint64 m_popupQuestion = 0;
     PageEndCover *m_pageEndCover = nullptr;
+    // The hovered element's outline while pinning, drawn over the view.
+    PinHoverOutline *m_pinOutline = nullptr;
+    // Whether the last wait for the mask ended with the page's confirmation
+    // (or the mask was off), as a pin's picture is taken.
+    bool m_shownAfterPaint = false;
+    bool m_shownUnconfirmed = false;
+    // Pins' pictures asked for and not yet taken. Each ends, failing closed,
+    // when the renderer ends, the view hides, the companion goes or the page
+    // does not answer in time: with no picture once the page is gone, else
+    // with a grey one. A capture never waits on a page that cannot answer.
+    struct PendingPicture;
+    std::vector<std::shared_ptr<PendingPicture>> m_pendingPictures;
+    void finishPicture(const std::shared_ptr<PendingPicture> &pending, std::optional<QImage> image);
+    void endPendingPictures();
+    // The view's part `rect`, blanked by `secrets`; none once the page is gone.
+    std::optional<QImage> pictureOf(const QRectF &rect, const PinPictureSecrets &secrets) const;
     // Captures that start while the page is gone are told at their start.
     QMetaObject::Connection m_captureStartWhileEnded;
     // Console lines wait here until the top document has told whether it

@@ -1,4 +1,5 @@
 #include "Support/Capture/CoordinatorFixture.h"
+#include "Browser/PinPictureSecrets.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Companion/WebCompanionWindow.h"
 #include "Web/PageEndCover.h"
@@ -171,8 +172,10 @@ TEST_F(CompanionRendererEndsGuiTest, TheNoticeShowsUntilAPageLoadsAndTheRecordSa
         EXPECT_FALSE(cover->reloadButton()->isVisible());
         EXPECT_FALSE(window->statusLine()->isVisible());
         EXPECT_TRUE(window->statusLine()->message().isEmpty());
+        // Back, the page is asked where its secrets are before its picture is taken.
         const auto again = controller->takeSnapshot(QRectF(0, 0, 200, 200));
-        EXPECT_TRUE(again.isFinished() && again.result().has_value());
+        ASSERT_TRUE(waitUntil([&] { return again.isFinished(); }, 30000));
+        EXPECT_TRUE(again.result().has_value());
         if (c.back == Back::typedAddress) {
             // Back to the green page for the cases after.
             ASSERT_TRUE(load(green));
@@ -191,6 +194,71 @@ TEST_F(CompanionRendererEndsGuiTest, TheNoticeShowsUntilAPageLoadsAndTheRecordSa
     EXPECT_TRUE(shows(QColor(0x00, 0xc0, 0x00)));
     stopAndWait();
     EXPECT_EQ(pageNotes(session).join('\n').toStdString(), expectedNotes.join('\n').toStdString());
+}
+
+// A pin's picture waits for the page to confirm its mask and to tell where
+// its secrets are. A page that cannot answer (its main thread held by a
+// script) does not hold the picture when its renderer ends or the view
+// hides: it ends then, with no picture once the page is gone, with a grey
+// one while the page is still there.
+TEST_F(CompanionRendererEndsGuiTest, APictureWaitingOnAPageThatCannotAnswerEndsWithTheRendererOrTheView)
+{
+    enum class End { rendererKilled, viewHidden };
+    const struct
+    {
+        const char *name;
+        End end;
+        // Whether the wait for the mask gave up first (the view covered):
+        // then the picture waits on the page's word on its secrets.
+        bool maskWaitOver;
+    } cases[] = {
+        { "the renderer is killed during the wait for the mask", End::rendererKilled, false },
+        { "the renderer is killed during the wait for the secrets' boxes", End::rendererKilled, true },
+        { "the window hides during the wait for the mask", End::viewHidden, false },
+        { "the window hides during the wait for the secrets' boxes", End::viewHidden, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->show();
+        ASSERT_TRUE(load(green));
+        controller->setPrivacyMask(true);
+        bool maskShown = false;
+        controller->whenShown([&] { maskShown = true; });
+        ASSERT_TRUE(waitUntil([&] { return maskShown; }, 30000));
+        // Held from here on: nothing the page is asked is answered.
+        view()->page()->runJavaScript(QStringLiteral("for (var t = Date.now(); Date.now() - t < 600000;) {}"));
+        const QRectF pinned(0, 0, 200, 100);
+        const auto picture = controller->takeSnapshot(pinned);
+        EXPECT_FALSE(picture.isFinished()) << "taken without asking the page";
+        if (c.maskWaitOver) {
+            ASSERT_TRUE(waitUntil([&] { return controller->isCovered(); }, 30000));
+        }
+        EXPECT_FALSE(picture.isFinished()) << "taken without the page's word on its secrets";
+
+        const qint64 pid = view()->page()->renderProcessPid();
+        ASSERT_GT(pid, 0);
+        if (c.end == End::rendererKilled) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+            ASSERT_TRUE(waitUntil([&] { return controller->isPageEnded(); }, 30000));
+            ASSERT_TRUE(picture.isFinished()) << "still waiting on a renderer that is gone";
+            EXPECT_FALSE(picture.result().has_value());
+        } else {
+            window->hide();
+            ASSERT_TRUE(picture.isFinished()) << "still waiting on a view that is hidden";
+            ASSERT_TRUE(picture.result().has_value());
+            const QImage image = picture.result()->convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(image.size(), QSize(200, 100));
+            bool grey = true;
+            for (int y = 0; y < image.height() && grey; ++y)
+                for (int x = 0; x < image.width() && grey; ++x)
+                    grey = image.pixelColor(x, y) == PinPictureSecrets::blankColor();
+            EXPECT_TRUE(grey) << "something of the page is left in the picture";
+            // The held renderer goes with the case.
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+            ASSERT_TRUE(waitUntil([&] { return controller->isPageEnded(); }, 30000));
+        }
+        controller->setPrivacyMask(false);
+    }
 }
 
 // A capture that starts while the page is gone says so at its start, and the

@@ -683,26 +683,186 @@
             outerHTML: clip(pinnedMarkup(element), 40000),
             bounds: { left: box.left, top: box.top, width: box.width, height: box.height },
             viewport: { width: window.innerWidth, height: window.innerHeight,
-                        devicePixelRatio: window.devicePixelRatio }
+                        devicePixelRatio: window.devicePixelRatio },
+            pictureSecrets: pictureSecretsWithin(box)
         };
+    }
+
+    // Where the pin's picture may show a secret, in this view's pixels:
+    // Tandrel blanks these boxes in the picture itself, whatever the page
+    // had painted when it was grabbed (the blur of a field may not have
+    // reached the screen yet). Every box the mask blurs a field in, every
+    // host whose shadow root is out of reach, and every frame whose document
+    // cannot be read here; `whole` where it cannot be told (too many
+    // elements, a style rule the engine dropped, an error).
+    var pictureSecretLimit = 500;
+    // What paints an element elsewhere than its layout boxes say, or more than
+    // once: then the boxes cannot be trusted and the picture is blanked whole.
+    var paintMovingStyles = [['transform', 'none'], ['translate', 'none'], ['rotate', 'none'],
+        ['scale', 'none'], ['perspective', 'none'], ['filter', 'none'], ['webkitBoxReflect', 'none'],
+        ['webkitMaskImage', 'none'], ['maskImage', 'none'], ['clipPath', 'none'], ['offsetPath', 'none'],
+        ['zoom', '1'], ['textShadow', 'none']];
+    function paintMoved(element) {
+        var style = element.ownerDocument.defaultView.getComputedStyle(element);
+        return paintMovingStyles.some(function (pair) {
+            var value = style[pair[0]];
+            // A blur alone (the mask's own) only softens the paint where it is.
+            if (pair[0] === 'filter' && /^(blur\([^()]*\)\s*)+$/.test(value))
+                return false;
+            return value !== undefined && value !== '' && value !== pair[1] && value !== 'normal';
+        });
+    }
+    // The element, its ancestors, the hosts of its shadow roots and the
+    // frames of its documents up to this one.
+    function paintLeavesBoxes(element) {
+        if (window.devicePixelRatio !== 1)
+            return true;
+        // Text wider or taller than its box may be painted past it.
+        if (!/^(input|textarea|select)$/.test(element.localName)
+            && (element.scrollWidth > element.clientWidth + 1 || element.scrollHeight > element.clientHeight + 1))
+            return true;
+        return paintMovedAbove(element);
+    }
+    function paintMovedAbove(element) {
+        var node = element;
+        while (node) {
+            if (node.nodeType === Node.ELEMENT_NODE && paintMoved(node))
+                return true;
+            if (node.parentNode && node.parentNode.nodeType === Node.DOCUMENT_FRAGMENT_NODE && node.parentNode.host)
+                node = node.parentNode.host;
+            else if (node.parentNode && node.parentNode.nodeType !== Node.DOCUMENT_NODE)
+                node = node.parentNode;
+            else {
+                var view = node.ownerDocument && node.ownerDocument.defaultView;
+                node = view && view !== window ? view.frameElement : null;
+            }
+        }
+        return false;
+    }
+    function pictureSecretsWithin(box) {
+        var regions = [];
+        function near(rect) {
+            return rect.width > 0 && rect.height > 0 && rect.right > box.left && rect.left < box.right
+                && rect.bottom > box.top && rect.top < box.bottom;
+        }
+        function add(rect, dx, dy) {
+            var moved = { left: rect.left + dx, top: rect.top + dy, right: rect.right + dx,
+                          bottom: rect.bottom + dy, width: rect.width, height: rect.height };
+            if (near(moved))
+                regions.push({ left: moved.left, top: moved.top, width: moved.width, height: moved.height });
+            if (regions.length > pictureSecretLimit)
+                throw new Error('too many secret boxes');
+        }
+        function addElement(element, dx, dy) {
+            if (paintLeavesBoxes(element))
+                throw new Error('a secret painted outside its boxes');
+            add(element.getBoundingClientRect(), dx, dy);
+            // A field's text may overflow its box: each line box counts too.
+            Array.prototype.forEach.call(element.getClientRects(), function (rect) { add(rect, dx, dy); });
+            // And the text itself wherever it is laid out (a negative indent,
+            // a box too small for it).
+            if (!/^(input|textarea|select)$/.test(element.localName)) {
+                var range = element.ownerDocument.createRange();
+                range.selectNodeContents(element);
+                add(range.getBoundingClientRect(), dx, dy);
+            }
+        }
+        function readDocument(doc, dx, dy, depth) {
+            var roots = [doc].concat(shadowRootsUnder(doc));
+            var count = 0;
+            roots.forEach(function (root) {
+                count += root.querySelectorAll('*').length;
+            });
+            if (count > textSecurityReadLimit)
+                throw new Error('too many elements');
+            roots.forEach(function (root) {
+                Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
+                    addElement(field, dx, dy);
+                    Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
+                        addElement(inside, dx, dy);
+                    });
+                    shadowRootsUnder(field).forEach(function (shadow) {
+                        Array.prototype.forEach.call(shadow.querySelectorAll('*'), function (inside) {
+                            addElement(inside, dx, dy);
+                        });
+                    });
+                });
+                Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
+                    if (textSecured(field))
+                        addElement(field, dx, dy);
+                });
+                Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
+                    if (unreachableHosts.has(element))
+                        addElement(element, dx, dy);
+                });
+                Array.prototype.forEach.call(root.querySelectorAll(frameSelector), function (frame) {
+                    var inner = null;
+                    try {
+                        inner = depth < 8 ? frame.contentDocument : null;
+                    } catch (error) {
+                    }
+                    var rect = frame.getBoundingClientRect();
+                    if (paintMovedAbove(frame))
+                        throw new Error('a frame painted outside its box');
+                    if (!inner || !inner.documentElement || !/^(iframe|frame)$/.test(frame.localName)) {
+                        add(rect, dx, dy);
+                        return;
+                    }
+                    var style = getComputedStyle(frame);
+                    var left = rect.left + frame.clientLeft + (parseFloat(style.paddingLeft) || 0);
+                    var top = rect.top + frame.clientTop + (parseFloat(style.paddingTop) || 0);
+                    readDocument(inner, dx + left, dy + top, depth + 1);
+                });
+            });
+        }
+        try {
+            if (discsUnread())
+                return { whole: true, regions: [] };
+            readDocument(document, 0, 0, 0);
+            return { whole: false, regions: regions };
+        } catch (error) {
+            return { whole: true, regions: [] };
+        }
     }
 
     // Pinning: the element under the pointer is outlined; a click pins it
     // instead of reaching the page. Only the user's own input counts: events
     // a page script makes or dispatches (element.click(), dispatchEvent) are
     // not trusted and neither outline nor pin.
+    // The outline is drawn by Tandrel over the view, from the box told
+    // here: nothing of the page (no attribute, no style, no node) changes
+    // while pinning, so no selector or observer of the page's can react.
     var pinning = false;
     var hovered = null;
+    var toldHover = '';
+    function tellHover() {
+        var bounds = null;
+        if (hovered && hovered.isConnected) {
+            var box = hovered.getBoundingClientRect();
+            bounds = { left: box.left, top: box.top, width: box.width, height: box.height };
+        }
+        var text = JSON.stringify(bounds);
+        if (text === toldHover)
+            return;
+        toldHover = text;
+        post('pinHover', { bounds: bounds });
+    }
     function outline(element) {
-        if (hovered)
-            hovered.style.removeProperty('outline');
         hovered = element;
-        if (hovered)
-            hovered.style.setProperty('outline', '2px solid #d93025', 'important');
+        tellHover();
     }
     document.addEventListener('mouseover', function (event) {
         if (pinning && event.isTrusted)
             outline(event.target);
+    }, true);
+    // The hovered element's box moves with a scroll of any of its scrollers.
+    window.addEventListener('scroll', function () {
+        if (pinning && hovered)
+            requestAnimationFrame(tellHover);
+    }, true);
+    window.addEventListener('resize', function () {
+        if (pinning && hovered)
+            requestAnimationFrame(tellHover);
     }, true);
     document.addEventListener('click', function (event) {
         if (!pinning || !event.isTrusted)
@@ -2712,6 +2872,11 @@
     setInterval(checkDocument, 1000);
 
     window.__tandrel_control = {
+        // Where a picture of `box` may show a secret, as the page is now.
+        pictureSecrets: function (left, top, width, height) {
+            return pictureSecretsWithin({ left: left, top: top, right: left + width, bottom: top + height,
+                                          width: width, height: height });
+        },
         setPinningMode: function (on) {
             checkDocument();
             pinning = !!on;

@@ -14,6 +14,7 @@ class FakeWebPageSnapshotSource final : public WebPageSnapshotSource
 public:
     bool fails = false;
     bool hold = false;
+    QColor fill = Qt::blue;
     QList<QRectF> requests;
 
     QFuture<std::optional<QImage>> takeSnapshot(const QRectF &rect) override
@@ -34,7 +35,7 @@ public:
             std::optional<QImage> image;
             if (!fails && rect.width() >= 1 && rect.height() >= 1) {
                 image = QImage(rect.size().toSize(), QImage::Format_ARGB32);
-                image->fill(Qt::blue);
+                image->fill(fill);
             }
             promise->addResult(image);
             promise->finish();
