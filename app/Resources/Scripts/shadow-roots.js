@@ -1062,7 +1062,6 @@
     // getter (a realm the page reached may lie about itself).
     var frameElementHolder = inWorker ? null : holderOf(window, 'frameElement');
     var frameElementOf = frameElementHolder && describe(frameElementHolder, 'frameElement').get;
-    var containsOf = inWorker ? null : Node.prototype.contains;
     function ownerOf(child) {
         try {
             return frameElementOf ? apply(frameElementOf, child, []) : null;
@@ -1070,18 +1069,25 @@
             return null;
         }
     }
-    // Whether a frame stands in one of the nodes just put in.
+    // Whether a frame stands in one of the nodes just put in, or in a
+    // shadow root inside one (one the parser made with it).
+    var parentOf = inWorker ? null : describe(Node.prototype, 'parentNode').get;
+    var hostOf = inWorker || typeof ShadowRoot !== 'function' ? null : describe(ShadowRoot.prototype, 'host').get;
     function placedIn(nodes) {
         return function (child) {
             var owner = ownerOf(child);
-            if (!owner)
-                return false;
-            for (var i = 0; i < nodes.length; ++i) {
-                try {
-                    if (nodes[i] === owner || apply(containsOf, nodes[i], [owner]))
-                        return true;
-                } catch (error) {
+            for (var at = owner, steps = 0; at && steps < 4096; ++steps) {
+                if (apply(indexOf, nodes, [at]) >= 0)
+                    return true;
+                var up = apply(parentOf, at, []);
+                if (!up && hostOf) {
+                    try {
+                        up = apply(hostOf, at, []);
+                    } catch (error) {
+                        up = null;
+                    }
                 }
+                at = up;
             }
             return false;
         };
