@@ -971,10 +971,8 @@
         }
         // A frame put in by script: the engine tells of it at once, before the
         // script's next line; one the parser puts in, before its next script.
-        // Heard on the window (for a document's own), ahead of any listener
-        // the page may put there to reach the frame first.
         try {
-            apply(addListener, target === realm.document ? realm : target, ['DOMNodeInserted', function (event) {
+            apply(addListener, target, ['DOMNodeInserted', function (event) {
                 var placed = apply(targetOf, event, []);
                 makeEmbeddedFrames(placed);
                 openFramesOf(realm, placedIn([placed]));
