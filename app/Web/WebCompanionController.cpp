@@ -240,6 +240,14 @@ void WebCompanionController::setupWebView()
                 reinterpret_cast<quint32 *>(key.data() + key.size()));
             pageScript.replace(QStringLiteral("__TANDREL_FRAME_KEY__"), QString::fromLatin1(key.toHex()));
             m_page->setWordKey(QString::fromLatin1(key.toHex()));
+            // Another, shared by the mask and the hook in the page's world:
+            // a realm answers with it whether it was opened in time, and no
+            // page script can ask or answer in its place.
+            QByteArray realmKey(32, Qt::Uninitialized);
+            QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(realmKey.data()),
+                reinterpret_cast<quint32 *>(realmKey.data() + realmKey.size()));
+            const QString realmKeyText = QString::fromLatin1(realmKey.toHex());
+            pageScript.replace(QStringLiteral("__TANDREL_REALM_KEY__"), realmKeyText);
             m_pageScriptSource = QString::fromUtf8(channelScript.readAll()) + QLatin1Char('\n') + pageScript;
             makePageScripts();
             // In the page's own world, before the page's scripts: shadow
@@ -248,7 +256,8 @@ void WebCompanionController::setupWebView()
             if (shadowRoots.open(QIODevice::ReadOnly)) {
                 QWebEngineScript script;
                 script.setName(QStringLiteral("tandrel-shadow-roots"));
-                script.setSourceCode(QString::fromUtf8(shadowRoots.readAll()));
+                script.setSourceCode(QString::fromUtf8(shadowRoots.readAll())
+                        .replace(QStringLiteral("__TANDREL_REALM_KEY__"), realmKeyText));
                 script.setInjectionPoint(QWebEngineScript::DocumentCreation);
                 script.setWorldId(QWebEngineScript::MainWorld);
                 script.setRunsOnSubFrames(true);

@@ -76,8 +76,8 @@ TEST_F(BlurUntilConfirmedRealmProofGuiTest, AWrittenFrameIsOpenedBeforeTheWriteR
             const QString written = QStringLiteral(
                 "document.open(); document.write('<body><script>"
                 "document.%1(\\'<iframe%2></iframe>\\');"
-                "var d = Object.getOwnPropertyDescriptor(frames[frames.length - 1], Symbol.for(\\'tandrel-realm-opened\\'));"
-                "document.title = d ? d.value : \\'none\\';"
+                "var a = frames[frames.length - 1].Element.prototype.attachShadow;"
+                "document.title = /native code/.test(Function.prototype.toString.call(a)) ? \\'native\\' : \\'hooked\\';"
                 "<\\/script></body>'); document.close(); 'ok'")
                                         .arg(QLatin1String(route), QString::fromLatin1(source).replace("\"", "\\\""));
             runInPage(written);
@@ -86,7 +86,7 @@ TEST_F(BlurUntilConfirmedRealmProofGuiTest, AWrittenFrameIsOpenedBeforeTheWriteR
                 seen = runInPage(QStringLiteral("document.title"));
                 return !seen.isEmpty() && seen != "start";
             }, 20000));
-            EXPECT_EQ(seen, "early") << route << source;
+            EXPECT_EQ(seen, "hooked") << route << source;
         }
     }
 }

@@ -1333,12 +1333,15 @@
     // found late) lends the page an attachShadow that no one watches: a
     // closed root it makes on any element of any document of the origin is
     // out of every reach. Each realm the page can reach is asked (the
-    // page's world answers by cancelling the event). One that says it was
+    // page's world answers by cancelling the event, whose name holds a key
+    // no page script knows, so none can answer it). One that says it was
     // opened late holds this document whole and blanks its pins for good
     // (the page may keep that realm's attachShadow after the frame is gone);
     // one not opened yet holds it only until a later pass finds it opened.
-    var realmProofWord = 'tandrel-realm-proof';
-    var realmKnownWord = 'tandrel-realm-known';
+    var realmKey = "__TANDREL_REALM_KEY__";
+    var realmKeyMade = /^[0-9a-f]{64}$/.test(realmKey);
+    var realmKnownWord = 'tandrel-realm-known-' + realmKey;
+    var realmEarlyWord = 'tandrel-realm-early-' + realmKey;
     var realmsLate = false;
     function asked(view, word) {
         return !view.dispatchEvent(new Event(word, { cancelable: true }));
@@ -1350,10 +1353,12 @@
         } catch (error) {
             return 'early'; // another origin's: the page cannot reach its realm
         }
+        if (!realmKeyMade)
+            return 'unknown';
         try {
-            if (asked(view, realmProofWord))
-                return 'early';
-            return asked(view, realmKnownWord) ? 'late' : 'unknown';
+            if (!asked(view, realmKnownWord))
+                return 'unknown';
+            return asked(view, realmEarlyWord) ? 'early' : 'late';
         } catch (error) {
             return 'unknown';
         }

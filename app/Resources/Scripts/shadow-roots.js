@@ -6,7 +6,7 @@
 // `shadowRoot` and still says "closed". The same script runs first in every
 // dedicated worker a page starts (`workerNonce` then names its reports, and
 // `workerBase` is the address the page asked for).
-(function tandrelPageWorld(workerNonce, workerBase) {
+(function tandrelPageWorld(workerNonce, workerBase, realmKey) {
     'use strict';
     var inWorker = typeof workerNonce === 'string';
     var apply = Reflect.apply;
@@ -76,32 +76,37 @@
     // document is made, or by its parent the moment the frame was put in.
     // One opened later (found by index, on a later load, by the next
     // animation frame) may already have made roots no one knows of. The
-    // first opener decides, for good; the mask (in its own world) asks each
-    // realm it can reach and holds its document whole while one does not
-    // answer "early".
-    var realmMark = Symbol.for('tandrel-realm-opened');
-    var proofWord = 'tandrel-realm-proof';
-    var knownWord = 'tandrel-realm-known';
+    // first opener (of every copy of this script) decides, for good; the
+    // mask (in its own world) asks each realm it can reach and holds its
+    // document whole while one does not answer "early". The questions are
+    // events whose names hold a key only Tandrel's scripts know: no page
+    // script can listen for them, so none can answer or cancel them, and
+    // the answer lives in this closure, not on the realm.
+    var realmKeyMade = typeof realmKey === 'string' && /^[0-9a-f]{64}$/.test(realmKey);
+    var knownWord = 'tandrel-realm-known-' + realmKey;
+    var earlyWord = 'tandrel-realm-early-' + realmKey;
     var preventDefaultOf = Event.prototype.preventDefault;
+    var dispatchOf = EventTarget.prototype.dispatchEvent;
+    var EventMade = Event;
     var ObserverOf = typeof MutationObserver === 'function' ? MutationObserver : null;
     var observe = ObserverOf && ObserverOf.prototype.observe;
-    function noteOpened(realm, early) {
-        try {
-            if (!describe(realm, realmMark))
-                define(realm, realmMark, { value: early ? 'early' : 'late' });
-        } catch (error) {
-        }
+    function answeredBy(realm, word) {
+        return !apply(dispatchOf, realm, [new EventMade(word, { cancelable: true })]);
     }
-    function answerProofs(realm) {
+    function noteOpened(realm, early) {
+        if (!realmKeyMade)
+            return;
         try {
-            apply(addListener, realm, [proofWord, function (event) {
-                var made = describe(realm, realmMark);
-                if (made && made.value === 'early')
-                    apply(preventDefaultOf, event, []);
-            }, true]);
+            if (answeredBy(realm, knownWord))
+                return;
             apply(addListener, realm, [knownWord, function (event) {
                 apply(preventDefaultOf, event, []);
             }, true]);
+            if (early) {
+                apply(addListener, realm, [earlyWord, function (event) {
+                    apply(preventDefaultOf, event, []);
+                }, true]);
+            }
         } catch (error) {
         }
     }
@@ -120,7 +125,6 @@
         if (apply(isIn, openedRealms, [elementProto]))
             return;
         apply(addTo, openedRealms, [elementProto]);
-        answerProofs(realm);
         var attach = elementProto.attachShadow;
         var nodeOwner = describe(realm.Node.prototype, 'ownerDocument');
         var rootOf = describe(elementProto, 'shadowRoot');
@@ -196,16 +200,20 @@
                 return;
             var shims = {
                 [name]() {
+                    var view = null;
+                    try {
+                        view = apply(viewOf.get, this, []);
+                    } catch (error) {
+                    }
+                    var before = view ? framesIn(view) : [];
                     try {
                         return apply(native.value, this, arguments);
                     } finally {
-                        var view = null;
-                        try {
-                            view = apply(viewOf.get, this, []);
-                        } catch (error) {
+                        if (view) {
+                            openFramesOf(view, function (child) {
+                                return apply(indexOf, before, [child]) < 0;
+                            });
                         }
-                        if (view)
-                            openFramesOf(view, true);
                     }
                 }
             };
@@ -945,11 +953,12 @@
     function watchFramesMadeIn(realm, target) {
         try {
             apply(realm.EventTarget.prototype.addEventListener, target, ['load', function (event) {
-                var frame = event.target;
+                var frame = apply(targetOf, event, []);
                 // Reached by index, which no script of the page's can hook:
                 // an <embed> has no contentWindow either. Only the first,
                 // empty document's load comes before any script of the frame.
-                openFramesOf(realm, firstEmptyDocument(frame));
+                var empty = firstEmptyDocument(frame);
+                openFramesOf(realm, function (child) { return empty && ownerOf(child) === frame; });
                 var reached = null;
                 try {
                     reached = frame && frame.contentWindow;
@@ -963,24 +972,123 @@
         // A frame put in by script: the engine tells of it at once, before the
         // script's next line; one the parser puts in, before its next script.
         try {
-            apply(realm.EventTarget.prototype.addEventListener, target, ['DOMNodeInserted', function () {
-                openFramesOf(realm, true);
+            apply(addListener, target, ['DOMNodeInserted', function (event) {
+                var placed = apply(targetOf, event, []);
+                makeEmbeddedFrames(placed);
+                openFramesOf(realm, placedIn([placed]));
             }, true]);
         } catch (error) {
         }
         try {
             if (ObserverOf)
-                apply(observe, new ObserverOf(function () { openFramesOf(realm, true); }),
-                    [target, { childList: true, subtree: true }]);
+                apply(observe, new ObserverOf(function (records) {
+                    var added = [];
+                    for (var i = 0; i < records.length; ++i) {
+                        var nodes = apply(addedNodesOf, records[i], []);
+                        for (var j = 0; j < apply(nodeCountOf, nodes, []); ++j) {
+                            var node = apply(nodeAt, nodes, [j]);
+                            makeEmbeddedFrames(node);
+                            keep(added, node);
+                        }
+                    }
+                    openFramesOf(realm, placedIn(added));
+                }), [target, { childList: true, subtree: true }]);
         } catch (error) {
         }
     }
-    function openFramesOf(realm, early) {
+    // An <object> or <embed> makes its frame later, in a task of its own,
+    // and tells no one: the page could reach it by index before anything
+    // opened it, or make it at once by asking the element for a property it
+    // does not have. Asked here first, the element makes its frame now, so
+    // it is opened with the rest, before the page's next line.
+    var makeFrameName = 'tandrel' + randomWord();
+    var elementsOf = typeof Element === 'function' ? Element.prototype.querySelectorAll : null;
+    var localNameOf = typeof Element === 'function' ? describe(Element.prototype, 'localName').get : null;
+    function makeEmbeddedFrames(node) {
+        if (!elementsOf || !node || node.nodeType !== 1)
+            return;
         try {
-            for (var i = 0; i < realm.length; ++i)
-                openRootsIn(realm[i], early);
+            var found = [node];
+            var inside = apply(elementsOf, node, ['object, embed']);
+            for (var i = 0; i < apply(nodeCountOf, inside, []); ++i)
+                keep(found, apply(nodeAt, inside, [i]));
+            for (var k = 0; k < found.length; ++k) {
+                var name = apply(localNameOf, found[k], []);
+                if (name === 'object' || name === 'embed')
+                    void found[k][makeFrameName];
+            }
         } catch (error) {
         }
+    }
+    // Opens the realm of each frame of `realm` not opened yet; `madeNow(child)`
+    // says the frame was made by what just happened, before any script of
+    // the page could reach it. Any other frame's realm not yet opened (a
+    // `javascript:` frame's new document, one made in a task of its own) may
+    // have been reached already: it is opened late.
+    function openFramesOf(realm, madeNow) {
+        var children = framesIn(realm);
+        for (var i = 0; i < children.length; ++i) {
+            var early = false;
+            try {
+                early = !!madeNow && madeNow(children[i]);
+            } catch (error) {
+            }
+            openRootsIn(children[i], early);
+        }
+    }
+    // What tells which frames were just made is read with the engine's own
+    // getters: a page that lied here could have a frame it reached long ago
+    // counted as just made.
+    var indexOf = Array.prototype.indexOf;
+    var targetOf = describe(Event.prototype, 'target').get;
+    var addedNodesOf = inWorker ? null : describe(MutationRecord.prototype, 'addedNodes').get;
+    var nodeCountOf = inWorker ? null : describe(NodeList.prototype, 'length').get;
+    var nodeAt = inWorker ? null : NodeList.prototype.item;
+    function keep(list, value) {
+        define(list, list.length, { value: value, writable: true, enumerable: true, configurable: true });
+    }
+    function framesIn(realm) {
+        var children = [];
+        try {
+            for (var i = 0; i < realm.length; ++i)
+                keep(children, realm[i]);
+        } catch (error) {
+        }
+        return children;
+    }
+    // The element a frame's window stands in, read with this realm's own
+    // getter (a realm the page reached may lie about itself).
+    var frameElementHolder = inWorker ? null : holderOf(window, 'frameElement');
+    var frameElementOf = frameElementHolder && describe(frameElementHolder, 'frameElement').get;
+    function ownerOf(child) {
+        try {
+            return frameElementOf ? apply(frameElementOf, child, []) : null;
+        } catch (error) {
+            return null;
+        }
+    }
+    // Whether a frame stands in one of the nodes just put in, or in a
+    // shadow root inside one (one the parser made with it).
+    var parentOf = inWorker ? null : describe(Node.prototype, 'parentNode').get;
+    var hostOf = inWorker || typeof ShadowRoot !== 'function' ? null : describe(ShadowRoot.prototype, 'host').get;
+    function placedIn(nodes) {
+        return function (child) {
+            var owner = ownerOf(child);
+            for (var at = owner, steps = 0; at && steps < 4096; ++steps) {
+                if (apply(indexOf, nodes, [at]) >= 0)
+                    return true;
+                var up = apply(parentOf, at, []);
+                if (!up && hostOf) {
+                    try {
+                        up = apply(hostOf, at, []);
+                    } catch (error) {
+                        up = null;
+                    }
+                }
+                at = up;
+            }
+            return false;
+        };
     }
     // A frame with no address of its own loads its first, empty document as
     // it is put in; any other load is of a document whose scripts ran first.
@@ -1031,7 +1139,7 @@
     // it (an <embed>'s) is opened by the next animation frame at the latest.
     var nextFrame = window.requestAnimationFrame;
     (function openFramesEachFrame() {
-        openFramesOf(window, false);
+        openFramesOf(window, null);
         apply(nextFrame, window, [openFramesEachFrame]);
     })();
     [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
@@ -1051,4 +1159,4 @@
             }
         }.open;
     }
-})();
+})(undefined, undefined, "__TANDREL_REALM_KEY__");
