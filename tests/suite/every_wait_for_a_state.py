@@ -65,7 +65,12 @@ pause as long as its deadline. A condition reading nothing that can change
 (literals, local scalars never written, a temporary made in it, a size that is
 never negative, an `|| true`) is a constant however it is spelt, and a loop
 that only counts (an empty body in C++, `pass` or its own counter in Python)
-is a pause as long as the count takes. The self-test runs these rows for real,
+is a pause as long as the count takes. So is a library's wait under a
+time-out (Qt's waitFor…, tryAcquire or tryLock with a time, try_lock_for) whose
+answer decides nothing: read as waitUntil's, and besides a branch whose arms are
+the same, a choice between the same values, an assertion that holds either
+way, an answer only printed; one that paces a loop looking at a state is a
+pause between looks. The self-test runs these rows for real,
 with the state there and not, and checks the checker against each run.
 
 A child process gets its argument vector. The allowed ways to start one are
@@ -7648,6 +7653,138 @@ def answer_predicate_fixed(expression, constants):
     return None
 
 
+# A library's wait under a time-out (Qt's waitFor…, a semaphore's or a lock's
+# try with a time) is a wait for a state only where its answer decides
+# something, as waitUntil's must; otherwise it is a pause as long as its
+# time-out. Read as answer_read reads, and besides: a branch whose two arms are
+# the same, a choice between the same two values, an assertion that holds
+# either way, a kept answer only printed.
+LIBRARY_WAITS = re.compile(r"(?:\.|->)\s*(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|Connected|"
+                           r"Disconnected|Encrypted)|tryAcquire|tryLock|try_lock_for|try_lock_until)\s*\(")
+LIBRARY_LOGGING = r"(?:qDebug|qInfo|qWarning|qCritical|std\s*::\s*(?:cout|cerr|clog|printf|fprintf|puts)|printf|fprintf|puts|Q_UNUSED)"
+
+
+def library_receiver_start(code, offset):
+    """Where the object a member call at offset is made on begins: `a.b()->c` before `.wait…(`."""
+    index = offset
+    while True:
+        # One link of the chain: a name, then any calls and subscripts on it.
+        while index > 0 and code[index - 1].isspace():
+            index -= 1
+        while index > 0 and code[index - 1] in ")]":
+            closer = code[index - 1]
+            opener = "(" if closer == ")" else "["
+            depth = 0
+            while index > 0:
+                index -= 1
+                depth += {closer: 1, opener: -1}.get(code[index], 0)
+                if depth == 0:
+                    break
+            while index > 0 and code[index - 1].isspace():
+                index -= 1
+        while index > 0 and (code[index - 1].isalnum() or code[index - 1] == "_"):
+            index -= 1
+        link = index
+        while index > 0 and code[index - 1].isspace():
+            index -= 1
+        if code[max(0, index - 2):index] in ("->", "::"):
+            index -= 2
+        elif index > 0 and code[index - 1] == ".":
+            index -= 1
+        else:
+            return link
+
+
+def library_timed(name, arguments):
+    """Whether the call waits up to a time: not at all (0), or without end (-1, none given), is no pause of a length."""
+    arguments = re.sub(r"\s+", "", arguments)
+    if name in ("try_lock_for", "try_lock_until"):
+        return True
+    if name == "tryAcquire":
+        return len(split_top(arguments, ",")) >= 2 and split_top(arguments, ",")[-1] not in ("0", "-1")
+    return arguments not in ("", "0", "-1")
+
+
+def library_arms_alike(code, close):
+    """An if whose body and else are the same statement, past its condition's close."""
+    rest = code[close:]
+    body = re.match(r"\s*(\{(?:[^{}]|\{[^{}]*\})*\}|[^;{}]*;)\s*else\b\s*", rest)
+    if not body:
+        return False
+    other = re.match(r"(\{(?:[^{}]|\{[^{}]*\})*\}|[^;{}]*;)", rest[body.end():])
+    squeeze = lambda t: re.sub(r"\s+", "", t).strip("{}")
+    return other is not None and squeeze(body.group(1)) == squeeze(other.group(1))
+
+
+def printed_into(text):
+    """Whether text, read up to an answer, ends inside a printing call's words or stream: a printing
+    call closed before it (its result compared, then `&&` the wait) prints no answer."""
+    found = list(re.finditer(LIBRARY_LOGGING + r"\b", text))
+    if not found:
+        return False
+    after = text[found[-1].end():]
+    if re.match(r"\s*(?:\(\s*\))?\s*<<", after):
+        return True
+    return after.count("(") > after.count(")")
+
+
+def library_answer_idle(code, start, end, constants):
+    """Why a library wait's answer decides nothing, beyond answer_read: or None."""
+    statement = answer_statement_start(code, start)
+    prefix = code[statement:start]
+    opened = answer_open_call(prefix)
+    if opened is not None and re.search(r"\b(?:if)\s*$", opened) and re.fullmatch(r"\s*!?\s*", prefix[len(opened) + 1:]):
+        close = past_parentheses(code, statement + len(opened))
+        if close == past_parentheses(code, statement + len(opened)) and library_arms_alike(code, close):
+            return "the condition of a branch whose arms are the same"
+    choice = re.match(r"\s*\?((?:[^:;]|::)*?):([^;]*);", code[end:])
+    if choice and re.sub(r"\s+", "", choice.group(1)) == re.sub(r"\s+", "", choice.group(2)):
+        return "a choice between the same two values"
+    if opened is not None and re.search(r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|Q_ASSERT\w*)\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        claim = code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1]
+        if answer_predicate_fixed(claim, constants | {"answer"}) == "a claim that always holds":
+            return "an assertion that holds either way"
+    if opened is None and re.search(LIBRARY_LOGGING + r"\b[^;]*$", prefix) and printed_into(prefix):
+        return "an answer only printed"
+    assigned = re.search(r"\b(\w+)\s*(?:(?<![=!<>])=(?!=)|\{)\s*$", re.sub(r"[!(\s]*$", "", prefix)) if opened is None else None
+    if assigned:
+        name = assigned.group(1)
+        rest = code[end:]
+        uses = [u for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)
+                if not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u.end():])]
+        if uses and all(printed_into(rest[max(0, rest.rfind(";", 0, u.start()) + 1):u.start()]) for u in uses):
+            return "an answer only printed"
+    return None
+
+
+def library_between_looks(code, offset):
+    """A wait as the pause of a loop whose condition looks at a state (a call or a member, not a
+    count): the loop decides, and the pause is between its looks."""
+    around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
+    if not around:
+        return False
+    condition = max(around, key=lambda loop: loop[4])[3]
+    looked = re.sub(r"(?:\b\w+\s*(?:\.|->)\s*)*" + CLOCK_WORDS + r"[^()]*\)?", " ", condition)
+    return re.search(r"\(|\.|->", looked) is not None
+
+
+def library_findings(code, report, constants):
+    for match in LIBRARY_WAITS.finditer(code):
+        end = past_parentheses(code, match.end() - 1)
+        if not library_timed(match.group(1), code[match.end():end - 1]):
+            continue
+        start = library_receiver_start(code, match.start())
+        if library_between_looks(code, match.start()):
+            continue
+        if not answer_read(code, start, end):
+            report(match.start(), f"a {match.group(1)} whose answer decides nothing")
+            continue
+        why = library_answer_idle(code, start, end, constants)
+        if why:
+            report(match.start(), f"a {match.group(1)} with {why}")
+
+
 def answer_cpp(text):
     code, comments, _ = split_cpp(text)
     found = []
@@ -7655,6 +7792,8 @@ def answer_cpp(text):
     report = statement_reporter(code, comments, found)
 
     constants = answer_constants(code)
+    if "library" not in ANSWER_OFF:
+        library_findings(code, report, constants)
     for match in ANSWER_HELPERS.finditer(code):
         if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
                                                                     code[max(0, match.start() - 40):match.start()]):
@@ -7734,6 +7873,10 @@ def answer_findings(text, kind):
 # row waits by the clock when its verdict is the same with the flag file there
 # and not, and it took a while; a row that waits for a state fails without the
 # state, or without the quiet it claims. The checker must agree with each run.
+# Output that is there at once with the flag file (cat prints it), and never comes without it (cat
+# waits on its input). A time-out long enough for cat to start on a loaded machine.
+LIBRARY_ROW_STATE = ("    QStringList read;\n    if (QFile::exists(flag()))\n        read << flag();\n"
+                     "    QProcess p;\n    p.start(QStringLiteral(\"cat\"), read);\n")
 ANSWER_CPP_ROWS = [
     # (what, body of a test, waits by the clock)
     ("a dropped answer on a constant spelt as a comparison",
@@ -7756,6 +7899,18 @@ ANSWER_CPP_ROWS = [
     ("a quiet claim held", "    EXPECT_TRUE(stillTrueAfter(300, [&] { return !QFile::exists(flag()); }));\n", False),
     ("a count written by the condition",
      "    int n = 0;\n    EXPECT_TRUE(waitUntil([&] { n = QFile::exists(flag()) ? 1 : 0; return n == 1; }, 300));\n", False),
+    ("a child's output in an empty branch",
+     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(5000)) {\n    }\n", True),
+    ("a child's output printed only",
+     LIBRARY_ROW_STATE + "    const bool ended = p.waitForReadyRead(5000);\n    qDebug() << ended;\n", True),
+    ("a child's output in a branch whose arms are the same",
+     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(5000))\n        (void)QFile::exists(flag());\n"
+     "    else\n        (void)QFile::exists(flag());\n", True),
+    ("a child's output asserted or true",
+     LIBRARY_ROW_STATE + "    EXPECT_TRUE(p.waitForReadyRead(5000) || true);\n", True),
+    ("a child's output asserted", LIBRARY_ROW_STATE + "    ASSERT_TRUE(p.waitForReadyRead(5000));\n", False),
+    ("a child's output deciding a branch that fails",
+     LIBRARY_ROW_STATE + "    if (!p.waitForReadyRead(5000))\n        FAIL();\n", False),
     ("two answers joined",
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
@@ -7769,6 +7924,8 @@ ANSWER_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QDebug>
+#include <QProcess>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -7859,7 +8016,7 @@ def answer_failures():
                 failures.append(f"{kind} row {what!r}: {'not found' if clock else 'found ' + str(found)}")
             # Found by these rules: with them off, the row is not seen.
             if clock:
-                ANSWER_OFF.update({"dropped", "fixed", "count"})
+                ANSWER_OFF.update({"dropped", "fixed", "count", "library"})
                 AS_READ_OFF.update(AS_READ_RULES)
                 try:
                     if findings_in(text, ".cpp" if kind == "cpp" else ".py"):
