@@ -443,9 +443,18 @@ void reapWhatThisProgramLeaves(const char *program)
         named.push_back(each.pid);
         leftSomething = true;
     }
-    // A process ended by signal a moment ago may still be going.
-    if (!endedBy)
-        waitWhile([] { return !noChildLeft(); }, std::chrono::seconds(2));
+    // What the program's end woke, or a signal ended a moment ago, may still
+    // be going: waited for while any of it is at work, never for a set time.
+    if (!endedBy) {
+        Settling settling;
+        waitWhile([&] {
+            if (noChildLeft())
+                return false;
+            std::vector<pid_t> running = children();
+            std::erase_if(running, processEnding);
+            return !settling.settled(running);
+        }, std::chrono::seconds(settlingLimitSeconds));
+    }
     // Ending one hands its own children here, and a fork chain hands on a new
     // link as each ends: look until the kernel says no child is left.
     const auto start = std::chrono::steady_clock::now();

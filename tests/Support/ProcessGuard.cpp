@@ -71,6 +71,19 @@ std::vector<pid_t> stillRunning(const std::string &entry, pid_t spare)
     return running;
 }
 
+// The program is gone, so every descriptor it held is closed and what
+// listened on one is woken: what then ends on its own is no leftover, however
+// long a loaded machine takes to run it. Waits until all of it rests.
+void settleAfter(const std::string &entry, pid_t spare)
+{
+    Settling settling;
+    const auto start = std::chrono::steady_clock::now();
+    // clock: the deadline of the state looked for inside
+    while (!settling.settled(stillRunning(entry, spare))
+        && std::chrono::steady_clock::now() - start < std::chrono::seconds(settlingLimitSeconds))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
+}
+
 // Names every process still carrying entry to the run's reaper: the program
 // ended and left them running. Looked at before any is ended, so that none
 // goes unnamed.
@@ -78,13 +91,6 @@ void reportLeftovers(const std::string &entry, pid_t spare)
 {
     if (registry < 0)
         return;
-    // What is still running 2 s after the program ended is left running (as
-    // the reaper counts what left the marks behind); what ends by itself
-    // before is no leftover.
-    const auto start = std::chrono::steady_clock::now();
-    // clock: the deadline of the state looked for inside
-    while (!stillRunning(entry, spare).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // clock: between looks, bounded
     for (pid_t pid : stillRunning(entry, spare)) {
         LeftoverReport report;
         report.key = registryKey;
@@ -120,6 +126,69 @@ std::string threadsEnvironment(pid_t pid)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a thread of the process itself runs, waits for the processor, or
+// is held in the kernel; and the children of each of its threads, in found.
+bool threadsAtWork(pid_t pid, std::vector<pid_t> &found)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR *tasks = ::opendir(folder.c_str());
+    if (!tasks)
+        return false;
+    bool atWork = false;
+    while (const dirent *task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string thread = "task/" + std::string(task->d_name) + "/";
+        const std::string stat = procFile(pid, (thread + "stat").c_str());
+        const auto close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'R' || stat[close + 2] == 'D'))
+            atWork = true;
+        const std::string children = procFile(pid, (thread + "children").c_str());
+        const char *at = children.c_str();
+        char *end = nullptr;
+        for (long child = std::strtol(at, &end, 10); end != at; child = std::strtol(at, &end, 10)) {
+            found.push_back(pid_t(child));
+            at = end;
+        }
+    }
+    ::closedir(tasks);
+    return atWork;
+}
+
+} // namespace
+
+bool processAtWork(pid_t pid)
+{
+    // A process waiting for its own child (a fork it waits on, a program it
+    // runs) is at work while that child is.
+    std::vector<pid_t> tree { pid };
+    for (size_t at = 0; at < tree.size() && at < 4096; ++at) {
+        if (threadsAtWork(tree[at], tree))
+            return true;
+    }
+    return false;
+}
+
+bool Settling::settled(std::vector<pid_t> running)
+{
+    std::sort(running.begin(), running.end());
+    if (running.empty())
+        return true;
+    // A wake-up happens at once, but a look at many processes is no single
+    // moment: one woken by another's end after it was looked at is seen at
+    // work on the next look.
+    if (std::any_of(running.begin(), running.end(), processAtWork)) {
+        m_quietBefore = false;
+        return false;
+    }
+    const bool again = m_quietBefore && running == m_quiet;
+    m_quiet = std::move(running);
+    m_quietBefore = true;
+    return again;
+}
 
 bool processEnding(pid_t pid)
 {
@@ -266,14 +335,20 @@ void closeAllBut(std::vector<int> kept)
             continue;
         // A byte is stop(). The end of the pipe alone is the guarded process
         // gone, or only its exec (the pipe closes on exec): the pidfd tells.
-        if (got > 0 || ended < 0) {
-            asked = got > 0 && stop == ProcessGuard::Stop::onPurpose;
+        // Stopped by the program's own exit, the guard still waits for its
+        // end: until then the program holds what its helpers wait on.
+        if (got > 0 && stop == ProcessGuard::Stop::onPurpose) {
+            asked = true;
             break;
         }
+        if (ended < 0)
+            break;
         count = 1;
     }
-    if (!asked)
+    if (!asked) {
+        settleAfter(entry, guarded);
         reportLeftovers(entry, guarded);
+    }
     endEveryCarrier(entry, guarded);
     // Removed here, not by a program run for it: a program would carry the
     // mark, and whoever ends its leftovers would end it too.
@@ -357,6 +432,7 @@ void ProcessGuard::start(const std::string &entry, const std::string &folder, St
     m_stop = stopped[1];
     m_done = done[0];
     m_owner = ::getpid();
+    m_stopping = stopping;
 }
 
 void ProcessGuard::stop()
@@ -370,9 +446,10 @@ void ProcessGuard::stop()
     ::close(m_stop);
     m_stop = -1;
     // The guard is no child of this process: its end is seen as the end of
-    // the pipe only it holds.
+    // the pipe only it holds. At the program's end it is not waited for: it
+    // waits for that end itself, and the run's reaper waits for it.
     char ignored;
-    while (::read(m_done, &ignored, 1) < 0 && errno == EINTR) { }
+    while (m_stopping == Stop::onPurpose && ::read(m_done, &ignored, 1) < 0 && errno == EINTR) { }
     ::close(m_done);
     m_done = -1;
 }

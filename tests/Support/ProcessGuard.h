@@ -34,13 +34,15 @@ public:
     // the program exits) or a fixture ending what it started on purpose.
     enum class Stop { onPurpose, programsEnd };
     void start(const std::string &entry, const std::string &folder = {}, Stop stopping = Stop::onPurpose);
-    // Has the guard do its work now and waits for it.
+    // Has the guard do its work now and waits for it; stopped as the program
+    // ends (programsEnd), the guard waits for that end itself.
     void stop();
 
 private:
     int m_stop = -1;
     int m_done = -1;
     pid_t m_owner = 0;
+    Stop m_stopping = Stop::onPurpose;
 };
 
 // Gives this test program a mark of its own in the environment every process
@@ -94,6 +96,31 @@ void registerGuardsWith(int socket, const RegistryKey &key);
 // sent to it (the kernel marks every thread of a process a fatal signal
 // reached with SIGKILL), so that nothing can keep it from ending.
 bool processEnding(pid_t pid);
+
+// Whether the process is still at work on its own: a thread of it, or of a
+// process descending from it, runs or waits for the processor (R), or is held
+// in the kernel (D). What the end of
+// a program woke (a socket or pipe whose other end closed, a parent's death
+// signal) is runnable from that moment until it has acted on it.
+bool processAtWork(pid_t pid);
+
+// Whether what still runs after a program ended has come to rest: every
+// process gone, or none of them at work, on two looks in a row over the same
+// processes. What ends on its own after the program (helpers that end once
+// its sockets close) is waited for; what sleeps on was left running.
+class Settling
+{
+public:
+    bool settled(std::vector<pid_t> running);
+
+private:
+    std::vector<pid_t> m_quiet;
+    bool m_quietBefore = false;
+};
+
+// How long a process still at work is waited for before it is named: one
+// that never rests (a loop left spinning) is a leftover too.
+inline constexpr int settlingLimitSeconds = 60;
 
 // /proc/<pid>/cmdline with spaces between the words; for a zombie leader whose
 // threads run, its name in brackets.

@@ -25,8 +25,10 @@
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <string>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -957,4 +959,168 @@ TEST(NothingLeftRunningTest, AForkThatExitsLeavesTheProgramsGuardAlone)
     EXPECT_TRUE(running(pid_t(marked.processId())));
     marked.kill();
     ASSERT_TRUE(marked.waitForFinished(30000));
+}
+
+namespace {
+
+// A link of helpers that end once their program is gone, as the web engine's
+// do once the browser's socket closes: each reads descriptor 3 (its maker's
+// socket) to its end, then does what its word says: "work" (2.2 s of its
+// own processor time, and then a file saying it ended on its own), "exit" (at
+// once), or "rest" (sleeps on: left running). The words after its own are
+// the links it starts, each on a socket of its own.
+int windsDown(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string word = argv[1];
+    const std::string ended = argv[2];
+    // The next link is the program's, not this helper's: this helper's own
+    // guard would end it when this one ends, before the program's is asked.
+    ::unsetenv(("TANDREL_TEST_PROGRAM_" + std::to_string(::getpid())).c_str());
+    if (argc > 3) {
+        int link[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0)
+            return 2;
+        const pid_t next = ::fork();
+        if (next == 0) {
+            ::dup2(link[1], 3);
+            std::vector<char *> words { argv[0] };
+            for (int at = 3; at < argc; ++at)
+                words.push_back(argv[at]);
+            words.push_back(nullptr);
+            // exec: this program again, with the words it was given
+            ::execv("/proc/self/exe", words.data());
+            ::_exit(127);
+        }
+        ::close(link[1]);
+    }
+    char buffer[64];
+    // clock: no time-out, the end of the maker's socket is the state waited for
+    for (ssize_t got = 1; got != 0 && (got > 0 || errno == EINTR);)
+        got = ::read(3, buffer, sizeof buffer);
+    if (word == "rest") {
+        // clock: sleeps on past its program's end, the leftover to be named
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        return 0;
+    }
+    if (word == "work") {
+        timespec start {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        // clock: its own processor time, longer than any fixed grace, however
+        // slowly a loaded machine hands it out
+        const auto spent = [&](const timespec &now) { return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000; };
+        for (timespec now = start; spent(now) < 2200; ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now)) { }
+        QFile file(QString::fromStdString(ended));
+        if (!file.open(QIODevice::WriteOnly))
+            return 2;
+    }
+    return 0;
+}
+TANDREL_TEST_HELPER("winds-down", windsDown);
+
+// Run only by the test below: starts the helpers its environment names, on a
+// socket this program holds until it ends, marked or not.
+TEST(NothingLeftRunningTest, DISABLED_LeavesHelpersThatEndOnTheirOwn)
+{
+    const QStringList words = qEnvironmentVariable("TANDREL_TEST_WIND").split(QLatin1Char(' '));
+    const bool marked = qgetenv("TANDREL_TEST_WIND_MARKED") == "1";
+    const std::string ended = qEnvironmentVariable("TANDREL_TEST_WIND_ENDED").toStdString();
+    std::vector<std::string> arguments { "/proc/self/exe" };
+    for (const QString &word : words) {
+        arguments.push_back(word.toStdString());
+        arguments.push_back(ended + "." + std::to_string(arguments.size() / 2));
+    }
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entries = leftEnvironment(marked, "winds-down");
+    std::vector<char *> envp;
+    for (std::string &entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int link[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link), 0);
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        ::dup2(link[1], 3);
+        // exec: this program again, with fixed words made above
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(helper, 0);
+    ::close(link[1]);
+    // link[0] stays open until this program ends: its end is what the helpers wait for.
+}
+
+} // namespace
+
+// What a test program's helpers end on their own once it is gone (the web
+// engine's zygotes end once the browser's socket closes) is no leftover, however
+// long it takes to get the processor; what rests there instead is named, marked
+// or not, and whether it was the first link or the last.
+TEST(NothingLeftRunningTest, WhatEndsOnItsOwnAfterTheProgramIsNoLeftover)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Row
+    {
+        const char *words;
+        bool marked;
+        bool leftover;
+    };
+    const Row rows[] = {
+        { "work", true, false },
+        { "work", false, false },
+        { "exit work", true, false },
+        { "exit work", false, false },
+        { "rest", true, true },
+        { "rest", false, true },
+        { "exit rest", true, true },
+        { "work rest", false, true },
+    };
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const Row &row : rows) {
+        auto run = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDREL_TEST_WIND"), QString::fromLatin1(row.words));
+        environment.insert(QStringLiteral("TANDREL_TEST_WIND_MARKED"), row.marked ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("TANDREL_TEST_WIND_ENDED"), folder.filePath(QString::number(runs.size())));
+        run->setProcessEnvironment(environment);
+        // clock: each run ends on its own; its end is the state waited for below
+        run->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=NothingLeftRunningTest.DISABLED_LeavesHelpersThatEndOnTheirOwn"),
+                QStringLiteral("--gtest_also_run_disabled_tests") });
+        runs.push_back(std::move(run));
+    }
+    for (size_t at = 0; at < runs.size(); ++at) {
+        const Row &row = rows[at];
+        QProcess &run = *runs[at];
+        SCOPED_TRACE(std::string(row.words) + (row.marked ? ", marked" : ", unmarked"));
+        ASSERT_TRUE(waitUntil([&] { return run.state() == QProcess::NotRunning; }, 180000));
+        const std::string said = run.readAllStandardError().toStdString();
+        const QString ended = folder.filePath(QString::number(at));
+        const QStringList words = QString::fromLatin1(row.words).split(QLatin1Char(' '));
+        for (qsizetype link = 0; link < words.size(); ++link) {
+            const QString mine = ended + QLatin1Char('.') + QString::number(link + 1);
+            if (words[link] == QLatin1String("work")) {
+                EXPECT_TRUE(QFile::exists(mine)) << "link " << link << " did not end on its own: " << said;
+            }
+            // Named by its own words: a link's command line holds the words of the links after it too.
+            const std::string own = ": /proc/self/exe " + words[link].toStdString() + " " + mine.toStdString();
+            const auto at = said.find(own);
+            const bool named = at != std::string::npos && said.rfind("left running: pid ", at) != std::string::npos
+                && (at + own.size() == said.size() || said[at + own.size()] == ' ' || said[at + own.size()] == '\n');
+            EXPECT_EQ(named, words[link] == QLatin1String("rest")) << "link " << link << ": " << said;
+        }
+        EXPECT_EQ(run.exitCode() != 0, row.leftover) << said;
+        EXPECT_EQ(said.find("left running") != std::string::npos, row.leftover) << said;
+        std::vector<pid_t> left = runningWith(ended + QStringLiteral(".1"));
+        for (pid_t pid : runningWith(ended + QStringLiteral(".2")))
+            left.push_back(pid);
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
+        EXPECT_TRUE(left.empty()) << "still running after its run ended";
+    }
 }
