@@ -519,6 +519,81 @@ def printed_beside_wrong(checker):
     return wrong
 
 
+# Library waits whose answer reaches a decision, or seems to: each drawn with a twin, and whether it
+# decides worked out here by running the arithmetic both ways, never by the checker's reading.
+IDLE_COUNTS = ["int(3)", "std::min(3, 4)", "std::max(1, 2)", "static_cast<int>(2)", "QString(\"ab\").size()", "std::abs(-3)",
+               "names.size()", "3"]
+IDLE_WAITS = ["p.waitForReadyRead({ms})", "p.waitForFinished({ms})", "p.waitForStarted({ms})",
+              "p.waitForBytesWritten({ms})"]
+IDLE_COMPARISONS = {"EQ": lambda a, b: a == b, "NE": lambda a, b: a != b, "LT": lambda a, b: a < b,
+                    "LE": lambda a, b: a <= b, "GT": lambda a, b: a > b, "GE": lambda a, b: a >= b}
+IDLE_SPELLINGS = {"1": 1, "1u": 1, "1L": 1, "true": 1, "2": 2, "0": 0, "0u": 0, "false": 0, "int(1)": 1}
+
+
+def idle_answer_decoys(seed, count):
+    """(body, whether the answer decides) for count library waits drawn from seed."""
+    chance = random.Random(f"idle answers {seed}")
+    made = []
+    while len(made) < count:
+        wait = chance.choice(IDLE_WAITS).format(ms=chance.choice([3000, 4000, 5000]))
+        kind = chance.choice(["count", "claim", "either", "same", "overwritten", "scope", "choice", "switch", "address",
+                              "arms"])
+        if kind == "count":
+            bound = chance.choice(IDLE_COUNTS)
+            made.append((f"    for (int i = 0; i < {bound}; ++i)\n        {wait};\n", False))
+            made.append((f"    for (int i = 0; i < {bound} && !p.atEnd(); ++i)\n        {wait};\n", True))
+        elif kind == "claim":
+            name, compare = chance.choice(sorted(IDLE_COMPARISONS.items()))
+            limit = chance.randint(-2, 2)
+            outcomes = {compare(answer, limit) for answer in (0, 1)}
+            made.append((f"    EXPECT_{name}(int({wait}), {limit});\n", len(outcomes) == 2))
+        elif kind == "either":
+            left, right = chance.randint(0, 3), chance.randint(0, 3)
+            name, compare = chance.choice([("==", lambda a, b: a == b), (">", lambda a, b: a > b), ("<", lambda a, b: a < b)])
+            joined = chance.choice(["||", "&&"])
+            other = compare(left, right)
+            decides = not other if joined == "||" else other
+            made.append((f"    EXPECT_TRUE({wait} {joined} {left} {name} {right});\n", decides))
+        elif kind == "same":
+            name = chance.choice(["EQ", "LE", "GE"])
+            made.append((f"    EXPECT_{name}({wait}, {wait});\n", False))
+            made.append((f"    EXPECT_EQ({wait}, true);\n", True))
+        elif kind == "overwritten":
+            made.append((f"    bool ok = {wait};\n    ok = true;\n    EXPECT_TRUE(ok);\n", False))
+            made.append((f"    bool ok = {wait};\n    EXPECT_TRUE(ok);\n    ok = true;\n", True))
+        elif kind == "scope":
+            made.append((f"    bool ok = {wait};\n    qDebug() << ok;\n}}\nTEST(Idle, Other)\n{{\n    bool ok = true;\n"
+                         f"    ASSERT_TRUE(ok);\n", False))
+            made.append((f"    bool ok = {wait};\n    qDebug() << ok;\n    ASSERT_TRUE(ok);\n", True))
+        elif kind == "choice":
+            first, second = chance.choice(sorted(IDLE_SPELLINGS)), chance.choice(sorted(IDLE_SPELLINGS))
+            made.append((f"    const int x = {wait} ? {first} : {second};\n    EXPECT_EQ(x, 1);\n",
+                         IDLE_SPELLINGS[first] != IDLE_SPELLINGS[second]))
+        elif kind == "switch":
+            made.append((f"    switch ({wait}) {{\n    default:\n        break;\n    }}\n", False))
+            made.append((f"    switch (int({wait})) {{\n    case 0:\n        FAIL();\n        break;\n    default:\n"
+                         f"        break;\n    }}\n", True))
+        elif kind == "address":
+            made.append((f"    std::invoke(&QProcess::{wait.split('.')[1].split('(')[0]}, p, 3000);\n", False))
+        else:
+            a, b = chance.sample(["one", "two", "done", "seen"], 2)
+            made.append((f"    if ({wait}) {{ int {a} = 1; (void){a}; }} else {{ int {b} = 1; (void){b}; }}\n", False))
+            made.append((f"    if ({wait}) {{ int {a} = 1; (void){a}; }} else {{ FAIL(); }}\n", True))
+    return made[:count]
+
+
+def idle_answers_wrong(checker, seed, count=60):
+    """The drawn library waits the checker judges wrongly: one whose answer decides nothing is a pause."""
+    wrong = []
+    for body, decides in idle_answer_decoys(seed, count):
+        text = ("#include <QProcess>\n#include <QDebug>\n#include <QString>\n#include <QStringList>\n#include <algorithm>\n"
+                "#include <cstdlib>\n#include <functional>\n#include <gtest/gtest.h>\nTEST(Idle, Answer)\n{\n"
+                "    QStringList names{\"a\", \"b\"};\n    QProcess p;\n    p.start(\"cat\", {});\n" + body + "}\n")
+        if bool(checker.findings_in(text, "DecoyTest.cpp")) == decides:
+            wrong.append(f"  {'flagged' if decides else 'missed'}: {' '.join(body.split())}\n")
+    return wrong
+
+
 def spelt_runs(made, scratch):
     """Each decoy that waits, run for real: {index: milliseconds it took by its own clock, or why it did not run}."""
     root = pathlib.Path(scratch)
@@ -800,6 +875,9 @@ def main(argv):
     checker = load_checker()
     if wrong := printed_beside_wrong(checker):
         print("every_wait_for_a_state.py is wrong about a print beside a library wait:\n" + "".join(wrong), end="")
+        return 1
+    if wrong := idle_answers_wrong(checker, options.seed):
+        print("every_wait_for_a_state.py is wrong about a library wait's answer:\n" + "".join(wrong), end="")
         return 1
     made = decoys(options.seed, options.count)
     spelt = spelt_decoys(options.seed, options.spelt)

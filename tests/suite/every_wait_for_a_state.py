@@ -7577,7 +7577,7 @@ def answer_read(code, start, end):
         if not assigned:
             return False
         name = assigned.group(1)
-        rest = code[end:]
+        rest = code[end:answer_kept_until(code, name, end)]
         uses = [u.start() for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)]
         return any(not re.search(r"(?:Q_UNUSED\s*\(|\(\s*void\s*\)|std\s*::\s*ignore\s*=)\s*$", rest[max(0, u - 30):u])
                    and not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u + len(name):]) for u in uses)
@@ -7593,6 +7593,50 @@ def answer_read(code, start, end):
     call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
     # An argument of another call, or a part in parentheses: read where the whole is.
     return answer_read(code, statement + call.start() if call else paren, close)
+
+
+def answer_block_end(code, offset):
+    """Where the innermost block holding offset closes (the end of the code when none does)."""
+    depth = 0
+    for index in range(offset - 1, -1, -1):
+        ch = code[index]
+        if ch == "}":
+            depth += 1
+        elif ch == "{":
+            if depth:
+                depth -= 1
+            else:
+                return past_braces(code, index)
+    return len(code)
+
+
+def past_braces(code, opening):
+    """Just past the brace that closes the one at opening."""
+    depth = 0
+    for index in range(opening, len(code)):
+        depth += {"{": 1, "}": -1}.get(code[index], 0)
+        if depth == 0:
+            return index + 1
+    return len(code)
+
+
+def answer_kept_until(code, name, end):
+    """Where an answer kept in name from end on stops being the answer: the end of its block (a later
+    name alike in another test is another variable), or a write of its own statement at the same depth
+    that does not read it (a write in a branch may not happen)."""
+    limit = answer_block_end(code, end)
+    for write in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*=(?!=)", code[end:limit]):
+        at = end + write.start()
+        between = code[end:at]
+        if between.count("{") != between.count("}"):
+            continue
+        if not re.search(r"[;{}]\s*$", code[:at]):
+            continue
+        statement_end = code.find(";", at)
+        if statement_end < 0 or re.search(r"(?<![\w.>])" + re.escape(name) + r"\b", code[at + write.end() - write.start():statement_end]):
+            continue
+        return at
+    return limit
 
 
 def answer_constants(code):
@@ -7660,7 +7704,7 @@ def answer_predicate_fixed(expression, constants):
 # the same, a choice between the same two values, an assertion that holds
 # either way, a kept answer only printed.
 LIBRARY_WAITS = re.compile(r"(?:\.|->)\s*(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|Connected|"
-                           r"Disconnected|Encrypted)|tryAcquire|tryLock|try_lock_for|try_lock_until)\s*\(")
+                           r"Disconnected|Encrypted)|tryAcquire|tryLock|try_lock_for|try_lock_until|try_lock_shared_for|try_lock_shared_until)\s*\(")
 LIBRARY_LOGGING = r"(?:qDebug|qInfo|qWarning|qCritical|std\s*::\s*(?:cout|cerr|clog|printf|fprintf|puts)|printf|fprintf|puts|Q_UNUSED)"
 
 
@@ -7698,7 +7742,7 @@ def library_receiver_start(code, offset):
 def library_timed(name, arguments):
     """Whether the call waits up to a time: not at all (0), or without end (-1, none given), is no pause of a length."""
     arguments = re.sub(r"\s+", "", arguments)
-    if name in ("try_lock_for", "try_lock_until"):
+    if name in ("try_lock_for", "try_lock_until", "try_lock_shared_for", "try_lock_shared_until"):
         return True
     if name == "tryAcquire":
         return len(split_top(arguments, ",")) >= 2 and split_top(arguments, ",")[-1] not in ("0", "-1")
@@ -7712,8 +7756,18 @@ def library_arms_alike(code, close):
     if not body:
         return False
     other = re.match(r"(\{(?:[^{}]|\{[^{}]*\})*\}|[^;{}]*;)", rest[body.end():])
-    squeeze = lambda t: re.sub(r"\s+", "", t).strip("{}")
-    return other is not None and squeeze(body.group(1)) == squeeze(other.group(1))
+    return other is not None and library_arm_shape(body.group(1)) == library_arm_shape(other.group(1))
+
+
+def library_arm_shape(arm):
+    """An arm with its spaces taken out and the names it declares itself numbered: arms that differ
+    only by what they call their own locals do the same."""
+    arm = re.sub(r"\s+", " ", arm).strip().strip("{}").strip()
+    declared = re.findall(r"\b(?:bool|int|long|short|unsigned|char|double|float|auto|size_t|qsizetype|qint64|QString|"
+                          r"QByteArray|QStringList)\s*[&*]?\s+(\w+)\s*[={;(]", arm)
+    for number, name in enumerate(dict.fromkeys(declared)):
+        arm = re.sub(r"(?<![\w.>])" + re.escape(name) + r"\b", f"local{number}_", arm)
+    return re.sub(r"\s+", "", arm)
 
 
 def printed_into(text):
@@ -7728,11 +7782,117 @@ def printed_into(text):
     return after.count("(") > after.count(")")
 
 
+# What an assertion claims of its two arguments, as a comparison.
+LIBRARY_CLAIMS = {"EQ": "==", "NE": "!=", "LT": "<", "LE": "<=", "GT": ">", "GE": ">="}
+
+
+def library_value(expression):
+    """The value a C++ expression of literals and one `answer` (a yes or no) has, as a Python function
+    of the answer; None where anything else is in it."""
+    e = " " + re.sub(r"\s+", " ", expression) + " "
+    e = re.sub(r"\bstatic_cast\s*<[^<>]*>\s*\(", "(", e)
+    e = re.sub(r"\b(?:bool|int|long|unsigned|short|char|qint64|qint32|quint64|quint32|qsizetype|size_t|double|float)\s*\(", "(", e)
+    e = re.sub(r"\(\s*(?:bool|int|long|unsigned|short|char|qint64|qsizetype|size_t|double|float)\s*\)", " ", e)
+    e = re.sub(r"\b(\d+(?:\.\d*)?)[uUlLfF]+\b", r"\1", e)
+    e = re.sub(r"\btrue\b", " 1 ", re.sub(r"\bfalse\b", " 0 ", e))
+    e = e.replace("&&", " and ").replace("||", " or ")
+    e = re.sub(r"!(?!=)", " not ", e)
+    words = set(re.findall(r"[A-Za-z_]\w*", e)) - {"and", "or", "not", "answer"}
+    if words or re.search(r"[^\w\s().+\-*/%<>=!]", e) or re.search(r"(?<![=!<>])=(?!=)", e):
+        return None
+    try:
+        code = compile(e.strip(), "<claim>", "eval")
+    except (SyntaxError, ValueError):
+        return None
+
+    def value(answer):
+        try:
+            return eval(code, {"__builtins__": {}}, {"answer": answer})
+        except Exception:
+            return None
+    return value
+
+
+def library_either_way(expression):
+    """For an expression of the answer: "holds" when it is true whatever the answer, "fails" when
+    false whatever it, else None."""
+    value = library_value(expression)
+    if value is None:
+        return None
+    results = [value(answer) for answer in (0, 1)]
+    if any(result is None for result in results):
+        return None
+    if all(bool(result) for result in results):
+        return "holds"
+    if not any(bool(result) for result in results):
+        return "fails"
+    return None
+
+
+def library_claim(opened, arguments):
+    """The claim an assertion makes, as one C++ expression, or None."""
+    macro = re.search(r"\b(?:EXPECT|ASSERT)_(TRUE|FALSE|EQ|NE|LT|LE|GT|GE)\s*$|\b(QVERIFY2?|QCOMPARE|Q_ASSERT)\s*$", opened)
+    if not macro:
+        return None
+    parts = split_top(arguments, ",")
+    kind = macro.group(1) or macro.group(2)
+    if kind in ("TRUE", "QVERIFY", "QVERIFY2", "Q_ASSERT"):
+        return parts[0]
+    if kind == "FALSE":
+        return "!(" + parts[0] + ")"
+    if len(parts) < 2:
+        return None
+    return "(" + parts[0] + ")" + LIBRARY_CLAIMS.get(kind, "==") + "(" + parts[1] + ")"
+
+
+def library_claim_opened(prefix):
+    """The call or head whose parentheses hold the answer, past casts and grouping around it."""
+    opened = answer_open_call(prefix)
+    while opened is not None and re.search(r"(?:\bstatic_cast\s*<[^<>]*>|\b(?:bool|int|long|unsigned|short|qint64|qsizetype|"
+                                           r"size_t|double|float)|[^\w\s]|^)\s*$", opened):
+        opened = answer_open_call(opened)
+    return opened
+
+
 def library_answer_idle(code, start, end, constants):
-    """Why a library wait's answer decides nothing, beyond answer_read: or None."""
+    """Why a library wait's answer decides nothing, beyond answer_read: or None. Its answer decides
+    only where a yes and a no can go different ways."""
     statement = answer_statement_start(code, start)
     prefix = code[statement:start]
     opened = answer_open_call(prefix)
+    opened = library_claim_opened(prefix)
+    if opened is not None and re.search(r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|QCOMPARE|Q_ASSERT\w*)\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        arguments = code[statement + len(opened) + 1:close - 1]
+        parts = [re.sub(r"\s+", "", part) for part in split_top(arguments, ",")]
+        kind = re.search(r"_(EQ|NE|LT|LE|GT|GE)\s*$|(QCOMPARE)\s*$", opened)
+        if kind and len(parts) >= 2 and parts[0] == parts[1]:
+            return "an assertion of a value against itself"
+        claim = library_claim(opened, code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1])
+        either = library_either_way(claim) if claim is not None else None
+        if either == "holds":
+            return "an assertion that holds either way"
+        if either == "fails":
+            return "an assertion that fails either way"
+    if opened is not None and re.search(r"\b(?:if|while)\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        condition = code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1]
+        if library_either_way(condition) is not None:
+            return "a condition that goes the same way either way"
+    opened = answer_open_call(prefix)
+    if opened is not None and re.search(r"\bswitch\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        body = re.match(r"\s*\{", code[close:])
+        if body and not re.search(r"\bcase\b", code[close:past_braces(code, close + body.end() - 1)]):
+            return "a switch with no case"
+    choice = re.match(r"\s*\)?\s*\?((?:[^:;]|::)*?):([^;]*);", code[end:])
+    if choice:
+        other = split_top(choice.group(2), ",")[0]
+        while other.count(")") > other.count("("):
+            other = other[:other.rfind(")")]
+        taken = [library_value(arm) for arm in (choice.group(1), other)]
+        if all(taken) and taken[0](0) is not None and taken[0](0) == taken[1](0):
+            return "a choice between the same two values"
     if opened is not None and re.search(r"\b(?:if)\s*$", opened) and re.fullmatch(r"\s*!?\s*", prefix[len(opened) + 1:]):
         close = past_parentheses(code, statement + len(opened))
         if close == past_parentheses(code, statement + len(opened)) and library_arms_alike(code, close):
@@ -7748,14 +7908,28 @@ def library_answer_idle(code, start, end, constants):
     if opened is None and re.search(LIBRARY_LOGGING + r"\b[^;]*$", prefix) and printed_into(prefix):
         return "an answer only printed"
     assigned = re.search(r"\b(\w+)\s*(?:(?<![=!<>])=(?!=)|\{)\s*$", re.sub(r"[!(\s]*$", "", prefix)) if opened is None else None
-    if assigned:
-        name = assigned.group(1)
-        rest = code[end:]
-        uses = [u for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)
-                if not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u.end():])]
-        if uses and all(printed_into(rest[max(0, rest.rfind(";", 0, u.start()) + 1):u.start()]) for u in uses):
-            return "an answer only printed"
+    if assigned and library_kept_only_printed(code, assigned.group(1), end, 0):
+        return "an answer only printed"
     return None
+
+
+def library_kept_only_printed(code, name, end, depth):
+    """Whether the answer kept in name from end on is only printed: each use in its block, before a
+    write replaces it, goes to a print, or into another variable whose uses only print it."""
+    rest = code[end:answer_kept_until(code, name, end)]
+    uses = [u for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)
+            if not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u.end():])]
+    if not uses:
+        return False
+    for use in uses:
+        before = rest[max(0, rest.rfind(";", 0, use.start()) + 1, rest.rfind("{", 0, use.start()) + 1):use.start()]
+        if printed_into(before):
+            continue
+        copied = re.match(r"\s*(?:const\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", before)
+        if depth < 3 and copied and library_kept_only_printed(code, copied.group(1), end + rest.find(";", use.end()), depth + 1):
+            continue
+        return False
+    return True
 
 
 def library_between_looks(code, offset):
@@ -7764,12 +7938,39 @@ def library_between_looks(code, offset):
     around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
     if not around:
         return False
-    condition = max(around, key=lambda loop: loop[4])[3]
+    loop = max(around, key=lambda loop: loop[4])
+    condition = library_looks_of(loop, code)
     looked = re.sub(r"(?:\b\w+\s*(?:\.|->)\s*)*" + CLOCK_WORDS + r"[^()]*\)?", " ", condition)
     return re.search(r"\(|\.|->", looked) is not None
 
 
+def library_looks_of(loop, code):
+    """A loop's condition without its counts: a part that compares a name the loop steps (in its
+    head or its body) with anything, a call's answer included, counts turns and looks at no state."""
+    _, kind, head, condition, start, end = loop
+    stepped_in = (split_top(head, ";")[2] if kind == "for" and len(split_top(head, ";")) == 3 else "") + " " + \
+        condition + " " + code[start:end]
+    stepped = set(re.findall(r"(?:\+\+|--)\s*(\w+)\b|\b(\w+)\s*(?:\+\+|--|[-+]=)", stepped_in))
+    names = {a or b for a, b in stepped} - {""}
+    parts = []
+    for part in re.split(r"&&|\|\|", condition):
+        bare = re.sub(r"\s+", " ", part).strip().strip("()").strip()
+        counted = any(re.fullmatch(r"(?:\+\+|--)?\s*" + re.escape(n) + r"\s*(?:\+\+|--)?\s*(?:<=?|>=?|!=)\s*.+", bare) or
+                      re.fullmatch(r".+(?:<=?|>=?|!=)\s*(?:\+\+|--)?\s*" + re.escape(n) + r"\s*(?:\+\+|--)?", bare) or
+                      re.fullmatch(r"(?:\+\+|--)?\s*" + re.escape(n) + r"\s*(?:\+\+|--)?", bare) for n in names)
+        if not counted:
+            parts.append(part)
+    return " && ".join(parts)
+
+
+LIBRARY_WAIT_ADDRESS = re.compile(r"&\s*(?:\w+\s*::\s*)+(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|"
+                                  r"Connected|Disconnected|Encrypted)|tryAcquire|tryLock\w*|try_lock\w*|try_acquire\w*)\b")
+
+
 def library_findings(code, report, constants):
+    # Called through a member pointer or std::invoke, the call and its answer are out of sight: fail closed.
+    for match in LIBRARY_WAIT_ADDRESS.finditer(code):
+        report(match.start(), f"a {match.group(1)} taken by its address, whose answer cannot be followed")
     for match in LIBRARY_WAITS.finditer(code):
         end = past_parentheses(code, match.end() - 1)
         if not library_timed(match.group(1), code[match.end():end - 1]):
