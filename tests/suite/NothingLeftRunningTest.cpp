@@ -990,6 +990,7 @@ int windsDown(int argc, char **argv)
                 words.push_back(argv[at]);
             words.push_back(nullptr);
             // exec: this program again, with the words it was given
+            // clock: the next link, ended by its own maker's end, the state the guard and the reaper wait for
             ::execv("/proc/self/exe", words.data());
             ::_exit(127);
         }
@@ -1007,9 +1008,8 @@ int windsDown(int argc, char **argv)
     if (word == "work") {
         timespec start {};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-        // clock: its own processor time, longer than any fixed grace, however
-        // slowly a loaded machine hands it out
         const auto spent = [&](const timespec &now) { return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000; };
+        // clock: its own processor time, longer than any fixed grace, however slowly a loaded machine hands it out
         for (timespec now = start; spent(now) < 2200; ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now)) { }
         QFile file(QString::fromStdString(ended));
         if (!file.open(QIODevice::WriteOnly))
@@ -1046,6 +1046,7 @@ TEST(NothingLeftRunningTest, DISABLED_LeavesHelpersThatEndOnTheirOwn)
     if (helper == 0) {
         ::dup2(link[1], 3);
         // exec: this program again, with fixed words made above
+        // clock: the first link, ended by this program's end, the state the guard and the reaper wait for
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
