@@ -1002,7 +1002,7 @@ int windsDown(int argc, char **argv)
         got = ::read(3, buffer, sizeof buffer);
     if (word == "rest") {
         // clock: sleeps on past its program's end, the leftover to be named
-        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::seconds(14));
         return 0;
     }
     if (word == "work") {

@@ -7621,9 +7621,14 @@ def past_braces(code, opening):
 
 
 def answer_kept_until(code, name, end):
-    """Where an answer kept in name from end on stops being the answer: the end of its block (a later
-    name alike in another test is another variable), or a write of its own statement at the same depth
-    that does not read it (a write in a branch may not happen)."""
+    """Where an answer kept in name from end on stops being the answer. A name declared by the
+    statement that keeps it lives to the end of its block (a later name alike in another test is
+    another variable), or to a write of its own statement at the same depth that does not read it
+    (a write in a branch may not happen); one declared before (a member, an outer local) may be read
+    anywhere after."""
+    statement = answer_statement_start(code, end)
+    if not re.search(r"[\w>*&]\s+" + re.escape(name) + r"\s*(?:=|\{)", code[statement:end]):
+        return len(code)
     limit = answer_block_end(code, end)
     for write in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*=(?!=)", code[end:limit]):
         at = end + write.start()
