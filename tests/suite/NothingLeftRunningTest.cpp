@@ -1017,6 +1017,7 @@ int windsDown(int argc, char **argv)
     }
     return 0;
 }
+// clock: the links rest or spend their processor time past the program's end, the state the guard and the reaper judge
 TANDREL_TEST_HELPER("winds-down", windsDown);
 
 // Run only by the test below: starts the helpers its environment names, on a
