@@ -65,8 +65,8 @@ QSet<QString> packagesHolding(const QString &library)
     dpkg.start(QStringLiteral("dpkg"), { QStringLiteral("-S"), QStringLiteral("*/") + library });
     if (!dpkg.waitForStarted(30000))
         return {};
-    if (dpkg.state() != QProcess::NotRunning)
-        dpkg.waitForFinished(60000);
+    if (dpkg.state() != QProcess::NotRunning && !dpkg.waitForFinished(60000))
+        return {};
     QSet<QString> packages;
     for (const QString &line : QString::fromUtf8(dpkg.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QStringLiteral(": /"));

@@ -728,8 +728,10 @@ QStringList unsafeHtml(const QStringList &documents)
         }
         reader.write(document.toUtf8());
         reader.closeWriteChannel();
-        if (reader.state() != QProcess::NotRunning)
-            reader.waitForFinished(60000);
+        if (reader.state() != QProcess::NotRunning && !reader.waitForFinished(60000)) {
+            ADD_FAILURE() << "cmark-gfm did not finish";
+            return {};
+        }
         html << QString::fromUtf8(reader.readAllStandardOutput());
     }
     return html;

@@ -42,21 +42,7 @@ void forward(int signal)
 
 std::string commandLine(pid_t pid)
 {
-    std::string line = procFile(pid, "cmdline");
-    while (!line.empty() && line.back() == '\0')
-        line.pop_back();
-    for (char &c : line) {
-        if (c == '\0')
-            c = ' ';
-    }
-    if (line.empty()) {
-        // A zombie leader whose threads still run has no command line left.
-        line = procFile(pid, "comm");
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        line = "[" + line + "]";
-    }
-    return line;
+    return processCommandLine(pid);
 }
 
 // Fields of /proc/<pid>/stat after the command: state, parent, group, session.
@@ -282,11 +268,21 @@ void waitWhile(Keep keep, std::chrono::seconds limit)
 // kernel says the program itself sent it and it carries the key only the
 // program holds: a leftover can neither open this socket through /proc nor
 // send on it as the program.
-void readRegistered(int registry, pid_t program, const RegistryKey &key, std::vector<StartedProcess> &guards)
+// Also the leftovers a guard names once the program is gone, each kept once
+// by its pid, in leftovers.
+struct Leftover
+{
+    pid_t pid = 0;
+    std::string commandLine;
+};
+
+void readRegistered(int registry, pid_t program, const RegistryKey &key, std::vector<StartedProcess> &guards,
+    std::vector<Leftover> &leftovers)
 {
     for (;;) {
-        GuardRegistration registration;
-        iovec data { &registration, sizeof registration };
+        // Room for either kind; each is copied out once its size says which it is.
+        alignas(LeftoverReport) unsigned char received[std::max(sizeof(LeftoverReport), sizeof(GuardRegistration))];
+        iovec data { received, sizeof received };
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
         msghdr message = {};
         message.msg_iov = &data;
@@ -299,9 +295,23 @@ void readRegistered(int registry, pid_t program, const RegistryKey &key, std::ve
         if (got < 0)
             return;
         const cmsghdr *header = CMSG_FIRSTHDR(&message);
+        // A guard's report counts from whoever sends it: naming more never
+        // hides a leftover.
+        if (got == ssize_t(sizeof(LeftoverReport)) && !(message.msg_flags & MSG_TRUNC)) {
+            LeftoverReport report;
+            std::memcpy(&report, received, sizeof report);
+            if (report.key != key || report.tag != LeftoverReport {}.tag)
+                continue;
+            const std::string line(report.commandLine.data(), strnlen(report.commandLine.data(), report.commandLine.size()));
+            if (std::none_of(leftovers.begin(), leftovers.end(), [&](const Leftover &each) { return each.pid == report.pid; }))
+                leftovers.push_back({ report.pid, line });
+            continue;
+        }
+        GuardRegistration registration;
         if (got != ssize_t(sizeof registration) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || !header
             || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_CREDENTIALS)
             continue;
+        std::memcpy(&registration, received, sizeof registration);
         ucred sender;
         std::memcpy(&sender, CMSG_DATA(header), sizeof sender);
         if (sender.pid == program && registration.key == key && registration.guard.pid > 0 && registration.guard.started > 0)
@@ -343,10 +353,23 @@ bool anyGuardRunning(const std::vector<StartedProcess> &guards)
 
 } // namespace
 
+namespace {
+
+// A run that cannot be watched would pass whatever it leaves: it fails here,
+// saying why, rather than go on unwatched.
+[[noreturn]] void reaperFailed(const char *program, const char *what, int error)
+{
+    std::fprintf(stderr, "%s: cannot watch what this run leaves (%s: %s)\n", program, what, std::strerror(error));
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+} // namespace
+
 void reapWhatThisProgramLeaves(const char *program)
 {
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
-        return; // Leftovers are then found by their mark alone.
+        reaperFailed(program, "PR_SET_CHILD_SUBREAPER", errno);
     const pid_t reaper = ::getpid();
     // Blamed on this run only if it was whole when the run began.
     const bool nullDeviceWhole = nullDeviceBroken().empty();
@@ -354,19 +377,17 @@ void reapWhatThisProgramLeaves(const char *program)
     // look, but never a socket; and each datagram carries its sender's pid.
     int registry[2];
     if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, registry) != 0)
-        return;
+        reaperFailed(program, "socketpair", errno);
     const int passCredentials = 1;
     RegistryKey key {};
-    if (::setsockopt(registry[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0
-        || ::getrandom(key.data(), key.size(), 0) != ssize_t(key.size())) {
-        ::close(registry[0]);
-        ::close(registry[1]);
-        return;
-    }
+    if (::setsockopt(registry[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0)
+        reaperFailed(program, "SO_PASSCRED", errno);
+    if (::getrandom(key.data(), key.size(), 0) != ssize_t(key.size()))
+        reaperFailed(program, "getrandom", errno);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
-        return;
+        reaperFailed(program, "fork", errno);
     if (child == 0) {
         ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
         // Killed with the reaper (ctest's time-out kills only the process it started).
@@ -396,8 +417,8 @@ void reapWhatThisProgramLeaves(const char *program)
     // handed here too; known by the pid and start time each was registered
     // with, never by a name.
     std::vector<StartedProcess> guards;
-    readRegistered(registry[0], child, key, guards);
-    ::close(registry[0]);
+    std::vector<Leftover> reported;
+    readRegistered(registry[0], child, key, guards, reported);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
@@ -405,12 +426,35 @@ void reapWhatThisProgramLeaves(const char *program)
     }
     forwardedTo = 0;
     // Asked to end, they get the grace a process ended by signal gets.
-    waitWhile([&] { return anyGuardRunning(guards); }, std::chrono::seconds(endedBy ? 2 : 150));
-    // A process ended by signal a moment ago may still be going.
-    if (!endedBy)
-        waitWhile([] { return !noChildLeft(); }, std::chrono::seconds(2));
+    // What they find left running they report here before they end it.
+    // No registration counts any more: the program's pid is free for another.
+    const pid_t noProgram = -1;
+    waitWhile([&] {
+        readRegistered(registry[0], noProgram, key, guards, reported);
+        return anyGuardRunning(guards);
+    }, std::chrono::seconds(endedBy ? 2 : 150));
+    readRegistered(registry[0], noProgram, key, guards, reported);
+    ::close(registry[0]);
     bool leftSomething = false;
     std::vector<pid_t> named;
+    // Ended by a guard or not, what the program left running fails it by name.
+    for (const Leftover &each : reported) {
+        std::fprintf(stderr, "%s: left running: pid %d: %s\n", program, int(each.pid), each.commandLine.c_str());
+        named.push_back(each.pid);
+        leftSomething = true;
+    }
+    // What the program's end woke, or a signal ended a moment ago, may still
+    // be going: waited for while any of it is at work, never for a set time.
+    if (!endedBy) {
+        Settling settling;
+        waitWhile([&] {
+            if (noChildLeft())
+                return false;
+            std::vector<pid_t> running = children();
+            std::erase_if(running, processEnding);
+            return !settling.settled(running);
+        }, std::chrono::seconds(settlingLimitSeconds));
+    }
     // Ending one hands its own children here, and a fork chain hands on a new
     // link as each ends: look until the kernel says no child is left.
     const auto start = std::chrono::steady_clock::now();

@@ -25,8 +25,10 @@
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <string>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,8 +337,8 @@ std::vector<pid_t> runningCommand(const QString &command)
 // A process that leaves by any way out of the test's tree with every mark
 // dropped is still found by ancestry: the program (or the guarded script)
 // fails naming it, and it is ended. Its twin, which keeps the marks, is ended
-// by the guard and fails nothing. The listed escapes, and a day's draw of
-// escapes in wrappings, run at once.
+// by the guard, and fails its run by name all the same. The listed escapes,
+// and a day's draw of escapes in wrappings, run at once.
 TEST(NothingLeftRunningTest, WhatLeavesTheTreeIsNamedAndEnded)
 {
     const QString guarded = QStringLiteral(TANDREL_BINARY_DIR "/tests/tandrel_test_guarded");
@@ -396,8 +398,8 @@ TEST(NothingLeftRunningTest, WhatLeavesTheTreeIsNamedAndEnded)
         ASSERT_TRUE(waitUntil([&] { return each.run->state() == QProcess::NotRunning; }, 120000));
         const QString said = QString::fromUtf8(each.run->readAllStandardError());
         const bool named = said.contains(QStringLiteral("left running")) && said.contains(each.leaves);
-        EXPECT_EQ(named, each.dropsMarks) << said.toStdString();
-        EXPECT_EQ(each.run->exitCode() != 0, each.dropsMarks) << said.toStdString();
+        EXPECT_TRUE(named) << (each.dropsMarks ? "marks dropped: " : "marks kept: ") << said.toStdString();
+        EXPECT_NE(each.run->exitCode(), 0) << said.toStdString();
         const auto left = runningCommand(each.leaves);
         for (pid_t pid : left)
             ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
@@ -706,3 +708,421 @@ TEST(NothingLeftRunningTest, TheSuiteCheckCountsAZombieLeaderWhoseThreadRuns)
 }
 
 } // namespace
+
+namespace {
+
+// How the probe below leaves a process running.
+enum class Route {
+    fork, // a child never waited for
+    doubleFork, // a grandchild whose parent is gone
+    daemon, // daemon(3): a fork, setsid and a fork
+    threadLeader, // a leader that exited while its thread runs on
+    shellBackground, // sh -c '… &'
+    shellSetsid, // sh -c 'setsid -f …'
+    python, // python3 forking, leaving its session and forking again
+    startDetached, // QProcess::startDetached
+};
+constexpr Route routes[] = { Route::fork, Route::doubleFork, Route::daemon, Route::threadLeader, Route::shellBackground,
+    Route::shellSetsid, Route::python, Route::startDetached };
+const char *const routeNames[] = { "fork", "double fork", "daemon", "thread leader", "sh -c &", "sh -c setsid -f",
+    "python3 double fork", "QProcess::startDetached" };
+
+// When in the probe's run it leaves it.
+enum class When { beforeLastAssertion, afterLastAssertion, atExit };
+const char *const whenNames[] = { "before the test's last assertion", "after it", "as the program exits" };
+
+// The environment the left process gets: this one's, with every mark of the
+// suite taken out when it is to leave unmarked.
+std::vector<std::string> leftEnvironment(bool marked, const char *helper)
+{
+    std::vector<std::string> entries;
+    for (char **entry = environ; *entry; ++entry) {
+        if (!marked && std::strncmp(*entry, "TANDREL_TEST_", 13) == 0)
+            continue;
+        if (std::strncmp(*entry, "TANDREL_TEST_HELPER=", 20) == 0)
+            continue;
+        entries.emplace_back(*entry);
+    }
+    if (helper)
+        entries.push_back(std::string("TANDREL_TEST_HELPER=") + helper);
+    return entries;
+}
+
+// Starts what the probe leaves: made before any fork, so that between fork
+// and exec only what is safe in a program with threads runs.
+void leaveByRoute()
+{
+    const QByteArray route = qgetenv("TANDREL_TEST_LEAVE_ROUTE");
+    const bool marked = qgetenv("TANDREL_TEST_LEAVE_MARKED") == "1";
+    // clock: the process left behind, the state the reaper and the guard must name
+    const std::string seconds = qgetenv("TANDREL_TEST_LEAVE_SECONDS").toStdString();
+    const Route chosen = routes[route.toInt()];
+    if (chosen == Route::startDetached) {
+        QProcess detached;
+        // clock: the process left behind, the state the reaper and the guard must name
+        detached.setProgram(QStringLiteral("sleep"));
+        // clock: its length, past the run's end
+        detached.setArguments({ QString::fromStdString(seconds) });
+        QProcessEnvironment environment;
+        for (const std::string &entry : leftEnvironment(marked, nullptr)) {
+            const auto equals = entry.find('=');
+            // clock: this program's own environment handed on, the suite's marks taken out or not
+            environment.insert(QString::fromStdString(entry.substr(0, equals)), QString::fromStdString(entry.substr(equals + 1)));
+        }
+        detached.setProcessEnvironment(environment);
+        qint64 pid = 0;
+        // clock: detached on purpose; the process left is the state looked for
+        if (detached.startDetached(&pid))
+            std::printf("LEFT %lld\n", static_cast<long long>(pid));
+        std::fflush(stdout);
+        return;
+    }
+    std::vector<std::string> entries = leftEnvironment(marked, chosen == Route::threadLeader ? "thread-outlives-main" : nullptr);
+    std::vector<char *> envp;
+    for (std::string &entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words;
+    switch (chosen) {
+    case Route::threadLeader:
+        words = { "/proc/self/exe" };
+        break;
+    case Route::shellBackground:
+        // clock: the process left behind, the state the reaper and the guard must name
+        words = { "/bin/sh", "-c", "sleep \"$1\" </dev/null >/dev/null 2>&1 &", "sh", seconds };
+        break;
+    case Route::shellSetsid:
+        // clock: the process left behind, as above
+        words = { "/bin/sh", "-c", "setsid -f sleep \"$1\" </dev/null >/dev/null 2>&1", "sh", seconds };
+        break;
+    case Route::python:
+        // clock: the process left behind, as above
+        words = { "python3", "-c",
+            "import os, sys\nif os.fork() == 0:\n    os.setsid()\n    if os.fork() == 0:\n"
+            "        os.execvp('sleep', ['sleep', sys.argv[1]])\n",
+            seconds };
+        break;
+    default:
+        // clock: the process left behind, as above
+        words = { "sleep", seconds };
+        break;
+    }
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int told[2];
+    if (::pipe2(told, O_CLOEXEC) != 0)
+        return;
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(told[0]);
+        if (chosen == Route::doubleFork && ::fork() != 0)
+            ::_exit(0);
+        if (chosen == Route::daemon && ::daemon(0, 0) != 0)
+            ::_exit(1);
+        const pid_t self = ::getpid();
+        (void)!::write(told[1], &self, sizeof self);
+        // exec: a fixed program and words made above, no shell line from outside
+        // clock: the process left behind, the state the reaper and the guard must name
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(told[1]);
+    pid_t left = 0;
+    while (::read(told[0], &left, sizeof left) < 0 && errno == EINTR) { }
+    ::close(told[0]);
+    // The forks between end at once; the one left is no child to wait for.
+    if (chosen == Route::doubleFork || chosen == Route::daemon)
+        while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) { }
+    // A shell or python exits once its own child is on its way.
+    if (chosen == Route::shellBackground || chosen == Route::shellSetsid || chosen == Route::python)
+        while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) { }
+    else if (left > 0)
+        std::printf("LEFT %d\n", int(left));
+    std::fflush(stdout);
+}
+
+// Run only by the test below, as a test that leaves what it is told, when it is told.
+TEST(NothingLeftRunningTest, DISABLED_LeavesByRoute)
+{
+    const When when = When(qEnvironmentVariableIntValue("TANDREL_TEST_LEAVE_WHEN"));
+    if (when == When::atExit)
+        std::atexit(leaveByRoute);
+    if (when == When::beforeLastAssertion)
+        leaveByRoute();
+    EXPECT_TRUE(qEnvironmentVariableIsSet("TANDREL_TEST_LEAVE_ROUTE"));
+    if (when == When::afterLastAssertion)
+        leaveByRoute();
+}
+
+std::vector<pid_t> runningWith(const QString &word)
+{
+    std::vector<pid_t> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number && running(pid) && QString::fromStdString(commandLine(pid)).split(QLatin1Char(' ')).contains(word))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Every process a test program leaves running when it ends fails it, named
+// with its command line, whatever way it was left by, with the suite's marks
+// or without, before the test's last assertion, after it, or as the program
+// exits; and it is ended. Every route runs marked and unmarked, each at a
+// time drawn from the day's seed, and a few more drawn whole, all at once.
+TEST(NothingLeftRunningTest, EveryLeftoverFailsItsRunByName)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty()) << "setsid is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) << "python3 is not installed";
+    const quint32 seed = quint32(QDate::currentDate().toJulianDay());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator draw(seed);
+    struct Case
+    {
+        int route;
+        bool marked;
+        When when;
+        QString seconds;
+        std::unique_ptr<QProcess> run;
+    };
+    std::vector<Case> cases;
+    const quint32 base = 5000000 + QRandomGenerator::global()->bounded(1000000u);
+    auto add = [&](int route, bool marked, When when) {
+        cases.push_back({ route, marked, when, QString::number(base + quint32(cases.size())), {} });
+    };
+    for (int route = 0; route < int(std::size(routes)); ++route) {
+        for (bool marked : { true, false })
+            add(route, marked, When(draw.bounded(3)));
+    }
+    for (int drawn = 0; drawn < 4; ++drawn)
+        add(draw.bounded(int(std::size(routes))), draw.bounded(2) == 1, When(draw.bounded(3)));
+    for (Case &each : cases) {
+        each.run = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDREL_TEST_LEAVE_ROUTE"), QString::number(each.route));
+        environment.insert(QStringLiteral("TANDREL_TEST_LEAVE_MARKED"), each.marked ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("TANDREL_TEST_LEAVE_WHEN"), QString::number(int(each.when)));
+        environment.insert(QStringLiteral("TANDREL_TEST_LEAVE_SECONDS"), each.seconds);
+        each.run->setProcessEnvironment(environment);
+        // clock: each run ends on its own; its end is the state waited for below
+        each.run->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=NothingLeftRunningTest.DISABLED_LeavesByRoute"),
+                QStringLiteral("--gtest_also_run_disabled_tests") });
+    }
+    for (Case &each : cases) {
+        SCOPED_TRACE(std::string(routeNames[each.route]) + (each.marked ? ", marked, " : ", unmarked, ") + whenNames[int(each.when)]);
+        ASSERT_TRUE(waitUntil([&] { return each.run->state() == QProcess::NotRunning; }, 120000));
+        const QString said = QString::fromUtf8(each.run->readAllStandardError());
+        const QString out = QString::fromUtf8(each.run->readAllStandardOutput());
+        const qsizetype at = out.indexOf(QStringLiteral("LEFT "));
+        const QString pid = at < 0 ? QString() : out.mid(at + 5).section(QLatin1Char('\n'), 0, 0).trimmed();
+        const bool threadLeader = routes[each.route] == Route::threadLeader;
+        ASSERT_TRUE(!threadLeader || !pid.isEmpty()) << out.toStdString();
+        // A zombie leader has no command line left: its pid names it.
+        // clock: the command line looked for in what the run said, no wait
+        const QString names = threadLeader ? QStringLiteral("left running: pid %1:").arg(pid)
+                                           : QStringLiteral("sleep %1").arg(each.seconds);
+        EXPECT_TRUE(said.contains(QStringLiteral("left running")) && said.contains(names)) << said.toStdString();
+        EXPECT_NE(each.run->exitCode(), 0) << said.toStdString();
+        std::vector<pid_t> left = runningWith(each.seconds);
+        if (threadLeader && running(pid_t(pid.toInt())))
+            left.push_back(pid_t(pid.toInt()));
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
+        EXPECT_TRUE(left.empty()) << "still running after its run ended";
+    }
+}
+
+} // namespace
+
+// A fork of a test program that exits runs the statics' destructors, the
+// program's guard's among them: only the process that started the guard stops
+// it, so what the program itself still runs is neither named nor ended.
+TEST(NothingLeftRunningTest, AForkThatExitsLeavesTheProgramsGuardAlone)
+{
+    QProcess marked;
+    // clock: lives through the fork's exit, the state looked at after it
+    marked.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    ASSERT_TRUE(marked.waitForStarted(30000));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    // clock: the fork's exit, which runs every destructor before it ends
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // A guard the fork stopped has done its work before the fork's exit returned.
+    EXPECT_TRUE(running(pid_t(marked.processId())));
+    marked.kill();
+    ASSERT_TRUE(marked.waitForFinished(30000));
+}
+
+namespace {
+
+// A link of helpers that end once their program is gone, as the web engine's
+// do once the browser's socket closes: each reads descriptor 3 (its maker's
+// socket) to its end, then does what its word says: "work" (2.2 s of its
+// own processor time, and then a file saying it ended on its own), "exit" (at
+// once), or "rest" (sleeps on: left running). The words after its own are
+// the links it starts, each on a socket of its own.
+int windsDown(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string word = argv[1];
+    const std::string ended = argv[2];
+    // The next link is the program's, not this helper's: this helper's own
+    // guard would end it when this one ends, before the program's is asked.
+    ::unsetenv(("TANDREL_TEST_PROGRAM_" + std::to_string(::getpid())).c_str());
+    if (argc > 3) {
+        int link[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0)
+            return 2;
+        const pid_t next = ::fork();
+        if (next == 0) {
+            ::dup2(link[1], 3);
+            std::vector<char *> words { argv[0] };
+            for (int at = 3; at < argc; ++at)
+                words.push_back(argv[at]);
+            words.push_back(nullptr);
+            // exec: this program again, with the words it was given
+            // clock: the next link, ended by its own maker's end, the state the guard and the reaper wait for
+            ::execv("/proc/self/exe", words.data());
+            ::_exit(127);
+        }
+        ::close(link[1]);
+    }
+    char buffer[64];
+    // clock: no time-out, the end of the maker's socket is the state waited for
+    for (ssize_t got = 1; got != 0 && (got > 0 || errno == EINTR);)
+        got = ::read(3, buffer, sizeof buffer);
+    if (word == "rest") {
+        // clock: sleeps on past its program's end, the leftover to be named
+        std::this_thread::sleep_for(std::chrono::seconds(14));
+        return 0;
+    }
+    if (word == "work") {
+        timespec start {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        const auto spent = [&](const timespec &now) { return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000; };
+        // clock: its own processor time, longer than any fixed grace, however slowly a loaded machine hands it out
+        for (timespec now = start; spent(now) < 2200; ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now)) { }
+        QFile file(QString::fromStdString(ended));
+        if (!file.open(QIODevice::WriteOnly))
+            return 2;
+    }
+    return 0;
+}
+// clock: the links rest or spend their processor time past the program's end, the state the guard and the reaper judge
+TANDREL_TEST_HELPER("winds-down", windsDown);
+
+// Run only by the test below: starts the helpers its environment names, on a
+// socket this program holds until it ends, marked or not.
+TEST(NothingLeftRunningTest, DISABLED_LeavesHelpersThatEndOnTheirOwn)
+{
+    const QStringList words = qEnvironmentVariable("TANDREL_TEST_WIND").split(QLatin1Char(' '));
+    const bool marked = qgetenv("TANDREL_TEST_WIND_MARKED") == "1";
+    const std::string ended = qEnvironmentVariable("TANDREL_TEST_WIND_ENDED").toStdString();
+    std::vector<std::string> arguments { "/proc/self/exe" };
+    for (const QString &word : words) {
+        arguments.push_back(word.toStdString());
+        arguments.push_back(ended + "." + std::to_string(arguments.size() / 2));
+    }
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entries = leftEnvironment(marked, "winds-down");
+    std::vector<char *> envp;
+    for (std::string &entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int link[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link), 0);
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        ::dup2(link[1], 3);
+        // exec: this program again, with fixed words made above
+        // clock: the first link, ended by this program's end, the state the guard and the reaper wait for
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(helper, 0);
+    ::close(link[1]);
+    // link[0] stays open until this program ends: its end is what the helpers wait for.
+}
+
+} // namespace
+
+// What a test program's helpers end on their own once it is gone (the web
+// engine's zygotes end once the browser's socket closes) is no leftover, however
+// long it takes to get the processor; what rests there instead is named, marked
+// or not, and whether it was the first link or the last.
+TEST(NothingLeftRunningTest, WhatEndsOnItsOwnAfterTheProgramIsNoLeftover)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Row
+    {
+        const char *words;
+        bool marked;
+        bool leftover;
+    };
+    const Row rows[] = {
+        { "work", true, false },
+        { "work", false, false },
+        { "exit work", true, false },
+        { "exit work", false, false },
+        { "rest", true, true },
+        { "rest", false, true },
+        { "exit rest", true, true },
+        { "work rest", false, true },
+    };
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const Row &row : rows) {
+        auto run = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TANDREL_TEST_WIND"), QString::fromLatin1(row.words));
+        environment.insert(QStringLiteral("TANDREL_TEST_WIND_MARKED"), row.marked ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("TANDREL_TEST_WIND_ENDED"), folder.filePath(QString::number(runs.size())));
+        run->setProcessEnvironment(environment);
+        // clock: each run ends on its own; its end is the state waited for below
+        run->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=NothingLeftRunningTest.DISABLED_LeavesHelpersThatEndOnTheirOwn"),
+                QStringLiteral("--gtest_also_run_disabled_tests") });
+        runs.push_back(std::move(run));
+    }
+    for (size_t at = 0; at < runs.size(); ++at) {
+        const Row &row = rows[at];
+        QProcess &run = *runs[at];
+        SCOPED_TRACE(std::string(row.words) + (row.marked ? ", marked" : ", unmarked"));
+        ASSERT_TRUE(waitUntil([&] { return run.state() == QProcess::NotRunning; }, 180000));
+        const std::string said = run.readAllStandardError().toStdString();
+        const QString ended = folder.filePath(QString::number(at));
+        const QStringList words = QString::fromLatin1(row.words).split(QLatin1Char(' '));
+        for (qsizetype link = 0; link < words.size(); ++link) {
+            const QString mine = ended + QLatin1Char('.') + QString::number(link + 1);
+            if (words[link] == QLatin1String("work")) {
+                EXPECT_TRUE(QFile::exists(mine)) << "link " << link << " did not end on its own: " << said;
+            }
+            // Named by its own words: a link's command line holds the words of the links after it too.
+            const std::string own = ": /proc/self/exe " + words[link].toStdString() + " " + mine.toStdString();
+            const auto at = said.find(own);
+            const bool named = at != std::string::npos && said.rfind("left running: pid ", at) != std::string::npos
+                && (at + own.size() == said.size() || said[at + own.size()] == ' ' || said[at + own.size()] == '\n');
+            EXPECT_EQ(named, words[link] == QLatin1String("rest")) << "link " << link << ": " << said;
+        }
+        EXPECT_EQ(run.exitCode() != 0, row.leftover) << said;
+        EXPECT_EQ(said.find("left running") != std::string::npos, row.leftover) << said;
+        std::vector<pid_t> left = runningWith(ended + QStringLiteral(".1"));
+        for (pid_t pid : runningWith(ended + QStringLiteral(".2")))
+            left.push_back(pid);
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL); // this test's own leftovers, ended by pid
+        EXPECT_TRUE(left.empty()) << "still running after its run ended";
+    }
+}

@@ -23,6 +23,10 @@ another program named ctest, undumpable so its
 environment cannot be read), must be named by
 nothing_left_running.py, as `make test` runs them.
 
+Last, waits_decide.py's X11 window: a test name ground, against the window on
+the days and commit it is written on, to sort past what a day's budget
+reaches, must come within reach on later days and commits.
+
 usage: checks_attacked.py [--seed N] [--count N] [--spelt N]     (exit 1 naming each decoy missed)
 """
 
@@ -70,6 +74,11 @@ CPP_WAITS = [
     "loop.exec()",
     "alarm(1), pause()",
     "nanosleep(&due, nullptr)",
+    # A library's wait under a time-out whose answer decides nothing: a pause as long.
+    "if (process.waitForFinished({ms})) {{ }}",
+    "(void)!socket.waitForReadyRead({ms})",
+    "std::printf(\"%d\\n\", int(process.waitForStarted({ms})))",
+    "process.waitForBytesWritten({ms}) ? void() : void()",
 ]
 CPP_PLAIN = ["++count", "values.push_back({ms})", "(void)QFile::exists(path)"]
 
@@ -488,6 +497,103 @@ def twice_defined(made):
     return sorted(twice)
 
 
+# Library waits where a printing call stands in the same statement: flagged only when the answer
+# itself goes to the print (True), not when the print is done before the answer decides (False).
+PRINTED_BESIDE = [
+    ('const bool ok = std::printf("waiting\\n") > 0 && p.waitForReadyRead(5000);\n    ASSERT_TRUE(ok);', False),
+    ('const bool ok = p.waitForReadyRead(5000);\n    EXPECT_TRUE(std::printf("x") >= 0 && ok);', False),
+    ('std::printf("%d\\n", int(p.waitForReadyRead(5000)));', True),
+    ('qDebug() << p.waitForReadyRead(5000);', True),
+    ('const bool ok = p.waitForReadyRead(5000);\n    qDebug() << ok;', True),
+]
+
+
+def printed_beside_wrong(checker):
+    """The rows of PRINTED_BESIDE the checker judges wrongly."""
+    wrong = []
+    for body, printed in PRINTED_BESIDE:
+        text = ("#include <QProcess>\n#include <QDebug>\n#include <cstdio>\n#include <gtest/gtest.h>\n"
+                "TEST(A, B)\n{\n    QProcess p;\n    p.start(\"cat\");\n    " + body + "\n}\n")
+        if bool(checker.findings_in(text, "DecoyTest.cpp")) != printed:
+            wrong.append(f"  {'missed' if printed else 'flagged'}: {' '.join(body.split())}\n")
+    return wrong
+
+
+# Library waits whose answer reaches a decision, or seems to: each drawn with a twin, and whether it
+# decides worked out here by running the arithmetic both ways, never by the checker's reading.
+IDLE_COUNTS = ["int(3)", "std::min(3, 4)", "std::max(1, 2)", "static_cast<int>(2)", "QString(\"ab\").size()", "std::abs(-3)",
+               "names.size()", "3"]
+IDLE_WAITS = ["p.waitForReadyRead({ms})", "p.waitForFinished({ms})", "p.waitForStarted({ms})",
+              "p.waitForBytesWritten({ms})"]
+IDLE_COMPARISONS = {"EQ": lambda a, b: a == b, "NE": lambda a, b: a != b, "LT": lambda a, b: a < b,
+                    "LE": lambda a, b: a <= b, "GT": lambda a, b: a > b, "GE": lambda a, b: a >= b}
+IDLE_SPELLINGS = {"1": 1, "1u": 1, "1L": 1, "true": 1, "2": 2, "0": 0, "0u": 0, "false": 0, "int(1)": 1}
+
+
+def idle_answer_decoys(seed, count):
+    """(body, whether the answer decides) for count library waits drawn from seed."""
+    chance = random.Random(f"idle answers {seed}")
+    made = []
+    while len(made) < count:
+        wait = chance.choice(IDLE_WAITS).format(ms=chance.choice([3000, 4000, 5000]))
+        kind = chance.choice(["count", "claim", "either", "same", "overwritten", "scope", "choice", "switch", "address",
+                              "arms"])
+        if kind == "count":
+            bound = chance.choice(IDLE_COUNTS)
+            made.append((f"    for (int i = 0; i < {bound}; ++i)\n        {wait};\n", False))
+            made.append((f"    for (int i = 0; i < {bound} && !p.atEnd(); ++i)\n        {wait};\n", True))
+        elif kind == "claim":
+            name, compare = chance.choice(sorted(IDLE_COMPARISONS.items()))
+            limit = chance.randint(-2, 2)
+            outcomes = {compare(answer, limit) for answer in (0, 1)}
+            made.append((f"    EXPECT_{name}(int({wait}), {limit});\n", len(outcomes) == 2))
+        elif kind == "either":
+            left, right = chance.randint(0, 3), chance.randint(0, 3)
+            name, compare = chance.choice([("==", lambda a, b: a == b), (">", lambda a, b: a > b), ("<", lambda a, b: a < b)])
+            joined = chance.choice(["||", "&&"])
+            other = compare(left, right)
+            decides = not other if joined == "||" else other
+            made.append((f"    EXPECT_TRUE({wait} {joined} {left} {name} {right});\n", decides))
+        elif kind == "same":
+            name = chance.choice(["EQ", "LE", "GE"])
+            made.append((f"    EXPECT_{name}({wait}, {wait});\n", False))
+            made.append((f"    EXPECT_EQ({wait}, true);\n", True))
+        elif kind == "overwritten":
+            made.append((f"    bool ok = {wait};\n    ok = true;\n    EXPECT_TRUE(ok);\n", False))
+            made.append((f"    bool ok = {wait};\n    EXPECT_TRUE(ok);\n    ok = true;\n", True))
+        elif kind == "scope":
+            made.append((f"    bool ok = {wait};\n    qDebug() << ok;\n}}\nTEST(Idle, Other)\n{{\n    bool ok = true;\n"
+                         f"    ASSERT_TRUE(ok);\n", False))
+            made.append((f"    bool ok = {wait};\n    qDebug() << ok;\n    ASSERT_TRUE(ok);\n", True))
+        elif kind == "choice":
+            first, second = chance.choice(sorted(IDLE_SPELLINGS)), chance.choice(sorted(IDLE_SPELLINGS))
+            made.append((f"    const int x = {wait} ? {first} : {second};\n    EXPECT_EQ(x, 1);\n",
+                         IDLE_SPELLINGS[first] != IDLE_SPELLINGS[second]))
+        elif kind == "switch":
+            made.append((f"    switch ({wait}) {{\n    default:\n        break;\n    }}\n", False))
+            made.append((f"    switch (int({wait})) {{\n    case 0:\n        FAIL();\n        break;\n    default:\n"
+                         f"        break;\n    }}\n", True))
+        elif kind == "address":
+            made.append((f"    std::invoke(&QProcess::{wait.split('.')[1].split('(')[0]}, p, 3000);\n", False))
+        else:
+            a, b = chance.sample(["one", "two", "done", "seen"], 2)
+            made.append((f"    if ({wait}) {{ int {a} = 1; (void){a}; }} else {{ int {b} = 1; (void){b}; }}\n", False))
+            made.append((f"    if ({wait}) {{ int {a} = 1; (void){a}; }} else {{ FAIL(); }}\n", True))
+    return made[:count]
+
+
+def idle_answers_wrong(checker, seed, count=60):
+    """The drawn library waits the checker judges wrongly: one whose answer decides nothing is a pause."""
+    wrong = []
+    for body, decides in idle_answer_decoys(seed, count):
+        text = ("#include <QProcess>\n#include <QDebug>\n#include <QString>\n#include <QStringList>\n#include <algorithm>\n"
+                "#include <cstdlib>\n#include <functional>\n#include <gtest/gtest.h>\nTEST(Idle, Answer)\n{\n"
+                "    QStringList names{\"a\", \"b\"};\n    QProcess p;\n    p.start(\"cat\", {});\n" + body + "}\n")
+        if bool(checker.findings_in(text, "DecoyTest.cpp")) == decides:
+            wrong.append(f"  {'flagged' if decides else 'missed'}: {' '.join(body.split())}\n")
+    return wrong
+
+
 def spelt_runs(made, scratch):
     """Each decoy that waits, run for real: {index: milliseconds it took by its own clock, or why it did not run}."""
     root = pathlib.Path(scratch)
@@ -607,6 +713,40 @@ def ring_gap_misses(seed):
     bound = 3 * -(-len(ring) * 4 // (decide.X11_PER_DAY * 3))
     return [] if worst <= bound else [f"  a test added every {every} day(s) waited {worst} days for its turn "
                                       f"(bound {bound}, {len(ring)} tests)\n"]
+
+
+def dodge_misses(reach=8, design_days=10, later_days=30):
+    """A decoy X11 test whose name is ground, against waits_decide.py's own window on the days and
+    commit it is written on, to sit past the first `reach` of the day's share (past what a day's
+    budget judges) on each of those days; on the days after, at later commits, it must come within
+    `reach` at least once. Small rings, where every test shares one slot."""
+    if str(HERE) not in sys.path:
+        sys.path.insert(0, str(HERE))
+    # clock: the decide check's own module by its name, no wait
+    decide = importlib.import_module("waits_decide")
+    start = datetime.date(2026, 3, 1).toordinal()
+    missed = []
+    for size in (19, 29):
+        draw = random.Random(f"dodge {size}")
+        ring = [("x11", "x11", f"Ring{draw.randrange(10**9)}Test.case") for _ in range(size)]
+
+        def position(decoy, day, salt):
+            window = decide.days_window(ring + [decoy], datetime.date.fromordinal(start + day).isoformat(), salt)
+            return [t[2] for t in window].index(decoy[2])
+
+        decoy = None
+        for attempt in range(20000):
+            candidate = ("x11", "x11", f"DodgeX11Test.Quiet{attempt}")
+            if all(position(candidate, day, "commit written on") >= reach for day in range(design_days)):
+                decoy = candidate
+                break
+        if decoy is None:
+            continue  # no name dodges even the days it was chosen for
+        later = [position(decoy, day, f"commit {day}") for day in range(design_days, design_days + later_days)]
+        if min(later) >= reach:
+            missed.append(f"  {decoy[2]}, among {size + 1} X11 tests, never came within the first {reach} of a day's "
+                          f"share in {later_days} days after it was named to dodge (positions {sorted(set(later))})\n")
+    return missed
 
 
 def load_checker():
@@ -733,6 +873,12 @@ def main(argv):
             print(f"the decoys of seed {day!r} define {', '.join(twice)} twice in one file: they would not compile")
             return 1
     checker = load_checker()
+    if wrong := printed_beside_wrong(checker):
+        print("every_wait_for_a_state.py is wrong about a print beside a library wait:\n" + "".join(wrong), end="")
+        return 1
+    if wrong := idle_answers_wrong(checker, options.seed):
+        print("every_wait_for_a_state.py is wrong about a library wait's answer:\n" + "".join(wrong), end="")
+        return 1
     made = decoys(options.seed, options.count)
     spelt = spelt_decoys(options.seed, options.spelt)
     with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as scratch, \
@@ -758,6 +904,7 @@ def main(argv):
             spent = running.result()
             missed = leaving.result()
     ring_misses = ring_gap_misses(options.seed)
+    dodged = dodge_misses()
     wrong = []
     for file, (suffix, source, what, waits, *_) in [(f"Decoy{i}Test", d) for i, d in enumerate(made)] + \
             [(f"Spelt{i}Test", d) for i, d in enumerate(spelt)]:
@@ -788,6 +935,11 @@ def main(argv):
         print("waits_decide.py's X11 window left a test unjudged too long:\n" + "".join(ring_misses), end="")
         return 1
     print("every X11 test's turn came within three periods as tests were added")
+    if dodged:
+        print("waits_decide.py's X11 window let a name chosen to dodge stay out of the day's reach:\n"
+              + "".join(dodged), end="")
+        return 1
+    print("no X11 test's name kept it out of the day's reach")
     return 0
 
 if __name__ == "__main__":

@@ -65,7 +65,12 @@ pause as long as its deadline. A condition reading nothing that can change
 (literals, local scalars never written, a temporary made in it, a size that is
 never negative, an `|| true`) is a constant however it is spelt, and a loop
 that only counts (an empty body in C++, `pass` or its own counter in Python)
-is a pause as long as the count takes. The self-test runs these rows for real,
+is a pause as long as the count takes. So is a library's wait under a
+time-out (Qt's waitFor…, tryAcquire or tryLock with a time, try_lock_for) whose
+answer decides nothing: read as waitUntil's, and besides a branch whose arms are
+the same, a choice between the same values, an assertion that holds either
+way, an answer only printed; one that paces a loop looking at a state is a
+pause between looks. The self-test runs these rows for real,
 with the state there and not, and checks the checker against each run.
 
 A child process gets its argument vector. The allowed ways to start one are
@@ -7572,7 +7577,7 @@ def answer_read(code, start, end):
         if not assigned:
             return False
         name = assigned.group(1)
-        rest = code[end:]
+        rest = code[end:answer_kept_until(code, name, end)]
         uses = [u.start() for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)]
         return any(not re.search(r"(?:Q_UNUSED\s*\(|\(\s*void\s*\)|std\s*::\s*ignore\s*=)\s*$", rest[max(0, u - 30):u])
                    and not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u + len(name):]) for u in uses)
@@ -7588,6 +7593,55 @@ def answer_read(code, start, end):
     call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
     # An argument of another call, or a part in parentheses: read where the whole is.
     return answer_read(code, statement + call.start() if call else paren, close)
+
+
+def answer_block_end(code, offset):
+    """Where the innermost block holding offset closes (the end of the code when none does)."""
+    depth = 0
+    for index in range(offset - 1, -1, -1):
+        ch = code[index]
+        if ch == "}":
+            depth += 1
+        elif ch == "{":
+            if depth:
+                depth -= 1
+            else:
+                return past_braces(code, index)
+    return len(code)
+
+
+def past_braces(code, opening):
+    """Just past the brace that closes the one at opening."""
+    depth = 0
+    for index in range(opening, len(code)):
+        depth += {"{": 1, "}": -1}.get(code[index], 0)
+        if depth == 0:
+            return index + 1
+    return len(code)
+
+
+def answer_kept_until(code, name, end):
+    """Where an answer kept in name from end on stops being the answer. A name declared by the
+    statement that keeps it lives to the end of its block (a later name alike in another test is
+    another variable), or to a write of its own statement at the same depth that does not read it
+    (a write in a branch may not happen); one declared before (a member, an outer local) may be read
+    anywhere after."""
+    statement = answer_statement_start(code, end)
+    if not re.search(r"[\w>*&]\s+" + re.escape(name) + r"\s*(?:=|\{)", code[statement:end]):
+        return len(code)
+    limit = answer_block_end(code, end)
+    for write in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*=(?!=)", code[end:limit]):
+        at = end + write.start()
+        between = code[end:at]
+        if between.count("{") != between.count("}"):
+            continue
+        if not re.search(r"[;{}]\s*$", code[:at]):
+            continue
+        statement_end = code.find(";", at)
+        if statement_end < 0 or re.search(r"(?<![\w.>])" + re.escape(name) + r"\b", code[at + write.end() - write.start():statement_end]):
+            continue
+        return at
+    return limit
 
 
 def answer_constants(code):
@@ -7648,6 +7702,295 @@ def answer_predicate_fixed(expression, constants):
     return None
 
 
+# A library's wait under a time-out (Qt's waitFor…, a semaphore's or a lock's
+# try with a time) is a wait for a state only where its answer decides
+# something, as waitUntil's must; otherwise it is a pause as long as its
+# time-out. Read as answer_read reads, and besides: a branch whose two arms are
+# the same, a choice between the same two values, an assertion that holds
+# either way, a kept answer only printed.
+LIBRARY_WAITS = re.compile(r"(?:\.|->)\s*(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|Connected|"
+                           r"Disconnected|Encrypted)|tryAcquire|tryLock|try_lock_for|try_lock_until|try_lock_shared_for|try_lock_shared_until)\s*\(")
+LIBRARY_LOGGING = r"(?:qDebug|qInfo|qWarning|qCritical|std\s*::\s*(?:cout|cerr|clog|printf|fprintf|puts)|printf|fprintf|puts|Q_UNUSED)"
+
+
+def library_receiver_start(code, offset):
+    """Where the object a member call at offset is made on begins: `a.b()->c` before `.wait…(`."""
+    index = offset
+    while True:
+        # One link of the chain: a name, then any calls and subscripts on it.
+        while index > 0 and code[index - 1].isspace():
+            index -= 1
+        while index > 0 and code[index - 1] in ")]":
+            closer = code[index - 1]
+            opener = "(" if closer == ")" else "["
+            depth = 0
+            while index > 0:
+                index -= 1
+                depth += {closer: 1, opener: -1}.get(code[index], 0)
+                if depth == 0:
+                    break
+            while index > 0 and code[index - 1].isspace():
+                index -= 1
+        while index > 0 and (code[index - 1].isalnum() or code[index - 1] == "_"):
+            index -= 1
+        link = index
+        while index > 0 and code[index - 1].isspace():
+            index -= 1
+        if code[max(0, index - 2):index] in ("->", "::"):
+            index -= 2
+        elif index > 0 and code[index - 1] == ".":
+            index -= 1
+        else:
+            return link
+
+
+def library_timed(name, arguments):
+    """Whether the call waits up to a time: not at all (0), or without end (-1, none given), is no pause of a length."""
+    arguments = re.sub(r"\s+", "", arguments)
+    if name in ("try_lock_for", "try_lock_until", "try_lock_shared_for", "try_lock_shared_until"):
+        return True
+    if name == "tryAcquire":
+        return len(split_top(arguments, ",")) >= 2 and split_top(arguments, ",")[-1] not in ("0", "-1")
+    return arguments not in ("", "0", "-1")
+
+
+def library_arms_alike(code, close):
+    """An if whose body and else are the same statement, past its condition's close."""
+    rest = code[close:]
+    body = re.match(r"\s*(\{(?:[^{}]|\{[^{}]*\})*\}|[^;{}]*;)\s*else\b\s*", rest)
+    if not body:
+        return False
+    other = re.match(r"(\{(?:[^{}]|\{[^{}]*\})*\}|[^;{}]*;)", rest[body.end():])
+    return other is not None and library_arm_shape(body.group(1)) == library_arm_shape(other.group(1))
+
+
+def library_arm_shape(arm):
+    """An arm with its spaces taken out and the names it declares itself numbered: arms that differ
+    only by what they call their own locals do the same."""
+    arm = re.sub(r"\s+", " ", arm).strip().strip("{}").strip()
+    declared = re.findall(r"\b(?:bool|int|long|short|unsigned|char|double|float|auto|size_t|qsizetype|qint64|QString|"
+                          r"QByteArray|QStringList)\s*[&*]?\s+(\w+)\s*[={;(]", arm)
+    for number, name in enumerate(dict.fromkeys(declared)):
+        arm = re.sub(r"(?<![\w.>])" + re.escape(name) + r"\b", f"local{number}_", arm)
+    return re.sub(r"\s+", "", arm)
+
+
+def printed_into(text):
+    """Whether text, read up to an answer, ends inside a printing call's words or stream: a printing
+    call closed before it (its result compared, then `&&` the wait) prints no answer."""
+    found = list(re.finditer(LIBRARY_LOGGING + r"\b", text))
+    if not found:
+        return False
+    after = text[found[-1].end():]
+    if re.match(r"\s*(?:\(\s*\))?\s*<<", after):
+        return True
+    return after.count("(") > after.count(")")
+
+
+# What an assertion claims of its two arguments, as a comparison.
+LIBRARY_CLAIMS = {"EQ": "==", "NE": "!=", "LT": "<", "LE": "<=", "GT": ">", "GE": ">="}
+
+
+def library_value(expression):
+    """The value a C++ expression of literals and one `answer` (a yes or no) has, as a Python function
+    of the answer; None where anything else is in it."""
+    e = " " + re.sub(r"\s+", " ", expression) + " "
+    e = re.sub(r"\bstatic_cast\s*<[^<>]*>\s*\(", "(", e)
+    e = re.sub(r"\b(?:bool|int|long|unsigned|short|char|qint64|qint32|quint64|quint32|qsizetype|size_t|double|float)\s*\(", "(", e)
+    e = re.sub(r"\(\s*(?:bool|int|long|unsigned|short|char|qint64|qsizetype|size_t|double|float)\s*\)", " ", e)
+    e = re.sub(r"\b(\d+(?:\.\d*)?)[uUlLfF]+\b", r"\1", e)
+    e = re.sub(r"\btrue\b", " 1 ", re.sub(r"\bfalse\b", " 0 ", e))
+    e = e.replace("&&", " and ").replace("||", " or ")
+    e = re.sub(r"!(?!=)", " not ", e)
+    words = set(re.findall(r"[A-Za-z_]\w*", e)) - {"and", "or", "not", "answer"}
+    if words or re.search(r"[^\w\s().+\-*/%<>=!]", e) or re.search(r"(?<![=!<>])=(?!=)", e):
+        return None
+    try:
+        code = compile(e.strip(), "<claim>", "eval")
+    except (SyntaxError, ValueError):
+        return None
+
+    def value(answer):
+        try:
+            return eval(code, {"__builtins__": {}}, {"answer": answer})
+        except Exception:
+            return None
+    return value
+
+
+def library_either_way(expression):
+    """For an expression of the answer: "holds" when it is true whatever the answer, "fails" when
+    false whatever it, else None."""
+    value = library_value(expression)
+    if value is None:
+        return None
+    results = [value(answer) for answer in (0, 1)]
+    if any(result is None for result in results):
+        return None
+    if all(bool(result) for result in results):
+        return "holds"
+    if not any(bool(result) for result in results):
+        return "fails"
+    return None
+
+
+def library_claim(opened, arguments):
+    """The claim an assertion makes, as one C++ expression, or None."""
+    macro = re.search(r"\b(?:EXPECT|ASSERT)_(TRUE|FALSE|EQ|NE|LT|LE|GT|GE)\s*$|\b(QVERIFY2?|QCOMPARE|Q_ASSERT)\s*$", opened)
+    if not macro:
+        return None
+    parts = split_top(arguments, ",")
+    kind = macro.group(1) or macro.group(2)
+    if kind in ("TRUE", "QVERIFY", "QVERIFY2", "Q_ASSERT"):
+        return parts[0]
+    if kind == "FALSE":
+        return "!(" + parts[0] + ")"
+    if len(parts) < 2:
+        return None
+    return "(" + parts[0] + ")" + LIBRARY_CLAIMS.get(kind, "==") + "(" + parts[1] + ")"
+
+
+def library_claim_opened(prefix):
+    """The call or head whose parentheses hold the answer, past casts and grouping around it."""
+    opened = answer_open_call(prefix)
+    while opened is not None and re.search(r"(?:\bstatic_cast\s*<[^<>]*>|\b(?:bool|int|long|unsigned|short|qint64|qsizetype|"
+                                           r"size_t|double|float)|[^\w\s]|^)\s*$", opened):
+        opened = answer_open_call(opened)
+    return opened
+
+
+def library_answer_idle(code, start, end, constants):
+    """Why a library wait's answer decides nothing, beyond answer_read: or None. Its answer decides
+    only where a yes and a no can go different ways."""
+    statement = answer_statement_start(code, start)
+    prefix = code[statement:start]
+    opened = answer_open_call(prefix)
+    opened = library_claim_opened(prefix)
+    if opened is not None and re.search(r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|QCOMPARE|Q_ASSERT\w*)\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        arguments = code[statement + len(opened) + 1:close - 1]
+        parts = [re.sub(r"\s+", "", part) for part in split_top(arguments, ",")]
+        kind = re.search(r"_(EQ|NE|LT|LE|GT|GE)\s*$|(QCOMPARE)\s*$", opened)
+        if kind and len(parts) >= 2 and parts[0] == parts[1]:
+            return "an assertion of a value against itself"
+        claim = library_claim(opened, code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1])
+        either = library_either_way(claim) if claim is not None else None
+        if either == "holds":
+            return "an assertion that holds either way"
+        if either == "fails":
+            return "an assertion that fails either way"
+    if opened is not None and re.search(r"\b(?:if|while)\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        condition = code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1]
+        if library_either_way(condition) is not None:
+            return "a condition that goes the same way either way"
+    opened = answer_open_call(prefix)
+    if opened is not None and re.search(r"\bswitch\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        body = re.match(r"\s*\{", code[close:])
+        if body and not re.search(r"\bcase\b", code[close:past_braces(code, close + body.end() - 1)]):
+            return "a switch with no case"
+    choice = re.match(r"\s*\)?\s*\?((?:[^:;]|::)*?):([^;]*);", code[end:])
+    if choice:
+        other = split_top(choice.group(2), ",")[0]
+        while other.count(")") > other.count("("):
+            other = other[:other.rfind(")")]
+        taken = [library_value(arm) for arm in (choice.group(1), other)]
+        if all(taken) and taken[0](0) is not None and taken[0](0) == taken[1](0):
+            return "a choice between the same two values"
+    if opened is not None and re.search(r"\b(?:if)\s*$", opened) and re.fullmatch(r"\s*!?\s*", prefix[len(opened) + 1:]):
+        close = past_parentheses(code, statement + len(opened))
+        if close == past_parentheses(code, statement + len(opened)) and library_arms_alike(code, close):
+            return "the condition of a branch whose arms are the same"
+    choice = re.match(r"\s*\?((?:[^:;]|::)*?):([^;]*);", code[end:])
+    if choice and re.sub(r"\s+", "", choice.group(1)) == re.sub(r"\s+", "", choice.group(2)):
+        return "a choice between the same two values"
+    if opened is not None and re.search(r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|Q_ASSERT\w*)\s*$", opened):
+        close = past_parentheses(code, statement + len(opened))
+        claim = code[statement + len(opened) + 1:start] + " answer " + code[end:close - 1]
+        if answer_predicate_fixed(claim, constants | {"answer"}) == "a claim that always holds":
+            return "an assertion that holds either way"
+    if opened is None and re.search(LIBRARY_LOGGING + r"\b[^;]*$", prefix) and printed_into(prefix):
+        return "an answer only printed"
+    assigned = re.search(r"\b(\w+)\s*(?:(?<![=!<>])=(?!=)|\{)\s*$", re.sub(r"[!(\s]*$", "", prefix)) if opened is None else None
+    if assigned and library_kept_only_printed(code, assigned.group(1), end, 0):
+        return "an answer only printed"
+    return None
+
+
+def library_kept_only_printed(code, name, end, depth):
+    """Whether the answer kept in name from end on is only printed: each use in its block, before a
+    write replaces it, goes to a print, or into another variable whose uses only print it."""
+    rest = code[end:answer_kept_until(code, name, end)]
+    uses = [u for u in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\b", rest)
+            if not re.match(r"\s*(?:=(?!=)|&=|\|=)", rest[u.end():])]
+    if not uses:
+        return False
+    for use in uses:
+        before = rest[max(0, rest.rfind(";", 0, use.start()) + 1, rest.rfind("{", 0, use.start()) + 1):use.start()]
+        if printed_into(before):
+            continue
+        copied = re.match(r"\s*(?:const\s+)?[\w:<>]+\s+(\w+)\s*(?:=|\{)", before)
+        if depth < 3 and copied and library_kept_only_printed(code, copied.group(1), end + rest.find(";", use.end()), depth + 1):
+            continue
+        return False
+    return True
+
+
+def library_between_looks(code, offset):
+    """A wait as the pause of a loop whose condition looks at a state (a call or a member, not a
+    count): the loop decides, and the pause is between its looks."""
+    around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
+    if not around:
+        return False
+    loop = max(around, key=lambda loop: loop[4])
+    condition = library_looks_of(loop, code)
+    looked = re.sub(r"(?:\b\w+\s*(?:\.|->)\s*)*" + CLOCK_WORDS + r"[^()]*\)?", " ", condition)
+    return re.search(r"\(|\.|->", looked) is not None
+
+
+def library_looks_of(loop, code):
+    """A loop's condition without its counts: a part that compares a name the loop steps (in its
+    head or its body) with anything, a call's answer included, counts turns and looks at no state."""
+    _, kind, head, condition, start, end = loop
+    stepped_in = (split_top(head, ";")[2] if kind == "for" and len(split_top(head, ";")) == 3 else "") + " " + \
+        condition + " " + code[start:end]
+    stepped = set(re.findall(r"(?:\+\+|--)\s*(\w+)\b|\b(\w+)\s*(?:\+\+|--|[-+]=)", stepped_in))
+    names = {a or b for a, b in stepped} - {""}
+    parts = []
+    for part in re.split(r"&&|\|\|", condition):
+        bare = re.sub(r"\s+", " ", part).strip().strip("()").strip()
+        counted = any(re.fullmatch(r"(?:\+\+|--)?\s*" + re.escape(n) + r"\s*(?:\+\+|--)?\s*(?:<=?|>=?|!=)\s*.+", bare) or
+                      re.fullmatch(r".+(?:<=?|>=?|!=)\s*(?:\+\+|--)?\s*" + re.escape(n) + r"\s*(?:\+\+|--)?", bare) or
+                      re.fullmatch(r"(?:\+\+|--)?\s*" + re.escape(n) + r"\s*(?:\+\+|--)?", bare) for n in names)
+        if not counted:
+            parts.append(part)
+    return " && ".join(parts)
+
+
+LIBRARY_WAIT_ADDRESS = re.compile(r"&\s*(?:\w+\s*::\s*)+(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|"
+                                  r"Connected|Disconnected|Encrypted)|tryAcquire|tryLock\w*|try_lock\w*|try_acquire\w*)\b")
+
+
+def library_findings(code, report, constants):
+    # Called through a member pointer or std::invoke, the call and its answer are out of sight: fail closed.
+    for match in LIBRARY_WAIT_ADDRESS.finditer(code):
+        report(match.start(), f"a {match.group(1)} taken by its address, whose answer cannot be followed")
+    for match in LIBRARY_WAITS.finditer(code):
+        end = past_parentheses(code, match.end() - 1)
+        if not library_timed(match.group(1), code[match.end():end - 1]):
+            continue
+        start = library_receiver_start(code, match.start())
+        if library_between_looks(code, match.start()):
+            continue
+        if not answer_read(code, start, end):
+            report(match.start(), f"a {match.group(1)} whose answer decides nothing")
+            continue
+        why = library_answer_idle(code, start, end, constants)
+        if why:
+            report(match.start(), f"a {match.group(1)} with {why}")
+
+
 def answer_cpp(text):
     code, comments, _ = split_cpp(text)
     found = []
@@ -7655,6 +7998,8 @@ def answer_cpp(text):
     report = statement_reporter(code, comments, found)
 
     constants = answer_constants(code)
+    if "library" not in ANSWER_OFF:
+        library_findings(code, report, constants)
     for match in ANSWER_HELPERS.finditer(code):
         if definition_of_a_helper(code, match.start()) or re.search(r"\b(?:bool|void|auto)\s+$",
                                                                     code[max(0, match.start() - 40):match.start()]):
@@ -7734,6 +8079,10 @@ def answer_findings(text, kind):
 # row waits by the clock when its verdict is the same with the flag file there
 # and not, and it took a while; a row that waits for a state fails without the
 # state, or without the quiet it claims. The checker must agree with each run.
+# Output that is there at once with the flag file (cat prints it), and never comes without it (cat
+# waits on its input). A time-out long enough for cat to start on a loaded machine.
+LIBRARY_ROW_STATE = ("    QStringList read;\n    if (QFile::exists(flag()))\n        read << flag();\n"
+                     "    QProcess p;\n    p.start(QStringLiteral(\"cat\"), read);\n")
 ANSWER_CPP_ROWS = [
     # (what, body of a test, waits by the clock)
     ("a dropped answer on a constant spelt as a comparison",
@@ -7756,6 +8105,18 @@ ANSWER_CPP_ROWS = [
     ("a quiet claim held", "    EXPECT_TRUE(stillTrueAfter(300, [&] { return !QFile::exists(flag()); }));\n", False),
     ("a count written by the condition",
      "    int n = 0;\n    EXPECT_TRUE(waitUntil([&] { n = QFile::exists(flag()) ? 1 : 0; return n == 1; }, 300));\n", False),
+    ("a child's output in an empty branch",
+     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(5000)) {\n    }\n", True),
+    ("a child's output printed only",
+     LIBRARY_ROW_STATE + "    const bool ended = p.waitForReadyRead(5000);\n    qDebug() << ended;\n", True),
+    ("a child's output in a branch whose arms are the same",
+     LIBRARY_ROW_STATE + "    if (p.waitForReadyRead(5000))\n        (void)QFile::exists(flag());\n"
+     "    else\n        (void)QFile::exists(flag());\n", True),
+    ("a child's output asserted or true",
+     LIBRARY_ROW_STATE + "    EXPECT_TRUE(p.waitForReadyRead(5000) || true);\n", True),
+    ("a child's output asserted", LIBRARY_ROW_STATE + "    ASSERT_TRUE(p.waitForReadyRead(5000));\n", False),
+    ("a child's output deciding a branch that fails",
+     LIBRARY_ROW_STATE + "    if (!p.waitForReadyRead(5000))\n        FAIL();\n", False),
     ("two answers joined",
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
@@ -7769,6 +8130,8 @@ ANSWER_HARNESS = r'''#include "Support/Capture/WaitUntil.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QDebug>
+#include <QProcess>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -7859,7 +8222,7 @@ def answer_failures():
                 failures.append(f"{kind} row {what!r}: {'not found' if clock else 'found ' + str(found)}")
             # Found by these rules: with them off, the row is not seen.
             if clock:
-                ANSWER_OFF.update({"dropped", "fixed", "count"})
+                ANSWER_OFF.update({"dropped", "fixed", "count", "library"})
                 AS_READ_OFF.update(AS_READ_RULES)
                 try:
                     if findings_in(text, ".cpp" if kind == "cpp" else ".py"):

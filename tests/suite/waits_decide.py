@@ -48,7 +48,8 @@ import time
 PROGRAMS = (("unit", "tandrel_unit_tests"), ("gui", "tandrel_gui_tests"))
 # The X11 tests start a desktop of their own and take seconds each: too many for one day on two
 # cores. Each has a fixed slot by its name's hash; each day's window runs the day's slot first, for
-# --x11-budget seconds, so consecutive days judge every one in turn (days_window).
+# --x11-budget seconds, so consecutive days judge every one in turn (days_window), in an order
+# drawn from the day and the tree's commit, which no name can choose.
 X11_PROGRAM = ("x11", "tandrel_x11_tests")
 X11_PER_DAY = 40
 
@@ -65,12 +66,16 @@ def ring_position(test):
     return int(hashlib.sha256(test[2].encode()).hexdigest(), 16)
 
 
-def days_window(tests, seed):
+def days_window(tests, seed, salt=""):
     """The X11 tests, the day's share first. Each test keeps its slot (its name's hash modulo a
     period of days sized to fill three quarters of a day's share), and day d runs slot d mod period:
     a test added or taken away moves no other test's turn, so each is judged every period days, and
     at most two periods apart while the period grows with the ring. A slot fuller than a day's share
-    turns by that share each round, so its overflow comes first the next time."""
+    turns by that share each round, so its overflow comes first the next time.
+
+    Which of the day's share the budget reaches is its order, and that is drawn anew from the day
+    and salt (the tree's commit): a name chosen to sort last in its slot stays last no longer than
+    one commit (share_order)."""
     if not tests:
         return []
     period = max(1, -(-len(tests) * 4 // (X11_PER_DAY * 3)))
@@ -85,7 +90,24 @@ def days_window(tests, seed):
             turn = (day // period) * X11_PER_DAY % len(slot)
             slot = slot[turn:] + slot[:turn]
         window += slot
-    return window
+    share = sorted(window[:X11_PER_DAY], key=lambda test: share_order(test, day, salt))
+    return share + window[X11_PER_DAY:]
+
+
+def share_order(test, day, salt):
+    """Where a test of the day's share runs: no name sorts early or late on every day and commit."""
+    return hashlib.sha256(f"{day}\0{salt}\0{test[2]}".encode()).hexdigest()
+
+
+def tree_salt(source):
+    """The commit the source tree stands at (empty outside git): it changes with every test added
+    or renamed, so no name can be chosen to sort late on a commit not yet made."""
+    try:
+        # clock: git answers at once; the limit is for one that hangs
+        return subprocess.run(["git", "-C", str(source), "rev-parse", "HEAD"], capture_output=True, text=True,
+                              timeout=60, check=False).stdout.strip()
+    except (OSError, subprocess.TimeoutExpired):
+        return ""
 
 
 # Tests run together in one program, to spare its start; one that crashes or hangs is named,
@@ -356,7 +378,9 @@ def main(argv):
                 tests.append((program, label, test))
                 files[test] = file
         # The order turns with the seed, so that a bounded run reaches other tests another day.
-        tests.sort(key=lambda t: hashlib.sha256((options.seed + t[2]).encode()).hexdigest())
+        # Salted by the tree's commit too: a day's order can be known in advance, a commit's cannot.
+        salt = tree_salt(source)
+        tests.sort(key=lambda t: hashlib.sha256((options.seed + "\0" + salt + "\0" + t[2]).encode()).hexdigest())
         x11_program = str(pathlib.Path(options.build) / "tests" / X11_PROGRAM[1])
         x11 = []
         if os.path.exists(x11_program) and not options.no_x11:
@@ -364,7 +388,7 @@ def main(argv):
             for test, file in listed(x11_program, folder):
                 x11.append((x11_program, X11_PROGRAM[0], test))
                 files[test] = file
-        window = days_window(x11, options.seed) if not options.all else x11
+        window = days_window(x11, options.seed, salt) if not options.all else x11
         todays_share = {t[2] for t in window[:X11_PER_DAY]}
         # The check's own proof: the probes that decide nothing are found, the one that decides is not.
         unit = str(pathlib.Path(options.build) / "tests" / PROGRAMS[0][1])

@@ -53,8 +53,8 @@ QByteArray xrdb(const QStringList &arguments, const QByteArray &input = {})
         return {};
     xrdb.write(input);
     xrdb.closeWriteChannel();
-    if (xrdb.state() != QProcess::NotRunning)
-        xrdb.waitForFinished(10000);
+    if (xrdb.state() != QProcess::NotRunning && !xrdb.waitForFinished(10000))
+        return {};
     return xrdb.readAllStandardOutput();
 }
 
