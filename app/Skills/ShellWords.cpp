@@ -657,6 +657,15 @@ bool isWrapper(QByteArrayView name)
     return false;
 }
 
+// A wrapper's option, env's NAME=value, timeout's or nice's number.
+bool isWrappersArgument(QByteArrayView word)
+{
+    return word.startsWith('-') || isAssignment(word)
+        || (!word.isEmpty() && std::all_of(word.cbegin(), word.cend(), [](char c) {
+               return (c >= '0' && c <= '9') || c == '.' || c == 's' || c == 'm';
+           }));
+}
+
 // A word of a simple command: where it stands in the line and in the text
 // read, and its value.
 struct CommandWord
@@ -710,11 +719,7 @@ void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words,
         ++k;
     while (k < words.size() && isWrapper(words[k].value)) {
         ++k;
-        while (k < words.size()
-            && (words[k].value.startsWith('-') || isAssignment(words[k].value)
-                || (!words[k].value.isEmpty()
-                    && std::all_of(words[k].value.cbegin(), words[k].value.cend(),
-                        [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 's' || c == 'm'; }))))
+        while (k < words.size() && isWrappersArgument(words[k].value))
             ++k;
     }
     if (k >= words.size())
@@ -789,15 +794,29 @@ LineRead readLine(QByteArrayView line, int depth)
 {
     LineRead read;
     read.text.reserve(line.size());
-    // A simple command's words are gathered from the first that names a
+    // The next word is a redirection's target (1) or a here-string (2).
+    int target = 0;
+    // A simple command's words are gathered from its name where that names a
     // program evaluating text again (eval, a shell): the rest read plainly.
     bool gather = false;
+    // Whether the next word may be the command's name: only assignments and
+    // wrappers (with their options) stood before it.
+    bool atName = true;
+    bool afterWrapper = false;
+    const auto nameWord = [&](QByteArrayView value) {
+        if (gather || !atName || target != 0)
+            return;
+        if (isEvaluator(value))
+            gather = true;
+        else if (isWrapper(value))
+            afterWrapper = true;
+        else
+            atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
+    };
     std::vector<CommandWord> words;
     CommandWord hereString;
     bool hasHereString = false;
     qsizetype commandFrom = 0;
-    // The next word is a redirection's target (1) or a here-string (2).
-    int target = 0;
     const auto endCommand = [&](qsizetype next) {
         if (gather || hasHereString)
             evaluateCommand(line, words, hasHereString ? &hereString : nullptr, depth, read);
@@ -805,6 +824,8 @@ LineRead readLine(QByteArrayView line, int depth)
         hasHereString = false;
         target = 0;
         gather = false;
+        atName = true;
+        afterWrapper = false;
         commandFrom = next;
     };
     qsizetype at = 0;
@@ -841,7 +862,7 @@ LineRead readLine(QByteArrayView line, int depth)
         if (end >= line.size() || isBlank(line[end]) || isOperator(line[end])) {
             const QByteArrayView plain = line.sliced(at, end - at);
             read.text.append(plain);
-            gather = gather || isEvaluator(plain);
+            nameWord(plain);
             if (gather || target == 2)
                 word.value = plain.toByteArray();
             at = end;
@@ -862,7 +883,7 @@ LineRead readLine(QByteArrayView line, int depth)
             }
             word.value = std::move(read1.value);
             word.quoted = read1.quoted;
-            gather = gather || isEvaluator(word.value);
+            nameWord(word.value);
         }
         word.to = at;
         word.outTo = read.text.size();
