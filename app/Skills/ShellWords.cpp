@@ -769,25 +769,26 @@ void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words,
 }
 
 // Whether a word before `at` in the simple command from `from` names a
-// program whose options a rule judges (rm '-rf', sudo "rm" \-\r\f).
+// program whose options a rule judges (rm '-rf', sudo "rm" \-\r\f,
+// $"rm" \-'r'\f): each word's value read as the shell passes it on, the
+// reading's own state left as it was.
 bool namesJudgedProgram(QByteArrayView line, qsizetype from, qsizetype at)
 {
-    while (from < at) {
-        while (from < at && isBlank(line[from]))
+    const bool stopped = stoppedReading;
+    const qsizetype budget = searchBudget;
+    bool found = false;
+    while (!found && from < at) {
+        if (isBlank(line[from]) || isOperator(line[from])) {
             ++from;
-        qsizetype end = from;
-        while (end < at && !isBlank(line[end]))
-            ++end;
-        QByteArray name;
-        for (const char c : line.sliced(from, end - from)) {
-            if (c != '\'' && c != '"' && c != '\\')
-                name += c;
+            continue;
         }
-        if (isJudgedProgram(name))
-            return true;
-        from = end;
+        const WordRead word = readWord(line, from, maxDepth);
+        found = isJudgedProgram(word.value);
+        from = std::max(word.end, from + 1);
     }
-    return false;
+    stoppedReading = stopped;
+    searchBudget = budget;
+    return found;
 }
 
 LineRead readLine(QByteArrayView line, int depth)

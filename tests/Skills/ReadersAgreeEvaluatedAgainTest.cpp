@@ -256,6 +256,8 @@ TEST(ReadersAgreeEvaluatedAgain, ListedShapesThatRunAreHeld)
         { "rm '-rf' ~/.ssh", 2 },
         { "rm \\-\\r\\f ~/.ssh", 2 },
         { "rm -''rf ~/.ssh", 2 },
+        { "$\"rm\" \\-'r'\\f ~/.ssh", 2 },
+        { "'r'$'m' \\-\\r\\f ~/.ssh", 2 },
         { "eval 'rm -''rf ~/.ssh'", 2 },
         { "eval 'rm -'\"rf ~/.ssh\"", 2 },
         { "eval 'rm'' -rf ~/.ssh'", 2 },
