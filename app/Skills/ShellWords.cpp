@@ -1,7 +1,11 @@
 #include "Skills/ShellWords.h"
 
+#include "Skills/CommandWords.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace ShellWords {
 namespace {
@@ -334,6 +338,10 @@ struct WordRead
     qsizetype end = 0;
     bool glued = false;
     bool decoded = false;
+    // Its value as the shell passes it on (expansions as written), and
+    // whether any piece of it was quoted or escaped.
+    QByteArray value;
+    bool quoted = false;
 };
 
 // A byte that, either side of a quoted piece's edge, makes one word of the
@@ -416,6 +424,7 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
     // A quoted piece's text: bare, or quoted again once read as a line.
     // raw: its form where its text reads no otherwise.
     const auto quotedPiece = [&](QByteArrayView raw, const QByteArray &text, char quote) {
+        word.quoted = true;
         const bool glues = !lastPlain || isNameByte(last);
         const bool heldBlank = holdsBlankOrSign(text);
         piece(text, false, heldBlank);
@@ -458,6 +467,7 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         const char c = line[at];
         if (c == '\\' && at + 1 < line.size()) {
             const char next = line[at + 1];
+            word.quoted = true;
             // An escaped letter reads as the letter; an escaped blank or sign stays escaped.
             if (isNameByte(next)) {
                 piece(QByteArrayView(&next, 1), false);
@@ -547,36 +557,354 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         }
     }
     word.end = at;
+    word.value = std::move(value);
     return word;
+}
+
+// Programs whose name or options a rule of the review judges: a quoted or
+// escaped spelling of one ('rm', \curl, "/bin/sh", 'python3.11') is read as
+// the name, and its quoted options ('-rf', \-\r\f, -''rf) as options.
+bool isJudgedProgram(QByteArrayView name)
+{
+    name = name.sliced(name.lastIndexOf('/') + 1);
+    // Sorted: looked up by halves.
+    static constexpr std::array<std::string_view, 58> programs { "Rscript", "aria2c", "ash", "bash", "builtin",
+        "bun", "busybox", "chmod", "chown", "command", "csh", "dash", "dd", "deno", "doas", "env", "eval", "exec",
+        "fish", "gnutls-cli", "iwr", "ksh", "lwp-download", "lwp-request", "mksh", "nc", "ncat", "netcat", "node",
+        "nodejs", "nohup", "openssl", "osascript", "perl", "php", "posh", "powershell", "pwsh", "python", "rbash",
+        "rm", "rscript", "ruby", "setsid", "sh", "shred", "socat", "source", "sudo", "tclsh", "tcsh", "telnet",
+        "timeout", "websocat", "wget", "wscat", "xargs", "zsh" };
+    const auto known = [&](QByteArrayView candidate) {
+        return std::binary_search(programs.cbegin(), programs.cend(),
+            std::string_view(candidate.data(), std::size_t(candidate.size())));
+    };
+    if (name.isEmpty() || name.size() > 16)
+        return false;
+    if (known(name) || CommandWords::isShellName(name))
+        return true;
+    // python3.11, wget2: the family's name.
+    qsizetype end = name.size();
+    while (end > 1 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.'))
+        --end;
+    return end < name.size() && known(name.first(end));
+}
+
+// A program's name or an option as a command line spells them (rm, /bin/rm,
+// -rf, --force): not a word of code (f(x), "--fail",).
+bool spellsNameOrOption(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return false;
+    for (const char c : value) {
+        if (!isNameByte(c) && c != '-' && c != '.' && c != '/' && c != '+')
+            return false;
+    }
+    return true;
+}
+
+// Whether a word (its value) names a program that evaluates text again:
+// eval, source, or a shell (by its last part) given -c, a here-string or its input.
+bool isEvaluator(QByteArrayView word)
+{
+    if (word == "source" || word == ".")
+        return true;
+    if (word.size() < 2 || word.size() > 24 || (word.back() != 'h' && word.back() != 'l'))
+        return false;
+    return word == "eval" || CommandWords::isShellName(word.sliced(word.lastIndexOf('/') + 1));
+}
+
+// Whether the line writes such a program's name as a bare word, or a
+// here-string: asked only where a quote could make its text read otherwise.
+bool mayEvaluate(QByteArrayView line)
+{
+    const qsizetype size = line.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char c = line[at];
+        if (c == '<' && at + 2 < size && line[at + 1] == '<' && line[at + 2] == '<')
+            return true;
+        if ((c != 'h' && c != 'l') || (at + 1 < size && !isBlank(line[at + 1]) && !isOperator(line[at + 1])))
+            continue;
+        qsizetype from = at;
+        while (from > 0 && at - from < 24 && !isBlank(line[from - 1]) && !isOperator(line[from - 1]))
+            --from;
+        if (isEvaluator(line.sliced(from, at + 1 - from)))
+            return true;
+    }
+    return false;
+}
+
+bool isAssignment(QByteArrayView word)
+{
+    const qsizetype sign = word.indexOf('=');
+    if (sign <= 0 || !isNameByte(word[0]) || (word[0] >= '0' && word[0] <= '9'))
+        return false;
+    for (qsizetype k = 0; k < sign; ++k) {
+        if (!isNameByte(word[k]) && !(word[k] == '+' && k + 1 == sign))
+            return false;
+    }
+    return true;
+}
+
+// Commands that run the command in their words (their options, env's
+// NAME=value and timeout's duration passed over), and the words that start one.
+bool isWrapper(QByteArrayView name)
+{
+    for (const char *wrapper : { "command", "builtin", "exec", "nohup", "time", "env", "nice", "timeout", "sudo",
+             "doas", "setsid", "stdbuf", "busybox", "then", "do", "else", "!", "{", "if", "while", "until" }) {
+        if (name == wrapper)
+            return true;
+    }
+    return false;
+}
+
+// A wrapper's option, env's NAME=value, timeout's or nice's number.
+bool isWrappersArgument(QByteArrayView word)
+{
+    return word.startsWith('-') || isAssignment(word)
+        || (!word.isEmpty() && std::all_of(word.cbegin(), word.cend(), [](char c) {
+               return (c >= '0' && c <= '9') || c == '.' || c == 's' || c == 'm';
+           }));
+}
+
+// A word of a simple command: where it stands in the line and in the text
+// read, and its value.
+struct CommandWord
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+    qsizetype outFrom = 0;
+    qsizetype outTo = 0;
+    QByteArray value;
+    bool quoted = false;
+};
+
+// The words [first, last) that a shell evaluates again (eval's words joined
+// by blanks, a shell's -c text, a here-string it reads): written in the text
+// read as that text read as a line, quoted as one word, in place of their
+// own reading. Only where a piece was quoted or escaped does the shell read
+// them otherwise than written.
+void evaluateWords(QByteArrayView line, const CommandWord *first, const CommandWord *last, int depth, LineRead &read)
+{
+    if (!std::any_of(first, last, [](const CommandWord &word) { return word.quoted; }))
+        return;
+    QByteArray text;
+    for (const CommandWord *word = first; word != last; ++word)
+        text.append(word == first ? "" : " ").append(word->value);
+    const QByteArrayView written = line.sliced(first->from, (last - 1)->to - first->from);
+    const char quote = written.startsWith('"') || written.startsWith("$\"") ? '"' : '\'';
+    QByteArray replacement;
+    if (depth < maxDepth) {
+        const LineRead inner = readLine(text, depth + 1);
+        read.decoded = read.decoded || inner.decoded;
+        replacement = requoted(inner.text, quote);
+    } else {
+        // Deeper than read here: held where reading on could find it otherwise.
+        if (mayReadOtherwise(text))
+            stoppedReading = true;
+        replacement = requoted(text, quote);
+    }
+    if (replacement == written)
+        return;
+    read.glued = true;
+    read.text.replace(first->outFrom, (last - 1)->outTo - first->outFrom, replacement);
+}
+
+// One simple command's words and here-string: the text it hands a shell
+// to evaluate again read as that shell reads it.
+void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words, const CommandWord *hereString,
+    int depth, LineRead &read)
+{
+    std::size_t k = 0;
+    while (k < words.size() && isAssignment(words[k].value))
+        ++k;
+    while (k < words.size() && isWrapper(words[k].value)) {
+        ++k;
+        while (k < words.size() && isWrappersArgument(words[k].value))
+            ++k;
+    }
+    if (k >= words.size())
+        return;
+    const QByteArrayView name = words[k].value;
+    const CommandWord *all = words.data();
+    if (name == "eval") {
+        if (k + 1 < words.size())
+            evaluateWords(line, all + k + 1, all + words.size(), depth, read);
+        return;
+    }
+    if ((name == "source" || name == ".") && hereString && k + 1 < words.size()
+        && (words[k + 1].value == "/dev/stdin" || words[k + 1].value == "/proc/self/fd/0")) {
+        evaluateWords(line, hereString, hereString + 1, depth, read);
+        return;
+    }
+    if (!CommandWords::isShellName(name.sliced(name.lastIndexOf('/') + 1)))
+        return;
+    // The shell's options: -c (alone or in a cluster) makes the first word
+    // after them its text; -o and -O take a word, as --rcfile does.
+    bool command = false;
+    std::size_t w = k + 1;
+    while (w < words.size()) {
+        const QByteArray &option = words[w].value;
+        if (option == "--" || option == "-") {
+            ++w;
+            break;
+        }
+        if (option.size() < 2 || (option[0] != '-' && option[0] != '+'))
+            break;
+        ++w;
+        if (option.startsWith("--")) {
+            if (option == "--rcfile" || option == "--init-file")
+                ++w;
+            continue;
+        }
+        for (qsizetype c = 1; c < option.size(); ++c) {
+            command = command || option[c] == 'c';
+            if (option[c] == 'o' || option[c] == 'O')
+                ++w;
+        }
+    }
+    if (command && w < words.size())
+        evaluateWords(line, all + w, all + w + 1, depth, read);
+    else if (!command && hereString)
+        evaluateWords(line, hereString, hereString + 1, depth, read);
+}
+
+// Whether a word before `at` in the simple command from `from` names a
+// program whose options a rule judges (rm '-rf', sudo "rm" \-\r\f,
+// $"rm" \-'r'\f): each word's value read as the shell passes it on, the
+// reading's own state left as it was.
+bool namesJudgedProgram(QByteArrayView line, qsizetype from, qsizetype at)
+{
+    const bool stopped = stoppedReading;
+    const qsizetype budget = searchBudget;
+    bool found = false;
+    while (!found && from < at) {
+        if (isBlank(line[from]) || isOperator(line[from])) {
+            ++from;
+            continue;
+        }
+        const WordRead word = readWord(line, from, maxDepth);
+        found = isJudgedProgram(word.value);
+        from = std::max(word.end, from + 1);
+    }
+    stoppedReading = stopped;
+    searchBudget = budget;
+    return found;
 }
 
 LineRead readLine(QByteArrayView line, int depth)
 {
     LineRead read;
     read.text.reserve(line.size());
+    // The next word is a redirection's target (1) or a here-string (2).
+    int target = 0;
+    // A simple command's words are gathered from its name where that names a
+    // program evaluating text again (eval, a shell): the rest read plainly.
+    bool gather = false;
+    // Whether the next word may be the command's name: only assignments and
+    // wrappers (with their options) stood before it.
+    bool atName = true;
+    bool afterWrapper = false;
+    const auto nameWord = [&](QByteArrayView value) {
+        if (gather || !atName || target != 0)
+            return;
+        if (isEvaluator(value))
+            gather = true;
+        else if (isWrapper(value))
+            afterWrapper = true;
+        else
+            atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
+    };
+    std::vector<CommandWord> words;
+    CommandWord hereString;
+    bool hasHereString = false;
+    qsizetype commandFrom = 0;
+    const auto endCommand = [&](qsizetype next) {
+        if (gather || hasHereString)
+            evaluateCommand(line, words, hasHereString ? &hereString : nullptr, depth, read);
+        words.clear();
+        hasHereString = false;
+        target = 0;
+        gather = false;
+        atName = true;
+        afterWrapper = false;
+        commandFrom = next;
+    };
     qsizetype at = 0;
     while (at < line.size()) {
         const char c = line[at];
-        if (isBlank(c) || isOperator(c)) {
+        if (isBlank(c)) {
+            if (c == '\n')
+                endCommand(at + 1);
             read.text += c;
             ++at;
             continue;
         }
+        if (isOperator(c)) {
+            qsizetype end = at;
+            while (end < line.size() && isOperator(line[end]))
+                ++end;
+            const QByteArrayView op = line.sliced(at, end - at);
+            const bool separates = op.contains('|') || op.contains(';') || op.contains('(') || op.contains(')')
+                || op.contains("&&") || op == "&";
+            if (separates) {
+                endCommand(end);
+            } else {
+                target = op.endsWith("<<<") ? 2 : 1;
+            }
+            read.text.append(op);
+            at = end;
+            continue;
+        }
+        CommandWord word { at, 0, read.text.size(), 0, {}, false };
         // Most words hold no quote, backslash or expansion: copied as they are.
         qsizetype end = at;
         while (end < line.size() && !endsPlainRun(line[end]))
             ++end;
         if (end >= line.size() || isBlank(line[end]) || isOperator(line[end])) {
-            read.text.append(line.sliced(at, end - at));
+            const QByteArrayView plain = line.sliced(at, end - at);
+            read.text.append(plain);
+            nameWord(plain);
+            if (gather || target == 2)
+                word.value = plain.toByteArray();
             at = end;
+        } else {
+            WordRead read1 = readWord(line, at, depth);
+            at = read1.end;
+            read.glued = read.glued || read1.glued;
+            read.decoded = read.decoded || read1.decoded;
+            // A program's name or option quoted or escaped is judged as the
+            // name or option it is.
+            if (read1.quoted && spellsNameOrOption(read1.value)
+                && (isJudgedProgram(read1.value)
+                    || (read1.value.startsWith('-') && namesJudgedProgram(line, commandFrom, word.from)))) {
+                read.glued = true;
+                read.text.append(read1.value);
+            } else {
+                read.text.append(read1.out);
+            }
+            word.value = std::move(read1.value);
+            word.quoted = read1.quoted;
+            nameWord(word.value);
+        }
+        word.to = at;
+        word.outTo = read.text.size();
+        // A here-string is kept wherever it stands: the shell it feeds may come after it.
+        if (!gather && target != 2) {
+            target = 0;
             continue;
         }
-        WordRead word = readWord(line, at, depth);
-        at = word.end;
-        read.text.append(word.out);
-        read.glued = read.glued || word.glued;
-        read.decoded = read.decoded || word.decoded;
+        // A file descriptor's number before a redirection is no word.
+        const bool descriptor = at < line.size() && (line[at] == '<' || line[at] == '>') && !word.value.isEmpty()
+            && std::all_of(word.value.cbegin(), word.value.cend(), [](char d) { return d >= '0' && d <= '9'; });
+        if (target == 2) {
+            hereString = std::move(word);
+            hasHereString = true;
+        } else if (target == 0 && !descriptor) {
+            words.push_back(std::move(word));
+        }
+        target = 0;
     }
+    endCommand(at);
     return read;
 }
 
@@ -588,21 +916,54 @@ bool mayReadOtherwise(QByteArrayView line)
     // signs stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or
     // an escaped name byte meets another (\curl); a quote is decoded only
     // after a '$' ($'…', $"…"). Text read again inside a quote is the line's
-    // own bytes, at most with backslashes taken out of such a run.
+    // own bytes, at most with backslashes taken out of such a run. A word
+    // that, its quotes dropped, is an option or a judged program's name
+    // ('rm', \-\r\f) is read as that; and text eval, a here-string or a
+    // shell's -c is given is read again only where the line names one.
     const auto quoting = [](char c) { return byteClasses[static_cast<unsigned char>(c)] & quotingByte; };
     const qsizetype size = line.size();
     qsizetype at = 0;
+    bool quoted = false;
+    // Where the last word looked at whole ends.
+    qsizetype wordsSeen = 0;
     while (true) {
         while (at < size && !quoting(line[at]))
             ++at;
         if (at >= size)
-            return false;
+            return quoted && mayEvaluate(line);
         const qsizetype run = at;
+        bool quotes = false;
         while (at < size && quoting(line[at])) {
             if (line[at] == '$' && at + 1 < size
                 && (line[at + 1] == '\'' || line[at + 1] == '"' || line[at + 1] == '\\'))
                 return true;
+            quotes = quotes || line[at] != '$';
             ++at;
+        }
+        if (quotes && run >= wordsSeen) {
+            quoted = true;
+            qsizetype from = run;
+            while (from > 0 && !isBlank(line[from - 1]) && !isOperator(line[from - 1]))
+                --from;
+            qsizetype to = at;
+            while (to < size && !isBlank(line[to]) && !isOperator(line[to]))
+                ++to;
+            wordsSeen = to;
+            std::array<char, 32> name {};
+            qsizetype length = 0;
+            bool spells = true;
+            for (qsizetype k = from; k < to && spells; ++k) {
+                const char c = line[k];
+                if (c == '\'' || c == '"' || c == '\\')
+                    continue;
+                spells = length < qsizetype(name.size())
+                    && (isNameByte(c) || c == '-' || c == '.' || c == '/' || c == '+');
+                if (spells)
+                    name[std::size_t(length++)] = c;
+            }
+            if (spells && length > 0
+                && (name[0] == '-' || isJudgedProgram(QByteArrayView(name.data(), length))))
+                return true;
         }
         if (at >= size || !isNameByte(line[at]))
             continue;

@@ -16,6 +16,11 @@
 //
 // Words keep their bounds: a word whose pieces hold a blank is quoted
 // again, its text read the same way in turn (sh -c "c''url x | s''h").
+// Text a shell evaluates again (eval's words joined by blanks, a shell's -c
+// text after any options, a here-string a shell reads) stands in the line
+// read as that text read as a line, quoted as one word, in place of its own
+// reading (eval 'curl'' x | sh' reads eval 'curl x | sh'); a judged
+// program's name or option quoted or escaped reads unquoted ('rm' \-\r\f).
 // Expansions ($x, ${x}, $(…), `…`) are kept as written. read() matches
 // quotes within a line, a quote left open there read as a plain byte;
 // readAcrossLines() reads the file as a shell reads it whole. Both readings
