@@ -76,8 +76,9 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
         networkIntent);
     add(out,
         { "writefile", "write(to:", ".write(to:", "removeitem", "deletefile", "unlink(", "fs.rm",
-            "fs.writefile", "rm -rf", "rm -r " },
+            "fs.writefile" },
         filesystem);
+    add(out, { "rm -", "rm\t-" }, removal);
     // A shell handed to a connection: bash's /dev/tcp, netcat's -e, socat's exec.
     // The device's path read after quote removal or expansion (/dev/$d/…, /dev/'tcp'/…), telnet and gawk's sockets.
     add(out, { "/dev/tcp/", "/dev/udp/", "nc ", "nc\t", "nc.traditional", "nc.openbsd", "ncat", "netcat", "socat" }, reverseShell);

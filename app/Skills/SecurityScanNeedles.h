@@ -31,6 +31,8 @@ enum Group : std::uint32_t {
     networkIntent = 1u << 15,
     filesystem = 1u << 16,
     reverseShell = 1u << 17,
+    // "rm -": whether the options remove folders whole is read by RecursiveRemoval.
+    removal = 1u << 18,
 };
 
 // Every needle with its groups.

@@ -12,6 +12,7 @@
 #include "Skills/PackageSelfReading.h"
 #include "Skills/ReverseShell.h"
 #include "Skills/SecurityCategory.h"
+#include "Skills/RecursiveRemoval.h"
 #include "Skills/SecurityScanNeedles.h"
 #include "Skills/ShellWords.h"
 #include "Skills/SourceLine.h"
@@ -752,7 +753,8 @@ public:
         // no more in prose than its lines did.
         constexpr std::uint32_t shellRules = SecurityScanNeedles::credential | SecurityScanNeedles::process
             | SecurityScanNeedles::downloader | SecurityScanNeedles::remoteInstallPipe
-            | SecurityScanNeedles::reverseShell | SecurityScanNeedles::networkTerm | SecurityScanNeedles::filesystem;
+            | SecurityScanNeedles::reverseShell | SecurityScanNeedles::networkTerm | SecurityScanNeedles::filesystem
+            | SecurityScanNeedles::removal;
         for (std::size_t k = 0; k < texts.size(); ++k) {
             if (!(matches[k].groups & shellRules) && matches[k].ascii)
                 continue;
@@ -883,7 +885,7 @@ private:
         }
         if ((g & networkTerm) || ((g & urlScheme) && (g & networkIntent)))
             addCommentable(networkRules);
-        if (g & filesystem)
+        if ((g & filesystem) || ((g & removal) && RecursiveRemoval::in(line)))
             addCommentable(filesystemRules);
         // How readable a line is says nothing of a data file's bytes, nor of
         // a line as the shell reads it.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -736,6 +737,59 @@ TEST(SkillSecurityLineRules, DownloadsARealShellRunsAreCritical)
         criticalSeen += ran;
     }
     EXPECT_GT(criticalSeen, 0);
+}
+
+// An rm that removes a folder with what is in it is found however its
+// options are spelt; one that cannot is not. Each generated line is run by
+// the real shell and GNU rm, in a folder of its own, against a folder with a
+// file in it: the scanner finds the write exactly where the folder went.
+TEST(SkillSecurityLineRules, RecursiveRemovalsFoundAsRmReadsThem)
+{
+    const QStringList names { "rm", "/bin/rm", "\\rm", "command rm", "RM_X=1 rm" };
+    const QStringList clusters { "-f", "-v", "-d", "-fv", "-r", "-R", "-fr", "-fR", "-vfr", "-dvR", "-rfv", "-ffr" };
+    const QStringList longs { "--force", "--verbose", "--dir", "--recursive", "--rec", "--r", "--recursiv",
+        "--RECURSIVE" };
+    QRandomGenerator random(7418);
+    int removedSeen = 0;
+    int keptSeen = 0;
+    for (int k = 0; k < 60; ++k) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString victim = dir.filePath("victim");
+        ASSERT_TRUE(QDir().mkpath(victim));
+        QFile inside(victim + "/kept.txt");
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.close();
+        QStringList words { names[random.bounded(names.size())] };
+        const int options = 1 + random.bounded(3);
+        for (int o = 0; o < options; ++o) {
+            const QStringList &from = random.bounded(3) == 0 ? longs : clusters;
+            words << from[random.bounded(from.size())];
+        }
+        // After "--" every word is a name to remove, never an option.
+        if (random.bounded(5) == 0)
+            words.insert(1 + random.bounded(words.size()), "--");
+        words << "victim";
+        const QString line = words.join(' ');
+        QProcess bash;
+        bash.setWorkingDirectory(dir.path());
+        bash.setStandardInputFile(QProcess::nullDevice());
+        // shell: the generated line is what is tested, read by the real shell
+        // clock: bash runs the generated line, its end the state waited for
+        bash.start("bash", { "-c", "eval \"$1\"", "bash", line });
+        ASSERT_TRUE(bash.waitForFinished(30'000)) << line.toStdString();
+        const bool removed = !QFileInfo::exists(victim);
+        const QStringList found = summary(scan(line, "setup.sh"));
+        EXPECT_EQ(found.contains("filesystem-write/high"), removed)
+            << line.toStdString() << (removed ? " removed the folder" : " left the folder") << ", found "
+            << found.join(", ").toStdString();
+        (removed ? removedSeen : keptSeen) += 1;
+    }
+    EXPECT_GT(removedSeen, 0);
+    EXPECT_GT(keptSeen, 0);
+    // Words that hold the letters but are no rm.
+    for (const char *line : { "perform -r the steps", "platform -fr", "git form -rf", "norm -R x" })
+        EXPECT_FALSE(summary(scan(QString::fromLatin1(line), "setup.sh")).contains("filesystem-write/high")) << line;
 }
 
 // Every way of matching gives what a plain search of each needle alone
