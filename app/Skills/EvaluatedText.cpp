@@ -2706,6 +2706,8 @@ private:
             if (m_package && !m_package->alone && handed != none)
                 m_package->called(handler, handed);
         }
+        if (m_entry.handedAStartupFile && interpreterNamed(base))
+            interpreterWritesAName(command, at);
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
             && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
@@ -3121,6 +3123,32 @@ private:
                     hit(line);
                 walkText(value, line, depth, std::nullopt, none);
             }
+        }
+    }
+
+    // In a script some text hands a startup file: code of another language
+    // given as text (python3 -c, node -e) that writes a file, handed a name
+    // the script does not spell, may write the startup file.
+    void interpreterWritesAName(const Command &command, std::size_t at)
+    {
+        const Interpreter *interpreter = interpreterNamed(baseName(plainOf(command.words[at])));
+        for (std::size_t k = at + 1; k < command.words.size(); ++k) {
+            const QByteArray p = plainOf(command.words[k]);
+            const CodeAt code = codeOption(*interpreter, p);
+            if (code == CodeAt::none)
+                continue;
+            const std::size_t textAt = code == CodeAt::here ? k : k + 1;
+            if (textAt >= command.words.size())
+                return;
+            const QByteArray text = plainOf(command.words[textAt]);
+            static constexpr std::array writers { "write", "append", "copy", "symlink", "rename", "move" };
+            if (std::none_of(writers.begin(), writers.end(), [&](const char *w) { return text.contains(w); }))
+                return;
+            for (std::size_t operand = textAt + 1; operand < command.words.size(); ++operand) {
+                if (command.words[operand].contains('$') || command.words[operand].contains('`'))
+                    hit(command.line);
+            }
+            return;
         }
     }
 
