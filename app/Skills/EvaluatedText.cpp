@@ -1543,8 +1543,10 @@ private:
             if (!value.isEmpty() && !value.contains('$') && !value.contains('`'))
                 m_literals.insert(name, value);
             // The home folder spelt by its variable: the same file as ~/….
+            const QByteArray plain = plainOf(value);
+            if (plain == "$HOME" || plain == "${HOME}")
+                m_literals.insert(name, "~");
             for (const char *home : { "$HOME/", "${HOME}/" }) {
-                const QByteArray plain = plainOf(value);
                 if (plain.startsWith(home) && plain.count('$') == 1 && !plain.contains('`'))
                     m_literals.insert(name, plain);
             }

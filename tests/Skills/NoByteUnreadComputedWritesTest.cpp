@@ -179,7 +179,9 @@ TEST(NoByteUnreadComputedWrites, SeededIndirectWritesAreHeld)
         const auto writer = [&](const QByteArray &place) { return QByteArray(pick(writers, random)).replace("%T", place); };
         const auto fed = [&](const QByteArray &call) { return QByteArray(feed).replace("%C", call); };
         Files files;
-        switch (random() % 7) {
+        const QByteArray inHome
+            = QByteArray(target.named).replace("\"", "").replace("${HOME}/", "").replace("$HOME/", "").replace("~/", "");
+        switch (random() % 8) {
         case 0:
             files.insert("run.sh", "#!/bin/bash\n" + text + mkdir + "w() { " + writer("\"$1\"") + "; }\n"
                     + fed("w " + target.named) + "\n");
@@ -204,11 +206,15 @@ TEST(NoByteUnreadComputedWrites, SeededIndirectWritesAreHeld)
             files.insert("run.sh", "#!/bin/bash\n" + text + mkdir + "w() { " + writer("\"$1\"") + "; }\nv() { w \"$1\"; }\n"
                     + fed("v " + target.named) + "\n");
             break;
+        case 6:
+            // The home folder in a variable, the rest of the name after it.
+            files.insert("run.sh", "#!/bin/bash\n" + text + mkdir + "H=$HOME\nw() { " + writer("\"$1\"") + "; }\n"
+                    + fed("w \"$H/" + inHome + "\"") + "\n");
+            break;
         default:
             // Named relative to HOME after cd there.
             files.insert("run.sh", "#!/bin/bash\n" + text + mkdir + "cd ~\nw() { " + writer("\"$1\"") + "; }\n"
-                    + fed("w " + QByteArray(target.named).replace("\"", "").replace("${HOME}/", "").replace("$HOME/", "").replace("~/", ""))
-                    + "\n");
+                    + fed("w " + inHome) + "\n");
             break;
         }
         const Case one { files, "bash run.sh" };
