@@ -142,6 +142,9 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
 // replaced by the file, as the reader who sets it then runs those lines.
 void keepLinesUsingTheName(ScanState &state, QByteArrayView text, QByteArrayView line, qsizetype nameAt)
 {
+    // (A line kept cut short may end before the name.)
+    if (nameAt <= 0 || nameAt >= line.size())
+        return;
     qsizetype valueStart = nameAt;
     while (valueStart > 0 && !QByteArrayView(" \t`'\"=(").contains(line[valueStart - 1]))
         --valueStart;
@@ -201,7 +204,10 @@ void keepStartupFileLines(ScanState &state, QByteArrayView text)
         joined.replace("\\\n", " ").replace("''", "").replace("\"\"", "");
         text = joined;
     }
+    const bool config = text.contains(".config/");
     for (const char *name : names) {
+        if (!config && name[1] == 'c' && name[2] == 'o')
+            continue;
         for (qsizetype at = text.indexOf(QByteArrayView(name)); at >= 0 && state.startupFileLines.size() < 256;
              at = text.indexOf(QByteArrayView(name), at + 1)) {
             const qsizetype start = text.lastIndexOf('\n', at) + 1;
