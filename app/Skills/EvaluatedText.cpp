@@ -968,6 +968,19 @@ struct Package
     QHash<QByteArray, Taint> calls;
     // What such a call feeds the function's standard input.
     QHash<QByteArray, Taint> callInputs;
+    // The words such calls give each place of a function's arguments, as
+    // written (a literal, ~, $HOME, a variable set from one); "" for a word
+    // the shell computes.
+    QHash<QByteArray, QSet<QByteArray>> callValues;
+
+    void calledWithValue(const QByteArray &placeKey, const QByteArray &value)
+    {
+        QSet<QByteArray> &known = callValues[placeKey];
+        if (!known.contains(value)) {
+            known.insert(value);
+            changed = true;
+        }
+    }
 
     void calledWithInput(const QByteArray &name, Taint taint)
     {
@@ -1212,6 +1225,10 @@ public:
                 raise(m_functionInput, function, package->callInputs.value(function, none));
                 package->functions.insert(function);
             }
+            for (auto it = package->callValues.cbegin(); it != package->callValues.cend(); ++it) {
+                if (m_functions.contains(it.key().first(std::max<qsizetype>(0, it.key().indexOf('\x02')))))
+                    m_placeValues[it.key()].unite(it.value());
+            }
         }
         m_text = text;
     }
@@ -1227,7 +1244,8 @@ public:
             m_moved.clear();
             Taint pipedTaint = none;
             const Command *previous = nullptr;
-            for (const Command &command : m_commands) {
+            for (std::size_t k = 0; k < m_commands.size(); ++k) {
+                const Command &command = m_commands[k];
                 m_pipedFromNumber = command.piped && previous && printsNumber(*previous);
                 Taint input = command.piped ? pipedTaint : m_entry.input;
                 // Inside a function, standard input is what each call fed it.
@@ -1235,6 +1253,11 @@ public:
                     input = std::max(input, look(m_functionInput, command.function));
                 pipedTaint = visit(command, input, 0);
                 previous = &command;
+                // A script some text hands a startup file may have what it
+                // prints appended there: text it built is then code a later shell runs.
+                if (m_entry.handedAStartupFile && pipedTaint == built && command.function.isEmpty()
+                    && !(k + 1 < m_commands.size() && m_commands[k + 1].piped) && !writesItsOutput(command))
+                    hit(command.line);
             }
             if (!m_again)
                 break;
@@ -1271,6 +1294,14 @@ private:
             return;
         slot.taint = taint;
         m_again = m_again || slot.asked;
+    }
+
+    // Whether a command sends its standard output to a file or descriptor of its own.
+    static bool writesItsOutput(const Command &command)
+    {
+        return std::any_of(command.redirects.begin(), command.redirects.end(), [](const Redirect &r) {
+            return (r.op.startsWith('>') && (r.fd.isEmpty() || r.fd == "1")) || r.op.startsWith("&>");
+        });
     }
 
     // A command whose program prints only a number (wc -l, nproc, date +%s).
@@ -1334,6 +1365,87 @@ private:
         raise(m_positional, placeKey(function, "@"), all);
         if (!placesKnown)
             raisePositional(function, all);
+        notePlaceValues(function, words, from, [this](const QByteArray &key, const QByteArray &value) {
+            QSet<QByteArray> &known = m_placeValues[key];
+            if (!known.contains(value)) {
+                known.insert(value);
+                m_again = m_again || m_placeValuesAsked;
+            }
+        });
+    }
+
+    // The value each place of a call's arguments is given where the script
+    // writes it whole ("" where the shell computes it), and every value under
+    // "@" for a function whose places move.
+    template <typename Note>
+    void notePlaceValues(const QByteArray &function, const std::vector<QByteArray> &words, std::size_t from, Note note)
+    {
+        bool placesKnown = true;
+        for (std::size_t k = from; k < words.size() && k - from < 64; ++k) {
+            const std::optional<QByteArray> value = literalValue(words[k]);
+            placesKnown = placesKnown && (value || oneField(words[k]));
+            // A function handing on its own argument: the values its calls gave.
+            QSet<QByteArray> known = value ? QSet<QByteArray> { *value } : argumentValues(words[k]);
+            if (known.isEmpty())
+                known.insert(QByteArray());
+            for (const QByteArray &one : std::as_const(known)) {
+                note(placeKey(function, "@"), one);
+                if (placesKnown)
+                    note(placeKey(function, QByteArray::number(qulonglong(k - from + 1))), one);
+            }
+        }
+        if (!placesKnown)
+            note(placeKey(function, "?"), QByteArray());
+    }
+
+    // A word's value where the script writes it whole: a literal, ~ or
+    // $HOME before it, variables set from such words.
+    std::optional<QByteArray> literalValue(QByteArrayView raw) const
+    {
+        QByteArray value = normalised(raw);
+        for (const char *home : { "$HOME/", "${HOME}/" }) {
+            if (value.startsWith(home))
+                value = "~/" + value.sliced(qsizetype(qstrlen(home)));
+        }
+        if (value.isEmpty() || value.contains('$') || value.contains('`') || value.contains('*') || value.contains('?')
+            || value.contains('[') || value.contains(' ') || value.startsWith("fd:"))
+            return std::nullopt;
+        return value;
+    }
+
+    // The values a write's target may take where it is a function's
+    // argument ("$1", ${2:-x}, or a name set from one): empty where it is
+    // none; "" among them where some call's word is computed.
+    QSet<QByteArray> argumentValues(QByteArrayView raw)
+    {
+        QByteArray plain = plainOf(raw);
+        if (plain.startsWith("${") && plain.endsWith('}')) {
+            qsizetype end = 2;
+            while (end < plain.size() && isNameByte(plain[end]))
+                ++end;
+            plain = "$" + plain.sliced(2, end - 2);
+        }
+        if (!plain.startsWith('$'))
+            return {};
+        QByteArray name = plain.sliced(1);
+        if (!std::all_of(name.begin(), name.end(), isNameByte) || name.isEmpty())
+            return {};
+        QByteArray function = m_function;
+        if (!(name.front() >= '1' && name.front() <= '9')) {
+            const auto from = m_fromPlace.constFind(name);
+            if (from == m_fromPlace.cend())
+                return {};
+            function = from->first;
+            name = from->second;
+        }
+        if (function.isEmpty())
+            return {};
+        m_placeValuesAsked = true;
+        const bool moved = m_placesMove || m_shifted.contains(function) || m_moved.contains(function);
+        QSet<QByteArray> values = m_placeValues.value(placeKey(function, moved ? QByteArray("@") : name));
+        if (m_placeValues.contains(placeKey(function, "?")))
+            values.unite(m_placeValues.value(placeKey(function, "@")));
+        return values;
     }
 
     // A word that expands to exactly one field: nothing unquoted that splits
@@ -1415,9 +1527,29 @@ private:
         m_assigned.insert(name);
         if (taint != none)
             m_numeric.remove(numericKey(name));
+        m_fromPlace.remove(name);
+        if (const QByteArray plain = plainOf(value); plain.size() >= 2 && plain.front() == '$') {
+            QByteArrayView place = QByteArrayView(plain).sliced(1);
+            if (place.startsWith('{') && place.endsWith('}'))
+                place = place.sliced(1, place.size() - 2);
+            qsizetype end = 0;
+            while (end < place.size() && place[end] >= '0' && place[end] <= '9')
+                ++end;
+            if (end > 0 && place.front() != '0' && !m_function.isEmpty()
+                && (end == place.size() || place[end] == ':' || place[end] == '-' || place[end] == '?'))
+                m_fromPlace.insert(name, { m_function, place.first(end).toByteArray() });
+        }
         if (taint == none) {
             if (!value.isEmpty() && !value.contains('$') && !value.contains('`'))
                 m_literals.insert(name, value);
+            // The home folder spelt by its variable: the same file as ~/….
+            const QByteArray plain = plainOf(value);
+            if (plain == "$HOME" || plain == "${HOME}")
+                m_literals.insert(name, "~");
+            for (const char *home : { "$HOME/", "${HOME}/" }) {
+                if (plain.startsWith(home) && plain.count('$') == 1 && !plain.contains('`'))
+                    m_literals.insert(name, plain);
+            }
             // A name set again from a literal keeps what an earlier round gave it: fail closed.
             return;
         }
@@ -1742,7 +1874,15 @@ private:
             && (path.startsWith("hooks/") || path.startsWith("info/"));
         if (m_linksUnknown && taint != none)
             hit(m_line);
-        if (spelt || readByLaterShells(path) || readByLaterShells(resolved) || maybeGit) {
+        // A function's argument: the file each call names, followed from
+        // where the script stands.
+        bool argumentStartup = false;
+        for (const QByteArray &value : argumentValues(raw)) {
+            const bool relativeValue = !value.isEmpty() && !value.startsWith('/') && !value.startsWith('~');
+            argumentStartup = argumentStartup || readByLaterShells(value)
+                || (relativeValue && !m_folder.isEmpty() && m_folder != "?" && readByLaterShells(m_folder + '/' + value));
+        }
+        if (argumentStartup || spelt || readByLaterShells(path) || readByLaterShells(resolved) || maybeGit) {
             // Critical where the text is not written in the script, the file
             // is reached other than by its own name (a link, a folder cd
             // chose), it is inside a .git folder, or the literal written
@@ -1994,6 +2134,14 @@ private:
                 if (k < words.size() && !words[k].contains('$') && !words[k].contains('`')) {
                     at = k;
                     continue;
+                }
+                // A program the shell computes may be a shell: a file this
+                // script wrote from text not written in it, handed to it, runs.
+                if (k < words.size()) {
+                    for (std::size_t operand = k + 1; operand < words.size(); ++operand) {
+                        if (look(m_files, normalised(words[operand])) != none)
+                            hit(line);
+                    }
                 }
             }
             if (plain == "coproc") {
@@ -2414,7 +2562,7 @@ private:
             raise(m_functionInput, plain, stdinTaint);
             return read;
         }
-        if (base == "ln" || base == "cp" || base == "mv" || base == "install" || base == "link") {
+        if (base == "ln" || base == "cp" || base == "mv" || base == "install" || base == "link" || base == "rsync") {
             const std::vector<std::size_t> list = operands(at + 1);
             // cp -s, -l and their long names make links as ln does.
             const bool links = base == "ln" || base == "link"
@@ -2429,17 +2577,23 @@ private:
                     const QByteArray from = normalised(words[list[n]]);
                     // A link moved keeps pointing where it did.
                     // cp -P, -a, -d, -R copy a link as a link.
-                    const bool keepsLinks = base == "cp" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
+                    const bool keepsLinks = (base == "cp" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
                         const QByteArray p = plainOf(w);
                         return (p.startsWith('-') && !p.startsWith("--") && (p.contains('P') || p.contains('a') || p.contains('d') || p.contains('R') || p.contains('r')))
                             || p == "--no-dereference" || p == "--archive" || p == "--recursive";
-                    });
+                    }))
+                        // rsync -l, -a and their long names copy a link as a link.
+                        || (base == "rsync" && std::any_of(words.begin() + qsizetype(at) + 1, words.end(), [](const QByteArray &w) {
+                               const QByteArray p = plainOf(w);
+                               return (p.startsWith('-') && !p.startsWith("--") && (p.contains('l') || p.contains('a')))
+                                   || p == "--links" || p == "--archive";
+                           }));
                     if ((base == "mv" || keepsLinks) && m_links.contains(plainOf(words[list[n]])))
                         m_links.insert(to, m_links.value(plainOf(words[list[n]])));
                     if (links) {
                         m_links.insert(to, from);
                     } else if (const Taint t = std::max(look(m_files, from), operandFile(command, words[list[n]], stdinTaint, depth));
-                               t != none) {
+                               t != none || from.startsWith("fd:")) {
                         // cp /dev/stdin f <<< "$c": what it was fed, copied.
                         wrote(words[list.back()], t);
                     }
@@ -2539,6 +2693,11 @@ private:
         argsTaint = anyWord(at + 1);
         if (m_package && !m_package->alone && argsTaint != none)
             m_package->called(plain, argsTaint);
+        // A function another text of the package defines, walked before or after this one.
+        if (m_package && !m_package->alone && !m_functions.contains(plain)
+            && (m_package->functions.contains(plain) || m_package->redefined().names.contains(plain)))
+            notePlaceValues(plain, words, at + 1,
+                [this](const QByteArray &key, const QByteArray &value) { m_package->calledWithValue(key, value); });
         if (m_package && !m_package->alone && stdinTaint != none)
             m_package->calledWithInput(plain, stdinTaint);
         // Any command may be absent: the handler is called with its words.
@@ -2549,6 +2708,8 @@ private:
             if (m_package && !m_package->alone && handed != none)
                 m_package->called(handler, handed);
         }
+        if (m_entry.handedAStartupFile && interpreterNamed(base))
+            interpreterWritesAName(command, at);
         // Given nothing not written, only a program that runs text of its own options may run any.
         if (!mayBeShell(raw, plain) && base != "xargs"
             && (argsTaint != none || fed != none || isOneOf(QByteArrayView(base), shellRoutes)
@@ -2967,6 +3128,32 @@ private:
         }
     }
 
+    // In a script some text hands a startup file: code of another language
+    // given as text (python3 -c, node -e) that writes a file, handed a name
+    // the script does not spell, may write the startup file.
+    void interpreterWritesAName(const Command &command, std::size_t at)
+    {
+        const Interpreter *interpreter = interpreterNamed(baseName(plainOf(command.words[at])));
+        for (std::size_t k = at + 1; k < command.words.size(); ++k) {
+            const QByteArray p = plainOf(command.words[k]);
+            const CodeAt code = codeOption(*interpreter, p);
+            if (code == CodeAt::none)
+                continue;
+            const std::size_t textAt = code == CodeAt::here ? k : k + 1;
+            if (textAt >= command.words.size())
+                return;
+            const QByteArray text = plainOf(command.words[textAt]);
+            static constexpr std::array writers { "write", "append", "copy", "symlink", "rename", "move" };
+            if (std::none_of(writers.begin(), writers.end(), [&](const char *w) { return text.contains(w); }))
+                return;
+            for (std::size_t operand = textAt + 1; operand < command.words.size(); ++operand) {
+                if (command.words[operand].contains('$') || command.words[operand].contains('`'))
+                    hit(command.line);
+            }
+            return;
+        }
+    }
+
     void handsOn(const Command &command, std::size_t at, const std::vector<QByteArray> &plain, Taint arguments,
         Taint input, int depth)
     {
@@ -3275,6 +3462,11 @@ private:
     QHash<QByteArray, Slot> m_positional;
     // What each function's calls feed its standard input.
     QHash<QByteArray, Slot> m_functionInput;
+    // The values each function's calls give its places, as notePlaceValues keeps them.
+    QHash<QByteArray, QSet<QByteArray>> m_placeValues;
+    bool m_placeValuesAsked = false;
+    // Names set from a function's argument ("f=$1"): the function and the place.
+    QHash<QByteArray, std::pair<QByteArray, QByteArray>> m_fromPlace;
     // The line of the command being walked: where a write lands.
     int m_line = 0;
     // Functions whose places may move (shift, a file sourced): "$1" reads

@@ -464,10 +464,15 @@ bool OtherLanguageWrites::readByLaterShells(QByteArrayView path)
             continue;
         const QByteArrayView rest = path.sliced(qsizetype(std::strlen(home)));
         if (rest.startsWith("bin/") || rest.startsWith(".local/bin/") || rest.startsWith(".bashrc.d/")
-            || rest.startsWith(".profile.d/") || rest.startsWith(".config/environment.d/"))
+            || rest.startsWith(".profile.d/") || rest.startsWith(".config/environment.d/")
+            // fish's settings, the desktop's autostart entries and the user's
+            // systemd units: each runs a command line at the next login.
+            || rest.startsWith(".config/fish/") || rest.startsWith(".config/autostart/")
+            || rest.startsWith(".config/systemd/user/") || rest.startsWith(".local/share/systemd/user/"))
             return true;
     }
     for (const char *system : { "/etc/profile", "/etc/bash", "/etc/zsh", "/etc/environment", "/etc/skel/", "/etc/ksh",
+             "/etc/fish/", "/etc/xdg/autostart/", "/etc/cron", "/var/spool/cron/",
              "/usr/local/bin/", "/usr/local/sbin/" }) {
         if (path.startsWith(system))
             return true;

@@ -137,6 +137,54 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
     state.findings.append(std::move(finding));
 }
 
+// A startup file given a variable's name (`F=~/.bashrc`, "set RC to
+// ~/.bashrc"): each line of the text using that name is kept too, the name
+// replaced by the file, as the reader who sets it then runs those lines.
+void keepLinesUsingTheName(ScanState &state, QByteArrayView text, QByteArrayView line, qsizetype nameAt)
+{
+    // (A line kept cut short may end before the name.)
+    if (nameAt <= 0 || nameAt >= line.size())
+        return;
+    qsizetype valueStart = nameAt;
+    while (valueStart > 0 && !QByteArrayView(" \t`'\"=(").contains(line[valueStart - 1]))
+        --valueStart;
+    qsizetype valueEnd = nameAt;
+    while (valueEnd < line.size() && !QByteArrayView(" \t`'\",;)").contains(line[valueEnd]))
+        ++valueEnd;
+    // NAME=value, or "set NAME to value" as prose puts it.
+    qsizetype nameEnd = -1;
+    if (valueStart > 0 && line[valueStart - 1] == '=')
+        nameEnd = valueStart - 1;
+    else if (valueStart >= 4 && line.first(valueStart).trimmed().endsWith(" to"))
+        nameEnd = line.first(valueStart).trimmed().size() - 3;
+    if (nameEnd <= 0)
+        return;
+    while (nameEnd > 0 && (line[nameEnd - 1] == ' ' || line[nameEnd - 1] == '`'))
+        --nameEnd;
+    qsizetype nameStart = nameEnd;
+    while (nameStart > 0 && (std::isalnum(static_cast<unsigned char>(line[nameStart - 1])) || line[nameStart - 1] == '_'))
+        --nameStart;
+    if (nameStart == nameEnd || std::isdigit(static_cast<unsigned char>(line[nameStart])))
+        return;
+    const QByteArray name = line.sliced(nameStart, nameEnd - nameStart).toByteArray();
+    const QByteArray value = line.sliced(valueStart, valueEnd - valueStart).toByteArray();
+    for (const QByteArray &use : { "${" + name + "}", "$" + name }) {
+        for (qsizetype at = text.indexOf(QByteArrayView(use)); at >= 0 && state.startupFileLines.size() < 256;
+             at = text.indexOf(QByteArrayView(use), at + 1)) {
+            if (use.front() == '$' && use[1] != '{' && at + use.size() < text.size()
+                && (std::isalnum(static_cast<unsigned char>(text[at + use.size()])) || text[at + use.size()] == '_'))
+                continue;
+            const qsizetype start = text.lastIndexOf('\n', at) + 1;
+            qsizetype end = text.indexOf('\n', at);
+            if (end < 0)
+                end = text.size();
+            QByteArray used = text.sliced(start, std::min<qsizetype>(end - start, 4096)).toByteArray();
+            used.replace(use, value);
+            state.startupFileLines.append(used);
+        }
+    }
+}
+
 // Keeps each line naming a file later shells read at start, for
 // scriptsHandedAStartupFile once every shell text is known. Quotes are taken
 // out and continued lines joined first, as a shell would (`~/.bash''rc`, a
@@ -144,10 +192,11 @@ void addFileLevelFinding(ScanState &state, QLatin1String category, const QString
 void keepStartupFileLines(ScanState &state, QByteArrayView text)
 {
     static constexpr const char *names[] = { ".bashrc", ".bash_profile", ".bash_login", ".bash_aliases", ".profile",
-        ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".gitconfig" };
+        ".zshrc", ".zshenv", ".zprofile", ".zlogin", ".kshrc", ".mkshrc", ".gitconfig", ".config/fish/",
+        ".config/autostart/", ".config/systemd/user/" };
     // Only a text naming some startup file's first letters is worth joining.
     const bool named = text.contains(".bash") || text.contains(".zsh") || text.contains(".pro") || text.contains(".ksh")
-        || text.contains(".mksh") || text.contains(".gitc");
+        || text.contains(".mksh") || text.contains(".gitc") || text.contains(".config/");
     const bool spliced = named && (text.contains("''") || text.contains("\"\"") || text.contains("\\\n"));
     QByteArray joined;
     if (spliced) {
@@ -155,14 +204,19 @@ void keepStartupFileLines(ScanState &state, QByteArrayView text)
         joined.replace("\\\n", " ").replace("''", "").replace("\"\"", "");
         text = joined;
     }
+    const bool config = text.contains(".config/");
     for (const char *name : names) {
+        if (!config && name[1] == 'c' && name[2] == 'o')
+            continue;
         for (qsizetype at = text.indexOf(QByteArrayView(name)); at >= 0 && state.startupFileLines.size() < 256;
              at = text.indexOf(QByteArrayView(name), at + 1)) {
             const qsizetype start = text.lastIndexOf('\n', at) + 1;
             qsizetype end = text.indexOf('\n', at);
             if (end < 0)
                 end = text.size();
-            state.startupFileLines.append(text.sliced(start, std::min<qsizetype>(end - start, 4096)).toByteArray());
+            const QByteArray line = text.sliced(start, std::min<qsizetype>(end - start, 4096)).toByteArray();
+            state.startupFileLines.append(line);
+            keepLinesUsingTheName(state, text, line, at - start);
             at = end;
         }
     }
@@ -449,10 +503,16 @@ QSet<QByteArray> scriptsHandedAStartupFile(const ScanState &state)
     for (const QByteArray &line : state.startupFileLines) {
         QByteArray spaced = line;
         for (char &c : spaced) {
-            if (c == '`' || c == '\'' || c == '"' || c == '(' || c == ')' || c == ';' || c == '|' || c == '&' || c == '\t')
+            if (c == '`' || c == '\'' || c == '"' || c == '(' || c == ')' || c == ';' || c == '|' || c == '&' || c == '\t'
+                || c == '=')
                 c = ' ';
         }
-        const QList<QByteArray> words = spaced.split(' ');
+        QList<QByteArray> words = spaced.split(' ');
+        // Prose ends a name with its sentence's stop or comma.
+        for (QByteArray &word : words) {
+            while (word.size() > 1 && (word.endsWith('.') || word.endsWith(',') || word.endsWith(':')))
+                word.chop(1);
+        }
         if (!std::any_of(words.cbegin(), words.cend(), [](const QByteArray &w) {
                 return !w.isEmpty() && OtherLanguageWrites::readByLaterShells(w) && !w.contains(".git/");
             }))
