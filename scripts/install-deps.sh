@@ -62,6 +62,8 @@ TEST_PACKAGES=(
   # bsdtar, to confirm what an archive a skill ships holds; zip, to make an encrypted one;
   # GNU tar, unzip, zstd and xz, the readers and packers a package's archive is checked against.
   libarchive-tools zip unzip tar zstd xz-utils dash
+  # rsync: a package that copies a link as a link is checked against it.
+  rsync
   # A shell parser (bash's grammar, as a syntax tree) for the check that every wait looks at a state.
   shfmt
 )

@@ -116,11 +116,10 @@ TEST(NoByteUnreadComputedWrites, ListedShapesAreHeld)
     };
     for (const QByteArray &body : bodies)
         expectRunsAndHeld(script(body));
-    // rsync copies a link as a link with -l or -a.
-    if (installed("rsync")) {
-        for (const char *option : { "-l", "--links", "-a" })
-            expectRunsAndHeld(script(kBuilt + "ln -s ~/.bashrc a\nrsync " + option + " a b\necho \"$P\" >> b"));
-    }
+    // rsync copies a link as a link with -l or -a (scripts/install-deps.sh installs it).
+    ASSERT_TRUE(installed("rsync"));
+    for (const char *option : { "-l", "--links", "-a" })
+        expectRunsAndHeld(script(kBuilt + "ln -s ~/.bashrc a\nrsync " + option + " a b\necho \"$P\" >> b"));
     // SKILL.md handing a script a startup file through a variable, a script
     // writing "$1" by another language, and a script's output appended.
     const QList<Case> told {
