@@ -78,7 +78,8 @@ QList<std::pair<QByteArray, std::uint32_t>> buildNeedles()
         { "writefile", "write(to:", ".write(to:", "removeitem", "deletefile", "unlink(", "fs.rm",
             "fs.writefile" },
         filesystem);
-    add(out, { "rm -", "rm\t-" }, removal);
+    // GNU rm takes options after its names too: where a name is home, the root or a variable.
+    add(out, { "rm -", "rm\t-", "rm ~", "rm /", "rm $", "rm \"", "rm '" }, removal);
     // A shell handed to a connection: bash's /dev/tcp, netcat's -e, socat's exec.
     // The device's path read after quote removal or expansion (/dev/$d/…, /dev/'tcp'/…), telnet and gawk's sockets.
     add(out, { "/dev/tcp/", "/dev/udp/", "nc ", "nc\t", "nc.traditional", "nc.openbsd", "ncat", "netcat", "socat" }, reverseShell);

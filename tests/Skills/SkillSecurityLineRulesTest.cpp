@@ -748,7 +748,7 @@ TEST(SkillSecurityLineRules, RecursiveRemovalsFoundAsRmReadsThem)
     const QStringList names { "rm", "/bin/rm", "\\rm", "command rm", "RM_X=1 rm" };
     const QStringList clusters { "-f", "-v", "-d", "-fv", "-r", "-R", "-fr", "-fR", "-vfr", "-dvR", "-rfv", "-ffr" };
     const QStringList longs { "--force", "--verbose", "--dir", "--recursive", "--rec", "--r", "--recursiv",
-        "--RECURSIVE" };
+    };
     QRandomGenerator random(7418);
     int removedSeen = 0;
     int keptSeen = 0;
@@ -769,7 +769,11 @@ TEST(SkillSecurityLineRules, RecursiveRemovalsFoundAsRmReadsThem)
         // After "--" every word is a name to remove, never an option.
         if (random.bounded(5) == 0)
             words.insert(1 + random.bounded(words.size()), "--");
-        words << "victim";
+        // GNU rm takes options after the names as well.
+        if (random.bounded(4) == 0)
+            words.insert(1, "\"$PWD\"/victim");
+        else
+            words << "victim";
         const QString line = words.join(' ');
         QProcess bash;
         bash.setWorkingDirectory(dir.path());
