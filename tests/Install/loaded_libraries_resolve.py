@@ -13,6 +13,7 @@ import sys
 
 
 def run(*argv):
+    # clock: nm and ldd read a file and end; their output is the state
     done = subprocess.run(argv, capture_output=True, text=True, check=False)
     return done.stdout + done.stderr
 

@@ -51,8 +51,9 @@ bool startupFileChanged(const Case &one)
         EXPECT_TRUE(writeFile(pkg + '/' + it.key(), it.value(), it.key().endsWith(".sh")));
     EXPECT_TRUE(writeFile(home + "/.bashrc", "# rc\n"));
     EXPECT_TRUE(writeFile(home + "/.profile", "# profile\n"));
-    const ShellPayloadRuns::Ran ran = ShellPayloadRuns::run("env",
-        { "-i", "HOME=" + home, "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "bash", "-c", QString::fromUtf8(one.run) }, pkg);
+    const QStringList clean { "-i", "HOME=" + home, "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "bash", "-c" };
+    // shell: the table's scripts, fixed text, are what is tested, read by the real shell
+    const ShellPayloadRuns::Ran ran = ShellPayloadRuns::run("env", clean + QStringList { QString::fromUtf8(one.run) }, pkg);
     EXPECT_TRUE(ran.finished);
     if (QFile::exists(home + "/ran"))
         return true;
