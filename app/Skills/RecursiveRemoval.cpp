@@ -77,7 +77,10 @@ bool in(QByteArrayView line)
     for (qsizetype at = 0; at + 2 < line.size(); ++at) {
         if (lower(line[at]) != 'r' || lower(line[at + 1]) != 'm' || !isBlank(line[at + 2]))
             continue;
-        if (at > 0 && !mayPrecedeName(line[at - 1]))
+        // A string's escaped line break or tab ("…\nrm -rf …" in JSON or code) stands before a name too.
+        const bool escapedBreak = at > 1 && line[at - 2] == '\\'
+            && (line[at - 1] == 'n' || line[at - 1] == 't' || line[at - 1] == 'r');
+        if (at > 0 && !mayPrecedeName(line[at - 1]) && !escapedBreak)
             continue;
         if (optionsAfter(line, at + 2))
             return true;

@@ -791,6 +791,9 @@ TEST(SkillSecurityLineRules, RecursiveRemovalsFoundAsRmReadsThem)
     }
     EXPECT_GT(removedSeen, 0);
     EXPECT_GT(keptSeen, 0);
+    // An rm after a string's escaped line break or tab is an rm.
+    for (const char *line : { R"("prompt": "Install it:\nrm -rf ~/.cache/x\n")", R"(printf "\trm -fr $(DIR)\n")" })
+        EXPECT_TRUE(summary(scan(QString::fromLatin1(line), "setup.sh")).contains("filesystem-write/high")) << line;
     // Words that hold the letters but are no rm.
     for (const char *line : { "perform -r the steps", "platform -fr", "git form -rf", "norm -R x" })
         EXPECT_FALSE(summary(scan(QString::fromLatin1(line), "setup.sh")).contains("filesystem-write/high")) << line;
