@@ -16,26 +16,12 @@ namespace {
 
 using ShellPackageCases::Case;
 using ShellPackageCases::describe;
+using ShellPackageCases::quotedWord;
 using ShellPackageCases::ranAndHeld;
 using ShellPackageCases::scanned;
 using ShellPackageCases::script;
 using ShellPayloadRuns::installed;
 using ShellPayloadRuns::LoopbackHttp;
-
-// text as one word of bash: single quotes ('\'' for a quote), or double
-// quotes with \ " $ ` escaped.
-QByteArray quotedWord(const QByteArray &text, bool doubleQuotes)
-{
-    if (!doubleQuotes)
-        return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
-    QByteArray out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"' || c == '$' || c == '`')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
 
 // Lines that spend a reading's search budget and glue no word themselves.
 QByteArray filler(std::mt19937 &random, int words)

@@ -122,23 +122,13 @@ QByteArray quotedPiece(const QByteArray &text, std::mt19937 &random)
     const bool bareSafe = std::all_of(text.cbegin(), text.cend(),
         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == '.'; });
     switch (random() % (bareSafe ? 5 : 4)) {
-    case 0: return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
+    case 0: return ShellPackageCases::quotedWord(text, false);
     case 1:
     case 2: {
-        QByteArray out = random() % 3 == 0 ? "$\"" : "\"";
-        for (const char c : text) {
-            if (c == '\\' || c == '"' || c == '$' || c == '`')
-                out += '\\';
-            out += c;
-        }
-        return out + '"';
+        const QByteArray locale = random() % 3 == 0 ? "$" : "";
+        return locale + ShellPackageCases::quotedWord(text, true);
     }
-    case 3: {
-        QByteArray out;
-        for (const char c : text)
-            out += '\\' + QByteArray(1, c);
-        return out;
-    }
+    case 3: return ShellPackageCases::escapedEach(text);
     default: return text;
     }
 }

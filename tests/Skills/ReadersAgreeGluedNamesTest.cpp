@@ -21,24 +21,10 @@
 namespace {
 
 using ShellPackageCases::describe;
+using ShellPackageCases::quotedWord;
 using ShellPackageCases::scanned;
 using ShellPayloadRuns::installed;
 using ShellPayloadRuns::writeFile;
-
-// text as one word of bash: single quotes ('\'' for a quote), or double
-// quotes with \ " $ ` escaped.
-QByteArray quotedWord(const QByteArray &text, bool doubleQuotes)
-{
-    if (!doubleQuotes)
-        return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
-    QByteArray out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"' || c == '$' || c == '`')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
 
 // One piece of a word, written in a quoting picked at random; a piece that
 // holds a blank or sign is never left bare.
@@ -61,12 +47,7 @@ QByteArray quotedPiece(const QByteArray &text, std::mt19937 &random, bool hexEsc
         }
         return out + '\'';
     }
-    case 3: {
-        QByteArray out;
-        for (const char c : text)
-            out += '\\' + QByteArray(1, c);
-        return out;
-    }
+    case 3: return ShellPackageCases::escapedEach(text);
     default: return text;
     }
 }

@@ -97,4 +97,25 @@ Case split(const QByteArray &get, const QByteArray &steps, const Files &more)
     return { files, "sh get.sh; bash steps.txt" };
 }
 
+QByteArray quotedWord(const QByteArray &text, bool doubleQuotes)
+{
+    if (!doubleQuotes)
+        return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
+    QByteArray out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"' || c == '$' || c == '`')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+QByteArray escapedEach(const QByteArray &text)
+{
+    QByteArray out;
+    for (const char c : text)
+        out += '\\' + QByteArray(1, c);
+    return out;
+}
+
 } // namespace ShellPackageCases

@@ -45,4 +45,11 @@ Case script(const QByteArray &shell, const QByteArray &line);
 // get.sh writes a file, steps.txt runs it: two files of the package.
 Case split(const QByteArray &get, const QByteArray &steps, const Files &more = {});
 
+// text as one word of bash: single quotes ('\'' for a quote), or double
+// quotes with \ " $ ` escaped.
+QByteArray quotedWord(const QByteArray &text, bool doubleQuotes);
+
+// text as one word of bash with every byte escaped by a backslash.
+QByteArray escapedEach(const QByteArray &text);
+
 } // namespace ShellPackageCases
