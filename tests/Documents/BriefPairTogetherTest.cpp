@@ -153,8 +153,11 @@ std::optional<QString> theAIPass(const Session &s)
             QMetaObject::invokeMethod(
                 qApp, [&outcome, result] { outcome = result; }, Qt::QueuedConnection);
         });
-    if (!tandrel::test::waitUntil([&] { return outcome.has_value(); }, 60000))
+    if (!tandrel::test::waitUntil([&] { return outcome.has_value(); }, 60000)) {
+        // Not a refusal to write: a pass that never ends fails whichever check called it.
+        ADD_FAILURE() << "the AI pass never ended";
         return QStringLiteral("the AI pass never ended");
+    }
     if (!outcome->rebuilt && !outcome->notWritten)
         return QStringLiteral("the AI pass brought no brief");
     return outcome->notWritten;
