@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -146,11 +147,14 @@ TEST_F(PublishToGitHubSheetGuiTest, PreviewShowsTwelveFilesAndCountsTheRest)
 
 TEST_F(PublishToGitHubSheetGuiTest, BusyThenErrorThenRetry)
 {
-    auto held = std::make_unique<HeldRunner>();
-    int published = 0;
+    // The run and the publish callback may outlive a test that stopped early: they hold what
+    // they use, never the test's locals.
+    const auto slot = std::make_shared<std::unique_ptr<HeldRunner>>(std::make_unique<HeldRunner>());
+    std::unique_ptr<HeldRunner> &held = *slot;
+    const auto published = std::make_shared<int>(0);
     PublishToGitHubSheet sheet(
-        pdfTools(), [&] { ++published; }, nullptr,
-        [&](const Skill &skill, const Options &options) { held->runner()(skill, options); });
+        pdfTools(), [published] { ++*published; }, nullptr,
+        [slot](const Skill &skill, const Options &options) { (*slot)->runner()(skill, options); });
     sheet.show();
     sheet.primaryButton()->click();
     EXPECT_TRUE(sheet.isPublishing());
@@ -175,25 +179,29 @@ TEST_F(PublishToGitHubSheetGuiTest, BusyThenErrorThenRetry)
     EXPECT_FALSE(sheet.errorLabel()->isVisible());
     EXPECT_FALSE(sheet.error());
     next->release->set_value(std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return published > 0; }));
-    EXPECT_EQ(published, 1);
+    ASSERT_TRUE(waitFor([&] { return *published > 0; }));
+    EXPECT_EQ(*published, 1);
     EXPECT_FALSE(sheet.isVisible());
 }
 
 TEST_F(PublishToGitHubSheetGuiTest, OnPublishedComesOnceBeforeTheSheetCloses)
 {
     HeldRunner held;
-    QPointer<PublishToGitHubSheet> sheet;
-    QStringList seen;
-    sheet = new PublishToGitHubSheet(
-        pdfTools(), [&] { seen << (sheet && sheet->isVisible() ? "open" : "closed"); }, nullptr,
+    // Held by the callback too, which runs even if the test stopped before the sheet closed.
+    const auto sheet = std::make_shared<QPointer<PublishToGitHubSheet>>();
+    const auto seen = std::make_shared<QStringList>();
+    *sheet = new PublishToGitHubSheet(
+        pdfTools(),
+        [sheet, seen] { *seen << (*sheet && (*sheet)->isVisible() ? "open" : "closed"); }, nullptr,
         held.runner());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->show();
-    sheet->primaryButton()->click();
+    // A sheet a failed check left open goes with the test.
+    const auto closeLeftOpen = qScopeGuard([sheet] { delete sheet->data(); });
+    (*sheet)->setAttribute(Qt::WA_DeleteOnClose);
+    (*sheet)->show();
+    (*sheet)->primaryButton()->click();
     held.release->set_value(std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return !sheet; }));
-    EXPECT_EQ(seen, QStringList({ "open" }));
+    ASSERT_TRUE(waitFor([&] { return !*sheet; }));
+    EXPECT_EQ(*seen, QStringList({ "open" }));
 }
 
 TEST_F(PublishToGitHubSheetGuiTest, ARunOutlivesCancel)
