@@ -13,32 +13,14 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 // What every writer of the library does when the disk fills under it: a record
 // is replaced whole or not at all, the event log keeps whole lines, and a sound
 // file ends on a whole sample frame with a size that says so.
 namespace {
 
+using tandrel::test::fillDisk;
 using tandrel::test::ScratchVolume;
-
-// Fills the volume until not one more byte fits.
-bool fill(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray block(64 * 1024, 'x');
-    for (qsizetype size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
-    }
-    const bool full = errno == ENOSPC;
-    ::close(fd);
-    return full;
-}
 
 void freeSpace(const QString &folder)
 {
@@ -89,7 +71,7 @@ TEST_F(DiskFullDuringCaptureTest, TheAtomicWriterLeavesTheOldRecordByteForByte)
         const QString path = volume.path() + QStringLiteral("/meta.json");
         const QByteArray old = record(132, 'a');
         RecordFile::writeAtomically(path, old);
-        ASSERT_TRUE(fill(volume.path()));
+        ASSERT_TRUE(fillDisk(volume.path()));
 
         try {
             RecordFile::writeAtomically(path, record(newSize, 'b'));
@@ -125,7 +107,7 @@ TEST_F(DiskFullDuringCaptureTest, TheEventLogKeepsWholeLinesAndTakesTheStopOnceT
         writer.append(event(Event::Kind::start, 0));
         writer.close();
     }
-    ASSERT_TRUE(fill(volume.path()));
+    ASSERT_TRUE(fillDisk(volume.path()));
     {
         EventWriter writer(path);
         // Lines until the disk takes no more, some cut part way.
@@ -170,7 +152,7 @@ TEST_F(DiskFullDuringCaptureTest, TheNarrationEndsOnAWholeSampleFrameThatPlaysTo
     for (qsizetype i = 0; i < chunk.size(); ++i)
         chunk[i] = char((i * 7) % 251);
     ASSERT_TRUE(writer.write(chunk.constData(), chunk.size()));
-    ASSERT_TRUE(fill(volume.path()));
+    ASSERT_TRUE(fillDisk(volume.path()));
 
     bool refused = false;
     for (int i = 0; i < 50 && !refused; ++i)

@@ -2,6 +2,7 @@
 #include "Platform/X11EventTap.h"
 #include "Platform/X11FocusInspector.h"
 #include "Platform/X11FocusTracker.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/LoginWindowProcess.h"
 #include "Support/ProcessEnd.h"
 
@@ -28,16 +29,8 @@ void xdotool(const QStringList &arguments)
         << arguments.join(' ').toStdString();
 }
 
-[[nodiscard]] bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-    }
-    return true;
-}
+using tandrel::test::stillTrueAfter;
+using tandrel::test::waitUntil;
 
 using LoginWindow = tandrel::test::LoginWindowProcess;
 
@@ -285,18 +278,15 @@ TEST(FocusSnapshotX11Test, AGtkApplicationsPrivateConnectionIsNotServedByTheGuiT
     }));
     xdotool({ QStringLiteral("type"), QStringLiteral("Ada") });
 
-    // Replies from the application arrive a moment later; give them time.
-    QDeadlineTimer settle(3000);
+    // Replies from the application arrive a moment later: no socket of it joins the loop meanwhile.
     std::set<int> added;
-    // clock: looks again at the state between turns until it holds or the deadline passes
-    while (!settle.hasExpired() && added.empty()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(stillTrueAfter(3000, [&] {
         for (int socket : socketsOfTheGuiThreadLoop()) {
             if (!before.count(socket))
                 added.insert(socket);
         }
-    }
-    EXPECT_TRUE(added.empty()) << added.size() << " new socket(s) on the GUI thread's loop";
+        return added.empty();
+    })) << added.size() << " new socket(s) on the GUI thread's loop";
     tandrel::test::endProcess(form);
 }
 

@@ -3,7 +3,6 @@
 #include "Support/ProcessEnd.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,16 +16,7 @@
 
 namespace {
 
-[[nodiscard]] bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-    }
-    return true;
-}
+using tandrel::test::waitUntil;
 
 void xdotool(const QStringList &arguments)
 {

@@ -2,12 +2,12 @@
 #include "Support/Capture/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <source_location>
 #include <vector>
 
 using tandrel::test::stillTrueAfter;
@@ -30,13 +30,10 @@ public:
             [this](const CapturedInput &input) { inputs.push_back(input); });
     }
 
-    bool waitForCount(size_t count, int timeoutMs = 10000)
+    [[nodiscard]] bool waitForCount(size_t count, int timeoutMs = 10000,
+        const std::source_location &where = std::source_location::current())
     {
-        QDeadlineTimer deadline(timeoutMs);
-        // clock: looks again at the state between turns until it holds or the deadline passes
-        while (inputs.size() < count && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return inputs.size() >= count;
+        return tandrel::test::waitUntil([&] { return inputs.size() >= count; }, timeoutMs, where);
     }
 
     std::vector<CapturedInput> inputs;

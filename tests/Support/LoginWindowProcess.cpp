@@ -1,4 +1,5 @@
 #include "Support/LoginWindowProcess.h"
+#include "Support/Capture/WaitUntil.h"
 #include "Support/ProcessEnd.h"
 #include "Support/WhenShown.h"
 
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,17 +98,6 @@ int loginWindowMain(int argc, char **argv)
 // clock: the helper program stops answering when the test asks it to freeze
 TANDREL_TEST_HELPER("login-window", loginWindowMain);
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-    }
-    return true;
-}
-
 } // namespace
 
 bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs, Accessibility accessibility)
@@ -138,10 +127,11 @@ bool LoginWindowProcess::start(const QString &resourceName, int slowFocusMs, Acc
     if (!process.waitForStarted(10000))
         return false;
     QByteArray line;
-    waitFor([&] {
-        line += process.readAllStandardOutput();
-        return line.contains('\n') || process.state() == QProcess::NotRunning;
-    });
+    if (!waitUntil([&] {
+            line += process.readAllStandardOutput();
+            return line.contains('\n') || process.state() == QProcess::NotRunning;
+        }))
+        return false;
     const QList<QByteArray> words = line.trimmed().split(' ');
     if (words.size() != 7 || words[0] != "ready")
         return false;
@@ -155,7 +145,7 @@ bool LoginWindowProcess::freeze()
 {
     process.write("freeze\n");
     QByteArray said;
-    return waitFor([&] { return (said += process.readAllStandardOutput()).contains("frozen"); });
+    return waitUntil([&] { return (said += process.readAllStandardOutput()).contains("frozen"); });
 }
 
 LoginWindowProcess::~LoginWindowProcess()

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tandrel::test {
@@ -99,6 +101,22 @@ bool ScratchVolume::mountAt(const QStringList &arguments)
 bool ScratchVolume::umountAt(const QString &mountPoint)
 {
     return runTool(QStringLiteral("/usr/bin/umount"), { mountPoint });
+}
+
+bool fillDisk(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // Halving the block down to one byte leaves no room a smaller write would find.
+    const QByteArray block(256 * 1024, 'x');
+    for (qsizetype size = block.size(); size > 0; size /= 2) {
+        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
 }
 
 } // namespace tandrel::test

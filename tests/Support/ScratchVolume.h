@@ -47,4 +47,9 @@ private:
     int m_images = 0;
 };
 
+// Fills the disk holding folder until not one more byte fits, as another
+// program writing there would, into a file named "filler" there; true once
+// the disk answered that it is full.
+[[nodiscard]] bool fillDisk(const QString &folder);
+
 } // namespace tandrel::test

@@ -70,11 +70,29 @@ bool TandrelProcess::waitForEnd(int timeoutMs)
 bool TandrelProcess::click(const QString &roleName, const QString &name)
 {
     const auto point = locateAccessible(pid(), roleName, name);
-    return point
-        && QProcess::execute(QStringLiteral("xdotool"),
-               { QStringLiteral("mousemove"), point->first, point->second, QStringLiteral("click"),
-                   QStringLiteral("1") })
+    return point && clickAt(*point);
+}
+
+bool TandrelProcess::clickAt(const std::pair<QString, QString> &point) const
+{
+    return xdotool({ QStringLiteral("mousemove"), point.first, point.second, QStringLiteral("click"),
+               QStringLiteral("1") })
         == 0;
+}
+
+int TandrelProcess::xdotool(const QStringList &arguments) const
+{
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (m_environment.contains(QStringLiteral("DISPLAY")))
+        environment.insert(QStringLiteral("DISPLAY"), m_environment.value(QStringLiteral("DISPLAY")));
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!endsWithin(xdotool, 30000)) {
+        endProcess(xdotool);
+        return -1;
+    }
+    return xdotool.exitStatus() == QProcess::NormalExit ? xdotool.exitCode() : -1;
 }
 
 } // namespace tandrel::test

@@ -41,6 +41,12 @@ public:
     }
     // Clicks the showing element with that AT-SPI role and name, through the X server's pointer.
     bool click(const QString &roleName, const QString &name);
+    // Clicks a point as locateAccessible gives it: found while the program answered, clicked
+    // when it may not (its sound server frozen, its capture finishing).
+    bool clickAt(const std::pair<QString, QString> &point) const;
+    // xdotool on the X server the program shows on (its DISPLAY when one was set for it, else
+    // this test's): its exit code, -1 when it did not end.
+    int xdotool(const QStringList &arguments) const;
 
     // Whether the program has ended, or ends within the time: also when it
     // ended already, during the key press or wait that asked it to.

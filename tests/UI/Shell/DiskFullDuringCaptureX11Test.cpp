@@ -24,32 +24,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace tandrel::test;
-
-namespace {
-
-// Fills the disk holding folder until not one more byte fits, as another
-// program writing there would.
-bool fill(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray block(256 * 1024, 'x');
-    for (qsizetype size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
-    }
-    const bool full = errno == ENOSPC;
-    ::close(fd);
-    return full;
-}
-
-} // namespace
 
 // The library on a small disk that another program fills during a narrated SOP
 // capture: within seconds the recording bar says the disk is full and the
@@ -80,7 +56,7 @@ TEST(DiskFullDuringCaptureX11Test, AFullDiskStopsTheCaptureAndKeepsWhatItRecorde
         clickAt(x, 300);
     ASSERT_TRUE(audio.play(sentence));
 
-    ASSERT_TRUE(fill(home));
+    ASSERT_TRUE(fillDisk(home));
     // The bar says so while the capture finishes.
     EXPECT_TRUE(locateAccessible(
         tandrel.pid(), QStringLiteral("label"), QStringLiteral("The disk is full: recording stopped"))

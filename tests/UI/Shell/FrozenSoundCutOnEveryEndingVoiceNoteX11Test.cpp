@@ -17,13 +17,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -55,43 +52,6 @@ void PrintTo(const Ending &ending, std::ostream *out)
 class FrozenSoundCutOnEveryEndingVoiceNoteX11Test : public ::testing::TestWithParam<Ending>
 {
 };
-
-int xdotoolOn(const QByteArray &display, const QStringList &arguments)
-{
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    return xdotool.waitForFinished(30000) ? xdotool.exitCode() : -1;
-}
-
-bool clickAt(const QByteArray &display, const std::pair<QString, QString> &point)
-{
-    return xdotoolOn(display, { "mousemove", point.first, point.second, "click", "1" }) == 0;
-}
-
-bool clickOn(const QByteArray &display, qint64 pid, const QString &role, const QString &name)
-{
-    const auto point = locateAccessible(pid, role, name);
-    return point && clickAt(display, *point);
-}
-
-// Fills the disk holding folder until not one more byte fits, as another program would.
-bool fill(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray block(256 * 1024, 'x');
-    for (qsizetype size = block.size(); size > 0; size /= 2) {
-        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) { }
-    }
-    const bool full = errno == ENOSPC;
-    ::close(fd);
-    return full;
-}
 
 // This process's DISPLAY for a while (xsm and its tools find their desktop there).
 class DisplayFor
@@ -159,9 +119,7 @@ TEST_P(FrozenSoundCutOnEveryEndingVoiceNoteX11Test, TheNoteHasItsLineBeforeTheSt
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Capture"))
-        && clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Record + Narration"))
-        && xdotoolOn(xserver.display(), { "key", "space" }) == 0);
+    ASSERT_TRUE(tandrel.choose(QStringLiteral("Record + Narration")) && tandrel.xdotool({ "key", "space" }) == 0);
 
     // The note and the movie's sound record: the note's file has samples, the
     // movie's stream is on the server and the log has its first lines.
@@ -189,7 +147,7 @@ TEST_P(FrozenSoundCutOnEveryEndingVoiceNoteX11Test, TheNoteHasItsLineBeforeTheSt
         frozen.start();
         // clock: the sound must stop well past its jitter before the stop, the moment under test
         ASSERT_TRUE(waitUntil([&] { return frozen.elapsed() >= 800; }, 5000));
-        ASSERT_TRUE(clickAt(xserver.display(), *stop));
+        ASSERT_TRUE(tandrel.clickAt(*stop));
         ASSERT_TRUE(waitUntil(
             [&] {
                 const auto meta = SessionMeta::read(session->metaPath());
@@ -202,11 +160,11 @@ TEST_P(FrozenSoundCutOnEveryEndingVoiceNoteX11Test, TheNoteHasItsLineBeforeTheSt
     const QByteArray finishedLine = "capture " + session->id.toUtf8() + " finished";
     switch (ending.end) {
     case End::stop:
-        ASSERT_TRUE(clickAt(xserver.display(), *stop));
+        ASSERT_TRUE(tandrel.clickAt(*stop));
         ASSERT_TRUE(waitUntil([&] { return log().contains(finishedLine); }, 90000)) << log().toStdString();
         break;
     case End::diskFull:
-        ASSERT_TRUE(fill(home));
+        ASSERT_TRUE(fillDisk(home));
         ASSERT_TRUE(waitUntil([&] { return log().contains(finishedLine); }, 90000)) << log().toStdString();
         break;
     case End::xServerLost:

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,27 +44,6 @@ void PrintTo(const Ending &ending, std::ostream *out)
 class FrozenSoundCutOnEveryEndingX11Test : public ::testing::TestWithParam<Ending>
 {
 };
-
-int xdotoolOn(const QByteArray &display, const QStringList &arguments)
-{
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    return xdotool.waitForFinished(30000) ? xdotool.exitCode() : -1;
-}
-
-bool clickAt(const QByteArray &display, const std::pair<QString, QString> &point)
-{
-    return xdotoolOn(display, { "mousemove", point.first, point.second, "click", "1" }) == 0;
-}
-
-bool clickOn(const QByteArray &display, qint64 pid, const QString &role, const QString &name)
-{
-    const auto point = locateAccessible(pid, role, name);
-    return point && clickAt(display, *point);
-}
 
 } // namespace
 
@@ -101,9 +79,7 @@ TEST_P(FrozenSoundCutOnEveryEndingX11Test, TheStopLineNamesTheCut)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     ASSERT_TRUE(tandrel.start());
-    ASSERT_TRUE(clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Capture"))
-        && clickOn(xserver.display(), tandrel.pid(), QStringLiteral("menu item"), QStringLiteral("Record + Narration"))
-        && xdotoolOn(xserver.display(), { "key", "space" }) == 0);
+    ASSERT_TRUE(tandrel.choose(QStringLiteral("Record + Narration")) && tandrel.xdotool({ "key", "space" }) == 0);
 
     // The movie's sound flows: its stream is on the server and the log has its first lines.
     std::optional<Session> session;
@@ -127,7 +103,7 @@ TEST_P(FrozenSoundCutOnEveryEndingX11Test, TheStopLineNamesTheCut)
     frozen.start();
     // clock: the track's sound must stop well past its jitter before the stop, the moment under test
     ASSERT_TRUE(waitUntil([&] { return frozen.elapsed() >= 800; }, 5000));
-    ASSERT_TRUE(clickAt(xserver.display(), *stop));
+    ASSERT_TRUE(tandrel.clickAt(*stop));
     const QByteArray finishingLine = "capture " + session->id.toUtf8() + " stopped; finishing it";
     ASSERT_TRUE(waitUntil(
         [&] {

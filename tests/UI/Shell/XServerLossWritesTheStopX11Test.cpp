@@ -2,7 +2,6 @@
 #include "Library/Event.h"
 #include "Library/Session.h"
 #include "Library/SessionMeta.h"
-#include "Support/AccessibleElementLocator.h"
 #include "Support/Capture/WaitUntil.h"
 #include "Support/FinishedRecordings.h"
 #include "Support/MediaProbe.h"
@@ -16,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -88,25 +86,6 @@ private:
     pid_t m_pid = -1;
     QString m_display;
 };
-
-// xdotool on the disposable server.
-int xdotoolOn(const QString &display, const QStringList &arguments)
-{
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(30000))
-        return -1;
-    return xdotool.exitCode();
-}
-
-bool clickOn(const QString &display, qint64 pid, const QString &role, const QString &name)
-{
-    const auto point = locateAccessible(pid, role, name);
-    return point && xdotoolOn(display, { "mousemove", point->first, point->second, "click", "1" }) == 0;
-}
 
 // A CAF file's data chunk: where its samples begin and the size its header
 // declares (-1 while the writer has not closed it), from the file itself.
@@ -209,9 +188,7 @@ struct OwnDesktop
     // Capture › `menuItem` chosen with the mouse, its countdown skipped with Space.
     bool startCapture(const QString &menuItem)
     {
-        return clickOn(xserver.display(), tandrel->pid(), QStringLiteral("menu item"), QStringLiteral("Capture"))
-            && clickOn(xserver.display(), tandrel->pid(), QStringLiteral("menu item"), menuItem)
-            && xdotoolOn(xserver.display(), { "key", "space" }) == 0;
+        return tandrel->choose(menuItem) && tandrel->xdotool({ "key", "space" }) == 0;
     }
 };
 
