@@ -8,6 +8,12 @@
 #include <string_view>
 
 namespace ShellWords {
+
+// mayReadOtherwise, for text that is a shell's commands (commands set) or a
+// quoted piece's text read again only in case a shell is given it, where a
+// quoted name other than a judged program's reads as written.
+bool mayReadOtherwiseAs(QByteArrayView line, bool commands);
+
 namespace {
 
 // How deep a quoted word's text is read again as a shell's line.
@@ -332,7 +338,9 @@ struct LineRead
     bool decoded = false;
 };
 
-LineRead readLine(QByteArrayView line, int depth);
+// commands: the text is what a shell runs (a line, a substitution's text,
+// text evaluated again), not a quoted piece's text read in case it is.
+LineRead readLine(QByteArrayView line, int depth, bool commands = true);
 
 // One word from `at`: written out as the shell reads it, each piece bare
 // where it holds no blank or sign, and where it does, kept quoted with its
@@ -484,10 +492,10 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         }
         QByteArray quoted = raw.toByteArray();
         // Deeper than read here: held where reading on could find it otherwise.
-        if (depth >= maxDepth && mayReadOtherwise(text))
+        if (depth >= maxDepth && mayReadOtherwiseAs(text, false))
             stoppedReading = true;
         if (depth < maxDepth) {
-            LineRead inner = readLine(text, depth + 1);
+            LineRead inner = readLine(text, depth + 1, false);
             if (inner.glued || inner.decoded) {
                 word.glued = word.glued || inner.glued;
                 word.decoded = word.decoded || inner.decoded;
@@ -584,8 +592,9 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
     // is given the word, its value is read as a line whole ('eval "r'\''m
     // -rf ~"'), and a name glued there only shows in that reading.
     std::optional<LineRead> whole;
-    if (!reglued && pieces > 1 && anyHeldBlank && depth < maxDepth && mayReadOtherwise(line.sliced(start, at - start))) {
-        whole = readLine(value, depth + 1);
+    if (!reglued && pieces > 1 && anyHeldBlank && depth < maxDepth
+        && mayReadOtherwiseAs(line.sliced(start, at - start), false)) {
+        whole = readLine(value, depth + 1, false);
         reglued = whole->glued || whole->decoded;
     }
     if (reglued || (escapedSign && word.glued)) {
@@ -593,11 +602,11 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         // The value's quoting read again, as the shell it is handed to reads it.
         const char quote = value.contains('$') || value.contains('`') ? '"' : '\'';
         if (depth < maxDepth) {
-            const LineRead inner = whole ? *whole : readLine(value, depth + 1);
+            const LineRead inner = whole ? *whole : readLine(value, depth + 1, false);
             word.decoded = word.decoded || inner.decoded;
             word.out = requoted(inner.text, quote);
         } else {
-            if (mayReadOtherwise(value))
+            if (mayReadOtherwiseAs(value, false))
                 stoppedReading = true;
             word.out = requoted(value, quote);
         }
@@ -825,7 +834,7 @@ bool isRunner(QByteArrayView name)
         runners.cbegin(), runners.cend(), std::string_view(name.data(), std::size_t(name.size())));
 }
 
-LineRead readLine(QByteArrayView line, int depth)
+LineRead readLine(QByteArrayView line, int depth, bool commands)
 {
     LineRead read;
     read.text.reserve(line.size());
@@ -893,6 +902,10 @@ LineRead readLine(QByteArrayView line, int depth)
                 || op.contains("&&") || op == "&";
             if (separates) {
                 endCommand();
+                // A parenthesis glued to a word (f("x"), a=( … )) opens no
+                // command: a call in code, an array's words. f() { …; } does.
+                if (op.front() == '(' && op != "()" && at > 0 && !isBlank(line[at - 1]) && !isOperator(line[at - 1]))
+                    atName = false;
             } else {
                 target = op.endsWith("<<<") ? 2 : 1;
             }
@@ -919,15 +932,15 @@ LineRead readLine(QByteArrayView line, int depth)
             // The command's name quoted or escaped, whatever it is, and any
             // option of a command, are judged as the name or option they
             // are; so is a judged program's name a runner is given. Another
-            // command's argument is data: a name there stays as written.
+            // command's argument is data: a judged name there stays as written.
             if (read1.quoted && spellsNameOrOption(read1.value)) {
-                const bool commandName = !gather && atName && target == 0;
+                const bool commandName
+                    = !gather && atName && target == 0 && (commands || isJudgedProgram(read1.value));
                 const bool option = read1.value.startsWith('-') && named;
                 if (commandName || option || (runs && isJudgedProgram(read1.value))) {
                     read.glued = true;
                     read.text.append(read1.value);
-                } else if (!runs && !read1.value.startsWith('-')
-                    && (!read1.value.contains('/') || isJudgedProgram(read1.value))) {
+                } else if (!runs && isJudgedProgram(read1.value)) {
                     read.text.append(line.sliced(at, read1.end - at));
                 } else {
                     read.text.append(read1.out);
@@ -984,6 +997,10 @@ bool mayStandAsName(QByteArrayView line, qsizetype from)
         if (from == 0)
             return true;
         const char c = line[from - 1];
+        // As the reading does: a parenthesis glued to a word opens no command.
+        if (c == '(' && from >= 2 && !isBlank(line[from - 2]) && !isOperator(line[from - 2]) && line[from - 2] != '$'
+            && line[from - 2] != '`')
+            return false;
         if (isOperator(c) || c == '`')
             return c != '<' && c != '>';
         qsizetype start = from;
@@ -1003,13 +1020,19 @@ bool mayStandAsName(QByteArrayView line, qsizetype from)
 
 bool mayReadOtherwise(QByteArrayView line)
 {
+    return mayReadOtherwiseAs(line, true);
+}
+
+bool mayReadOtherwiseAs(QByteArrayView line, bool commands)
+{
     // A word is glued only where a run of quotes, escapes and expansions'
     // signs stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or
     // an escaped name byte meets another (\curl); a quote is decoded only
     // after a '$' ($'…', $"…"). Text read again inside a quote is the line's
     // own bytes, at most with backslashes taken out of such a run. A word
-    // that, its quotes dropped, is an option or a judged program's name
-    // ('rm', \-\r\f) is read as that; and text eval, a here-string or a
+    // that, its quotes dropped, is an option, a judged program's name
+    // ('rm', \-\r\f) or, in commands, any name where a command's name may
+    // stand ("curl" -d, time 'x') is read as that; and text eval, a here-string or a
     // shell's -c is given is read again only where the line names one.
     const auto quoting = [](char c) { return byteClasses[static_cast<unsigned char>(c)] & quotingByte; };
     const qsizetype size = line.size();
@@ -1031,26 +1054,23 @@ bool mayReadOtherwise(QByteArrayView line)
             quotes = quotes || line[at] != '$';
             ++at;
         }
-        if (quotes && run >= wordsSeen) {
-            quoted = true;
-            // A backquote in the run opens a word of its own after it.
-            qsizetype from = run;
-            for (qsizetype k = run; k < at; ++k) {
-                if (line[k] == '`')
-                    from = k + 1;
-            }
-            const bool afterBackquote = from != run;
-            while (!afterBackquote && from > 0 && !endsWord(line[from - 1]))
+        quoted = quoted || quotes;
+        // Each word a quote of the run stands in (a backquote ends one).
+        for (qsizetype k = run; quotes && k < at; ++k) {
+            if (k < wordsSeen || line[k] == '`' || line[k] == '$')
+                continue;
+            qsizetype from = k;
+            while (from > 0 && !endsWord(line[from - 1]))
                 --from;
-            qsizetype to = at;
+            qsizetype to = k;
             while (to < size && !endsWord(line[to]))
                 ++to;
             wordsSeen = to;
             std::array<char, 32> name {};
             qsizetype length = 0;
             bool spells = true;
-            for (qsizetype k = from; k < to && spells; ++k) {
-                const char c = line[k];
+            for (qsizetype n = from; n < to && spells; ++n) {
+                const char c = line[n];
                 if (c == '\'' || c == '"' || c == '\\')
                     continue;
                 spells = length < qsizetype(name.size())
@@ -1060,7 +1080,7 @@ bool mayReadOtherwise(QByteArrayView line)
             }
             if (spells && length > 0
                 && (name[0] == '-' || isJudgedProgram(QByteArrayView(name.data(), length))
-                    || mayStandAsName(line, from)))
+                    || (commands && mayStandAsName(line, from))))
                 return true;
         }
         if (at >= size || !isNameByte(line[at]))
@@ -1299,7 +1319,7 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
         }
         if (depth >= maxDepth) {
             for (const auto &[from, to] : pieces) {
-                if (mayReadOtherwise(pieceText(text.sliced(from, to - from))))
+                if (mayReadOtherwiseAs(pieceText(text.sliced(from, to - from)), false))
                     stop(start);
             }
         } else {
