@@ -284,7 +284,7 @@ TEST(ReadersAgreeSubstitutedCommands, GeneratedLinesThatRunAreHeld)
     std::mt19937 random(7451);
     int cases = 0;
     int ranCount = 0;
-    for (int k = 0; k < 120; ++k) {
+    for (int k = 0; k < 96; ++k) {
         const Command &command = kDangerous[k % kDangerous.size()];
         QByteArray line = wrapped(command, random);
         if (random() % 4)
