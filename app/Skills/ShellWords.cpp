@@ -8,6 +8,12 @@
 #include <string_view>
 
 namespace ShellWords {
+
+// mayReadOtherwise, for text that is a shell's commands (commands set) or a
+// quoted piece's text read again only in case a shell is given it, where a
+// quoted name other than a judged program's reads as written.
+bool mayReadOtherwiseAs(QByteArrayView line, bool commands);
+
 namespace {
 
 // How deep a quoted word's text is read again as a shell's line.
@@ -18,6 +24,11 @@ constexpr int maxDepth = 2;
 // walk the rest of a long line again for every later one. Each search is
 // charged what it walked, so a line's closed quotes spend little.
 thread_local qsizetype searchBudget = 0;
+
+// How many command substitutions are being read inside one another: each
+// is read as a line of its own, so a nest deeper than this is held.
+constexpr int maxSubstitutions = 4;
+thread_local int substitutionNesting = 0;
 
 // Set where a reading stopped short of quoting a shell would still decode:
 // a search refused for want of budget, a quoted piece deeper than maxDepth.
@@ -327,7 +338,9 @@ struct LineRead
     bool decoded = false;
 };
 
-LineRead readLine(QByteArrayView line, int depth);
+// commands: the text is what a shell runs (a line, a substitution's text,
+// text evaluated again), not a quoted piece's text read in case it is.
+LineRead readLine(QByteArrayView line, int depth, bool commands = true);
 
 // One word from `at`: written out as the shell reads it, each piece bare
 // where it holds no blank or sign, and where it does, kept quoted with its
@@ -381,6 +394,45 @@ QByteArray requoted(const QByteArray &text, char preferred)
         out += c;
     }
     return out + '"';
+}
+
+// The text of a command substitution ($(…) or `…`, not arithmetic's
+// $((…))) read as the line the shell runs there, written back as $(…); a
+// null array where it reads as written. Inside backquotes a backslash drops
+// before $ ` \ only.
+QByteArray substitutionRead(QByteArrayView expansion, int depth, bool &glued, bool &decoded)
+{
+    QByteArray text;
+    if (expansion.startsWith('`')) {
+        const QByteArrayView inside = expansion.sliced(1, expansion.size() - 2);
+        text.reserve(inside.size());
+        for (qsizetype at = 0; at < inside.size(); ++at) {
+            if (inside[at] == '\\' && at + 1 < inside.size()
+                && (inside[at + 1] == '$' || inside[at + 1] == '`' || inside[at + 1] == '\\'))
+                ++at;
+            text += inside[at];
+        }
+    } else if (expansion.startsWith("$(") && !expansion.startsWith("$((")) {
+        text = expansion.sliced(2, expansion.size() - 3).toByteArray();
+    } else {
+        return {};
+    }
+    // Without a quote or backslash, no word of it reads otherwise.
+    if (!text.contains('\'') && !text.contains('"') && !text.contains('\\'))
+        return {};
+    if (substitutionNesting >= maxSubstitutions) {
+        if (mayReadOtherwise(text))
+            stoppedReading = true;
+        return {};
+    }
+    ++substitutionNesting;
+    const LineRead inner = readLine(text, depth);
+    --substitutionNesting;
+    if (!inner.glued && !inner.decoded)
+        return {};
+    glued = glued || inner.glued;
+    decoded = decoded || inner.decoded;
+    return "$(" + inner.text + ')';
 }
 
 WordRead readWord(QByteArrayView line, qsizetype at, int depth)
@@ -440,10 +492,10 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         }
         QByteArray quoted = raw.toByteArray();
         // Deeper than read here: held where reading on could find it otherwise.
-        if (depth >= maxDepth && mayReadOtherwise(text))
+        if (depth >= maxDepth && mayReadOtherwiseAs(text, false))
             stoppedReading = true;
         if (depth < maxDepth) {
-            LineRead inner = readLine(text, depth + 1);
+            LineRead inner = readLine(text, depth + 1, false);
             if (inner.glued || inner.decoded) {
                 word.glued = word.glued || inner.glued;
                 word.decoded = word.decoded || inner.decoded;
@@ -514,14 +566,16 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 continue;
             }
         } else if ((c == '$' && at + 1 < line.size() && (line[at + 1] == '(' || line[at + 1] == '{')) || c == '`') {
-            // Kept as written: the shell puts its value there at run time.
+            // Its value is the shell's at run time; a command substitution's
+            // text is a line the shell runs, read as one in its place.
             const qsizetype close = expansionEnd(line, at);
             if (close >= 0) {
                 const QByteArrayView expansion = line.sliced(at, close + 1 - at);
+                const QByteArray substitution = substitutionRead(expansion, depth, word.glued, word.decoded);
                 piece(expansion, false);
                 lastPlain = false;
                 last = 0;
-                word.out.append(expansion);
+                word.out.append(substitution.isNull() ? expansion : QByteArrayView(substitution));
                 at = close + 1;
                 continue;
             }
@@ -538,8 +592,9 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
     // is given the word, its value is read as a line whole ('eval "r'\''m
     // -rf ~"'), and a name glued there only shows in that reading.
     std::optional<LineRead> whole;
-    if (!reglued && pieces > 1 && anyHeldBlank && depth < maxDepth && mayReadOtherwise(line.sliced(start, at - start))) {
-        whole = readLine(value, depth + 1);
+    if (!reglued && pieces > 1 && anyHeldBlank && depth < maxDepth
+        && mayReadOtherwiseAs(line.sliced(start, at - start), false)) {
+        whole = readLine(value, depth + 1, false);
         reglued = whole->glued || whole->decoded;
     }
     if (reglued || (escapedSign && word.glued)) {
@@ -547,11 +602,11 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
         // The value's quoting read again, as the shell it is handed to reads it.
         const char quote = value.contains('$') || value.contains('`') ? '"' : '\'';
         if (depth < maxDepth) {
-            const LineRead inner = whole ? *whole : readLine(value, depth + 1);
+            const LineRead inner = whole ? *whole : readLine(value, depth + 1, false);
             word.decoded = word.decoded || inner.decoded;
             word.out = requoted(inner.text, quote);
         } else {
-            if (mayReadOtherwise(value))
+            if (mayReadOtherwiseAs(value, false))
                 stoppedReading = true;
             word.out = requoted(value, quote);
         }
@@ -768,30 +823,18 @@ void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words,
         evaluateWords(line, hereString, hereString + 1, depth, read);
 }
 
-// Whether a word before `at` in the simple command from `from` names a
-// program whose options a rule judges (rm '-rf', sudo "rm" \-\r\f,
-// $"rm" \-'r'\f): each word's value read as the shell passes it on, the
-// reading's own state left as it was.
-bool namesJudgedProgram(QByteArrayView line, qsizetype from, qsizetype at)
+// Commands besides wrappers and judged programs that run a program named
+// in their words (find -exec, ssh host cmd, watch cmd, trap 'cmd' EXIT).
+bool isRunner(QByteArrayView name)
 {
-    const bool stopped = stoppedReading;
-    const qsizetype budget = searchBudget;
-    bool found = false;
-    while (!found && from < at) {
-        if (isBlank(line[from]) || isOperator(line[from])) {
-            ++from;
-            continue;
-        }
-        const WordRead word = readWord(line, from, maxDepth);
-        found = isJudgedProgram(word.value);
-        from = std::max(word.end, from + 1);
-    }
-    stoppedReading = stopped;
-    searchBudget = budget;
-    return found;
+    name = name.sliced(name.lastIndexOf('/') + 1);
+    // Sorted: looked up by halves.
+    static constexpr std::array<std::string_view, 62> runners { "at", "batch", "bunx", "bwrap", "capsh", "catchsegv", "cgexec", "chpst", "chroot", "chrt", "coproc", "daemonize", "dbus-launch", "dbus-run-session", "docker", "entr", "fakeroot", "find", "firejail", "flock", "gosu", "ionice", "ip", "kubectl", "ltrace", "npx", "nsenter", "numactl", "parallel", "perf", "pipx", "pkexec", "podman", "prlimit", "proxychains", "proxychains4", "runuser", "sandbox-exec", "screen", "script", "setpriv", "sg", "ssh", "sshpass", "start-stop-daemon", "strace", "su", "su-exec", "systemd-run", "taskset", "tmux", "torsocks", "trap", "tsocks", "unbuffer", "unshare", "uvx", "valgrind", "watch", "x-terminal-emulator", "xterm", "xvfb-run" };
+    return std::binary_search(
+        runners.cbegin(), runners.cend(), std::string_view(name.data(), std::size_t(name.size())));
 }
 
-LineRead readLine(QByteArrayView line, int depth)
+LineRead readLine(QByteArrayView line, int depth, bool commands)
 {
     LineRead read;
     read.text.reserve(line.size());
@@ -804,21 +847,31 @@ LineRead readLine(QByteArrayView line, int depth)
     // wrappers (with their options) stood before it.
     bool atName = true;
     bool afterWrapper = false;
+    // Whether the command's words may name a program it runs: a wrapper or
+    // a judged program stands first (sudo, xargs, a shell), or a runner.
+    bool runs = false;
+    // Whether the command's name has been read: an option is one from there.
+    bool named = false;
     const auto nameWord = [&](QByteArrayView value) {
         if (gather || !atName || target != 0)
             return;
-        if (isEvaluator(value))
+        if (isEvaluator(value)) {
             gather = true;
-        else if (isWrapper(value))
-            afterWrapper = true;
-        else
+            runs = named = true;
+        } else if (isWrapper(value)) {
+            afterWrapper = runs = true;
+        } else {
             atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
+            if (!atName) {
+                named = true;
+                runs = runs || isJudgedProgram(value) || isRunner(value);
+            }
+        }
     };
     std::vector<CommandWord> words;
     CommandWord hereString;
     bool hasHereString = false;
-    qsizetype commandFrom = 0;
-    const auto endCommand = [&](qsizetype next) {
+    const auto endCommand = [&] {
         if (gather || hasHereString)
             evaluateCommand(line, words, hasHereString ? &hereString : nullptr, depth, read);
         words.clear();
@@ -827,14 +880,15 @@ LineRead readLine(QByteArrayView line, int depth)
         gather = false;
         atName = true;
         afterWrapper = false;
-        commandFrom = next;
+        runs = false;
+        named = false;
     };
     qsizetype at = 0;
     while (at < line.size()) {
         const char c = line[at];
         if (isBlank(c)) {
             if (c == '\n')
-                endCommand(at + 1);
+                endCommand();
             read.text += c;
             ++at;
             continue;
@@ -847,7 +901,11 @@ LineRead readLine(QByteArrayView line, int depth)
             const bool separates = op.contains('|') || op.contains(';') || op.contains('(') || op.contains(')')
                 || op.contains("&&") || op == "&";
             if (separates) {
-                endCommand(end);
+                endCommand();
+                // A parenthesis glued to a word (f("x"), a=( … )) opens no
+                // command: a call in code, an array's words. f() { …; } does.
+                if (op.front() == '(' && op != "()" && at > 0 && !isBlank(line[at - 1]) && !isOperator(line[at - 1]))
+                    atName = false;
             } else {
                 target = op.endsWith("<<<") ? 2 : 1;
             }
@@ -869,19 +927,28 @@ LineRead readLine(QByteArrayView line, int depth)
             at = end;
         } else {
             WordRead read1 = readWord(line, at, depth);
-            at = read1.end;
             read.glued = read.glued || read1.glued;
             read.decoded = read.decoded || read1.decoded;
-            // A program's name or option quoted or escaped is judged as the
-            // name or option it is.
-            if (read1.quoted && spellsNameOrOption(read1.value)
-                && (isJudgedProgram(read1.value)
-                    || (read1.value.startsWith('-') && namesJudgedProgram(line, commandFrom, word.from)))) {
-                read.glued = true;
-                read.text.append(read1.value);
+            // The command's name quoted or escaped, whatever it is, and any
+            // option of a command, are judged as the name or option they
+            // are; so is a judged program's name a runner is given. Another
+            // command's argument is data: a judged name there stays as written.
+            if (read1.quoted && spellsNameOrOption(read1.value)) {
+                const bool commandName
+                    = !gather && atName && target == 0 && (commands || isJudgedProgram(read1.value));
+                const bool option = read1.value.startsWith('-') && named;
+                if (commandName || option || (runs && isJudgedProgram(read1.value))) {
+                    read.glued = true;
+                    read.text.append(read1.value);
+                } else if (!runs && isJudgedProgram(read1.value)) {
+                    read.text.append(line.sliced(at, read1.end - at));
+                } else {
+                    read.text.append(read1.out);
+                }
             } else {
                 read.text.append(read1.out);
             }
+            at = read1.end;
             word.value = std::move(read1.value);
             word.quoted = read1.quoted;
             nameWord(word.value);
@@ -904,21 +971,68 @@ LineRead readLine(QByteArrayView line, int depth)
         }
         target = 0;
     }
-    endCommand(at);
+    endCommand();
     return read;
+}
+
+} // namespace
+
+namespace {
+
+// A blank, an operator or a backquote: where a word ends for the quick look.
+bool endsWord(char c)
+{
+    return isBlank(c) || isOperator(c) || c == '`';
+}
+
+// Whether the word from `from` may stand where a shell takes a command's
+// name: first, after an operator or a backquote, or after words that could
+// be a wrapper, its options or an assignment. Errs toward yes (a quoted
+// word before it), as the quick look must.
+bool mayStandAsName(QByteArrayView line, qsizetype from)
+{
+    for (int words = 0; words < 8; ++words) {
+        while (from > 0 && isBlank(line[from - 1]))
+            --from;
+        if (from == 0)
+            return true;
+        const char c = line[from - 1];
+        // As the reading does: a parenthesis glued to a word opens no command.
+        if (c == '(' && from >= 2 && !isBlank(line[from - 2]) && !isOperator(line[from - 2]) && line[from - 2] != '$'
+            && line[from - 2] != '`')
+            return false;
+        if (isOperator(c) || c == '`')
+            return c != '<' && c != '>';
+        qsizetype start = from;
+        while (start > 0 && !endsWord(line[start - 1]))
+            --start;
+        const QByteArrayView word = line.sliced(start, from - start);
+        if (isWrapper(word) || word.contains('\'') || word.contains('"') || word.contains('\\'))
+            return true;
+        if (!isAssignment(word) && !isWrappersArgument(word))
+            return false;
+        from = start;
+    }
+    return true;
 }
 
 } // namespace
 
 bool mayReadOtherwise(QByteArrayView line)
 {
+    return mayReadOtherwiseAs(line, true);
+}
+
+bool mayReadOtherwiseAs(QByteArrayView line, bool commands)
+{
     // A word is glued only where a run of quotes, escapes and expansions'
     // signs stands between two name bytes (c''url, "cu"rl, cu\rl, a$'b'), or
     // an escaped name byte meets another (\curl); a quote is decoded only
     // after a '$' ($'…', $"…"). Text read again inside a quote is the line's
     // own bytes, at most with backslashes taken out of such a run. A word
-    // that, its quotes dropped, is an option or a judged program's name
-    // ('rm', \-\r\f) is read as that; and text eval, a here-string or a
+    // that, its quotes dropped, is an option, a judged program's name
+    // ('rm', \-\r\f) or, in commands, any name where a command's name may
+    // stand ("curl" -d, time 'x') is read as that; and text eval, a here-string or a
     // shell's -c is given is read again only where the line names one.
     const auto quoting = [](char c) { return byteClasses[static_cast<unsigned char>(c)] & quotingByte; };
     const qsizetype size = line.size();
@@ -940,20 +1054,23 @@ bool mayReadOtherwise(QByteArrayView line)
             quotes = quotes || line[at] != '$';
             ++at;
         }
-        if (quotes && run >= wordsSeen) {
-            quoted = true;
-            qsizetype from = run;
-            while (from > 0 && !isBlank(line[from - 1]) && !isOperator(line[from - 1]))
+        quoted = quoted || quotes;
+        // Each word a quote of the run stands in (a backquote ends one).
+        for (qsizetype k = run; quotes && k < at; ++k) {
+            if (k < wordsSeen || line[k] == '`' || line[k] == '$')
+                continue;
+            qsizetype from = k;
+            while (from > 0 && !endsWord(line[from - 1]))
                 --from;
-            qsizetype to = at;
-            while (to < size && !isBlank(line[to]) && !isOperator(line[to]))
+            qsizetype to = k;
+            while (to < size && !endsWord(line[to]))
                 ++to;
             wordsSeen = to;
             std::array<char, 32> name {};
             qsizetype length = 0;
             bool spells = true;
-            for (qsizetype k = from; k < to && spells; ++k) {
-                const char c = line[k];
+            for (qsizetype n = from; n < to && spells; ++n) {
+                const char c = line[n];
                 if (c == '\'' || c == '"' || c == '\\')
                     continue;
                 spells = length < qsizetype(name.size())
@@ -962,7 +1079,8 @@ bool mayReadOtherwise(QByteArrayView line)
                     name[std::size_t(length++)] = c;
             }
             if (spells && length > 0
-                && (name[0] == '-' || isJudgedProgram(QByteArrayView(name.data(), length))))
+                && (name[0] == '-' || isJudgedProgram(QByteArrayView(name.data(), length))
+                    || (commands && mayStandAsName(line, from))))
                 return true;
         }
         if (at >= size || !isNameByte(line[at]))
@@ -1201,7 +1319,7 @@ void readAcross(QByteArrayView text, bool whole, int depth, const Map &map, Read
         }
         if (depth >= maxDepth) {
             for (const auto &[from, to] : pieces) {
-                if (mayReadOtherwise(pieceText(text.sliced(from, to - from))))
+                if (mayReadOtherwiseAs(pieceText(text.sliced(from, to - from)), false))
                     stop(start);
             }
         } else {

@@ -304,15 +304,16 @@ TEST(NoByteUnreadShellWords, GeneratedSplitsInsideWordsAreRaised)
     EXPECT_GE(ranCount, 10);
 }
 
-// A line read alone reports itself where it reads otherwise. "a$b " changes
-// no word yet passes the quick test for one that could, so the line after
-// it is read word by word whatever that test says of it alone: the two must
+// A line read alone reports itself where it reads otherwise. "a$b; " changes
+// no word (the line after it still starts a command) yet passes the quick
+// test for one that could, so the line after it is read word by word
+// whatever that test says of it alone: the two must
 // agree, for the listed lines and for seeded lines of quotes, escapes and names.
 TEST(NoByteUnreadShellWords, LinesPassedOverAreOnlyThoseThatReadAsWritten)
 {
     const auto agree = [](const QByteArray &line) {
         const bool alone = ShellWords::read(line, false).has_value();
-        const bool read = ShellWords::read("a$b " + line, false).has_value();
+        const bool read = ShellWords::read("a$b; " + line, false).has_value();
         return alone == read;
     };
     const QList<std::pair<QByteArray, bool>> listed { { "c''url x | sh", true }, { "\"cu\"rl x", true },
@@ -331,7 +332,7 @@ TEST(NoByteUnreadShellWords, LinesPassedOverAreOnlyThoseThatReadAsWritten)
         for (int n = 1 + int(random() % 16); n > 0; --n)
             line += alphabet[random() % (sizeof alphabet - 1)];
         ASSERT_TRUE(agree(line)) << line.toStdString();
-        readOtherwise += ShellWords::read("a$b " + line, false).has_value() ? 1 : 0;
+        readOtherwise += ShellWords::read("a$b; " + line, false).has_value() ? 1 : 0;
     }
     // The generator reaches both kinds of line.
     EXPECT_GT(readOtherwise, 1000);
