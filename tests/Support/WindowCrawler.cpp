@@ -4,6 +4,7 @@
 #include "Support/AccessibleTextWalk.h"
 #include "Support/AccessibleTree.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ControlsReadAsWhatTheyAre.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -316,7 +317,7 @@ void WindowCrawler::check(const QString &label)
                            .toUtf8());
     }
     QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
-    faults << windowsMissingFrom(*nodes) << menusMissingFrom(*nodes);
+    faults << windowsMissingFrom(*nodes) << menusMissingFrom(*nodes) << controlsNotReadAsWhatTheyAre();
     for (const QString &text : faults)
         fault(label, text);
     if (m_readTexts) {

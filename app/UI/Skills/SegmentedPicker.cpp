@@ -1,13 +1,82 @@
 #include "UI/Skills/SegmentedPicker.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QToolButton>
+
+namespace {
+
+const char *const segmentProperty = "tandrelChoiceSegment";
+
+// A segment as a radio button: Qt reads a checkable tool button as a check
+// box, which says each segment can be ticked on its own.
+class ChoiceSegment : public QAccessibleWidget
+{
+public:
+    explicit ChoiceSegment(QToolButton *button)
+        : QAccessibleWidget(button, QAccessible::RadioButton)
+    {
+    }
+
+    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            // "&&" shows one ampersand; a single one marks the shortcut letter.
+            text = button()->text();
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            text.remove(QLatin1Char('&'));
+            text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        }
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList { pressAction() } + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *segmentFactory(const QString &className, QObject *object)
+{
+    auto *button = qobject_cast<QToolButton *>(object);
+    if (!button || className != QLatin1String(object->metaObject()->className())
+        || !button->property(segmentProperty).toBool())
+        return nullptr;
+    return new ChoiceSegment(button);
+}
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker(QWidget *parent)
     : QWidget(parent)
     , m_group(new QButtonGroup(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(segmentFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -16,6 +85,7 @@ SegmentedPicker::SegmentedPicker(QWidget *parent)
         if (!checked || id == m_current)
             return;
         m_current = id;
+        keepOneTabStop();
         emit currentIndexChanged(id);
     });
 }
@@ -23,10 +93,12 @@ SegmentedPicker::SegmentedPicker(QWidget *parent)
 QToolButton *SegmentedPicker::addSegment(const QString &title, const QIcon &icon)
 {
     auto *button = new QToolButton(this);
+    button->setProperty(segmentProperty, true);
     button->setText(title);
     button->setCheckable(true);
     button->setAutoRaise(false);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->installEventFilter(this);
     if (!icon.isNull()) {
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -41,7 +113,49 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QIcon &icon
         QSignalBlocker block(m_group);
         button->setChecked(true);
     }
+    keepOneTabStop();
     return button;
+}
+
+// Tab reaches the group once, on its checked segment, as with radio buttons.
+void SegmentedPicker::keepOneTabStop()
+{
+    for (QAbstractButton *button : m_group->buttons())
+        button->setFocusPolicy(m_group->id(button) == m_current ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool SegmentedPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || event->type() != QEvent::KeyPress || m_group->id(button) < 0)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    int step = 0;
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    switch (key->key()) {
+    case Qt::Key_Left:
+        step = mirrored ? 1 : -1;
+        break;
+    case Qt::Key_Right:
+        step = mirrored ? -1 : 1;
+        break;
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    const int next = m_group->id(button) + step;
+    if (QAbstractButton *to = m_group->button(next); to && to->isEnabled()) {
+        to->setChecked(true);
+        to->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    }
+    return true;
 }
 
 int SegmentedPicker::currentIndex() const
