@@ -487,6 +487,21 @@ QList<WindowCrawler::PageChoice> WindowCrawler::pageChoicesIn(QWidget *scope) co
         };
         choices.append(choice);
     }
+    // A tab bar of its own (a screen's sections), not a tab widget's.
+    for (QTabBar *bar : scope->findChildren<QTabBar *>()) {
+        if (!bar->isVisible() || bar->window() != scope->window() || bar->count() < 2
+            || qobject_cast<QTabWidget *>(bar->parentWidget()))
+            continue;
+        PageChoice choice { bar, {}, {} };
+        for (int index = 0; index < bar->count(); ++index)
+            choice.titles << plain(bar->tabText(index));
+        QPointer<QTabBar> alive(bar);
+        choice.select = [alive](int index) {
+            if (alive && alive->isTabEnabled(index))
+                alive->setCurrentIndex(index);
+        };
+        choices.append(choice);
+    }
     for (QButtonGroup *group : scope->findChildren<QButtonGroup *>()) {
         const QList<QAbstractButton *> buttons = group->buttons();
         if (!group->exclusive() || buttons.size() < 2 || !buttons.first()->isVisible()

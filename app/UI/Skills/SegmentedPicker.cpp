@@ -1,9 +1,10 @@
 #include "UI/Skills/SegmentedPicker.h"
 
+#include "UI/Access/ChoiceOfOne.h"
+
 #include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QToolButton>
 
 namespace {
@@ -85,7 +86,6 @@ SegmentedPicker::SegmentedPicker(QWidget *parent)
         if (!checked || id == m_current)
             return;
         m_current = id;
-        keepOneTabStop();
         emit currentIndexChanged(id);
     });
 }
@@ -98,7 +98,6 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QIcon &icon
     button->setCheckable(true);
     button->setAutoRaise(false);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->installEventFilter(this);
     if (!icon.isNull()) {
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -113,49 +112,8 @@ QToolButton *SegmentedPicker::addSegment(const QString &title, const QIcon &icon
         QSignalBlocker block(m_group);
         button->setChecked(true);
     }
-    keepOneTabStop();
+    ChoiceOfOne::keepOneTabStop(m_group);
     return button;
-}
-
-// Tab reaches the group once, on its checked segment, as with radio buttons.
-void SegmentedPicker::keepOneTabStop()
-{
-    for (QAbstractButton *button : m_group->buttons())
-        button->setFocusPolicy(m_group->id(button) == m_current ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-bool SegmentedPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *button = qobject_cast<QAbstractButton *>(watched);
-    if (!button || event->type() != QEvent::KeyPress || m_group->id(button) < 0)
-        return QWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if ((key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::NoModifier)
-        return QWidget::eventFilter(watched, event);
-    int step = 0;
-    const bool mirrored = layoutDirection() == Qt::RightToLeft;
-    switch (key->key()) {
-    case Qt::Key_Left:
-        step = mirrored ? 1 : -1;
-        break;
-    case Qt::Key_Right:
-        step = mirrored ? -1 : 1;
-        break;
-    case Qt::Key_Up:
-        step = -1;
-        break;
-    case Qt::Key_Down:
-        step = 1;
-        break;
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
-    const int next = m_group->id(button) + step;
-    if (QAbstractButton *to = m_group->button(next); to && to->isEnabled()) {
-        to->setChecked(true);
-        to->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    }
-    return true;
 }
 
 int SegmentedPicker::currentIndex() const

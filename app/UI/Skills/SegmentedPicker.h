@@ -27,12 +27,7 @@ public:
 signals:
     void currentIndexChanged(int index);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void keepOneTabStop();
-
     QButtonGroup *m_group;
     int m_current = -1;
 };
