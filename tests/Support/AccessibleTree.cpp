@@ -57,6 +57,7 @@ std::string statesOf(AtspiAccessible *node, bool *showing)
         { ATSPI_STATE_EXPANDABLE, "expandable" },
         { ATSPI_STATE_EXPANDED, "expanded" },
         { ATSPI_STATE_COLLAPSED, "collapsed" },
+        { ATSPI_STATE_BUSY, "busy" },
     };
     std::string text;
     AtspiStateSet *states = atspi_accessible_get_state_set(node);

@@ -4,6 +4,7 @@
 #include "Support/AccessibleTextWalk.h"
 #include "Support/AccessibleTree.h"
 #include "Support/Capture/WaitUntil.h"
+#include "Support/ControlsReadAsWhatTheyAre.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -316,7 +317,7 @@ void WindowCrawler::check(const QString &label)
                            .toUtf8());
     }
     QStringList faults = accessibilityFaults(*nodes, placeholdersShown());
-    faults << windowsMissingFrom(*nodes) << menusMissingFrom(*nodes);
+    faults << windowsMissingFrom(*nodes) << menusMissingFrom(*nodes) << controlsNotReadAsWhatTheyAre();
     for (const QString &text : faults)
         fault(label, text);
     if (m_readTexts) {
@@ -482,6 +483,21 @@ QList<WindowCrawler::PageChoice> WindowCrawler::pageChoicesIn(QWidget *scope) co
         QPointer<QTabWidget> alive(tab);
         choice.select = [alive](int index) {
             if (alive)
+                alive->setCurrentIndex(index);
+        };
+        choices.append(choice);
+    }
+    // A tab bar of its own (a screen's sections), not a tab widget's.
+    for (QTabBar *bar : scope->findChildren<QTabBar *>()) {
+        if (!bar->isVisible() || bar->window() != scope->window() || bar->count() < 2
+            || qobject_cast<QTabWidget *>(bar->parentWidget()))
+            continue;
+        PageChoice choice { bar, {}, {} };
+        for (int index = 0; index < bar->count(); ++index)
+            choice.titles << plain(bar->tabText(index));
+        QPointer<QTabBar> alive(bar);
+        choice.select = [alive](int index) {
+            if (alive && alive->isTabEnabled(index))
                 alive->setCurrentIndex(index);
         };
         choices.append(choice);

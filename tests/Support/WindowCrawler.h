@@ -17,7 +17,8 @@ namespace tandrel::test {
 
 // Walks every window this application can show from a starting window, as
 // a person exploring it would: each window's tree is read from the
-// accessibility bus and checked (see accessibilityFaults), then each of its
+// accessibility bus and checked (see accessibilityFaults and
+// controlsNotReadAsWhatTheyAre), then each of its
 // tabs, menus, menu actions and buttons is tried, and every window that
 // appears is checked the same way and closed again (a dialog as its Cancel
 // would). A command that opened a dialog or chooser is then tried once more

@@ -1,5 +1,7 @@
 #include "UI/Access/TruthfulStates.h"
 
+#include "UI/Access/OutOfUse.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -347,6 +349,11 @@ public:
                 state.focused = QApplication::activePopupWidget() == menu && !menu->activeAction();
             else if (state.focused)
                 state.focused = holdsTheKeys(m_view.data()) && (askingParts || !partHoldsTheKeys());
+            // Kept under the keys while out of use: unavailable all the same.
+            if (m_view && OutOfUse::isOutOfUse(m_view.data())) {
+                state.disabled = true;
+                state.busy = OutOfUse::isBusy(m_view.data());
+            }
             return state;
         }
         QAccessible::State gone;

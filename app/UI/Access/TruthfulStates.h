@@ -11,7 +11,9 @@
 // - a tree's row says it opens only when it has rows under it (Qt asks the
 //   model whether it might have some), and collapsed while they do not show.
 // - the keys coming back to a web page are told on the page's part that has
-//   them, not on the unnamed widget that shows the page.
+//   them, not on the unnamed widget that shows the page;
+// - a control kept under the keys while out of use (see OutOfUse) is
+//   unavailable, and busy while its work runs.
 // Each widget is read through a layer that keeps Qt's answers except those.
 namespace TruthfulStates {
 

@@ -2,6 +2,7 @@
 
 #include "UI/Access/AccessibleKind.h"
 #include "UI/Access/Announcer.h"
+#include "UI/Access/ChoiceOfOne.h"
 #include "UI/Icons/SymbolIcon.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ SOPDetailHeader::SOPDetailHeader(const QString &recoveryFilePath, QWidget *paren
         modeLayout->addWidget(button);
     }
     m_editButton->setChecked(true);
+    ChoiceOfOne::keepOneTabStop(group);
     connect(m_editButton, &QPushButton::clicked, this, [this] { emit modeChosen(SOPEditorMode::edit); });
     connect(
         m_previewButton, &QPushButton::clicked, this, [this] { emit modeChosen(SOPEditorMode::preview); });

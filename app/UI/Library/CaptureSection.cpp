@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Model/LibraryModel.h"
+#include "UI/Access/OutOfUse.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr const char *actionProperty = "captureAction";
-constexpr const char *outOfUseProperty = "captureActionOutOfUse";
 
 } // namespace
 
@@ -138,12 +138,9 @@ void CaptureSection::refresh()
         button->setToolTip(wantedButton.description);
         button->setAccessibleName(wantedButton.title);
         button->setAccessibleDescription(wantedButton.description);
-        // A button that goes out of use under the keys (Design & Dev once
-        // its countdown runs) keeps them: disabled, Qt would hand them on to
-        // the next button, which a reader would speak in the middle of the
-        // countdown. It refuses presses instead while out of use.
-        button->setProperty(outOfUseProperty, wantedButton.isDisabled);
-        button->setEnabled(!wantedButton.isDisabled || button->hasFocus());
+        // One going out of use under the keys (Design & Dev once its
+        // countdown runs) keeps them, so no other is spoken mid-countdown.
+        OutOfUse::set(button, wantedButton.isDisabled);
         button->setProperty("isPrimary", wantedButton.isPrimary);
         button->setProperty("isDestructive", wantedButton.isDestructive);
         QString style = QStringLiteral(
@@ -172,7 +169,7 @@ void CaptureSection::refresh()
 void CaptureSection::perform(CaptureSectionModel::Action action)
 {
     using Action = CaptureSectionModel::Action;
-    if (const QToolButton *pressed = button(action); pressed && pressed->property(outOfUseProperty).toBool())
+    if (const QToolButton *pressed = button(action); pressed && !OutOfUse::acts(pressed))
         return;
     switch (action) {
     case Action::sopCapture:

@@ -1,6 +1,7 @@
 #include "UI/Shell/TandrelSettingsView.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/ChoiceOfOne.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Shell/AppAppearance.h"
 #include "UI/Shell/AppearanceController.h"
@@ -96,6 +97,7 @@ TandrelSettingsView::TandrelSettingsView(AppearanceController *appearance, QWidg
         m_appearance->addButton(segment, static_cast<int>(choice));
         segments->addWidget(segment);
     }
+    ChoiceOfOne::keepOneTabStop(m_appearance);
     appearanceRow->addLayout(segments);
     appearanceRow->addStretch(1);
     form->addLayout(appearanceRow);

@@ -6,7 +6,7 @@
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/InstallSkillsRules.h"
 #include "UI/Skills/ReviewListView.h"
-#include "UI/Skills/SegmentedPicker.h"
+#include "UI/Skills/SectionTabs.h"
 #include "UI/Skills/SkillRepoReviewSheet.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/SkillReviewStore.h"
@@ -43,10 +43,9 @@ InstallTargetsView::InstallTargetsView(
     toolbar->addWidget(m_toolbarReview);
     layout->addLayout(toolbar);
 
-    m_sectionPicker = new SegmentedPicker(this);
-    m_sectionPicker->setAccessibleName(QStringLiteral("Section"));
+    m_sectionPicker = new SectionTabs(QStringLiteral("Section"), this);
     for (InstallSkillsSection section : allInstallSkillsSections())
-        m_sectionPicker->addSegment(segmentLabel(section));
+        m_sectionPicker->addSection(segmentLabel(section));
     auto *pickerRow = new QVBoxLayout;
     pickerRow->setContentsMargins(16, 10, 16, 0);
     pickerRow->addWidget(m_sectionPicker);
@@ -57,7 +56,7 @@ InstallTargetsView::InstallTargetsView(
     m_sections->addWidget(buildInstallHandoff());
     layout->addWidget(m_sections, 1);
 
-    connect(m_sectionPicker, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
+    connect(m_sectionPicker, &SectionTabs::currentChanged, this, [this](int index) {
         setSection(allInstallSkillsSections().value(index, InstallSkillsSection::reviewedRepos));
     });
     connect(m_toolbarReview, &QPushButton::clicked, this, [this] { showReviewSheet(); });

@@ -20,7 +20,7 @@ class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
 class ReviewListView;
-class SegmentedPicker;
+class SectionTabs;
 class SkillReviewDetailView;
 class SkillReviewStore;
 class TintedPanel;
@@ -66,7 +66,7 @@ public:
     // The detail column moved to another screen: back to the initial state.
     void leave();
 
-    SegmentedPicker *sectionPicker() const { return m_sectionPicker; }
+    SectionTabs *sectionPicker() const { return m_sectionPicker; }
     QPushButton *toolbarReviewButton() const { return m_toolbarReview; }
     QPushButton *useInInstallHandoffButton() const { return m_useInHandoff; }
     QPushButton *reviewRepoButton() const { return m_reviewRepo; }
@@ -102,7 +102,7 @@ private:
     InstallSkillsSection m_section = InstallSkillsSection::reviewedRepos;
     QPointer<SkillRepoReviewSheet> m_sheet;
 
-    SegmentedPicker *m_sectionPicker;
+    SectionTabs *m_sectionPicker;
     QPushButton *m_toolbarReview;
     QStackedWidget *m_sections;
     QPushButton *m_useInHandoff = nullptr;

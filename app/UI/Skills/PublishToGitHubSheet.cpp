@@ -1,6 +1,7 @@
 #include "UI/Skills/PublishToGitHubSheet.h"
 
 #include "Skills/GitHubSkillPublisher.h"
+#include "UI/Access/OutOfUse.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ReviewWorker.h"
@@ -215,7 +216,8 @@ void PublishToGitHubSheet::finish(const std::optional<QString> &error)
     m_isPublishing = false;
     m_error = error;
     render();
-    if (std::exchange(m_focusBackToPrimary, false) && m_primary->isEnabled() && isVisible())
+    if (std::exchange(m_focusBackToPrimary, false) && m_primary->isEnabled() && isVisible()
+        && !m_primary->hasFocus())
         m_primary->setFocus(Qt::OtherFocusReason);
     // Heard where the focus is, also where its words are the last failure's.
     if (error)
@@ -268,7 +270,10 @@ void PublishToGitHubSheet::render()
 {
     const QString primaryTitle = isPublished() ? QStringLiteral("Publish Update") : QStringLiteral("Publish");
     m_primary->setText(m_isPublishing ? QStringLiteral("Publishing...") : primaryTitle);
-    m_primary->setEnabled(!m_isPublishing && (isPublished() || !m_repoName->text().trimmed().isEmpty()));
+    // Publishing under the keys keeps them on the button, busy, rather than
+    // handing them to Cancel and back while the run lasts.
+    OutOfUse::set(m_primary, m_isPublishing || (!isPublished() && m_repoName->text().trimmed().isEmpty()),
+        m_isPublishing);
     if (m_error)
         m_errorLabel->report(*m_error, StatusLine::Kind::error, false);
     else

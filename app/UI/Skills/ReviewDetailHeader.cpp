@@ -1,6 +1,7 @@
 #include "UI/Skills/ReviewDetailHeader.h"
 
 #include "UI/Access/AccessibleKind.h"
+#include "UI/Access/OutOfUse.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/ElidedLabel.h"
@@ -10,7 +11,6 @@
 #include "UI/Skills/WrappingLayout.h"
 #include "UI/Text/RelativeTimeText.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -84,45 +84,14 @@ ReviewDetailHeader::ReviewDetailHeader(QWidget *parent)
     m_wrappingRows = { m_countsBox, facts, buttons };
 
     const auto pressed = [this](QPushButton *button, void (ReviewDetailHeader::*request)()) {
-        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, button, request] {
-            if (inUse(button))
+            if (OutOfUse::acts(button))
                 emit(this->*request)();
         });
     };
     pressed(m_rescan, &ReviewDetailHeader::rescanRequested);
     pressed(m_pullFresh, &ReviewDetailHeader::pullFreshRequested);
     pressed(m_reveal, &ReviewDetailHeader::revealRequested);
-}
-
-namespace {
-
-constexpr const char *outOfUseProperty = "outOfUse";
-
-} // namespace
-
-void ReviewDetailHeader::setInUse(QPushButton *button, bool inUse)
-{
-    button->setProperty(outOfUseProperty, !inUse);
-    button->setEnabled(inUse || button->hasFocus());
-}
-
-bool ReviewDetailHeader::inUse(const QPushButton *button)
-{
-    return button->isEnabled() && !button->property(outOfUseProperty).toBool();
-}
-
-bool ReviewDetailHeader::eventFilter(QObject *watched, QEvent *event)
-{
-    // Once the keys move on within the window; the window losing them keeps
-    // the button theirs for when it comes back.
-    auto *button = qobject_cast<QPushButton *>(watched);
-    if (button && event->type() == QEvent::FocusOut && button->property(outOfUseProperty).toBool()) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            button->setEnabled(false);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescanning)
@@ -154,9 +123,10 @@ void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescan
     m_package->setFullText(QStringLiteral("Package: ") + review.packagePath);
 
     const ReviewDetailRules::HeaderActions actions = ReviewDetailRules::headerActions(review, isRescanning);
-    setInUse(m_rescan, actions.rescan);
-    setInUse(m_pullFresh, actions.pullFresh);
-    setInUse(m_reveal, actions.reveal);
+    // The scan buttons say they are busy while their scan runs.
+    OutOfUse::set(m_rescan, !actions.rescan, isRescanning);
+    OutOfUse::set(m_pullFresh, !actions.pullFresh, isRescanning);
+    OutOfUse::set(m_reveal, !actions.reveal);
 }
 
 void ReviewDetailHeader::resizeEvent(QResizeEvent *event)

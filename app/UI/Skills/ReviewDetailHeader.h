@@ -33,7 +33,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void rescanRequested();
@@ -46,11 +45,6 @@ private:
     QLabel *m_status;
     // Keeps each wrapping row as tall as its lines at the header's width.
     void fitWrappingRows();
-    // A button that goes out of use under the keys (Rescan while its scan
-    // runs) keeps them: disabled, Qt would hand them on from button to
-    // button, each spoken. It refuses presses instead until the keys leave.
-    void setInUse(QPushButton *button, bool inUse);
-    static bool inUse(const QPushButton *button);
 
     QWidget *m_countsBox;
     QList<QWidget *> m_wrappingRows;

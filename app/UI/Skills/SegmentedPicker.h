@@ -7,6 +7,9 @@ class QToolButton;
 
 // A row of exclusive, checkable buttons: one segment per choice, exactly one
 // checked. Index changes from the user or from setCurrentIndex are signalled.
+// A screen reader reads it as what it is, a group of radio buttons with one
+// checked: one Tab stop (the checked segment), the arrows move the choice.
+// (Section tabs over pages are a SectionTabs.)
 class SegmentedPicker : public QWidget
 {
     Q_OBJECT

@@ -14,7 +14,7 @@
 #include "UI/Skills/ReviewNotes.h"
 #include "UI/Skills/ReviewOverviewTab.h"
 #include "UI/Skills/ReviewWorker.h"
-#include "UI/Skills/SegmentedPicker.h"
+#include "UI/Skills/SectionTabs.h"
 #include "UI/Skills/SkillReviewStore.h"
 
 #include <QClipboard>
@@ -63,10 +63,9 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
     layout->addWidget(m_header);
     layout->addWidget(LibraryStyle::divider(body));
 
-    m_tabs = new SegmentedPicker(body);
-    m_tabs->setAccessibleName(QStringLiteral("Review section"));
+    m_tabs = new SectionTabs(QStringLiteral("Review section"), body);
     for (SkillReviewTab tab : allSkillReviewTabs())
-        m_tabs->addSegment(title(tab), SymbolIcon::icon(symbolName(tab)));
+        m_tabs->addSection(title(tab), SymbolIcon::icon(symbolName(tab)));
     auto *tabRow = new QVBoxLayout;
     tabRow->setContentsMargins(12, 12, 12, 0);
     tabRow->addWidget(m_tabs);
@@ -89,7 +88,7 @@ SkillReviewDetailView::SkillReviewDetailView(std::shared_ptr<const SkillReviewSt
     layout->addWidget(m_decisionBar);
     m_scroll->setWidget(body);
 
-    connect(m_tabs, &SegmentedPicker::currentIndexChanged, this,
+    connect(m_tabs, &SectionTabs::currentChanged, this,
         [this](int index) { selectTab(allSkillReviewTabs().value(index, SkillReviewTab::overview)); });
     connect(m_header, &ReviewDetailHeader::rescanRequested, this, &SkillReviewDetailView::rescan);
     connect(

@@ -17,7 +17,7 @@ class ReviewDetailHeader;
 class ReviewFilesTab;
 class ReviewFindingsTab;
 class ReviewOverviewTab;
-class SegmentedPicker;
+class SectionTabs;
 class SkillReviewStore;
 
 // One review in detail: header, the Overview, Findings and Files tabs, and
@@ -56,7 +56,7 @@ public:
     void openFinding(const SecurityFinding &finding);
 
     ReviewDetailHeader *header() const { return m_header; }
-    SegmentedPicker *tabPicker() const { return m_tabs; }
+    SectionTabs *tabPicker() const { return m_tabs; }
     ReviewOverviewTab *overviewTab() const { return m_overview; }
     ReviewFindingsTab *findingsTab() const { return m_findings; }
     ReviewFilesTab *filesTab() const { return m_files; }
@@ -87,7 +87,7 @@ private:
 
     QScrollArea *m_scroll;
     ReviewDetailHeader *m_header;
-    SegmentedPicker *m_tabs;
+    SectionTabs *m_tabs;
     QStackedWidget *m_content;
     ReviewOverviewTab *m_overview;
     ReviewFindingsTab *m_findings;

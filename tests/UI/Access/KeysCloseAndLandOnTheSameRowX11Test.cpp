@@ -27,7 +27,7 @@
 #include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFindingsTab.h"
 #include "UI/Skills/ReviewListView.h"
-#include "UI/Skills/SegmentedPicker.h"
+#include "UI/Skills/SectionTabs.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 
 #include "../Skills/QuarantinedReview.h"

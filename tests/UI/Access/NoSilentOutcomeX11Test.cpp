@@ -39,6 +39,7 @@
 #include "UI/Skills/InstallHandoffView.h"
 #include "UI/Skills/InstallTargetCard.h"
 #include "UI/Skills/InstallTargetsView.h"
+#include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/PromptEditorView.h"
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/PublishToGitHubSheet.h"
@@ -294,6 +295,13 @@ void onReject(NoSilentOutcomeX11Test &test)
         NoSilentOutcomeX11Test::focusOn(detail->decisionBar()->rejectButton());
 }
 
+// The keys on the review's Rescan.
+void onRescan(NoSilentOutcomeX11Test &test)
+{
+    if (SkillReviewDetailView *detail = test.reviewOnScreen())
+        NoSilentOutcomeX11Test::focusOn(detail->header()->rescanButton());
+}
+
 // The approved review's package in Install Handoff, the keys on a target's Copy Command.
 void onCopyCommand(NoSilentOutcomeX11Test &test)
 {
@@ -471,6 +479,21 @@ void publishReady(NoSilentOutcomeX11Test &test)
     NoSilentOutcomeX11Test::focusOn(sheet->primaryButton());
 }
 
+// As publishReady, the repository's name taken by one that refuses every push.
+void publishThatFails(NoSilentOutcomeX11Test &test)
+{
+    publishReady(test);
+    if (!test.gh)
+        return;
+    const QString bare = test.gh->bareRepository(QStringLiteral("refund-helper-skill"));
+    FakeGitHubCli::git(test.gh->remotes(), { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), bare });
+    QFile hook(bare + QStringLiteral("/hooks/pre-receive"));
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write("#!/bin/sh\necho 'protected branch' >&2\nexit 1\n");
+    hook.close();
+    hook.setPermissions(hook.permissions() | QFileDevice::ExeOwner);
+}
+
 bool keys(const QStringList &chords)
 {
     return pressKeys(chords);
@@ -646,6 +669,14 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 EXPECT_NE(focus, detail->decisionBar()->approveButton());
                 EXPECT_TRUE(focus && detail->window() == focus->window()) << "the keys left the window";
             } },
+        Outcome { "Rescan, its scan ends", onRescan,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            startsWith("Scan finished"),
+            [](NoSilentOutcomeX11Test &test) {
+                SkillReviewDetailView *detail = test.shell().browser->installTargets()->reviewDetail();
+                keysStayOn(detail->header()->rescanButton());
+                EXPECT_TRUE(detail->header()->rescanButton()->isEnabled()) << "back in use";
+            } },
         Outcome { "Install Handoff's Copy Command", onCopyCommand,
             [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
             startsWith("Copied install command for "),
@@ -755,6 +786,18 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 EXPECT_TRUE(focus && editor->isAncestorOf(focus))
                     << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
                 EXPECT_FALSE(test.gh->calls().isEmpty());
+            } },
+        Outcome { "a publish that fails", publishThatFails,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            [](const QString &name) { return name.contains(QStringLiteral("Name already exists")); },
+            [](NoSilentOutcomeX11Test &) {
+                PublishToGitHubSheet *sheet = nullptr;
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (auto *found = qobject_cast<PublishToGitHubSheet *>(top); found && found->isVisible())
+                        sheet = found;
+                }
+                ASSERT_NE(sheet, nullptr) << "the sheet stays open to try again";
+                keysStayOn(sheet->primaryButton());
             } }));
 
 class NoSilentOutcomeOnceX11Test : public NoSilentOutcomeX11Test

@@ -15,7 +15,7 @@
 #include "UI/Skills/ReviewListRow.h"
 #include "UI/Skills/ReviewListView.h"
 #include "UI/Skills/ReviewOverviewTab.h"
-#include "UI/Skills/SegmentedPicker.h"
+#include "UI/Skills/SectionTabs.h"
 #include "UI/Skills/SkillRepoReviewSheet.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 #include "UI/Skills/TintedPanel.h"
@@ -74,8 +74,8 @@ TEST_F(InstallSkillsScreenGuiTest, NoRecordsShowsTheEmptyTextAndOnlyReviewRepo)
     EXPECT_FALSE(screen->useInInstallHandoffButton()->isVisible());
     EXPECT_TRUE(screen->reviewRepoButton()->isVisible());
     EXPECT_TRUE(screen->toolbarReviewButton()->isVisible());
-    EXPECT_EQ(screen->sectionPicker()->segment(0)->text(), "Reviewed Repos");
-    EXPECT_EQ(screen->sectionPicker()->segment(1)->text(), "Install Handoff");
+    EXPECT_EQ(screen->sectionPicker()->tabText(0), "Reviewed Repos");
+    EXPECT_EQ(screen->sectionPicker()->tabText(1), "Install Handoff");
 }
 
 TEST_F(InstallSkillsScreenGuiTest, TheNewestIsSelectedAndApprovingOffersTheHandoff)
@@ -103,7 +103,7 @@ TEST_F(InstallSkillsScreenGuiTest, TheNewestIsSelectedAndApprovingOffersTheHando
     EXPECT_EQ(screen->selectedPackageID(), "review:" + uuidText(tieFirst.id));
     EXPECT_EQ(screen->property("selectedPackageID").toString(), "review:" + uuidText(tieFirst.id));
     EXPECT_EQ(packageSignals, 1);
-    screen->sectionPicker()->segment(0)->click();
+    screen->sectionPicker()->setCurrentIndex(0);
     EXPECT_EQ(screen->section(), InstallSkillsSection::reviewedRepos);
     EXPECT_EQ(screen->selectedReviewID(), tieFirst.id);
 }
