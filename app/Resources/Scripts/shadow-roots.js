@@ -93,7 +93,7 @@
     function answeredBy(realm, word) {
         return !apply(dispatchOf, realm, [new EventMade(word, { cancelable: true })]);
     }
-    function noteOpened(realm, early) {
+    function noteOpened(realm, early, held) {
         if (!realmKeyMade)
             return;
         try {
@@ -109,11 +109,34 @@
             }
         } catch (error) {
         }
+        if (held) {
+            // The page holds a realm it reached before this script: it may
+            // keep its attachShadow after the frame is gone, or the frame may
+            // stand where no walk of the mask finds it. Every document above
+            // the realm and above this one is told now.
+            tellLateAbove(realm);
+            tellLateAbove(window);
+        }
+    }
+    var lateWord = 'tandrel-realm-late-' + realmKey;
+    function tellLateAbove(view) {
+        for (var at = view, steps = 0; at && steps < 64; ++steps) {
+            try {
+                apply(dispatchOf, at, [new EventMade(lateWord)]);
+                var up = at.parent;
+                if (!up || up === at)
+                    return;
+                at = up;
+            } catch (error) {
+                return; // another origin's: its own copy of this script judges its realms
+            }
+        }
     }
 
     // Opens the roots made in the realm of `realm` (a window), once.
-    // `early`: no script of the page can have reached the realm before.
-    function openRootsIn(realm, early) {
+    // `early`: no script of the page can have reached the realm before;
+    // `held`: the page is being handed the realm now.
+    function openRootsIn(realm, early, held) {
         var elementProto, rootProto;
         try {
             elementProto = realm.Element.prototype;
@@ -121,7 +144,7 @@
         } catch (error) {
             return; // another origin's window: its own copy of this script opens its roots
         }
-        noteOpened(realm, early);
+        noteOpened(realm, early, held && !early);
         if (apply(isIn, openedRealms, [elementProto]))
             return;
         apply(addTo, openedRealms, [elementProto]);
@@ -183,6 +206,9 @@
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
         openFramesWrittenIn(realm);
+        // Every realm's own getters and window.open reach frames too: a page
+        // may borrow them from any frame it holds.
+        openRealmsReachedFrom(realm);
     }
 
     // A frame the parser puts in during document.write is told of by no
@@ -950,6 +976,18 @@
     // in it. The engine tells of that document by a load event fired while
     // the frame is put in, so its realm is opened then, before the page's
     // next line. `target` is a window, document or shadow root of `realm`.
+    // Whether this engine tells of a node put in at once (engines that
+    // dropped mutation events do not): asked once, of a node no page sees.
+    var insertionHeard = !inWorker && (function () {
+        var heard = false;
+        try {
+            var holder = apply(Document.prototype.createElement, document, ['div']);
+            apply(addListener, holder, ['DOMNodeInserted', function () { heard = true; }]);
+            apply(Node.prototype.appendChild, holder, [apply(Document.prototype.createElement, document, ['i'])]);
+        } catch (error) {
+        }
+        return heard;
+    })();
     function watchFramesMadeIn(realm, target) {
         try {
             apply(realm.EventTarget.prototype.addEventListener, target, ['load', function (event) {
@@ -991,7 +1029,10 @@
                             keep(added, node);
                         }
                     }
-                    openFramesOf(realm, placedIn(added));
+                    // Heard a microtask after the page's line, which may
+                    // have reached the frame already where the engine does
+                    // not tell of insertions at once: late by default there.
+                    openFramesOf(realm, insertionHeard ? placedIn(added) : null);
                 }), [target, { childList: true, subtree: true }]);
         } catch (error) {
         }
@@ -1115,7 +1156,7 @@
                 var value = apply(reach.get, this, []);
                 var realm = value && windowOf(value);
                 if (realm)
-                    openRootsIn(realm, false);
+                    openRootsIn(realm, false, true);
                 return value;
             }
         };
@@ -1134,6 +1175,30 @@
         startInWorker();
         return;
     }
+    function openRealmsReachedFrom(realm) {
+        ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (name) {
+            var made = realm[name];
+            var proto = typeof made === 'function' && made.prototype;
+            openRealmsReachedBy(proto, 'contentWindow', asWindow);
+            openRealmsReachedBy(proto, 'contentDocument', documentWindow);
+        });
+        // window.open of a name finds a frame the page may have reached long
+        // before (one in a shadow tree included): the window it gives back is
+        // judged by its realm's own answer, and one that never answered was
+        // opened late.
+        var open = realm.open;
+        if (typeof open === 'function') {
+            realm.open = {
+                open() {
+                    var opened = apply(open, this, arguments);
+                    if (opened)
+                        openRootsIn(opened, false, true);
+                    return opened;
+                }
+            }.open;
+        }
+    }
+
     openRootsIn(window, true);
     // A frame's realm the page reaches by index before any event tells of
     // it (an <embed>'s) is opened by the next animation frame at the latest.
@@ -1142,21 +1207,4 @@
         openFramesOf(window, null);
         apply(nextFrame, window, [openFramesEachFrame]);
     })();
-    [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
-        typeof HTMLFrameElement === 'function' && HTMLFrameElement.prototype,
-        typeof HTMLObjectElement === 'function' && HTMLObjectElement.prototype].forEach(function (proto) {
-        openRealmsReachedBy(proto, 'contentWindow', asWindow);
-        openRealmsReachedBy(proto, 'contentDocument', documentWindow);
-    });
-    var open = window.open;
-    if (typeof open === 'function') {
-        window.open = {
-            open() {
-                var opened = apply(open, this, arguments);
-                if (opened)
-                    openRootsIn(opened, true);
-                return opened;
-            }
-        }.open;
-    }
 })(undefined, undefined, "__TANDREL_REALM_KEY__");
