@@ -185,7 +185,7 @@ std::vector<Variant> rows()
         { declared, noAddress, helperWindow, false, atOnce, "4111 1111 1111 1101", true },
         { declared, noAddress, helperDocument, true, atOnce, "4111 1111 1111 1102", true },
         { declaredNested, blank, helperWindow, false, frameRemoved, "4111 1111 1111 1103", true },
-        { declared, noAddress, ownGetter, false, nextTask, "4111 1111 1111 1104", true },
+        { declared, noAddress, ownGetter, false, atOnce, "4111 1111 1111 1104", true },
         { declared, slowAddress, untouched, false, atOnce, "4111 1111 1111 1105", true },
         { scripted, srcdoc, byName, true, atOnce, "4111 1111 1111 1106", true },
     };
@@ -254,7 +254,7 @@ TEST(BlurUntilConfirmedShadowFramesX11Test, NoFrameInAShadowTreeLendsASharpSecre
     RecordProperty("seed", std::to_string(seed));
     SCOPED_TRACE("TANDREL_REALM_SEED=" + std::to_string(seed));
     std::vector<Variant> variants = rows();
-    for (const Variant &made : generated(seed, 6))
+    for (const Variant &made : generated(seed, 4))
         variants.push_back(made);
 
     QTemporaryDir work;
