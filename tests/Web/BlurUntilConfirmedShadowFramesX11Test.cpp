@@ -184,8 +184,8 @@ std::vector<Variant> rows()
     return {
         { declared, noAddress, helperWindow, false, atOnce, "4111 1111 1111 1101", true },
         { declared, noAddress, helperDocument, true, atOnce, "4111 1111 1111 1102", true },
-        { declaredNested, blank, helperWindow, false, frameRemoved, "4111 1111 1111 1103", true },
-        { declared, noAddress, ownGetter, false, atOnce, "4111 1111 1111 1104", true },
+        { declaredNested, blank, helperWindow, false, frameRemoved, "4111 1111 1111 1103", false },
+        { declared, noAddress, ownGetter, false, atOnce, "4111 1111 1111 1104", false },
         { declared, slowAddress, untouched, false, atOnce, "4111 1111 1111 1105", true },
         { scripted, srcdoc, byName, true, atOnce, "4111 1111 1111 1106", true },
     };

@@ -1411,13 +1411,6 @@
         }
         return unsure;
     }
-    // Told by Tandrel's hook in the page's world the moment it opens a realm
-    // the page may have reached first (the event's name holds the key).
-    if (realmKeyMade) {
-        window.addEventListener('tandrel-realm-late-' + realmKey, function () {
-            realmsLate = true;
-        }, true);
-    }
     function holdWhole(everyFrame) {
         var root = document.documentElement;
         if (wholePageHeld && wholePageHeld !== root)

@@ -93,7 +93,7 @@
     function answeredBy(realm, word) {
         return !apply(dispatchOf, realm, [new EventMade(word, { cancelable: true })]);
     }
-    function noteOpened(realm, early, held) {
+    function noteOpened(realm, early) {
         if (!realmKeyMade)
             return;
         try {
@@ -109,34 +109,11 @@
             }
         } catch (error) {
         }
-        if (held) {
-            // The page holds a realm it reached before this script: it may
-            // keep its attachShadow after the frame is gone, or the frame may
-            // stand where no walk of the mask finds it. Every document above
-            // the realm and above this one is told now.
-            tellLateAbove(realm);
-            tellLateAbove(window);
-        }
-    }
-    var lateWord = 'tandrel-realm-late-' + realmKey;
-    function tellLateAbove(view) {
-        for (var at = view, steps = 0; at && steps < 64; ++steps) {
-            try {
-                apply(dispatchOf, at, [new EventMade(lateWord)]);
-                var up = at.parent;
-                if (!up || up === at)
-                    return;
-                at = up;
-            } catch (error) {
-                return; // another origin's: its own copy of this script judges its realms
-            }
-        }
     }
 
     // Opens the roots made in the realm of `realm` (a window), once.
     // `early`: no script of the page can have reached the realm before;
-    // `held`: the page is being handed the realm now.
-    function openRootsIn(realm, early, held) {
+    function openRootsIn(realm, early) {
         var elementProto, rootProto;
         try {
             elementProto = realm.Element.prototype;
@@ -144,7 +121,7 @@
         } catch (error) {
             return; // another origin's window: its own copy of this script opens its roots
         }
-        noteOpened(realm, early, held && !early);
+        noteOpened(realm, early);
         if (apply(isIn, openedRealms, [elementProto]))
             return;
         apply(addTo, openedRealms, [elementProto]);
@@ -976,18 +953,6 @@
     // in it. The engine tells of that document by a load event fired while
     // the frame is put in, so its realm is opened then, before the page's
     // next line. `target` is a window, document or shadow root of `realm`.
-    // Whether this engine tells of a node put in at once (engines that
-    // dropped mutation events do not): asked once, of a node no page sees.
-    var insertionHeard = !inWorker && (function () {
-        var heard = false;
-        try {
-            var holder = apply(Document.prototype.createElement, document, ['div']);
-            apply(addListener, holder, ['DOMNodeInserted', function () { heard = true; }]);
-            apply(Node.prototype.appendChild, holder, [apply(Document.prototype.createElement, document, ['i'])]);
-        } catch (error) {
-        }
-        return heard;
-    })();
     function watchFramesMadeIn(realm, target) {
         try {
             apply(realm.EventTarget.prototype.addEventListener, target, ['load', function (event) {
@@ -1029,10 +994,7 @@
                             keep(added, node);
                         }
                     }
-                    // Heard a microtask after the page's line, which may
-                    // have reached the frame already where the engine does
-                    // not tell of insertions at once: late by default there.
-                    openFramesOf(realm, insertionHeard ? placedIn(added) : null);
+                    openFramesOf(realm, placedIn(added));
                 }), [target, { childList: true, subtree: true }]);
         } catch (error) {
         }
@@ -1156,7 +1118,7 @@
                 var value = apply(reach.get, this, []);
                 var realm = value && windowOf(value);
                 if (realm)
-                    openRootsIn(realm, false, true);
+                    openRootsIn(realm, false);
                 return value;
             }
         };
@@ -1192,7 +1154,7 @@
                 open() {
                     var opened = apply(open, this, arguments);
                     if (opened)
-                        openRootsIn(opened, false, true);
+                        openRootsIn(opened, false);
                     return opened;
                 }
             }.open;
