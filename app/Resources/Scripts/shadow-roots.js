@@ -112,7 +112,7 @@
     }
 
     // Opens the roots made in the realm of `realm` (a window), once.
-    // `early`: no script of the page can have reached the realm before;
+    // `early`: no script of the page can have reached the realm before.
     function openRootsIn(realm, early) {
         var elementProto, rootProto;
         try {
