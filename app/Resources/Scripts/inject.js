@@ -1363,13 +1363,21 @@
             return 'unknown';
         }
     }
+    // The realms asked are every one the page can reach: the frames of each
+    // window by index, and every frame element of its document and of the
+    // shadow roots in it (which no index reaches), nested, read with this
+    // world's own getters, which no page script changes.
     function realmsUnproven() {
         if (realmsLate)
             return true;
         var pending = [window.top];
+        var asked = new Set();
         var unsure = false;
         for (var seen = 0; pending.length; ++seen) {
             var view = pending.pop();
+            if (asked.has(view))
+                continue;
+            asked.add(view);
             var state = seen > 512 ? 'unknown' : realmState(view);
             if (state === 'late') {
                 realmsLate = true;
@@ -1385,6 +1393,21 @@
             } catch (error) {
                 unsure = true;
             }
+            var framed = [];
+            try {
+                framed = frameElements(view.document);
+            } catch (error) {
+                continue; // another origin's: its own copy of this script asks its frames
+            }
+            framed.forEach(function (element) {
+                var inner = null;
+                try {
+                    inner = element.contentWindow || null;
+                } catch (error) {
+                }
+                if (inner)
+                    pending.push(inner);
+            });
         }
         return unsure;
     }

@@ -183,6 +183,9 @@
         // A load event never reaches the window; the document sees it.
         watchFramesMadeIn(realm, realm.document);
         openFramesWrittenIn(realm);
+        // Every realm's own getters and window.open reach frames too: a page
+        // may borrow them from any frame it holds.
+        openRealmsReachedFrom(realm);
     }
 
     // A frame the parser puts in during document.write is told of by no
@@ -1134,6 +1137,30 @@
         startInWorker();
         return;
     }
+    function openRealmsReachedFrom(realm) {
+        ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (name) {
+            var made = realm[name];
+            var proto = typeof made === 'function' && made.prototype;
+            openRealmsReachedBy(proto, 'contentWindow', asWindow);
+            openRealmsReachedBy(proto, 'contentDocument', documentWindow);
+        });
+        // window.open of a name finds a frame the page may have reached long
+        // before (one in a shadow tree included): the window it gives back is
+        // judged by its realm's own answer, and one that never answered was
+        // opened late.
+        var open = realm.open;
+        if (typeof open === 'function') {
+            realm.open = {
+                open() {
+                    var opened = apply(open, this, arguments);
+                    if (opened)
+                        openRootsIn(opened, false);
+                    return opened;
+                }
+            }.open;
+        }
+    }
+
     openRootsIn(window, true);
     // A frame's realm the page reaches by index before any event tells of
     // it (an <embed>'s) is opened by the next animation frame at the latest.
@@ -1142,21 +1169,4 @@
         openFramesOf(window, null);
         apply(nextFrame, window, [openFramesEachFrame]);
     })();
-    [typeof HTMLIFrameElement === 'function' && HTMLIFrameElement.prototype,
-        typeof HTMLFrameElement === 'function' && HTMLFrameElement.prototype,
-        typeof HTMLObjectElement === 'function' && HTMLObjectElement.prototype].forEach(function (proto) {
-        openRealmsReachedBy(proto, 'contentWindow', asWindow);
-        openRealmsReachedBy(proto, 'contentDocument', documentWindow);
-    });
-    var open = window.open;
-    if (typeof open === 'function') {
-        window.open = {
-            open() {
-                var opened = apply(open, this, arguments);
-                if (opened)
-                    openRootsIn(opened, true);
-                return opened;
-            }
-        }.open;
-    }
 })(undefined, undefined, "__TANDREL_REALM_KEY__");
