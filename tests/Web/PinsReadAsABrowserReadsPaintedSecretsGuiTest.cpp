@@ -25,6 +25,8 @@ struct PaintedCase
     std::string name;
     // Inside the pinned box (320×200 at the top left), beside plain black text.
     std::string body;
+    // Measured where it paints: the rest of the picture, the plain text, stays.
+    bool measured = false;
 };
 
 void PrintTo(const PaintedCase &row, std::ostream *out)
@@ -118,7 +120,7 @@ std::vector<PaintedCase> unboxedCases()
     rows.push_back({ "SlottedTextPositionedAway",
         "<div id=host style='" + smallBox + "'><span style='position:absolute;left:40px;top:90px;" + red
             + "'>SECRET42</span></div><script>document.getElementById('host').attachShadow({mode:'open'})"
-              ".innerHTML = \"<div data-private style='width:40px;height:20px'><slot></slot></div>\";</script>" });
+              ".innerHTML = \"<div data-private style='width:40px;height:20px'><slot></slot></div>\";</script>", true });
     rows.push_back({ "TextStrokeWiderThanTheBox",
         "<div data-private style='position:absolute;left:40px;top:90px;font:20px monospace;color:#f00;"
         "-webkit-text-stroke:18px #f00;white-space:nowrap'>SECRET42</div>" });
@@ -126,13 +128,13 @@ std::vector<PaintedCase> unboxedCases()
         "<input type=password id=pw value=CANVAS77 style='" + smallBox + "'>"
         "<canvas id=c width=240 height=40 style='position:absolute;left:40px;top:90px'></canvas><script>"
         "var g = document.getElementById('c').getContext('2d'); g.font = '20px monospace'; g.fillStyle = '#f00';"
-        "g.fillText(document.getElementById('pw').value, 0, 30);</script>" });
+        "g.fillText(document.getElementById('pw').value, 0, 30);</script>", true });
     rows.push_back({ "ImageMadeByScriptFromAPassword",
         "<input type=password id=pw value=IMAGE77 style='" + smallBox + "'>"
         "<img id=i style='position:absolute;left:40px;top:90px'><script>"
         "var c = document.createElement('canvas'); c.width = 240; c.height = 40; var g = c.getContext('2d');"
         "g.font = '20px monospace'; g.fillStyle = '#f00'; g.fillText(document.getElementById('pw').value, 0, 30);"
-        "document.getElementById('i').src = c.toDataURL();</script>" });
+        "document.getElementById('i').src = c.toDataURL();</script>", true });
     rows.push_back({ "PositionedPseudoElementInASameOriginFrame",
         sameOriginFrame("<style>.p::after{content:'SECRET42';position:absolute;left:40px;top:90px;" + red
             + "}</style><div data-private class=p style='width:40px;height:20px'></div>") });
@@ -258,6 +260,9 @@ TEST_P(PinsReadAsABrowserReadsPaintedSecretsGuiTest, NoSecretPixelIsLeftInThePic
     const QImage picture = pinPicture(GetParam().body);
     ASSERT_FALSE(picture.isNull()) << "no picture";
     EXPECT_EQ(redPixels(picture), 0) << "a secret is painted outside what the picture blanks";
+    if (GetParam().measured) {
+        EXPECT_GT(blackPixels(picture), 20) << "the plain text was blanked too";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Painted, PinsReadAsABrowserReadsPaintedSecretsGuiTest, ::testing::ValuesIn(paintedCases()),

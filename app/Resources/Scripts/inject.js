@@ -771,7 +771,7 @@
     // in a page that holds a secret.
     var scriptDrawn = 'canvas, video, img, image, input[type=image], [style*="url("]';
     var drawnSource = /^\s*(data|blob|filesystem):/i;
-    function drawnByScript(element) {
+    function scriptMayDrawIn(element) {
         if (element.localName === 'canvas' || element.localName === 'video')
             return true;
         var source = element.currentSrc || element.src || '';
@@ -896,7 +896,7 @@
                         addElement(element, dx, dy);
                 });
                 Array.prototype.forEach.call(root.querySelectorAll(scriptDrawn), function (element) {
-                    if (drawnByScript(element))
+                    if (scriptMayDrawIn(element))
                         add(element.getBoundingClientRect(), dx, dy, 0, drawn);
                 });
                 Array.prototype.forEach.call(root.querySelectorAll(frameSelector), function (frame) {
