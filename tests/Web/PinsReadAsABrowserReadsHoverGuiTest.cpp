@@ -2,6 +2,7 @@
 #include "Web/PinHoverOutline.h"
 #include "Web/WebCompanionController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -105,4 +106,63 @@ TEST_F(PinsReadAsABrowserReadsHoverGuiTest, ThePageSeesNothingOfTheHover)
     EXPECT_FALSE(standing.isEmpty()) << "the page heard no move of the pointer";
     for (const QString &count : standing.split(QLatin1Char(',')))
         EXPECT_EQ(count, unstyled) << "an element took a style attribute while hovered";
+}
+
+// A pin taken during a capture (its picture read twice for secrets, the
+// whole page walked) changes nothing a page can watch: its markup, in the
+// document or in a shadow root, its style attributes, its style sheets.
+// The page records in its own world and writes nothing back.
+const char kWatchedPage[] = R"(<html><head><title>Watched</title>
+<style>body{margin:0} #pinned{position:absolute;left:0;top:0;width:300px;height:160px;background:#eee}</style>
+</head><body><div id=pinned><input type=password value=WATCH11 style="width:120px"><span>plain</span>
+<div id=host></div></div>
+<script>
+window.seen = [];
+var note = function (where) { return function (records) {
+  records.forEach(function (r) { window.seen.push(where + ':' + r.type + ':' + (r.attributeName || '') + ':' + r.target.nodeName); });
+}; };
+var watch = { attributes: true, childList: true, subtree: true, characterData: true };
+var root = document.getElementById('host').attachShadow({ mode: 'open' });
+root.innerHTML = '<style>p{margin:0}</style><p>in the root</p><input autocomplete=one-time-code value=987654>';
+new MutationObserver(note('document')).observe(document, watch);
+new MutationObserver(note('root')).observe(root, watch);
+window.standing = function () {
+  return [document.querySelectorAll('[style]').length, root.querySelectorAll('[style]').length,
+          document.styleSheets.length, root.styleSheets.length, document.adoptedStyleSheets.length,
+          root.adoptedStyleSheets.length].join(',');
+};
+window.ready = true;
+</script></body></html>)";
+
+TEST_F(PinsReadAsABrowserReadsHoverGuiTest, ThePageSeesNothingOfAPinDuringACapture)
+{
+    const QString path = pages.filePath(QStringLiteral("watched.html"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kWatchedPage);
+    file.close();
+    coordinator->startCaptureGeneric(SessionKind::webFeedback, std::nullopt);
+    const Session session = waitForRecording();
+    controller->setPrivacyMask(false);
+    ASSERT_TRUE(load(QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(waitUntil([&] { return runInPage("String(window.ready === true)") == "true"; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->webView()->focusProxy() != nullptr; }, 20000));
+    const QString standing = runInPage("window.standing()");
+    runInPage("window.seen = []; ''");
+
+    controller->setPinningMode(true);
+    ASSERT_TRUE(waitUntil([&] { return run("window.__tandrel_control ? 'yes' : 'no'") == "yes"; }));
+    QWidget *input = controller->webView()->focusProxy();
+    const QPoint at(250, 120);
+    QTest::mouseMove(input, at);
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
+    const QDir pins(session.filePath(QStringLiteral("pins")));
+    ASSERT_TRUE(waitUntil([&] { return !pins.entryList({ "pin-*.png" }, QDir::Files).isEmpty(); }, 20000))
+        << "no pin picture";
+    controller->setPinningMode(false);
+    run(QStringLiteral("0"));
+
+    EXPECT_EQ(runInPage("window.seen.join(' ')"), QString()) << "the page saw its markup change";
+    EXPECT_EQ(runInPage("window.standing()"), standing) << "a style attribute or a style sheet came or went";
+    stopAndWait();
 }

@@ -283,9 +283,12 @@
         return capable;
     }
     // A prelude as written and as the engine writes back a rule it kept,
-    // alike but for spaces, case, quotes and escapes.
+    // alike but for spaces, case, quotes, escapes and a universal selector
+    // the engine leaves out before a class, id, attribute or pseudo-class
+    // (`*::before` is written back `::before`).
     function preludeForm(text) {
-        return cssUnescaped(uncommented(text)).toLowerCase().replace(/["'\s]/g, '').replace(/::/g, ':');
+        return cssUnescaped(uncommented(text)).toLowerCase().replace(/["'\s]/g, '').replace(/::/g, ':')
+            .replace(/(^|[^|\\])\*(?=[:.#\[])/g, '$1');
     }
     // A kept rule the engine reads otherwise than a current browser may: a
     // forgiving selector list that lost a selector, a condition it takes as
@@ -739,23 +742,99 @@
         }
         return false;
     }
+    // What a secret element paints where the engine tells no box for it:
+    // generated content (`content`, a marker's string), a text stroke past
+    // the glyphs. Then the picture is blanked whole.
+    var generatedPseudos = ['::before', '::after', '::marker'];
+    var emptyContent = /^(none|normal|""|'')$/;
+    function paintsUnboxed(element) {
+        var view = element.ownerDocument.defaultView;
+        var style = view.getComputedStyle(element);
+        if ((parseFloat(style.getPropertyValue('-webkit-text-stroke-width')) || 0) > 1)
+            return true;
+        if (style.stroke && style.stroke !== 'none' && (parseFloat(style.strokeWidth) || 0) > 1)
+            return true;
+        if (style.display === 'list-item' && /^["']/.test(style.listStyleType || ''))
+            return true;
+        return generatedPseudos.some(function (pseudo) {
+            var content = view.getComputedStyle(element, pseudo).content;
+            return !!content && !emptyContent.test(content.trim());
+        });
+    }
+    // A root declared in markup may hold anything, painted anywhere, unless
+    // its host clips every descendant's paint to its box.
+    function paintContained(element) {
+        var contain = getComputedStyle(element).contain || '';
+        return /\b(paint|strict|content)\b/.test(contain);
+    }
+    // What a script can draw any text into, a secret's value included: greyed
+    // in a page that holds a secret.
+    var scriptDrawn = 'canvas, video, img, image, input[type=image], [style*="url("]';
+    var drawnSource = /^\s*(data|blob|filesystem):/i;
+    function scriptMayDrawIn(element) {
+        if (element.localName === 'canvas' || element.localName === 'video')
+            return true;
+        var source = element.currentSrc || element.src || '';
+        if (element.href && element.href.baseVal !== undefined)
+            source = element.href.baseVal;
+        if (typeof source === 'string' && drawnSource.test(source))
+            return true;
+        var style = element.ownerDocument.defaultView.getComputedStyle(element);
+        return [style.backgroundImage, style.borderImageSource, style.listStyleImage, style.maskImage,
+            style.webkitMaskImage, style.content].some(function (value) {
+            return !!value && /url\(\s*["']?\s*(data|blob|filesystem):|paint\(|-webkit-canvas\(|element\(/i.test(value);
+        });
+    }
+    // A frame still on its first empty document or loading its own may
+    // paint its document's secrets at any moment: not read.
+    function settledDocument(frame, inner) {
+        if (inner.readyState !== 'complete')
+            return false;
+        if (inner.URL !== 'about:blank')
+            return true;
+        var source = frame.getAttribute('src');
+        return !frame.hasAttribute('srcdoc') && (!source || /^\s*about:blank\s*$/i.test(source));
+    }
     function pictureSecretsWithin(box) {
         var regions = [];
+        var drawn = [];
+        var secretSeen = false;
         function near(rect) {
             return rect.width > 0 && rect.height > 0 && rect.right > box.left && rect.left < box.right
                 && rect.bottom > box.top && rect.top < box.bottom;
         }
-        function add(rect, dx, dy) {
-            var moved = { left: rect.left + dx, top: rect.top + dy, right: rect.right + dx,
-                          bottom: rect.bottom + dy, width: rect.width, height: rect.height };
+        function add(rect, dx, dy, pad, into) {
+            pad = pad || 0;
+            var moved = { left: rect.left + dx - pad, top: rect.top + dy - pad, right: rect.right + dx + pad,
+                          bottom: rect.bottom + dy + pad };
+            moved.width = moved.right - moved.left;
+            moved.height = moved.bottom - moved.top;
+            var list = into || regions;
             if (near(moved))
-                regions.push({ left: moved.left, top: moved.top, width: moved.width, height: moved.height });
-            if (regions.length > pictureSecretLimit)
+                list.push({ left: moved.left, top: moved.top, width: moved.width, height: moved.height });
+            if (list.length > pictureSecretLimit)
                 throw new Error('too many secret boxes');
         }
+        // Glyphs are inked a little past the boxes their text is laid out in
+        // (an italic's overhang, a mark above the line).
+        function inkPad(element) {
+            return (parseFloat(element.ownerDocument.defaultView.getComputedStyle(element).fontSize) || 0) / 4;
+        }
+        function addText(text, dx, dy) {
+            if (!text.data.trim())
+                return;
+            var range = text.ownerDocument.createRange();
+            range.selectNodeContents(text);
+            var pad = text.parentElement ? inkPad(text.parentElement) : 0;
+            add(range.getBoundingClientRect(), dx, dy, pad);
+            Array.prototype.forEach.call(range.getClientRects(), function (rect) { add(rect, dx, dy, pad); });
+        }
         function addElement(element, dx, dy) {
-            if (paintLeavesBoxes(element))
+            secretSeen = true;
+            if (paintLeavesBoxes(element) || paintsUnboxed(element))
                 throw new Error('a secret painted outside its boxes');
+            if (unreachableHosts.has(element) && !paintContained(element))
+                throw new Error('a secret root out of reach');
             add(element.getBoundingClientRect(), dx, dy);
             // A field's text may overflow its box: each line box counts too.
             Array.prototype.forEach.call(element.getClientRects(), function (rect) { add(rect, dx, dy); });
@@ -764,7 +843,36 @@
             if (!/^(input|textarea|select)$/.test(element.localName)) {
                 var range = element.ownerDocument.createRange();
                 range.selectNodeContents(element);
-                add(range.getBoundingClientRect(), dx, dy);
+                add(range.getBoundingClientRect(), dx, dy, inkPad(element));
+            }
+        }
+        // The element and all the engine paints as part of it: its light
+        // children, its shadow root's, and whatever its slots draw from
+        // elsewhere (slotted nodes keep their own position, which may be far
+        // from the host). Each is measured where it is laid out.
+        function addSecret(element, dx, dy) {
+            var pending = [element];
+            var seen = new Set();
+            while (pending.length) {
+                var node = pending.pop();
+                if (!node || seen.has(node))
+                    continue;
+                seen.add(node);
+                if (seen.size > textSecurityReadLimit)
+                    throw new Error('too many elements');
+                if (node.nodeType === Node.TEXT_NODE) {
+                    addText(node, dx, dy);
+                    continue;
+                }
+                if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE)
+                    continue;
+                if (node.nodeType === Node.ELEMENT_NODE)
+                    addElement(node, dx, dy);
+                Array.prototype.push.apply(pending, Array.from(node.childNodes));
+                if (node.shadowRoot)
+                    pending.push(node.shadowRoot);
+                if (node.localName === 'slot' && node.assignedNodes)
+                    Array.prototype.push.apply(pending, node.assignedNodes({ flatten: true }));
             }
         }
         function readDocument(doc, dx, dy, depth) {
@@ -777,15 +885,7 @@
                 throw new Error('too many elements');
             roots.forEach(function (root) {
                 Array.prototype.forEach.call(root.querySelectorAll(fieldSelector), function (field) {
-                    addElement(field, dx, dy);
-                    Array.prototype.forEach.call(field.querySelectorAll('*'), function (inside) {
-                        addElement(inside, dx, dy);
-                    });
-                    shadowRootsUnder(field).forEach(function (shadow) {
-                        Array.prototype.forEach.call(shadow.querySelectorAll('*'), function (inside) {
-                            addElement(inside, dx, dy);
-                        });
-                    });
+                    addSecret(field, dx, dy);
                 });
                 Array.prototype.forEach.call(root.querySelectorAll(textSecurityFields), function (field) {
                     if (textSecured(field))
@@ -794,6 +894,10 @@
                 Array.prototype.forEach.call(root.querySelectorAll('*'), function (element) {
                     if (unreachableHosts.has(element))
                         addElement(element, dx, dy);
+                });
+                Array.prototype.forEach.call(root.querySelectorAll(scriptDrawn), function (element) {
+                    if (scriptMayDrawIn(element))
+                        add(element.getBoundingClientRect(), dx, dy, 0, drawn);
                 });
                 Array.prototype.forEach.call(root.querySelectorAll(frameSelector), function (frame) {
                     var inner = null;
@@ -804,7 +908,9 @@
                     var rect = frame.getBoundingClientRect();
                     if (paintMovedAbove(frame))
                         throw new Error('a frame painted outside its box');
-                    if (!inner || !inner.documentElement || !/^(iframe|frame)$/.test(frame.localName)) {
+                    if (!inner || !inner.documentElement || !/^(iframe|frame)$/.test(frame.localName)
+                        || !settledDocument(frame, inner)) {
+                        secretSeen = true;
                         add(rect, dx, dy);
                         return;
                     }
@@ -819,6 +925,12 @@
             if (discsUnread())
                 return { whole: true, regions: [] };
             readDocument(document, 0, 0, 0);
+            // A canvas, a video or a picture made by script may show what a
+            // script read from a secret anywhere in the page.
+            if (secretSeen)
+                drawn.forEach(function (rect) { regions.push(rect); });
+            if (regions.length > pictureSecretLimit)
+                return { whole: true, regions: [] };
             return { whole: false, regions: regions };
         } catch (error) {
             return { whole: true, regions: [] };
