@@ -442,6 +442,106 @@ struct Settings
     QByteArray ifsValue = " ";
 };
 
+// A word's value from its part `from` on as written: home's variables read
+// as ~, others kept for the judge to read; nullopt where a part computes.
+std::optional<QByteArray> written(const Word &word, qsizetype from)
+{
+    QByteArray value;
+    for (qsizetype p = from; p < word.parts.size(); ++p) {
+        const Part &part = word.parts[p];
+        if (part.kind == Part::Kind::literal)
+            value.append(part.text);
+        else if (part.kind == Part::Kind::parameter && part.op.isEmpty())
+            value.append(isOneOf(QByteArrayView(part.name), homeVariables) ? QByteArray("~") : "${" + part.name + "}");
+        else
+            return std::nullopt;
+    }
+    return value;
+}
+
+// Reads what the commands set: variables, aliases, IFS, a for loop's words.
+Settings settingsOf(const QList<Command> &commands)
+{
+    Settings settings;
+    const auto flat = [](const Word &word) {
+        QByteArray out;
+        for (const Part &part : word.parts) {
+            if (part.kind == Part::Kind::literal)
+                out.append(part.text);
+            else
+                return std::optional<QByteArray>();
+        }
+        return std::optional<QByteArray>(out);
+    };
+    for (const Command &command : commands) {
+        qsizetype k = 0;
+        const std::optional<QByteArray> first = flat(command.words.front());
+        if (first && (*first == "alias" || isOneOf(QByteArrayView(*first), declarers)))
+            k = 1;
+        if (first && *first == "for" && command.words.size() >= 3) {
+            const std::optional<QByteArray> name = flat(command.words[1]);
+            const std::optional<QByteArray> in = flat(command.words[2]);
+            if (name && in && *in == "in") {
+                QList<QByteArray> &values = settings.variables[*name];
+                for (qsizetype n = 3; n < command.words.size() && values.size() < maxAlternatives; ++n) {
+                    if (const std::optional<QByteArray> value = written(command.words[n], 0))
+                        values.append(*value);
+                }
+            }
+            continue;
+        }
+        for (; k < command.words.size(); ++k) {
+            const Word &word = command.words[k];
+            if (word.parts.isEmpty() || word.parts.front().kind != Part::Kind::literal)
+                break;
+            const QByteArray &head = word.parts.front().text;
+            const qsizetype sign = head.indexOf('=');
+            if (word.parts.front().quoted || sign <= 0 || !isAssignment(head))
+                break;
+            const QByteArray name = head.first(head[sign - 1] == '+' ? sign - 1 : sign);
+            const std::optional<QByteArray> rest = written(word, 1);
+            if (!rest)
+                continue;
+            const QByteArray value = head.sliced(sign + 1) + *rest;
+            if (first && *first == "alias") {
+                settings.aliases.insert(name, value);
+                continue;
+            }
+            if (name == "IFS") {
+                settings.ifsValue = value.isEmpty() ? QByteArray(" ") : value;
+                for (const char c : value) {
+                    if (!settings.ifs.contains(c))
+                        settings.ifs += c;
+                }
+                continue;
+            }
+            QList<QByteArray> &values = settings.variables[name];
+            if (values.size() < maxAlternatives && !values.contains(value))
+                values.append(value);
+        }
+    }
+    // A value that names another variable (y=$x) takes its values: once over.
+    for (auto it = settings.variables.begin(); it != settings.variables.end(); ++it) {
+        QList<QByteArray> resolved;
+        for (const QByteArray &value : *it) {
+            if (value.startsWith("${") && value.endsWith('}') && value.count('$') == 1) {
+                const QByteArray other = value.sliced(2, value.size() - 3);
+                if (other != it.key() && settings.variables.contains(other)) {
+                    resolved.append(settings.variables.value(other));
+                    continue;
+                }
+                if (isOneOf(QByteArrayView(other), homeVariables)) {
+                    resolved.append("~");
+                    continue;
+                }
+            }
+            resolved.append(value);
+        }
+        *it = resolved;
+    }
+    return settings;
+}
+
 class Judge
 {
 public:
@@ -606,8 +706,10 @@ private:
                     }
                     break;
                 }
+                // What cannot be told stands as a mark of its own: "$dir"/x is
+                // no path from the root.
                 if (values.isEmpty())
-                    values = { QByteArray() };
+                    values = { unknown ? QByteArray("\x01") : QByteArray() };
                 const bool splits = part.kind != Part::Kind::literal && !part.quoted;
                 QList<QList<Field>> nextOptions;
                 QList<Field> nextCurrent;
@@ -844,7 +946,10 @@ private:
 
     bool judgeText(const QByteArray &text, qsizetype offset, int depth)
     {
-        for (const Command &command : commandsOf(text, offset)) {
+        const QList<Command> commands = commandsOf(text, offset);
+        // What the text sets holds for its own commands too (sh -c 'x=rm; $x -rf ~').
+        merge(settingsOf(commands));
+        for (const Command &command : commands) {
             if (removes(command, depth))
                 return true;
         }
@@ -976,104 +1081,29 @@ private:
         return false;
     }
 
+    void merge(const Settings &more)
+    {
+        for (auto it = more.variables.cbegin(); it != more.variables.cend(); ++it) {
+            QList<QByteArray> &values = m_settings.variables[it.key()];
+            for (const QByteArray &value : *it) {
+                if (values.size() < maxAlternatives && !values.contains(value))
+                    values.append(value);
+            }
+        }
+        for (auto it = more.aliases.cbegin(); it != more.aliases.cend(); ++it)
+            m_settings.aliases.insert(it.key(), it.value());
+        for (const char c : more.ifs) {
+            if (!m_settings.ifs.contains(c))
+                m_settings.ifs += c;
+        }
+        if (more.ifsValue != " ")
+            m_settings.ifsValue = more.ifsValue;
+    }
+
     Settings m_settings;
     bool m_outside = false;
     QList<Command> m_inner;
 };
-
-// Reads what the commands set: variables, aliases, IFS, a for loop's words.
-Settings settingsOf(const QList<Command> &commands)
-{
-    Settings settings;
-    const auto flat = [](const Word &word) {
-        QByteArray out;
-        for (const Part &part : word.parts) {
-            if (part.kind == Part::Kind::literal)
-                out.append(part.text);
-            else
-                return std::optional<QByteArray>();
-        }
-        return std::optional<QByteArray>(out);
-    };
-    for (const Command &command : commands) {
-        qsizetype k = 0;
-        const std::optional<QByteArray> first = flat(command.words.front());
-        if (first && (*first == "alias" || isOneOf(QByteArrayView(*first), declarers)))
-            k = 1;
-        if (first && *first == "for" && command.words.size() >= 3) {
-            const std::optional<QByteArray> name = flat(command.words[1]);
-            const std::optional<QByteArray> in = flat(command.words[2]);
-            if (name && in && *in == "in") {
-                QList<QByteArray> &values = settings.variables[*name];
-                for (qsizetype n = 3; n < command.words.size() && values.size() < maxAlternatives; ++n) {
-                    if (const std::optional<QByteArray> value = flat(command.words[n]))
-                        values.append(*value);
-                }
-            }
-            continue;
-        }
-        for (; k < command.words.size(); ++k) {
-            const Word &word = command.words[k];
-            if (word.parts.isEmpty() || word.parts.front().kind != Part::Kind::literal)
-                break;
-            const QByteArray &head = word.parts.front().text;
-            const qsizetype sign = head.indexOf('=');
-            if (word.parts.front().quoted || sign <= 0 || !isAssignment(head))
-                break;
-            const QByteArray name = head.first(head[sign - 1] == '+' ? sign - 1 : sign);
-            // The value as written, its expansions kept for the judge to read.
-            QByteArray value = head.sliced(sign + 1);
-            bool literalOnly = true;
-            for (qsizetype p = 1; p < word.parts.size(); ++p) {
-                const Part &part = word.parts[p];
-                if (part.kind == Part::Kind::literal)
-                    value.append(part.text);
-                else if (part.kind == Part::Kind::parameter && part.op.isEmpty())
-                    value.append(isOneOf(QByteArrayView(part.name), homeVariables) ? QByteArray("~")
-                                                                                   : "${" + part.name + "}");
-                else
-                    literalOnly = false;
-            }
-            if (!literalOnly)
-                continue;
-            if (first && *first == "alias") {
-                settings.aliases.insert(name, value);
-                continue;
-            }
-            if (name == "IFS") {
-                settings.ifsValue = value.isEmpty() ? QByteArray(" ") : value;
-                for (const char c : value) {
-                    if (!settings.ifs.contains(c))
-                        settings.ifs += c;
-                }
-                continue;
-            }
-            QList<QByteArray> &values = settings.variables[name];
-            if (values.size() < maxAlternatives && !values.contains(value))
-                values.append(value);
-        }
-    }
-    // A value that names another variable (y=$x) takes its values: once over.
-    for (auto it = settings.variables.begin(); it != settings.variables.end(); ++it) {
-        QList<QByteArray> resolved;
-        for (const QByteArray &value : *it) {
-            if (value.startsWith("${") && value.endsWith('}') && value.count('$') == 1) {
-                const QByteArray other = value.sliced(2, value.size() - 3);
-                if (other != it.key() && settings.variables.contains(other)) {
-                    resolved.append(settings.variables.value(other));
-                    continue;
-                }
-                if (isOneOf(QByteArrayView(other), homeVariables)) {
-                    resolved.append("~");
-                    continue;
-                }
-            }
-            resolved.append(value);
-        }
-        *it = resolved;
-    }
-    return settings;
-}
 
 // Whether the text could hold a removal at all: a remover's name, an
 // option or a place a fail-closed reading asks for.
