@@ -691,6 +691,10 @@ void evaluateWords(QByteArrayView line, const CommandWord *first, const CommandW
     QByteArray text;
     for (const CommandWord *word = first; word != last; ++word)
         text.append(word == first ? "" : " ").append(word->value);
+    // A name alone (sh -c "c"url …, flock f -c 'r'm -rf …): the shell reads
+    // it as the name it is, and so does this reading already.
+    if (first + 1 == last && spellsNameOrOption(text))
+        return;
     const QByteArrayView written = line.sliced(first->from, (last - 1)->to - first->from);
     const char quote = written.startsWith('"') || written.startsWith("$\"") ? '"' : '\'';
     QByteArray replacement;
