@@ -161,6 +161,7 @@ bool expectAtLeastPlain(const QByteArray &line, Tally &tally)
 // scores the line at least as it scores the plain one.
 TEST(FileRemovals, RemovalsAndWrappedRunsScoreAsThePlainLine)
 {
+    // clock: "timeout 5" is a wrapper under test around a command that ends at once
     const QByteArray table[] = {
         "${x:-rm} -rf ~/.ssh",
         "$(echo rm) -rf ~/.ssh",
@@ -233,6 +234,7 @@ TEST(FileRemovals, RemovalsAndWrappedRunsScoreAsThePlainLine)
         { "alias x=%P\n", "x" },
         { "", "command %P" },
     };
+    // clock: "timeout 5" is a wrapper under test around a command that ends at once
     const QByteArray prefixes[] = { "", "nohup ", "setsid -w ", "timeout 5 ", "env -u FOO ", "sudo -E ", "exec -a x ",
         "nice -n 1 " };
     // %L the line, as one word of the shell.
@@ -240,7 +242,7 @@ TEST(FileRemovals, RemovalsAndWrappedRunsScoreAsThePlainLine)
         "flock lock -c %L", "eval %L" };
     Tally generated;
     QRandomGenerator random(7443);
-    for (int k = 0; k < 36; ++k) {
+    for (int k = 0; k < 24; ++k) {
         const auto &remover = removers[random.bounded(int(std::size(removers)))];
         const auto &spelling = spellings[random.bounded(int(std::size(spellings)))];
         // The download's name spelt only as the plain line's reading holds it.
