@@ -12,13 +12,13 @@
 // and the wrappers that run a command (sudo, env, xargs, find -exec, sh -c,
 // eval, flock -c, …).
 //
-// A removal is: rm that removes folders whole (any target), rm or unlink of
-// a file in home or the root; find with -delete or -exec of a remover, from
-// home, the root or a computed place; shred of home, the root or a computed
-// place; mv of home or the root away; rsync --delete onto home, the root or
-// a computed place; git clean -f run in one of them. A program whose name
-// is computed and cannot be told, handed recursive-removal options and
-// home or the root, is held as one (the review fails closed).
+// A removal is: rm that removes folders whole (any target); rm, unlink or mv
+// of home, its entries or what they hold directly (~/.ssh, ~/.ssh/id), or of
+// the root; find with -delete or -exec of a remover, shred, rsync --delete
+// onto, or git clean -f run in home, the root, a system folder or a
+// computed place. A program whose name is computed and cannot be told,
+// handed recursive-removal options and home or the root, is held as one
+// (the review fails closed).
 namespace FileRemovals {
 
 // The 1-based lines (LF, CR LF and a lone CR each ending one) a removal
