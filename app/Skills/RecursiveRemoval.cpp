@@ -28,6 +28,8 @@ char lower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
 bool isRecursiveOption(QByteArrayView word)
 {
     if (word.size() >= 3 && word[0] == '-' && word[1] == '-') {
@@ -49,6 +51,8 @@ bool isRecursiveOption(QByteArrayView word)
     }
     return false;
 }
+
+namespace {
 
 bool optionsAfter(QByteArrayView line, qsizetype at)
 {

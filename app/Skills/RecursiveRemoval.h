@@ -11,4 +11,7 @@ namespace RecursiveRemoval {
 
 bool in(QByteArrayView line);
 
+// Whether one word is such an option of rm's (-fr, --rec).
+bool isRecursiveOption(QByteArrayView word);
+
 } // namespace RecursiveRemoval

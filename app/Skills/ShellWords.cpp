@@ -1,6 +1,7 @@
 #include "Skills/ShellWords.h"
 
 #include "Skills/CommandWords.h"
+#include "Skills/OptionGrammar.h"
 
 #include <algorithm>
 #include <array>
@@ -745,6 +746,10 @@ void evaluateWords(QByteArrayView line, const CommandWord *first, const CommandW
     QByteArray text;
     for (const CommandWord *word = first; word != last; ++word)
         text.append(word == first ? "" : " ").append(word->value);
+    // A name alone (sh -c "c"url …, flock f -c 'r'm -rf …): the shell reads
+    // it as the name it is, and so does this reading already.
+    if (first + 1 == last && spellsNameOrOption(text))
+        return;
     const QByteArrayView written = line.sliced(first->from, (last - 1)->to - first->from);
     const char quote = written.startsWith('"') || written.startsWith("$\"") ? '"' : '\'';
     QByteArray replacement;
@@ -769,18 +774,65 @@ void evaluateWords(QByteArrayView line, const CommandWord *first, const CommandW
 void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words, const CommandWord *hereString,
     int depth, LineRead &read)
 {
+    const CommandWord *all = words.data();
+    // The command a wrapper runs, each wrapper's words read by its own
+    // grammar (exec -a NAME, env -u VAR, flock FILE -c TEXT, timeout 5),
+    // find's -exec, xargs's and parallel's command: every rule then reads the
+    // command run, not the wrapper.
     std::size_t k = 0;
-    while (k < words.size() && isAssignment(words[k].value))
-        ++k;
-    while (k < words.size() && isWrapper(words[k].value)) {
-        ++k;
-        while (k < words.size() && isWrappersArgument(words[k].value))
+    for (int hops = 0; hops < 8 && k < words.size(); ++hops) {
+        const QByteArrayView value = words[k].value;
+        if (isAssignment(value) || (isWrapper(value) && !OptionGrammar::isWrapper(value))) {
             ++k;
+            continue;
+        }
+        const QByteArrayView base = value.sliced(value.lastIndexOf('/') + 1);
+        if (base == "find") {
+            std::size_t exec = k + 1;
+            while (exec < words.size() && words[exec].value != "-exec" && words[exec].value != "-execdir"
+                && words[exec].value != "-ok" && words[exec].value != "-okdir")
+                ++exec;
+            k = exec + 1;
+            continue;
+        }
+        if (!OptionGrammar::isWrapper(base))
+            break;
+        QList<QByteArray> plain;
+        for (const CommandWord &word : words)
+            plain.append(word.value);
+        const OptionGrammar::Walk walked = OptionGrammar::wrapper(base, plain, qsizetype(k) + 1);
+        if (walked.commandLine) {
+            // flock -c TEXT, env -S TEXT: a shell's text, or words, read again.
+            for (std::size_t w = k + 1; w < words.size(); ++w) {
+                if (words[w].value == *walked.commandLine || words[w].value.endsWith("=" + *walked.commandLine)) {
+                    evaluateWords(line, all + w, all + w + 1, depth, read);
+                    break;
+                }
+            }
+            return;
+        }
+        if (!walked.untold && walked.command > qsizetype(k)) {
+            k = std::size_t(walked.command);
+            continue;
+        }
+        // A wrapper the review has no table for: its options passed over.
+        ++k;
+        while (k < words.size() && words[k].value.startsWith('-'))
+            ++k;
+        // GNU parallel hands its command's words to a shell.
+        if (base == "parallel" && k < words.size()) {
+            std::size_t end = k;
+            while (end < words.size() && !words[end].value.startsWith(":::") && !words[end].value.startsWith("::::"))
+                ++end;
+            if (end > k + 1 || !CommandWords::isShellName(words[k].value)) {
+                evaluateWords(line, all + k, all + end, depth, read);
+                return;
+            }
+        }
     }
     if (k >= words.size())
         return;
     const QByteArrayView name = words[k].value;
-    const CommandWord *all = words.data();
     if (name == "eval") {
         if (k + 1 < words.size())
             evaluateWords(line, all + k + 1, all + words.size(), depth, read);
@@ -858,8 +910,10 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
         if (isEvaluator(value)) {
             gather = true;
             runs = named = true;
-        } else if (isWrapper(value)) {
+        } else if (isWrapper(value) || OptionGrammar::isWrapper(value) || value == "find") {
             afterWrapper = runs = true;
+            // The words a wrapper runs are read by its grammar.
+            gather = OptionGrammar::isWrapper(value) || value == "find";
         } else {
             atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
             if (!atName) {

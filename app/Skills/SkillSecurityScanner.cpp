@@ -8,6 +8,7 @@
 #include "Skills/EvaluatedText.h"
 #include "Skills/OtherLanguageWrites.h"
 #include "Skills/ExpandedProgram.h"
+#include "Skills/FileRemovals.h"
 #include "Skills/FirstReadFence.h"
 #include "Skills/LoweredFinding.h"
 #include "Skills/MakefileRecipes.h"
@@ -494,6 +495,37 @@ void addExpandedPrograms(ScanState &state, const QString &relativePath, QByteArr
     }
 }
 
+// Commands that remove or move away the user's files as a shell reads
+// them (a name through a variable, an alias, a default or a substitution of
+// a literal, a line joined, a wrapper): as grave as rm -rf. first: the line
+// the text starts on in its file, counted from 0.
+void addRemovals(ScanState &state, const QString &relativePath, QByteArrayView text, QByteArrayView shown, int first = 0)
+{
+    for (const int at : FileRemovals::lines(text)) {
+        const int line = at + first;
+        const bool known = std::any_of(state.findings.cbegin(), state.findings.cend(), [&](const SecurityFinding &f) {
+            return f.filePath == relativePath && f.line == line && f.category == SecurityCategory::filesystemWrite
+                && f.severity == SecuritySeverity::high;
+        });
+        if (known)
+            continue;
+        SecurityFinding finding;
+        finding.id = QUuid::createUuid();
+        finding.severity = SecuritySeverity::high;
+        finding.category = SecurityCategory::filesystemWrite;
+        finding.filePath = relativePath;
+        finding.line = line;
+        finding.snippet = snippetOfLine(lineNumbered(shown, line));
+        finding.reason = QStringLiteral(
+            "This line removes or moves away files of the home folder or the system as the shell runs it (rm, find "
+            "-delete, shred, mv, rsync --delete, git clean, their name through a variable, an alias or a "
+            "substitution).");
+        finding.detector = QStringLiteral("filesystem");
+        finding.confidence = 0.80;
+        state.findings.append(std::move(finding));
+    }
+}
+
 // The shell texts of the package a kept line hands a file later shells read
 // at start (`bash scripts/setup.sh ~/.bashrc`): the script is named by a word
 // of its own, apart from the startup file's.
@@ -574,6 +606,7 @@ void addExpandedProgramsInFences(ScanState &state, const QString &relativePath, 
     };
     for (const MarkdownFencedBlock &block : MarkdownFencedBlocks::read(text, shellFence)) {
         const QByteArray joined = block.lines.join('\n');
+        addRemovals(state, relativePath, joined, text, int(block.firstLine));
         if (ExpandedProgram::lines(joined).empty() && EvaluatedText::lines(joined).empty())
             continue;
         const qsizetype before = state.findings.size();
@@ -885,8 +918,10 @@ void scanContents(ScanState &state, const FileNames &names, const QString &relat
         return lower.endsWith(QLatin1String(".sh")) || lower.endsWith(QLatin1String(".bash"))
             || lower.endsWith(QLatin1String(".zsh")) || lower.endsWith(QLatin1String(".ksh"));
     }) || (head.startsWith("#!") && readByAShell(QString(), head)) || (executable && byAShell);
-    if (shellScript && !markdown)
+    if (shellScript && !markdown) {
         addExpandedPrograms(state, relativePath, utf8Text);
+        addRemovals(state, relativePath, utf8Text, utf8Text);
+    }
     // make hands each recipe line, and each $(shell …), to a shell.
     if (std::any_of(names.names.cbegin(), names.names.cend(),
             [](const QString &one) { return MakefileRecipes::isMakefileName(one.toUtf8()); })) {
