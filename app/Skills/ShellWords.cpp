@@ -904,16 +904,20 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
     bool runs = false;
     // Whether the command's name has been read: an option is one from there.
     bool named = false;
+    // Whether the name is a program evaluating text again: its words are read
+    // as that text, not as a command's name and arguments.
+    bool evaluating = false;
     const auto nameWord = [&](QByteArrayView value) {
-        if (gather || !atName || target != 0)
+        if (evaluating || !atName || target != 0)
             return;
         if (isEvaluator(value)) {
-            gather = true;
+            gather = evaluating = true;
             runs = named = true;
         } else if (isWrapper(value) || OptionGrammar::isWrapper(value) || value == "find") {
             afterWrapper = runs = true;
-            // The words a wrapper runs are read by its grammar.
-            gather = OptionGrammar::isWrapper(value) || value == "find";
+            // The words a wrapper runs are read by its grammar; its command's
+            // name is still judged where it stands.
+            gather = gather || OptionGrammar::isWrapper(value) || value == "find";
         } else {
             atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
             if (!atName) {
@@ -932,6 +936,7 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
         hasHereString = false;
         target = 0;
         gather = false;
+        evaluating = false;
         atName = true;
         afterWrapper = false;
         runs = false;
@@ -989,7 +994,7 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
             // command's argument is data: a judged name there stays as written.
             if (read1.quoted && spellsNameOrOption(read1.value)) {
                 const bool commandName
-                    = !gather && atName && target == 0 && (commands || isJudgedProgram(read1.value));
+                    = !evaluating && atName && target == 0 && (commands || isJudgedProgram(read1.value));
                 const bool option = read1.value.startsWith('-') && named;
                 if (commandName || option || (runs && isJudgedProgram(read1.value))) {
                     read.glued = true;
