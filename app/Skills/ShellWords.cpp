@@ -875,17 +875,6 @@ void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words,
         evaluateWords(line, hereString, hereString + 1, depth, read);
 }
 
-// Commands besides wrappers and judged programs that run a program named
-// in their words (find -exec, ssh host cmd, watch cmd, trap 'cmd' EXIT).
-bool isRunner(QByteArrayView name)
-{
-    name = name.sliced(name.lastIndexOf('/') + 1);
-    // Sorted: looked up by halves.
-    static constexpr std::array<std::string_view, 62> runners { "at", "batch", "bunx", "bwrap", "capsh", "catchsegv", "cgexec", "chpst", "chroot", "chrt", "coproc", "daemonize", "dbus-launch", "dbus-run-session", "docker", "entr", "fakeroot", "find", "firejail", "flock", "gosu", "ionice", "ip", "kubectl", "ltrace", "npx", "nsenter", "numactl", "parallel", "perf", "pipx", "pkexec", "podman", "prlimit", "proxychains", "proxychains4", "runuser", "sandbox-exec", "screen", "script", "setpriv", "sg", "ssh", "sshpass", "start-stop-daemon", "strace", "su", "su-exec", "systemd-run", "taskset", "tmux", "torsocks", "trap", "tsocks", "unbuffer", "unshare", "uvx", "valgrind", "watch", "x-terminal-emulator", "xterm", "xvfb-run" };
-    return std::binary_search(
-        runners.cbegin(), runners.cend(), std::string_view(name.data(), std::size_t(name.size())));
-}
-
 LineRead readLine(QByteArrayView line, int depth, bool commands)
 {
     LineRead read;
@@ -899,9 +888,6 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
     // wrappers (with their options) stood before it.
     bool atName = true;
     bool afterWrapper = false;
-    // Whether the command's words may name a program it runs: a wrapper or
-    // a judged program stands first (sudo, xargs, a shell), or a runner.
-    bool runs = false;
     // Whether the command's name has been read: an option is one from there.
     bool named = false;
     // Whether the name is a program evaluating text again: its words are read
@@ -911,19 +897,15 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
         if (evaluating || !atName || target != 0)
             return;
         if (isEvaluator(value)) {
-            gather = evaluating = true;
-            runs = named = true;
+            gather = evaluating = named = true;
         } else if (isWrapper(value) || OptionGrammar::isWrapper(value) || value == "find") {
-            afterWrapper = runs = true;
+            afterWrapper = true;
             // The words a wrapper runs are read by its grammar; its command's
             // name is still judged where it stands.
             gather = gather || OptionGrammar::isWrapper(value) || value == "find";
         } else {
             atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
-            if (!atName) {
-                named = true;
-                runs = runs || isJudgedProgram(value) || isRunner(value);
-            }
+            named = !atName;
         }
     };
     std::vector<CommandWord> words;
@@ -939,7 +921,6 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
         evaluating = false;
         atName = true;
         afterWrapper = false;
-        runs = false;
         named = false;
     };
     qsizetype at = 0;
@@ -990,17 +971,16 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
             read.decoded = read.decoded || read1.decoded;
             // The command's name quoted or escaped, whatever it is, and any
             // option of a command, are judged as the name or option they
-            // are; so is a judged program's name a runner is given. Another
-            // command's argument is data: a judged name there stays as written.
+            // are; so is a judged program's name wherever it stands: what a
+            // command prints or is handed may be run (`echo 'rm' -rf ~ | sh`,
+            // `f() { "$@"; }; f 'rm' …`, a runner no list names).
             if (read1.quoted && spellsNameOrOption(read1.value)) {
                 const bool commandName
                     = !evaluating && atName && target == 0 && (commands || isJudgedProgram(read1.value));
                 const bool option = read1.value.startsWith('-') && named;
-                if (commandName || option || (runs && isJudgedProgram(read1.value))) {
+                if (commandName || option || isJudgedProgram(read1.value)) {
                     read.glued = true;
                     read.text.append(read1.value);
-                } else if (!runs && isJudgedProgram(read1.value)) {
-                    read.text.append(line.sliced(at, read1.end - at));
                 } else {
                     read.text.append(read1.out);
                 }
