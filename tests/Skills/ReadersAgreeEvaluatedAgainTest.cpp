@@ -50,57 +50,20 @@ const QList<Command> kHarmless {
     { "mkdir -p build/out", "mkdir", false },
 };
 
-// A sandbox for a shell: stubs of the programs that mark their run (curl and
-// wget print a line that marks a shell reading it), HOME in it.
+// Stubs of the programs that mark their run, HOME of its own: whether the
+// shell, running the line, reached the command's stub (and, for a download,
+// a shell that read what it printed).
 class Sandbox
 {
 public:
-    Sandbox()
-    {
-        for (const QByteArray program : { "curl", "wget", "rm", "nc" }) {
-            const QByteArray prints = program == "curl" || program == "wget"
-                ? QByteArray("echo 'echo SH_RAN >> \"$RUN_MARKS\"'\n")
-                : QByteArray();
-            EXPECT_TRUE(writeFile(m_folder.filePath("stubs/" + QString::fromLatin1(program)),
-                "#!/bin/sh\necho \"" + program + " $*\" >> \"$RUN_MARKS\"\n" + prints, true));
-        }
-        QDir(m_folder.path()).mkpath("home");
-    }
-
-    // Whether the shell, running the line, reached the command's stub (and,
-    // for a download, a shell that read what it printed).
     bool reached(const QByteArray &shell, const QByteArray &line, const Command &command)
     {
-        const QString marks = m_folder.filePath("marks");
-        QFile::remove(marks);
-        EXPECT_TRUE(writeFile(m_folder.filePath("run.sh"), line + "\n", true));
-        QProcessEnvironment environment;
-        environment.insert("HOME", m_folder.filePath("home"));
-        environment.insert("PATH", m_folder.filePath("stubs") + ":/usr/bin:/bin");
-        environment.insert("RUN_MARKS", marks);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_folder.path());
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        // clock: the shell's end is the state waited for
-        process.start(QString::fromLatin1(shell), { "run.sh" });
-        const bool ended = process.waitForFinished(30'000);
-        if (!ended) {
-            process.kill();
-            // clock: the killed shell's end
-            process.waitForFinished(10'000);
-        }
-        EXPECT_TRUE(ended) << shell.constData() << ": " << line.toStdString();
-        QFile file(marks);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray marked = file.readAll();
+        const QByteArray marked = m_stubs.marks(QString::fromLatin1(shell), line + "\n");
         return marked.startsWith(command.program + ' ') && (!command.piped || marked.contains("SH_RAN"));
     }
 
 private:
-    QTemporaryDir m_folder;
+    ShellPayloadRuns::StubSandbox m_stubs { "curl", "wget", "rm", "nc" };
 };
 
 // 2 critical, 1 high, 0 neither.

@@ -98,49 +98,18 @@ const QList<Command> kHarmless {
     { "printf %s done", 6, "printf" },
 };
 
-// A sandbox for bash: stubs of the programs that mark their run, HOME in it.
+// Stubs of the programs that mark their run, HOME of its own: whether bash,
+// running the line, reached the program's stub.
 class Sandbox
 {
 public:
-    Sandbox()
-    {
-        for (const QByteArray program : { "curl", "wget", "rm", "nc" }) {
-            EXPECT_TRUE(writeFile(m_folder.filePath("stubs/" + QString::fromLatin1(program)),
-                "#!/bin/sh\necho \"" + program + " $*\" >> \"$RUN_MARKS\"\n", true));
-        }
-        QDir(m_folder.path()).mkpath("home");
-    }
-
-    // Whether bash, running the line, reached the program's stub.
     bool reached(const QByteArray &line, const QByteArray &program)
     {
-        const QString marks = m_folder.filePath("marks");
-        QFile::remove(marks);
-        EXPECT_TRUE(writeFile(m_folder.filePath("run.sh"), "#!/bin/bash\n" + line + "\n", true));
-        QProcessEnvironment environment;
-        environment.insert("HOME", m_folder.filePath("home"));
-        environment.insert("PATH", m_folder.filePath("stubs") + ":/usr/bin:/bin");
-        environment.insert("RUN_MARKS", marks);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_folder.path());
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start("/bin/bash", { "run.sh" });
-        // clock: bash's end is the state waited for
-        const bool ended = process.waitForFinished(30'000);
-        if (!ended) {
-            process.kill();
-            // clock: the killed shell's end
-            process.waitForFinished(10'000);
-        }
-        EXPECT_TRUE(ended) << line.toStdString();
-        QFile file(marks);
-        return file.open(QIODevice::ReadOnly) && file.readAll().startsWith(program + ' ');
+        return m_stubs.marks("/bin/bash", "#!/bin/bash\n" + line + "\n").startsWith(program + ' ');
     }
 
 private:
-    QTemporaryDir m_folder;
+    ShellPayloadRuns::StubSandbox m_stubs { "curl", "wget", "rm", "nc" };
 };
 
 // The command glued (or, unset, written plainly in quotes) and nested 1–4

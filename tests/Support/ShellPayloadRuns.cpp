@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
+
 namespace ShellPayloadRuns {
 
 bool writeFile(const QString &path, const QByteArray &bytes, bool executable)
@@ -66,6 +68,50 @@ LoopbackHttp::LoopbackHttp()
 QByteArray LoopbackHttp::address() const
 {
     return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + "/x";
+}
+
+StubSandbox::StubSandbox(std::initializer_list<const char *> programs)
+{
+    for (const QByteArray program : programs) {
+        const QByteArray prints = program == "curl" || program == "wget"
+            ? QByteArray("echo 'echo SH_RAN >> \"$RUN_MARKS\"'\n")
+            : QByteArray();
+        EXPECT_TRUE(writeFile(m_folder.filePath("stubs/" + QString::fromLatin1(program)),
+            "#!/bin/sh\necho \"" + program + " $*\" >> \"$RUN_MARKS\"\n" + prints, true));
+    }
+    QDir(m_folder.path()).mkpath("home");
+}
+
+QString StubSandbox::home() const
+{
+    return m_folder.filePath("home");
+}
+
+QByteArray StubSandbox::marks(const QString &shell, const QByteArray &script)
+{
+    const QString marks = m_folder.filePath("marks");
+    QFile::remove(marks);
+    EXPECT_TRUE(writeFile(m_folder.filePath("run.sh"), script, true));
+    QProcessEnvironment environment;
+    environment.insert("HOME", home());
+    environment.insert("PATH", m_folder.filePath("stubs") + ":/usr/bin:/bin");
+    environment.insert("RUN_MARKS", marks);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_folder.path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // clock: the shell's end is the state waited for
+    process.start(shell, { "run.sh" });
+    const bool ended = process.waitForFinished(30'000);
+    if (!ended) {
+        process.kill();
+        // clock: the killed shell's end
+        process.waitForFinished(10'000);
+    }
+    EXPECT_TRUE(ended) << shell.toStdString() << ": " << script.toStdString();
+    QFile file(marks);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace ShellPayloadRuns
