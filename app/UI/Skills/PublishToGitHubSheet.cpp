@@ -216,7 +216,12 @@ void PublishToGitHubSheet::finish(const std::optional<QString> &error)
     m_isPublishing = false;
     m_error = error;
     render();
-    if (std::exchange(m_focusBackToPrimary, false) && m_primary->isEnabled() && isVisible()
+    // The keys come back to Publish only where the run left them nowhere: a
+    // place the person moved to while it ran stands (a Space meant for it
+    // must not publish again).
+    const QWidget *keys = focusWidget();
+    const bool keysLeftNowhere = !keys || keys == m_primary || !keys->isEnabled() || !keys->isVisible();
+    if (std::exchange(m_focusBackToPrimary, false) && keysLeftNowhere && m_primary->isEnabled() && isVisible()
         && !m_primary->hasFocus())
         m_primary->setFocus(Qt::OtherFocusReason);
     // Heard where the focus is, also where its words are the last failure's.

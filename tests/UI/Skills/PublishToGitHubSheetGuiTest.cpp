@@ -9,6 +9,7 @@
 #include "UI/Skills/SkillsHomeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,25 @@ TEST_F(PublishToGitHubSheetGuiTest, BusyThenErrorThenRetry)
     ASSERT_TRUE(waitFor([&] { return *published > 0; }));
     EXPECT_EQ(*published, 1);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// Publish keeps the keys while its run lasts; a person who moves on meanwhile
+// keeps their place when the run fails, so a Space there publishes nothing.
+TEST_F(PublishToGitHubSheetGuiTest, AFailedRunLeavesTheKeysWhereThePersonMovedThem)
+{
+    HeldRunner held;
+    PublishToGitHubSheet sheet(pdfTools(), {}, nullptr, held.runner());
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    sheet.primaryButton()->setFocus();
+    ASSERT_TRUE(sheet.primaryButton()->hasFocus());
+    sheet.primaryButton()->click();
+    ASSERT_TRUE(sheet.isPublishing());
+    sheet.repoNameField()->setFocus();
+    held.release->set_value(QString("gh: broken"));
+    ASSERT_TRUE(waitFor([&] { return !sheet.isPublishing(); }));
+    EXPECT_EQ(sheet.focusWidget(), sheet.repoNameField());
+    EXPECT_EQ(held.calls->size(), 1u);
 }
 
 TEST_F(PublishToGitHubSheetGuiTest, OnPublishedComesOnceBeforeTheSheetCloses)
