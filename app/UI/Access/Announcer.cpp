@@ -63,7 +63,19 @@ struct FocusRename
 {
     QPointer<QObject> control;
     QElapsedTimer when;
+    // The focused control's name when it took the keys, and a rename told
+    // for it that may still wait.
+    QPointer<QObject> focused;
+    QString focusedName;
+    QPointer<Announcer> toldBy;
+    QString told;
 };
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 FocusRename &lastFocusRename()
 {
@@ -77,8 +89,20 @@ void watchRenames(QAccessibleEvent *event)
 {
     FocusRename &rename = lastFocusRename();
     if (event->type() == QAccessible::NameChanged && event->object()
+        && event->object() == QApplication::focusWidget() && event->object() == rename.focused
+        && rename.control == event->object() && (!rename.toldBy || rename.toldBy->waits(rename.told))
+        && accessibleName(event->object()) == rename.focusedName) {
+        // Back to the name it had when it took the keys before the rename
+        // was heard (Publish, Publishing..., Publish on a quick failure):
+        // nothing was renamed, and the rename still waiting is stale.
+        if (rename.toldBy)
+            rename.toldBy->withdraw(rename.told);
+        rename.control.clear();
+        rename.toldBy.clear();
+    } else if (event->type() == QAccessible::NameChanged && event->object()
         && event->object() == QApplication::focusWidget()) {
         rename.control = event->object();
+        rename.toldBy.clear();
         rename.when.start();
         // Readers do not speak a name change itself (Orca 43 cannot read the
         // new name from Qt's event): the window's status line says it, joined
@@ -95,14 +119,21 @@ void watchRenames(QAccessibleEvent *event)
             }
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
             const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
-            if (speaker && !name.isEmpty() && !speaker->isPending())
+            if (speaker && !name.isEmpty() && !speaker->isPending()) {
                 speaker->announce(name);
+                lastFocusRename().toldBy = speaker;
+                lastFocusRename().told = name;
+            }
         });
     } else if (event->type() == QAccessible::Focus
         || (event->type() == QAccessible::NameChanged && event->object() == rename.control)) {
         // A reader told of the focus speaks the control's name as it is then;
         // a control renamed away from the keys was not renamed under them.
         rename.control.clear();
+        if (event->type() == QAccessible::Focus) {
+            rename.focused = event->object();
+            rename.focusedName = event->object() ? accessibleName(event->object()) : QString();
+        }
     }
     // Handed on as Qt would have: through whoever handled it before.
     const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeRenameWatch);
@@ -284,6 +315,22 @@ void Announcer::announce(const QString &message)
     m_quiet.start();
     if (!m_deadline.isActive())
         m_deadline.start();
+}
+
+void Announcer::withdraw(const QString &message)
+{
+    const qsizetype at = m_pending.lastIndexOf(message);
+    if (at < 0)
+        return;
+    m_pending.removeAt(at);
+    if (!m_pending.isEmpty())
+        return;
+    m_quiet.stop();
+    m_deadline.stop();
+    waitingAnnouncers().removeAll(this);
+    if (waitingAnnouncers().isEmpty())
+        AnnouncerBurstWatch::shared().follow(false);
+    runWaitersIfIdle();
 }
 
 void Announcer::changeSeen()

@@ -37,6 +37,9 @@ public:
     ~Announcer() override;
 
     void announce(const QString &message);
+    // Takes back a notice still waiting (a name the control no longer has).
+    void withdraw(const QString &message);
+    bool waits(const QString &message) const { return m_pending.contains(message); }
     // The last message asked for, announced or still waiting.
     QString lastMessage() const { return m_last; }
     bool isPending() const { return !m_pending.isEmpty(); }
