@@ -303,20 +303,7 @@ TEST(ReadersAgreeEvaluatedAgain, TheReadingReplacesTheLinesReading)
         { "x = 1\r# os.system(\"x\")\r", {} },
         { "parser.add_argument('--verbose', action='store_true')", {} },
     };
-    for (const auto &[line, expected] : lines) {
-        const std::optional<ShellWords::Reading> alone = ShellWords::read(line, false);
-        // After a command that makes every line be read word by word.
-        const std::optional<ShellWords::Reading> full = ShellWords::read("a$b; " + line, false);
-        if (expected.isNull()) {
-            EXPECT_FALSE(alone) << line.toStdString() << " read as " << alone->text.toStdString();
-            EXPECT_FALSE(full) << line.toStdString();
-            continue;
-        }
-        ASSERT_TRUE(alone && full) << line.toStdString();
-        EXPECT_EQ(alone->text, expected + "\n") << line.toStdString();
-        EXPECT_EQ(full->text, "a$b; " + expected + "\n") << line.toStdString();
-        EXPECT_EQ(alone->from.size(), 1u) << line.toStdString();
-    }
+    ShellPackageCases::expectReadInPlace(lines);
     // The generator's lines too: what the quick test passes over reads as written.
     std::mt19937 random(7433);
     for (int k = 0; k < 400; ++k) {

@@ -1,5 +1,6 @@
 #include "Support/ShellPackageCases.h"
 
+#include "Skills/ShellWords.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Support/Capture/WaitUntil.h"
 
@@ -116,6 +117,26 @@ QByteArray escapedEach(const QByteArray &text)
     for (const char c : text)
         out += '\\' + QByteArray(1, c);
     return out;
+}
+
+void expectReadInPlace(const QList<std::pair<QByteArray, QByteArray>> &lines)
+{
+    for (const auto &[line, expected] : lines) {
+        const std::optional<ShellWords::Reading> alone = ShellWords::read(line, false);
+        // After a command that makes every line be read word by word.
+        const std::optional<ShellWords::Reading> full = ShellWords::read("a$b; " + line, false);
+        if (expected.isNull()) {
+            EXPECT_FALSE(alone) << line.toStdString() << " read as " << alone->text.toStdString();
+            EXPECT_FALSE(full) << line.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(alone && full) << line.toStdString();
+        if (!alone || !full)
+            continue;
+        EXPECT_EQ(alone->text, expected + "\n") << line.toStdString();
+        EXPECT_EQ(full->text, "a$b; " + expected + "\n") << line.toStdString();
+        EXPECT_EQ(alone->from.size(), 1u) << line.toStdString();
+    }
 }
 
 } // namespace ShellPackageCases

@@ -4,6 +4,7 @@
 #include "Support/ShellPayloadRuns.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -51,5 +52,10 @@ QByteArray quotedWord(const QByteArray &text, bool doubleQuotes);
 
 // text as one word of bash with every byte escaped by a backslash.
 QByteArray escapedEach(const QByteArray &text);
+
+// Each line read alone and after a command that makes every line be read word
+// by word: as its expected reading, one line for one, or (expected null) passed
+// over as written.
+void expectReadInPlace(const QList<std::pair<QByteArray, QByteArray>> &lines);
 
 } // namespace ShellPackageCases
