@@ -48,10 +48,29 @@ void keepPicture(QWidget *widget, const char *name)
 }
 using Status = ExternalSkillReviewStatus;
 
+// Declared first in a test that starts downloads, so it ends last: a test
+// stopped early by a failed check must not leave a clone running, or its
+// outcome posted, into the next test of the same program.
+struct DownloadsEndWithTheTest {
+    DownloadsEndWithTheTest() = default;
+    DownloadsEndWithTheTest(const DownloadsEndWithTheTest &) = delete;
+    DownloadsEndWithTheTest &operator=(const DownloadsEndWithTheTest &) = delete;
+    ~DownloadsEndWithTheTest()
+    {
+        BackgroundJobs::cancelAll();
+        if (!BackgroundJobs::waitForDone(std::chrono::seconds(30)))
+            ADD_FAILURE() << "a download or review was still running 30 s after the test cancelled it";
+        // Outcomes already posted are delivered while what they hold still lives.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
 // The screen on the real quarantine store: a repository served by a local
 // git daemon is downloaded, scanned, browsed, approved and rejected.
 TEST(InstallSkillsRealStoreGuiTest, AServedRepositoryIsReviewedApprovedAndRejected)
 {
+    const DownloadsEndWithTheTest downloadsEnd;
     GitServer server;
     TempLibrary library;
     SkillQuarantineStore::setCommandTimeout(std::chrono::seconds(60));
@@ -122,6 +141,7 @@ TEST(InstallSkillsRealStoreGuiTest, AServedRepositoryIsReviewedApprovedAndReject
 
 TEST(InstallSkillsRealStoreGuiTest, ARefusedAddressIsShownUnderTheField)
 {
+    const DownloadsEndWithTheTest downloadsEnd;
     TempLibrary library;
     InstallTargetsView screen(nullptr, std::make_shared<QuarantineReviewStore>());
     screen.show();
@@ -136,6 +156,7 @@ TEST(InstallSkillsRealStoreGuiTest, ARefusedAddressIsShownUnderTheField)
 // Cancel on the review sheet ends git there and then; nothing is left in quarantine.
 TEST(InstallSkillsRealStoreGuiTest, CancelStopsTheDownloadAtOnce)
 {
+    const DownloadsEndWithTheTest downloadsEnd;
     SilentServer silent;
     ASSERT_TRUE(silent.isListening());
     TempLibrary library;
@@ -165,6 +186,7 @@ TEST(InstallSkillsRealStoreGuiTest, CancelStopsTheDownloadAtOnce)
 // Quitting while two downloads run: both are cancelled and the work has wound down within 2 s.
 TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
 {
+    const DownloadsEndWithTheTest downloadsEnd;
     SilentServer silent;
     ASSERT_TRUE(silent.isListening());
     TempLibrary library;
@@ -177,9 +199,10 @@ TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
     sheet->field()->setText(silent.gitUrl("first"));
     sheet->primaryButton()->click();
     auto store = std::make_shared<QuarantineReviewStore>();
-    std::optional<QString> workerOutcome;
+    // Shared, not a local by reference: the outcome may arrive after a failed check ended the test.
+    const auto workerOutcome = std::make_shared<std::optional<QString>>();
     ReviewWorker::run([store, url = silent.gitUrl("second")] { store->startReview(url); },
-        [&](const std::optional<QString> &error) { workerOutcome = error.value_or("finished"); });
+        [workerOutcome](const std::optional<QString> &error) { *workerOutcome = error.value_or("finished"); });
     ASSERT_TRUE(waitUntil([&] { return silent.accepted() >= 2; }, 20000));
 
     QElapsedTimer clock;
@@ -190,8 +213,8 @@ TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
     EXPECT_TRUE(BackgroundJobs::waitForDone(std::chrono::milliseconds(1500)));
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(waitUntil([&] { return silent.closed() >= 2; }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return workerOutcome.has_value(); }, 5000));
-    EXPECT_EQ(workerOutcome, "The operation was cancelled.");
+    EXPECT_TRUE(waitUntil([&] { return workerOutcome->has_value(); }, 5000));
+    EXPECT_EQ(*workerOutcome, "The operation was cancelled.");
     EXPECT_TRUE(QDir(SkillQuarantineStore::root())
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
@@ -200,6 +223,7 @@ TEST(InstallSkillsRealStoreGuiTest, QuittingCancelsEveryRunningDownload)
 // Long failures wrap inside the sheet and the decision bar instead of being cut off.
 TEST(InstallSkillsRealStoreGuiTest, LongMessagesWrapAndShowWhole)
 {
+    const DownloadsEndWithTheTest downloadsEnd;
     TempLibrary library;
     const QString longText
         = QStringLiteral("fatal: unable to access 'https://example.test/owner/repo.git/': ")
@@ -239,6 +263,7 @@ TEST(InstallSkillsRealStoreGuiTest, LongMessagesWrapAndShowWhole)
 // stays, and the decision bar says so instead of a silent success.
 TEST(InstallSkillsRealStoreGuiTest, RejectingALinkedPackageSaysWhatHappened)
 {
+    const DownloadsEndWithTheTest downloadsEnd;
     GitServer server;
     TempLibrary library;
     SkillQuarantineStore::setCommandTimeout(std::chrono::seconds(60));
