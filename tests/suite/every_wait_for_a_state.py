@@ -7968,6 +7968,50 @@ def library_looks_of(loop, code):
     return " && ".join(parts)
 
 
+# What a wait's object shows that moves while it waits (what the child wrote, its state; a socket's
+# or a server's own): a counted loop of waits whose answers are dropped waits for a state only where
+# its look reads one of these, or something else altogether; its program or whether it is open never moves.
+LIBRARY_SEEN = "atEnd|bytesAvailable|canReadLine|readAll\\w*|readLine|read|peek|state|exitCode|exitStatus|error|size"
+LIBRARY_MOVES = {
+    "waitForReadyRead": LIBRARY_SEEN,
+    "waitForFinished": LIBRARY_SEEN,
+    "waitForStarted": LIBRARY_SEEN,
+    "waitForBytesWritten": LIBRARY_SEEN + "|bytesToWrite",
+    "waitForNewConnection": "hasPendingConnections|nextPendingConnection|isListening|serverError",
+    "tryAcquire": "available",
+}
+LIBRARY_MOVES_SOCKET = "state|isValid|error|isEncrypted|bytesAvailable|atEnd|readAll|canReadLine|bytesToWrite"
+
+
+def library_looks_unmoved(code, offset, wait, receiver):
+    """The look of a counted loop around a wait, when it reads only what the wait does not move on
+    its own object (its program, whether it is open): the count alone then ends the loop. None else."""
+    around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
+    loop = max(around, key=lambda loop: loop[4])
+    looks = library_looks_of(loop, code)
+    if re.sub(r"\s+", "", looks) == re.sub(r"\s+", "", loop[3]):
+        return None
+    receiver = re.sub(r"\s+", "", receiver)
+    receiver = re.sub(r"(?:\.|->)$", "", receiver)
+    if not receiver:
+        return None
+    moves = LIBRARY_MOVES.get(wait, LIBRARY_MOVES_SOCKET)
+    on_it = r"(?<![\w.>])" + r"\s*(?:\.|->)\s*".join(map(re.escape, re.split(r"\.|->", receiver))) + \
+        r"\s*(?:\.|->)\s*(\w+)\s*\(\s*\)((?:\s*(?:\.|->)\s*\w+\s*\(\s*\))*)"
+    parts = [part for part in re.split(r"&&|\|\|", looks) if part.strip()]
+    if not parts:
+        return None
+    for part in parts:
+        members = re.findall(on_it, part)
+        if not members or any(re.fullmatch(moves, member) for member, _ in members):
+            return None
+        rest = re.sub(on_it, " ", part)
+        rest = re.sub(r"\b\w+\s*::\s*[A-Z]\w*|\b\d[\w.']*|\b(?:true|false|nullptr)\b", " ", rest)
+        if re.search(r"[A-Za-z_]", rest):
+            return None
+    return " ".join(re.sub(r"\s+", " ", part).strip() for part in parts)
+
+
 LIBRARY_WAIT_ADDRESS = re.compile(r"&\s*(?:\w+\s*::\s*)+(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|"
                                   r"Connected|Disconnected|Encrypted)|tryAcquire|tryLock\w*|try_lock\w*|try_acquire\w*)\b")
 
@@ -7982,13 +8026,604 @@ def library_findings(code, report, constants):
             continue
         start = library_receiver_start(code, match.start())
         if library_between_looks(code, match.start()):
+            unmoved = None if "followed" in ANSWER_OFF or answer_read(code, start, end) else \
+                library_looks_unmoved(code, match.start(), match.group(1), code[start:match.start()])
+            if unmoved:
+                report(match.start(), f"a {match.group(1)} in a counted loop whose look ({unmoved}) it does not move")
             continue
         if not answer_read(code, start, end):
-            report(match.start(), f"a {match.group(1)} whose answer decides nothing")
-            continue
+            # Kept in a struct's field, the answer is followed through the field's reads.
+            field = re.search(r"(?:^|[;{}])\s*\w+(?:\s*(?:\.|->)\s*\w+)+\s*=\s*$", code[:start][-200:])
+            if "followed" in ANSWER_OFF or not field or follow_answer(code, start, end, constants) is not None:
+                report(match.start(), f"a {match.group(1)} whose answer decides nothing")
+                continue
         why = library_answer_idle(code, start, end, constants)
+        if not why and "followed" not in ANSWER_OFF:
+            why = follow_answer(code, start, end, constants)
         if why:
             report(match.start(), f"a {match.group(1)} with {why}")
+
+
+# A library wait's answer followed through the names it is kept in (a local, a member, a struct's
+# field, a container it is put in) to every decision it reaches: an assertion, a branch's or a loop's
+# condition, a choice, a return. Each decision is worked out both ways, the answer a yes and a no,
+# with everything else in it free (the same text the same value, a constant its value): one that
+# comes out the same both ways decides nothing. An answer that reaches no decision is a pause; one
+# handed where it cannot be followed (a call of unknown effect) is judged one too, unless a decision
+# on it is seen as well.
+FOLLOW_PLACEHOLDER = "__answer__"
+FOLLOW_DOMAIN = (0, 1, 2, -1)
+FOLLOW_TRIES = 4096
+FOLLOW_CASTS = {"int", "bool", "long", "unsigned", "short", "char", "qint64", "qint32", "quint64", "quint32", "qsizetype",
+                "size_t", "double", "float", "static_cast", "int64_t", "uint64_t"}
+FOLLOW_FUNCTIONS = {"std::max": max, "std::min": min, "qMax": max, "qMin": min, "std::abs": abs, "qAbs": abs}
+FOLLOW_DECISIONS = r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|QCOMPARE\w*|QTRY_\w+|Q_ASSERT\w*|assert|if|while|switch|for)\s*$"
+FOLLOW_KEEPERS = r"push_back|emplace_back|push_front|emplace_front|append|prepend|insert|emplace|push|enqueue|add|setValue"
+FOLLOW_TYPES = r"(?:(?:const|constexpr|static|volatile|mutable)\s+)*(?:[\w:]+(?:\s*<[^;{}()]*>)?)\s*[&*]?\s*"
+FOLLOW_SIZES = r"size|count|length|isEmpty|empty|capacity"
+FOLLOW_CLAIMS = {"EQ": "==", "NE": "!=", "LT": "<", "LE": "<=", "GT": ">", "GE": ">=", "STREQ": "==", "STRNE": "!=",
+                 "STRCASEEQ": "==", "STRCASENE": "!=", "DOUBLE_EQ": "==", "FLOAT_EQ": "=="}
+FOLLOW_TOKEN = re.compile(
+    r"\s*(?:(?P<num>0[xX][0-9a-fA-F']+|\d[\d']*(?:\.\d*)?(?:[eE][-+]?\d+)?)[uUlLfF]*|"
+    r"(?P<str>(?:u8|[uUL])?\"(?:[^\"\\]|\\.)*\"|'(?:[^'\\]|\\.)*')|"
+    r"(?P<name>(?:::\s*)?[A-Za-z_]\w*(?:\s*::\s*~?[A-Za-z_]\w*)*)|"
+    r"(?P<op>->|\+\+|--|<<=|>>=|<=>|<<|>>|<=|>=|==|!=|&&|\|\||[-+*/%&|^]=|[-+*/%<>=!~&|^?:.,()\[\]{}]))")
+
+
+class FollowMissing(Exception):
+    def __init__(self, key):
+        super().__init__(key)
+        self.key = key
+
+
+class FollowUnread(Exception):
+    pass
+
+
+def follow_tokens(text):
+    tokens, index = [], 0
+    text = text.rstrip()
+    while index < len(text):
+        match = FOLLOW_TOKEN.match(text, index)
+        if not match or match.end() == index:
+            raise FollowUnread(text[index:index + 20])
+        kind = match.lastgroup
+        word = re.sub(r"\s+", "", match.group(kind))
+        tokens.append((kind, word))
+        index = match.end()
+    return tokens
+
+
+class FollowParser:
+    """A C++ expression read as a tree whose leaves are numbers, the answer, names bound to what the
+    answer made them, and anything else as a free value named by its text."""
+    BINARY = [("||",), ("&&",), ("|",), ("^",), ("&",), ("==", "!="), ("<", "<=", ">", ">="), ("<<", ">>"), ("+", "-"),
+              ("*", "/", "%")]
+
+    def __init__(self, text, bound, constants):
+        self.tokens = follow_tokens(text)
+        self.at = 0
+        self.bound = bound
+        self.constants = constants
+
+    def peek(self, offset=0):
+        index = self.at + offset
+        return self.tokens[index] if index < len(self.tokens) else (None, None)
+
+    def take(self, word=None):
+        token = self.peek()
+        if token[0] is None or (word is not None and token[1] != word):
+            raise FollowUnread(f"expected {word}")
+        self.at += 1
+        return token
+
+    def whole(self):
+        node = self.choice()
+        if self.at != len(self.tokens):
+            raise FollowUnread("left over")
+        return node
+
+    def choice(self):
+        condition = self.binary(0)
+        if self.peek()[1] == "?":
+            self.take("?")
+            first = self.choice()
+            self.take(":")
+            second = self.choice()
+            return ("?", condition, first, second)
+        return condition
+
+    def binary(self, level):
+        if level == len(self.BINARY):
+            return self.unary()
+        node = self.binary(level + 1)
+        while self.peek()[0] == "op" and self.peek()[1] in self.BINARY[level]:
+            operator = self.take()[1]
+            node = ("bin", operator, node, self.binary(level + 1))
+        return node
+
+    def unary(self):
+        kind, word = self.peek()
+        if kind == "op" and word in ("!", "-", "+", "~"):
+            self.take()
+            return ("un", word, self.unary())
+        if kind == "name" and word in ("not",):
+            self.take()
+            return ("un", "!", self.unary())
+        if word == "(" and self.peek(1)[0] == "name" and self.peek(1)[1] in FOLLOW_CASTS and self.peek(2)[1] == ")" \
+                and self.peek(3)[0] is not None and self.peek(3)[1] not in ")],;?:|&=<>+-*/%" :
+            self.at += 3
+            return ("cast", "int", self.unary())
+        return self.postfix()
+
+    def arguments(self, closer):
+        found = []
+        while self.peek()[1] != closer:
+            found.append(self.choice())
+            if self.peek()[1] == ",":
+                self.take(",")
+        self.take(closer)
+        return found
+
+    def postfix(self):
+        start = self.at
+        kind, word = self.take()
+        parts = []
+        if word == "(":
+            node = self.choice()
+            self.take(")")
+        elif kind == "num":
+            node = ("num", float(int(word.replace("'", ""), 0)) if re.fullmatch(r"0[xX][\da-fA-F']+|\d[\d']*", word)
+                    else float(word.rstrip("uUlLfF")))
+        elif kind == "str":
+            node = ("free", word, ())
+        elif kind == "name":
+            if word == FOLLOW_PLACEHOLDER:
+                node = ("answer",)
+            elif word in ("true", "false", "nullptr", "NULL"):
+                node = ("num", 1.0 if word == "true" else 0.0)
+            elif word in self.constants:
+                node = ("num", float(self.constants[word]))
+            elif word in self.bound:
+                node = self.bound[word]
+                if self.peek()[1] == "(":
+                    # A call of a function or lambda whose return the answer made.
+                    self.take("(")
+                    self.arguments(")")
+            elif word == "static_cast" and self.peek()[1] == "<":
+                depth = 0
+                while True:
+                    token = self.take()[1]
+                    depth += {"<": 1, ">": -1, ">>": -2}.get(token, 0)
+                    if depth <= 0:
+                        break
+                self.take("(")
+                node = ("cast", "int", self.choice())
+                self.take(")")
+            elif (word in FOLLOW_CASTS or word in FOLLOW_FUNCTIONS) and self.peek()[1] in ("(", "{"):
+                closer = ")" if self.take()[1] == "(" else "}"
+                found = self.arguments(closer)
+                node = ("cast", "int", found[0]) if word in FOLLOW_CASTS and len(found) == 1 else ("call", word, found)
+            else:
+                node = ("free", word, ())
+        else:
+            raise FollowUnread(word)
+        # Members, calls and subscripts: a chain on a value the answer made is another such value.
+        while True:
+            kind, word = self.peek()
+            if word in (".", "->") and self.peek(1)[0] == "name":
+                self.at += 2
+                text = "".join(t[1] for t in self.tokens[start:self.at]).replace("->", ".")
+                if text in self.bound:
+                    node = self.bound[text]
+                elif re.fullmatch(FOLLOW_SIZES, self.peek(-1)[1]):
+                    # How many a container holds, not what: the answer kept in it does not change it.
+                    node = ("free", text, ())
+                else:
+                    node = ("free", text, (node,))
+                parts = []
+            elif word in ("(", "[", "{") and (node[0] == "free" or node[0] == "opaque"):
+                self.take()
+                parts = self.arguments({"(": ")", "[": "]", "{": "}"}[word])
+                text = "".join(t[1] for t in self.tokens[start:self.at])
+                node = ("free", text, (node,) + tuple(parts))
+            elif word in ("++", "--"):
+                self.take()
+            else:
+                return node
+
+
+def follow_value(node, answer, given):
+    """The value of node with the answer given, every free value taken from given (missing: asked for)."""
+    kind = node[0]
+    if kind == "num":
+        return node[1]
+    if kind == "answer":
+        return float(answer)
+    if kind == "free":
+        inner = tuple(follow_value(part, answer, given) for part in node[2]) if follow_depends(node) else ()
+        key = (node[1], inner)
+        if key not in given:
+            raise FollowMissing(key)
+        return given[key]
+    if kind == "un":
+        value = follow_value(node[2], answer, given)
+        return float(not value) if node[1] == "!" else -value if node[1] == "-" else value if node[1] == "+" else \
+            float(~int(value))
+    if kind == "cast":
+        value = follow_value(node[2], answer, given)
+        return float(int(value))
+    if kind == "call":
+        values = [follow_value(part, answer, given) for part in node[2]]
+        return float(FOLLOW_FUNCTIONS[node[1]](*values))
+    if kind == "?":
+        return follow_value(node[2] if follow_value(node[1], answer, given) else node[3], answer, given)
+    operator, left = node[1], follow_value(node[2], answer, given)
+    if operator == "||" and left:
+        return 1.0
+    if operator == "&&" and not left:
+        return 0.0
+    right = follow_value(node[3], answer, given)
+    if operator in ("||", "&&"):
+        return float(bool(right))
+    results = {"==": lambda: left == right, "!=": lambda: left != right, "<": lambda: left < right,
+               "<=": lambda: left <= right, ">": lambda: left > right, ">=": lambda: left >= right,
+               "+": lambda: left + right, "-": lambda: left - right, "*": lambda: left * right,
+               "/": lambda: int(left / right), "%": lambda: left - right * int(left / right), "|": lambda: int(left) | int(right),
+               "&": lambda: int(left) & int(right), "^": lambda: int(left) ^ int(right),
+               "<<": lambda: int(left) << max(0, min(int(right), 64)), ">>": lambda: int(left) >> max(0, min(int(right), 64))}
+    return float(results[operator]())
+
+
+def follow_depends(node):
+    """Whether the answer is anywhere in node."""
+    kind = node[0]
+    if kind == "answer":
+        return True
+    if kind == "num":
+        return False
+    if kind in ("free", "call"):
+        return any(follow_depends(part) for part in node[2])
+    if kind == "?":
+        return any(follow_depends(part) for part in node[1:])
+    return any(follow_depends(part) for part in node[2:])
+
+
+def follow_decides(node, truth=True):
+    """Whether some choice of the free values makes node differ (as a yes or no when truth) between the answer
+    a yes and a no; True too when that cannot be worked out."""
+    if not follow_depends(node):
+        return False
+    pending, tries = [{}], 0
+    while pending and tries < FOLLOW_TRIES:
+        given = pending.pop()
+        tries += 1
+        try:
+            no, yes = follow_value(node, 0, given), follow_value(node, 1, given)
+        except FollowMissing as missing:
+            for value in FOLLOW_DOMAIN:
+                pending.append({**given, missing.key: float(value)})
+            continue
+        except (ZeroDivisionError, ValueError, OverflowError, TypeError, KeyError):
+            continue
+        if (bool(no) != bool(yes)) if truth else (no != yes):
+            return True
+    return bool(pending)
+
+
+def follow_constants(code):
+    """The values of scalars given a literal and never written again (answer_constants' names)."""
+    names = answer_constants(code)
+    values = {}
+    for match in re.finditer(r"\b(\w+)\s*(?:=\s*|\{\s*)\(?\s*(-?)\s*(true|false|\d[\d']*)[uUlL]*\s*\)?\s*[;},]", code):
+        if match.group(1) in names:
+            value = 1 if match.group(3) == "true" else 0 if match.group(3) == "false" else int(match.group(3).replace("'", ""))
+            if values.setdefault(match.group(1), -value if match.group(2) else value) != (-value if match.group(2) else value):
+                values[match.group(1)] = None
+    return {name: value for name, value in values.items() if value is not None}
+
+
+def follow_node(text, bound, constants):
+    try:
+        return FollowParser(text, bound, constants).whole()
+    except (FollowUnread, RecursionError, ValueError, IndexError):
+        return None
+
+
+def follow_statement_end(code, offset):
+    """Just past the `;` that ends the statement holding offset (at its own depth)."""
+    depth = 0
+    for index in range(offset, len(code)):
+        ch = code[index]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+            if depth < 0:
+                return index
+        elif ch == ";" and depth == 0:
+            return index + 1
+    return len(code)
+
+
+def follow_claim(opened, arguments, span_in):
+    """The claim an assertion makes of its arguments as one expression text, or None where the
+    answer is only in its message."""
+    macro = re.search(r"\b(?:EXPECT|ASSERT)_(\w+)\s*$|\b(QVERIFY2?|QCOMPARE|Q_ASSERT\w*|QTRY_VERIFY\w*|QTRY_COMPARE\w*|"
+                      r"assert)\s*$", opened)
+    parts = split_top(arguments, ",")
+    kind = (macro.group(1) or macro.group(2)) if macro else ""
+    if kind in ("TRUE", "QVERIFY", "QVERIFY2", "Q_ASSERT", "Q_ASSERT_X", "assert", "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT",
+                "QTRY_VERIFY2"):
+        return parts[0] if span_in(0) else None
+    if kind == "FALSE":
+        return "!(" + parts[0] + ")" if span_in(0) else None
+    if len(parts) >= 2 and (kind in FOLLOW_CLAIMS or kind.startswith("QCOMPARE") or kind.startswith("QTRY_COMPARE")):
+        if not (span_in(0) or span_in(1)):
+            return None
+        return "(" + parts[0] + ")" + FOLLOW_CLAIMS.get(kind, "==") + "(" + parts[1] + ")"
+    return ""
+
+
+class FollowVerdict:
+    def __init__(self):
+        self.decides = False
+        self.idle = []
+        self.lost = []
+
+
+def follow_name_pattern(name):
+    parts = [re.escape(part) for part in name.split(".")]
+    return re.compile(r"(?<![\w.>])" + r"\s*(?:\.|->)\s*".join(parts) + r"\b(?!\s*(?:\.|->)\s*\w+\s*\()" if False else
+                      r"(?<![\w.>:])" + r"\s*(?:\.|->)\s*".join(parts) + r"\b")
+
+
+def follow_reach(code, start, end, node_of, constants, verdict, depth):
+    """Where the value at code[start:end] goes: bound names in node_of (a text to its tree) are the answer's."""
+    if depth > 6 or verdict.decides:
+        return
+    statement = answer_statement_start(code, start)
+    cursor = start
+    while True:
+        prefix = code[statement:cursor]
+        opened = answer_open_call(prefix)
+        if opened is None:
+            break
+        paren = statement + len(opened)
+        close = past_parentheses(code, paren)
+        inner = code[paren + 1:close - 1]
+        if printed_into(code[statement:start]):
+            verdict.idle.append("an answer only printed")
+            return
+        if re.search(FOLLOW_DECISIONS, opened):
+            head = re.search(r"(\w+)\s*$", opened).group(1)
+            if head == "for":
+                parts = split_top(inner, ";")
+                if len(parts) == 3 and paren + 1 + len(parts[0]) + 1 <= start < paren + 1 + len(parts[0]) + 1 + len(parts[1]):
+                    inner = parts[1]
+                else:
+                    verdict.decides = True
+                    return
+            if head in ("if", "while", "for", "switch"):
+                claim = inner
+            else:
+                offset = paren + 1
+                spans = []
+                for part in split_top(inner, ","):
+                    spans.append((offset, offset + len(part)))
+                    offset += len(part) + 1
+                claim = follow_claim(opened, inner, lambda i: i < len(spans) and spans[i][0] <= start < spans[i][1])
+                if claim is None:
+                    verdict.idle.append("an answer only in an assertion's message")
+                    return
+                if claim == "":
+                    verdict.decides = True
+                    return
+            node = follow_node(claim, node_of, constants)
+            if node is None:
+                verdict.decides = True
+                return
+            if not follow_decides(node, truth=head != "switch"):
+                shown = re.sub(r"\s+", " ", claim.replace(FOLLOW_PLACEHOLDER, "the answer")).strip()
+                verdict.idle.append(f"a decision ({shown[:60]}) the same either way")
+                return
+            if head == "if" and (re.match(r"\s*(?:\{\s*\}|;)(?!\s*else\b)", code[close:]) or library_arms_alike(code, close)):
+                verdict.idle.append("a branch that does the same either way")
+                return
+            verdict.decides = True
+            return
+        keeper = re.search(r"(?<![\w.>])((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(?:\.|->)\s*(?:" + FOLLOW_KEEPERS + r")\s*$", opened)
+        if keeper:
+            node = follow_node(inner, node_of, constants) if "," not in inner else None
+            kept = ("free", keeper.group(1), (node if node is not None else ("answer",),))
+            follow_name(code, re.sub(r"\s+", "", keeper.group(1)).replace("->", "."), kept, statement, constants,
+                        verdict, depth + 1)
+            return
+        call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
+        cursor = statement + call.start() if call else paren
+        if not call and not opened.strip():
+            break
+    finish = follow_statement_end(code, statement)
+    whole = code[statement:finish].rstrip(";")
+    if printed_into(code[statement:start]):
+        verdict.idle.append("an answer only printed")
+        return
+    stripped = whole.strip()
+    returned = re.match(r"\s*(?:co_)?return\b", whole)
+    if returned:
+        node = follow_node(whole[returned.end():], node_of, constants)
+        if node is not None and not follow_decides(node, truth=False):
+            verdict.idle.append("a return the same either way")
+            return
+        callee = follow_callee(code, statement)
+        calls = [] if node is None or callee is None else \
+            [call for call in re.finditer(r"(?<![\w.>:~])" + re.escape(callee[0]) + r"\s*\(", code)
+             if not callee[1] <= call.start() < callee[2]]
+        if not calls:
+            # Returned to callers out of sight (another file's): the caller decides.
+            verdict.decides = True
+            return
+        for call in calls:
+            follow_reach(code, call.start(), past_parentheses(code, call.end() - 1), {callee[0]: node}, constants,
+                         verdict, depth + 1)
+        return
+    assigned = re.match(r"\s*(?:" + FOLLOW_TYPES + r"(?=\s*[A-Za-z_]))??\s*((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(\[[^\]]*\]\s*)?"
+                        r"(=(?!=)|\|=|&=|\^=|\+=|-=|\{)", whole)
+    if assigned and statement + assigned.end() <= start:
+        target = re.sub(r"\s+", "", assigned.group(1)).replace("->", ".")
+        right = whole[assigned.end():]
+        if assigned.group(3) == "{":
+            right = right[:right.rfind("}")] if "}" in right else right
+        node = follow_node(right, node_of, constants)
+        if node is None:
+            node = ("free", right, (("answer",),))
+        operator = assigned.group(3)
+        if operator in ("|=", "&=", "^=", "+=", "-="):
+            old = node_of.get(target, ("free", target, ()))
+            node = ("bin", {"|=": "|", "&=": "&", "^=": "^", "+=": "+", "-=": "-"}[operator], old, node)
+        if assigned.group(2):
+            node = ("free", target + "[]", (node,))
+        declared = re.match(r"\s*" + FOLLOW_TYPES + r"\s+" + re.escape(assigned.group(1)), whole) is not None and \
+            not re.match(r"\s*(?:return|else|do)\b", whole)
+        follow_name(code, target, node, finish, constants, verdict, depth + 1, declared=declared)
+        return
+    if re.fullmatch(r"\s*", code[statement:start]) and re.fullmatch(r"\s*;?\s*", code[end:finish]):
+        verdict.idle.append("an answer dropped")
+        return
+    if re.match(r"\s*(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>|std\s*::\s*ignore\s*=|Q_UNUSED\b)", whole):
+        verdict.idle.append("an answer put aside")
+        return
+    handed = re.match(r"\s*((?:\w+\s*(?:\.|->|::)\s*)*\w+)\s*\(", whole)
+    if handed and statement + handed.end() <= start:
+        verdict.lost.append(f"an answer handed to {re.sub(chr(92) + 's+', '', handed.group(1))}, where it cannot be followed")
+        return
+    # What is left (a choice or a condition spelled as a statement) is read by the rules above.
+    verdict.decides = True
+
+
+def follow_callee(code, statement):
+    """(name, start, end) of the function or named lambda whose body holds the return at statement:
+    its name, and the span of its definition (a call there is its own recursion, not a caller)."""
+    at = statement
+    while True:
+        depth, opening = 0, -1
+        for index in range(at - 1, -1, -1):
+            ch = code[index]
+            if ch == "}":
+                depth += 1
+            elif ch == "{":
+                if depth == 0:
+                    opening = index
+                    break
+                depth -= 1
+        if opening < 0:
+            return None
+        head = code[max(0, opening - 300):opening]
+        if re.search(r"(?:\b(?:if|while|for|switch|catch)\s*\([^{}]*\)|\belse|\bdo|\btry)\s*$", head):
+            at = opening
+            continue
+        break
+    lambda_head = re.search(r"\b(\w+)\s*=\s*\[[^\[\]]*\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?$", head)
+    function_head = re.search(r"\b(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->\s*[\w:<>]+\s*)?$",
+                              head)
+    found = lambda_head or function_head
+    if not found or found.group(1) in ("if", "while", "for", "switch", "catch", "return"):
+        return None
+    return found.group(1), opening - len(head) + found.start(), past_braces(code, opening)
+
+
+def follow_name(code, name, node, after, constants, verdict, depth, declared=False):
+    """Every read of name from after on (to its block's end when declared there; anywhere in the file
+    when it outlives the function, as a member does) reached with name bound to node."""
+    if depth > 6:
+        verdict.lost.append(f"an answer kept in {name}, followed too far")
+        return
+    pattern = follow_name_pattern(name)
+    if not declared and "." not in name:
+        # A local declared before in the same function lives to the end of its block.
+        function = enclosing_function(code, after)
+        local = None
+        for made in re.compile(r"[\w>*&]\s+" + re.escape(name) + r"\s*[;={(\[]").finditer(
+                code, function[0] if function else 0, after):
+            if answer_block_end(code, made.end()) >= after:
+                local = made
+        if local is not None and function is not None:
+            declared = local.end()
+    limit = answer_block_end(code, after if declared is True else declared) if declared else len(code)
+    reads = list(pattern.finditer(code, after, limit))
+    if not declared and "." not in name:
+        function_start = code.rfind("{", 0, after)
+        reads = [read for read in pattern.finditer(code) if read.start() >= after or read.start() < function_start]
+    base = name.split(".")[0]
+    if "." in name:
+        # The whole it is a field of, handed on or returned, carries the answer with it.
+        whole = re.compile(r"(?<![\w.>:])" + re.escape(base) + r"\b(?!\s*(?:\.|->))")
+        reads += [read for read in whole.finditer(code, after, len(code))]
+        reads.sort(key=lambda read: read.start())
+    nodes = [node]
+    written_until = 0
+    for read in reads:
+        if verdict.decides:
+            return
+        at = read.start()
+        if at < written_until:
+            continue
+        rest = code[read.end():]
+        if re.match(r"\s*(?:=(?!=))", rest) and re.search(r"[;{}]\s*$", code[:at]):
+            finish = follow_statement_end(code, at)
+            right = code[read.end():finish].strip().lstrip("=").rstrip(";")
+            reads_itself = pattern.search(right) is not None
+            level = code[after:at].count("{") - code[after:at].count("}")
+            if reads_itself:
+                made = [follow_node(right, {name: n}, constants) for n in nodes]
+                made = [n if n is not None else ("free", right, (("answer",),)) for n in made]
+            else:
+                made = [follow_node(right, {}, constants) or ("free", right, ())]
+            nodes = made if level == 0 else nodes + made
+            written_until = finish
+            continue
+        compound = re.match(r"\s*(\||&|\^|\+|-)=", rest)
+        if compound and re.search(r"[;{}]\s*$", code[:at]):
+            finish = follow_statement_end(code, at)
+            right = code[read.end() + compound.end():finish].rstrip(";")
+            level = code[after:at].count("{") - code[after:at].count("}")
+            made = []
+            for n in nodes:
+                part = follow_node(right, {name: n}, constants)
+                made.append(("bin", compound.group(1), n, part if part is not None else ("free", right, (n,))))
+            nodes = made if level == 0 else nodes + made
+            written_until = finish
+            continue
+        if re.match(r"\s*(?:\.|->)\s*\w+\s*\(", rest) and re.search(r"[;{}]\s*$", code[:at]) and \
+                re.match(r"\s*(?:\.|->)\s*\w+\s*\([^;]*\)\s*;", rest) and "." not in name:
+            # A call made on what holds the answer, as a statement of its own: nothing is decided by it.
+            verdict.idle.append(f"an answer kept in {name}, which is only called on")
+            continue
+        if read.group(0).strip() == base and "." in name:
+            for n in nodes:
+                follow_reach(code, at, read.end(), {base: ("free", base, (n,))}, constants, verdict, depth)
+            continue
+        for n in nodes:
+            follow_reach(code, at, read.end(), {re.sub(r"\s+", "", read.group(0)).replace("->", "."): n}, constants,
+                         verdict, depth)
+    if not reads:
+        verdict.idle.append(f"an answer kept in {name} and never read")
+
+
+def follow_answer(code, start, end, constants):
+    """Why the answer of the library wait at code[start:end] decides nothing when followed, or None."""
+    if end - start < len(FOLLOW_PLACEHOLDER):
+        return None
+    marked = code[:start] + FOLLOW_PLACEHOLDER + " " * (end - start - len(FOLLOW_PLACEHOLDER)) + code[end:]
+    verdict = FollowVerdict()
+    follow_reach(marked, start, start + len(FOLLOW_PLACEHOLDER), {}, follow_constants(code), verdict, 0)
+    if verdict.decides:
+        return None
+    if verdict.lost:
+        return verdict.lost[0]
+    if verdict.idle:
+        return verdict.idle[0]
+    return "an answer that reaches no decision"
 
 
 def answer_cpp(text):
