@@ -7983,7 +7983,7 @@ LIBRARY_MOVES = {
 LIBRARY_MOVES_SOCKET = "state|isValid|error|isEncrypted|bytesAvailable|atEnd|readAll|canReadLine|bytesToWrite"
 
 
-def library_looks_unmoved(code, offset, wait, receiver):
+def library_looks_unmoved(code, offset, wait, receiver, constants=frozenset()):
     """The look of a counted loop around a wait, when it reads only what the wait does not move on
     its own object (its program, whether it is open): the count alone then ends the loop. None else."""
     around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
@@ -8002,12 +8002,13 @@ def library_looks_unmoved(code, offset, wait, receiver):
     if not parts:
         return None
     for part in parts:
-        members = re.findall(on_it, part)
-        if not members or any(re.fullmatch(moves, member) for member, _ in members):
+        if any(re.fullmatch(moves, member) for member, _ in re.findall(on_it, part)):
             return None
         rest = re.sub(on_it, " ", part)
         rest = re.sub(r"\b\w+\s*::\s*[A-Z]\w*|\b\d[\w.']*|\b(?:true|false|nullptr)\b", " ", rest)
-        if re.search(r"[A-Za-z_]", rest):
+        # Anything else looked at (a name written elsewhere, another call) may move: a name given a
+        # literal and never written again does not.
+        if set(re.findall(r"[A-Za-z_]\w*", rest)) - constants:
             return None
     return " ".join(re.sub(r"\s+", " ", part).strip() for part in parts)
 
@@ -8027,13 +8028,13 @@ def library_findings(code, report, constants):
         start = library_receiver_start(code, match.start())
         if library_between_looks(code, match.start()):
             unmoved = None if "followed" in ANSWER_OFF or answer_read(code, start, end) else \
-                library_looks_unmoved(code, match.start(), match.group(1), code[start:match.start()])
+                library_looks_unmoved(code, match.start(), match.group(1), code[start:match.start()], constants)
             if unmoved:
                 report(match.start(), f"a {match.group(1)} in a counted loop whose look ({unmoved}) it does not move")
             continue
         if not answer_read(code, start, end):
-            # Kept in a struct's field, the answer is followed through the field's reads.
-            field = re.search(r"(?:^|[;{}])\s*\w+(?:\s*(?:\.|->)\s*\w+)+\s*=\s*$", code[:start][-200:])
+            # Kept in a struct's field, or added to a count, the answer is followed through their reads.
+            field = re.search(r"(?:^|[;{}])\s*(?:\w+(?:\s*(?:\.|->)\s*\w+)+\s*=|\w+\s*[-+^]=)\s*$", code[:start][-200:])
             if "followed" in ANSWER_OFF or not field or follow_answer(code, start, end, constants) is not None:
                 report(match.start(), f"a {match.group(1)} whose answer decides nothing")
                 continue
@@ -8054,6 +8055,7 @@ def library_findings(code, report, constants):
 FOLLOW_PLACEHOLDER = "__answer__"
 FOLLOW_DOMAIN = (0, 1, 2, -1)
 FOLLOW_TRIES = 4096
+FOLLOW_KEPT = 8  # values a name may hold after writes in branches, each followed
 FOLLOW_CASTS = {"int", "bool", "long", "unsigned", "short", "char", "qint64", "qint32", "quint64", "quint32", "qsizetype",
                 "size_t", "double", "float", "static_cast", "int64_t", "uint64_t"}
 FOLLOW_FUNCTIONS = {"std::max": max, "std::min": min, "qMax": max, "qMin": min, "std::abs": abs, "qAbs": abs}
@@ -8568,6 +8570,9 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
         at = read.start()
         if at < written_until:
             continue
+        if re.search(r"\[[^\[\]();]*$", code[:at]) and re.match(r"[^\[\]();]*\]\s*(?:\(|\{|mutable\b)", code[read.end():]):
+            # Taken into a lambda: what its body does with it is read there.
+            continue
         rest = code[read.end():]
         if re.match(r"\s*(?:=(?!=))", rest) and re.search(r"[;{}]\s*$", code[:at]):
             finish = follow_statement_end(code, at)
@@ -8579,7 +8584,7 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
                 made = [n if n is not None else ("free", right, (("answer",),)) for n in made]
             else:
                 made = [follow_node(right, {}, constants) or ("free", right, ())]
-            nodes = made if level == 0 else nodes + made
+            nodes = (made if level == 0 else nodes + made)[:FOLLOW_KEPT]
             written_until = finish
             continue
         compound = re.match(r"\s*(\||&|\^|\+|-)=", rest)
@@ -8591,7 +8596,7 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
             for n in nodes:
                 part = follow_node(right, {name: n}, constants)
                 made.append(("bin", compound.group(1), n, part if part is not None else ("free", right, (n,))))
-            nodes = made if level == 0 else nodes + made
+            nodes = (made if level == 0 else nodes + made)[:FOLLOW_KEPT]
             written_until = finish
             continue
         if re.match(r"\s*(?:\.|->)\s*\w+\s*\(", rest) and re.search(r"[;{}]\s*$", code[:at]) and \
@@ -8616,7 +8621,10 @@ def follow_answer(code, start, end, constants):
         return None
     marked = code[:start] + FOLLOW_PLACEHOLDER + " " * (end - start - len(FOLLOW_PLACEHOLDER)) + code[end:]
     verdict = FollowVerdict()
-    follow_reach(marked, start, start + len(FOLLOW_PLACEHOLDER), {}, follow_constants(code), verdict, 0)
+    try:
+        follow_reach(marked, start, start + len(FOLLOW_PLACEHOLDER), {}, follow_constants(code), verdict, 0)
+    except (RecursionError, IndexError, ValueError, AttributeError, re.error) as error:
+        return f"an answer the check could not follow ({type(error).__name__})"
     if verdict.decides:
         return None
     if verdict.lost:
@@ -8752,6 +8760,17 @@ ANSWER_CPP_ROWS = [
     ("a child's output asserted", LIBRARY_ROW_STATE + "    ASSERT_TRUE(p.waitForReadyRead(5000));\n", False),
     ("a child's output deciding a branch that fails",
      LIBRARY_ROW_STATE + "    if (!p.waitForReadyRead(5000))\n        FAIL();\n", False),
+    ("a child's output kept, then or'ed with true",
+     LIBRARY_ROW_STATE + "    bool ok = p.waitForReadyRead(5000);\n    ok = ok || true;\n    EXPECT_TRUE(ok);\n", True),
+    ("a child's output returned by a lambda whose call is dropped",
+     LIBRARY_ROW_STATE + "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    ready();\n", True),
+    ("a child's output waited for while the child is open, a few times",
+     LIBRARY_ROW_STATE + "    for (int i = 0; i < 2 && p.isOpen(); ++i)\n        p.waitForReadyRead(2000);\n", True),
+    ("a child's output kept in a field and asserted",
+     LIBRARY_ROW_STATE + "    struct {\n        bool ok = false;\n    } r;\n    r.ok = p.waitForReadyRead(5000);\n"
+     "    EXPECT_TRUE(r.ok);\n", False),
+    ("a child's output returned by a lambda whose call is asserted",
+     LIBRARY_ROW_STATE + "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    EXPECT_TRUE(ready());\n", False),
     ("two answers joined",
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
@@ -8836,6 +8855,69 @@ def answer_runs():
                     return None, NOT_FINISHED + f"{kind} row {index} did not run to its end within 240 s"
                 results[(kind, index)] = (codes[0] == codes[1], spent)
         return results, None
+
+
+# A library wait's answer through names: (what, body after a started QProcess p, a pause). Each pause
+# is missed with the following turned off: the rule is what finds it.
+FOLLOWED_ROWS = [
+    ("a count with a look it does not move", "    for (int i = 0; i < 3 && p.isOpen(); ++i)\n        p.waitForReadyRead(5000);\n", True),
+    ("kept, then only put in a container",
+     "    std::vector<bool> log;\n    const bool ok = p.waitForReadyRead(5000);\n    log.push_back(ok);\n", True),
+    ("kept, or'ed with true, asserted", "    bool ok = p.waitForReadyRead(5000);\n    ok = ok || true;\n    EXPECT_TRUE(ok);\n", True),
+    ("kept, |= true, asserted", "    bool ok = p.waitForReadyRead(5000);\n    ok |= true;\n    EXPECT_TRUE(ok);\n", True),
+    ("or'ed with a value against itself", "    EXPECT_TRUE(p.waitForReadyRead(5000) || p.state() == p.state());\n", True),
+    ("a constant added to both sides", "    constexpr int one = 1;\n    EXPECT_GE(p.waitForReadyRead(5000) + one, one);\n", True),
+    ("the larger of it and one", "    EXPECT_TRUE(std::max(int(p.waitForReadyRead(5000)), 1));\n", True),
+    ("kept in a field, a local of the same name asserted",
+     "    struct {\n        bool ok = false;\n    } r;\n    r.ok = p.waitForReadyRead(5000);\n    const bool ok = true;\n"
+     "    EXPECT_TRUE(ok);\n", True),
+    ("kept, asserted with its own negation", "    const bool ok = p.waitForReadyRead(5000);\n    EXPECT_TRUE(ok || !ok);\n", True),
+    ("kept, compared with what it can never be", "    const bool ok = p.waitForReadyRead(5000);\n    EXPECT_NE(int(ok), 2);\n", True),
+    ("kept, copied, the copy or'ed with true",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const bool seen = ok;\n    EXPECT_TRUE(seen || !false);\n", True),
+    ("returned by a lambda, the call dropped",
+     "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    ready();\n", True),
+    ("returned or'ed with true", "    const auto ready = [&p] { return p.waitForReadyRead(5000) || true; };\n    EXPECT_TRUE(ready());\n",
+     True),
+    ("handed to a function of unknown effect", "    const bool ok = p.waitForReadyRead(5000);\n    remember(ok);\n", True),
+    ("kept, then a choice of the same value either way",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const int x = ok ? 1 : 1u;\n    EXPECT_EQ(x, 1);\n", True),
+    # The same, deciding.
+    ("a count with a look it moves", "    for (int i = 0; i < 3 && !p.atEnd(); ++i)\n        p.waitForReadyRead(5000);\n", False),
+    ("put in a container, the container asserted",
+     "    std::vector<bool> log;\n    const bool ok = p.waitForReadyRead(5000);\n    log.push_back(ok);\n    EXPECT_TRUE(log.back());\n",
+     False),
+    ("kept, and'ed with the exit code, asserted",
+     "    bool ok = p.waitForReadyRead(5000);\n    ok = ok && p.exitCode() == 0;\n    EXPECT_TRUE(ok);\n", False),
+    ("or'ed with another state", "    EXPECT_TRUE(p.waitForReadyRead(5000) || p.state() == QProcess::NotRunning);\n", False),
+    ("kept in a field, the field asserted",
+     "    struct {\n        bool ok = false;\n    } r;\n    r.ok = p.waitForReadyRead(5000);\n    EXPECT_TRUE(r.ok);\n", False),
+    ("kept, compared with one", "    const bool ok = p.waitForReadyRead(5000);\n    EXPECT_EQ(int(ok), 1);\n", False),
+    ("returned by a lambda whose call decides a branch",
+     "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    if (!ready())\n        FAIL();\n", False),
+    ("handed to a function, and asserted", "    const bool ok = p.waitForReadyRead(5000);\n    remember(ok);\n    ASSERT_TRUE(ok);\n",
+     False),
+    ("kept, then a choice that differs", "    const bool ok = p.waitForReadyRead(5000);\n    const int x = ok ? 1 : 2;\n    EXPECT_EQ(x, 1);\n",
+     False),
+]
+
+
+def followed_failures():
+    failures = []
+    for what, body, pause in FOLLOWED_ROWS:
+        text = ("#include <QProcess>\n#include <algorithm>\n#include <vector>\n#include <gtest/gtest.h>\nvoid remember(bool);\n"
+                "TEST(Followed, Row)\n{\n    QProcess p;\n    p.start(\"cat\", {});\n" + body + "}\n")
+        found = findings_in(text, "FollowedTest.cpp")
+        if bool(found) != pause:
+            failures.append(f"followed row {what!r}: {'not found' if pause else 'found ' + str(found)}")
+        elif pause:
+            ANSWER_OFF.add("followed")
+            try:
+                if findings_in(text, "FollowedTest.cpp"):
+                    failures.append(f"followed row {what!r}: found with the following off, it shows nothing of it")
+            finally:
+                ANSWER_OFF.clear()
+    return failures
 
 
 def answer_failures():
@@ -10061,7 +10143,8 @@ def respelled_failures():
 # The checker's own rows, in parts that may run in processes of their own beside the tree's reading.
 SELF_TEST_PARTS = [shell_line_rows_failures, tree_self_test, rows_failures, family_failures, spelling_class_failures,
                    other_clock_failures, tool_class_failures, class_variant_failures, held_name_failures,
-                   helper_call_failures, shell_loop_failures, unfinished_run_failures, answer_failures, as_read_failures,
+                   helper_call_failures, shell_loop_failures, unfinished_run_failures, answer_failures, followed_failures,
+                   as_read_failures,
                    unanswerable_failures, route_failures, respelled_failures, excused_pause_failures]
 
 
