@@ -8002,6 +8002,10 @@ def library_looks_unmoved(code, offset, wait, receiver, constants=frozenset()):
     if not parts:
         return None
     for part in parts:
+        fixed = follow_node(part, {}, {name: 0 for name in constants} | follow_constants(code))
+        if fixed is not None and follow_known(fixed, 0) is not None:
+            # A look that holds, or fails, whatever it looks at (`p.state() == p.state()`) looks at nothing.
+            continue
         if any(re.fullmatch(moves, member) for member, _ in re.findall(on_it, part)):
             return None
         rest = re.sub(on_it, " ", part)
@@ -8034,8 +8038,8 @@ def library_findings(code, report, constants):
             continue
         if not answer_read(code, start, end):
             # Kept in a struct's field, or added to a count, the answer is followed through their reads.
-            field = re.search(r"(?:^|[;{}])\s*(?:\w+(?:\s*(?:\.|->)\s*\w+)+\s*=|\w+\s*[-+^]=)\s*$", code[:start][-200:])
-            if "followed" in ANSWER_OFF or not field or follow_answer(code, start, end, constants) is not None:
+            # Followed, it may yet reach a decision: kept in a field, added to a count, stored, read by its loop's condition.
+            if "followed" in ANSWER_OFF or follow_answer(code, start, end, constants) is not None:
                 report(match.start(), f"a {match.group(1)} whose answer decides nothing")
                 continue
         why = library_answer_idle(code, start, end, constants)
@@ -8055,12 +8059,14 @@ def library_findings(code, report, constants):
 FOLLOW_PLACEHOLDER = "__answer__"
 FOLLOW_DOMAIN = (0, 1, 2, -1)
 FOLLOW_TRIES = 4096
+FOLLOW_LOOPS = {}
 FOLLOW_KEPT = 8  # values a name may hold after writes in branches, each followed
 FOLLOW_CASTS = {"int", "bool", "long", "unsigned", "short", "char", "qint64", "qint32", "quint64", "quint32", "qsizetype",
                 "size_t", "double", "float", "static_cast", "int64_t", "uint64_t"}
 FOLLOW_FUNCTIONS = {"std::max": max, "std::min": min, "qMax": max, "qMin": min, "std::abs": abs, "qAbs": abs}
 FOLLOW_DECISIONS = r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|QCOMPARE\w*|QTRY_\w+|Q_ASSERT\w*|assert|if|while|switch|for)\s*$"
-FOLLOW_KEEPERS = r"push_back|emplace_back|push_front|emplace_front|append|prepend|insert|emplace|push|enqueue|add|setValue"
+FOLLOW_KEEPERS = r"push_back|emplace_back|push_front|emplace_front|append|prepend|insert|emplace|push|enqueue|add|setValue|" \
+                 r"store|assign|set|fill"
 FOLLOW_TYPES = r"(?:(?:const|constexpr|static|volatile|mutable)\s+)*(?:[\w:]+(?:\s*<[^;{}()]*>)?)\s*[&*]?\s*"
 FOLLOW_SIZES = r"size|count|length|isEmpty|empty|capacity"
 FOLLOW_CLAIMS = {"EQ": "==", "NE": "!=", "LT": "<", "LE": "<=", "GT": ">", "GE": ">=", "STREQ": "==", "STRNE": "!=",
@@ -8291,11 +8297,63 @@ def follow_depends(node):
     return any(follow_depends(part) for part in node[2:])
 
 
+FOLLOW_SAME = {"==": 1.0, "<=": 1.0, ">=": 1.0, "!=": 0.0, "<": 0.0, ">": 0.0}
+
+
+def follow_known(node, answer):
+    """node's value with the answer given and every free value unknown (None where that leaves it
+    open): `x || true` is true, and `x == x` holds, whatever x is."""
+    kind = node[0]
+    if kind == "num":
+        return node[1]
+    if kind == "answer":
+        return float(answer)
+    if kind == "free":
+        return None
+    if kind == "un":
+        value = follow_known(node[2], answer)
+        return None if value is None else follow_value(("un", node[1], ("num", value)), answer, {})
+    if kind in ("cast", "call"):
+        parts = [node[2]] if kind == "cast" else node[2]
+        values = [follow_known(part, answer) for part in parts]
+        if any(value is None for value in values):
+            return None
+        return follow_value((kind, node[1], ("num", values[0])) if kind == "cast" else
+                            ("call", node[1], [("num", value) for value in values]), answer, {})
+    if kind == "?":
+        condition = follow_known(node[1], answer)
+        arms = [follow_known(node[2], answer), follow_known(node[3], answer)]
+        if condition is None:
+            return arms[0] if arms[0] is not None and arms[0] == arms[1] else None
+        return arms[0] if condition else arms[1]
+    operator = node[1]
+    left, right = follow_known(node[2], answer), follow_known(node[3], answer)
+    if operator == "||":
+        if (left is not None and left) or (right is not None and right):
+            return 1.0
+        return None if left is None or right is None else 0.0
+    if operator == "&&":
+        if (left is not None and not left) or (right is not None and not right):
+            return 0.0
+        return None if left is None or right is None else 1.0
+    if operator in FOLLOW_SAME and node[2] == node[3]:
+        return FOLLOW_SAME[operator]
+    if left is None or right is None:
+        return None
+    try:
+        return follow_value(("bin", operator, ("num", left), ("num", right)), answer, {})
+    except (ZeroDivisionError, ValueError, OverflowError):
+        return None
+
+
 def follow_decides(node, truth=True):
     """Whether some choice of the free values makes node differ (as a yes or no when truth) between the answer
-    a yes and a no; True too when that cannot be worked out."""
+    a yes and a no; None when there are too many to try."""
     if not follow_depends(node):
         return False
+    known = [follow_known(node, answer) for answer in (0, 1)]
+    if None not in known:
+        return (bool(known[0]) != bool(known[1])) if truth else known[0] != known[1]
     pending, tries = [{}], 0
     while pending and tries < FOLLOW_TRIES:
         given = pending.pop()
@@ -8310,7 +8368,7 @@ def follow_decides(node, truth=True):
             continue
         if (bool(no) != bool(yes)) if truth else (no != yes):
             return True
-    return bool(pending)
+    return None if pending else False
 
 
 def follow_constants(code):
@@ -8375,9 +8433,9 @@ class FollowVerdict:
 
 
 def follow_name_pattern(name):
+    """A read of name (a local, a member with or without `this->`, a field as `r.ok` or `r->ok`)."""
     parts = [re.escape(part) for part in name.split(".")]
-    return re.compile(r"(?<![\w.>])" + r"\s*(?:\.|->)\s*".join(parts) + r"\b(?!\s*(?:\.|->)\s*\w+\s*\()" if False else
-                      r"(?<![\w.>:])" + r"\s*(?:\.|->)\s*".join(parts) + r"\b")
+    return re.compile(r"(?:(?<![\w.>:])this\s*->\s*|(?<![\w.>:]))" + r"\s*(?:\.|->)\s*".join(parts) + r"\b")
 
 
 def follow_reach(code, start, end, node_of, constants, verdict, depth):
@@ -8385,6 +8443,15 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
     if depth > 6 or verdict.decides:
         return
     statement = answer_statement_start(code, start)
+    while True:
+        # The body of a loop or branch without braces is a statement of its own, past its head.
+        head = re.match(r"\s*(?:(?:for|while|if|switch)\s*(\()|else\b|do\b)", code[statement:start])
+        if not head:
+            break
+        after_head = past_parentheses(code, statement + head.start(1)) if head.group(1) else statement + head.end()
+        if after_head > start:
+            break
+        statement = after_head
     cursor = start
     while True:
         prefix = code[statement:cursor]
@@ -8425,7 +8492,11 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
             if node is None:
                 verdict.decides = True
                 return
-            if not follow_decides(node, truth=head != "switch"):
+            decides = follow_decides(node, truth=head != "switch")
+            if decides is None:
+                verdict.lost.append("a decision with too many values in it to work out both ways")
+                return
+            if not decides:
                 shown = re.sub(r"\s+", " ", claim.replace(FOLLOW_PLACEHOLDER, "the answer")).strip()
                 verdict.idle.append(f"a decision ({shown[:60]}) the same either way")
                 return
@@ -8454,7 +8525,11 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
     returned = re.match(r"\s*(?:co_)?return\b", whole)
     if returned:
         node = follow_node(whole[returned.end():], node_of, constants)
-        if node is not None and not follow_decides(node, truth=False):
+        decides = True if node is None else follow_decides(node, truth=False)
+        if decides is None:
+            verdict.lost.append("a return with too many values in it to work out both ways")
+            return
+        if not decides:
             verdict.idle.append("a return the same either way")
             return
         callee = follow_callee(code, statement)
@@ -8472,7 +8547,7 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
     assigned = re.match(r"\s*(?:" + FOLLOW_TYPES + r"(?=\s*[A-Za-z_]))??\s*((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(\[[^\]]*\]\s*)?"
                         r"(=(?!=)|\|=|&=|\^=|\+=|-=|\{)", whole)
     if assigned and statement + assigned.end() <= start:
-        target = re.sub(r"\s+", "", assigned.group(1)).replace("->", ".")
+        target = re.sub(r"^this\.", "", re.sub(r"\s+", "", assigned.group(1)).replace("->", "."))
         right = whole[assigned.end():]
         if assigned.group(3) == "{":
             right = right[:right.rfind("}")] if "}" in right else right
@@ -8547,15 +8622,29 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
         local = None
         for made in re.compile(r"[\w>*&]\s+" + re.escape(name) + r"\s*[;={(\[]").finditer(
                 code, function[0] if function else 0, after):
-            if answer_block_end(code, made.end()) >= after:
+            if answer_block_end(code, made.start()) >= after:
                 local = made
         if local is not None and function is not None:
-            declared = local.end()
+            declared = local.start()
     limit = answer_block_end(code, after if declared is True else declared) if declared else len(code)
     reads = list(pattern.finditer(code, after, limit))
     if not declared and "." not in name:
         function_start = code.rfind("{", 0, after)
         reads = [read for read in pattern.finditer(code) if read.start() >= after or read.start() < function_start]
+    # Kept inside a loop, it is read again by the loop's condition on the next turn.
+    if code not in FOLLOW_LOOPS:
+        FOLLOW_LOOPS.clear()
+        FOLLOW_LOOPS[code] = cpp_loops_with_bodies(code)
+    seen = {read.start() for read in reads}
+    for loop in FOLLOW_LOOPS[code]:
+        if loop[4] <= after <= loop[5] and (loop[4] < limit or not declared):
+            # A loop that only waits again decides no more than how long it waits: its condition is no decision.
+            rest = re.sub(r"[^;{}]*" + FOLLOW_PLACEHOLDER + r"[^;{}]*;", " ", code[loop[4]:loop[5] + 1])
+            if not re.sub(r"[\s{}]", "", rest):
+                continue
+            head = (loop[0], loop[4]) if loop[1] != "do" else (loop[5], min(len(code), loop[5] + 400))
+            reads += [read for read in pattern.finditer(code, *head) if read.start() not in seen]
+    reads.sort(key=lambda read: read.start())
     base = name.split(".")[0]
     if "." in name:
         # The whole it is a field of, handed on or returned, carries the answer with it.
