@@ -8060,6 +8060,8 @@ FOLLOW_PLACEHOLDER = "__answer__"
 FOLLOW_DOMAIN = (0, 1, 2, -1)
 FOLLOW_TRIES = 4096
 FOLLOW_LOOPS = {}
+FOLLOW_NOT_TYPES = {"return", "co_return", "else", "do", "case", "throw", "delete", "new", "sizeof", "not", "and", "or",
+                    "co_await", "co_yield", "goto"}
 FOLLOW_KEPT = 8  # values a name may hold after writes in branches, each followed
 FOLLOW_CASTS = {"int", "bool", "long", "unsigned", "short", "char", "qint64", "qint32", "quint64", "quint32", "qsizetype",
                 "size_t", "double", "float", "static_cast", "int64_t", "uint64_t"}
@@ -8574,7 +8576,16 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
     if handed and statement + handed.end() <= start:
         verdict.lost.append(f"an answer handed to {re.sub(chr(92) + 's+', '', handed.group(1))}, where it cannot be followed")
         return
-    # What is left (a choice or a condition spelled as a statement) is read by the rules above.
+    # What is left is an expression made a statement: with nothing in it that acts (a call, a write),
+    # its value is dropped; a choice between the same two acts does the same either way.
+    bare = whole.replace(FOLLOW_PLACEHOLDER, " ")
+    if not re.search(r"\(|(?<![=!<>])=(?!=)|\+\+|--|<<|>>|\bdelete\b|\bthrow\b", bare):
+        verdict.idle.append("an answer dropped")
+        return
+    arms = re.match(r"([^?]*)\?((?:[^:]|::)*):(.*)$", whole, re.S)
+    if arms and start < statement + arms.start(2) and re.sub(r"\s+", "", arms.group(2)) == re.sub(r"\s+", "", arms.group(3)):
+        verdict.idle.append("a choice between the same two acts")
+        return
     verdict.decides = True
 
 
@@ -8630,7 +8641,9 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
     reads = list(pattern.finditer(code, after, limit))
     if not declared and "." not in name:
         function_start = code.rfind("{", 0, after)
-        reads = [read for read in pattern.finditer(code) if read.start() >= after or read.start() < function_start]
+        # From the write on first, then what runs at other times (another function reading the member).
+        reads = [read for read in pattern.finditer(code) if read.start() >= after] + \
+            [read for read in pattern.finditer(code) if read.start() < function_start]
     # Kept inside a loop, it is read again by the loop's condition on the next turn.
     if code not in FOLLOW_LOOPS:
         FOLLOW_LOOPS.clear()
@@ -8644,30 +8657,44 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
                 continue
             head = (loop[0], loop[4]) if loop[1] != "do" else (loop[5], min(len(code), loop[5] + 400))
             reads += [read for read in pattern.finditer(code, *head) if read.start() not in seen]
-    reads.sort(key=lambda read: read.start())
+    reads.sort(key=lambda read: (read.start() < after, read.start()))
     base = name.split(".")[0]
     if "." in name:
         # The whole it is a field of, handed on or returned, carries the answer with it.
         whole = re.compile(r"(?<![\w.>:])" + re.escape(base) + r"\b(?!\s*(?:\.|->))")
         reads += [read for read in whole.finditer(code, after, len(code))]
-        reads.sort(key=lambda read: read.start())
+        reads.sort(key=lambda read: (read.start() < after, read.start()))
     nodes = [node]
-    written_until = 0
+    written_until = shadowed_until = 0
     for read in reads:
         if verdict.decides:
             return
         at = read.start()
-        if at < written_until:
+        if after <= at < written_until or (at < after and at < written_until and written_until < after):
             continue
         if re.search(r"\[[^\[\]();]*$", code[:at]) and re.match(r"[^\[\]();]*\]\s*(?:\(|\{|mutable\b)", code[read.end():]):
             # Taken into a lambda: what its body does with it is read there.
+            continue
+        if at < shadowed_until and (at >= after or shadowed_until < after):
+            continue
+        opened_at = max(code.rfind(mark, 0, at) for mark in ";{}(,")
+        declaring = re.fullmatch(r"\s*(?:(?:const|constexpr|static|volatile|mutable|unsigned|signed)\s+)*([A-Za-z_][\w:]*)"
+                                 r"(?:\s*<[^;(){}]*>)?(?:\s*[*&]+\s*|\s+)", code[opened_at + 1:at])
+        if "." not in name and declaring and declaring.group(1) not in FOLLOW_NOT_TYPES and \
+                re.match(r"\s*(?:=(?!=)|\{|;|\(|\[|\)|,|:(?!:))", code[read.end():]):
+            # Another of the same name declared: in its scope the name is not the answer.
+            if re.match(r"\s*[),]", code[read.end():]):
+                body = code.find("{", read.end())
+                shadowed_until = past_braces(code, body) if body >= 0 else at
+            else:
+                shadowed_until = answer_block_end(code, at)
             continue
         rest = code[read.end():]
         if re.match(r"\s*(?:=(?!=))", rest) and re.search(r"[;{}]\s*$", code[:at]):
             finish = follow_statement_end(code, at)
             right = code[read.end():finish].strip().lstrip("=").rstrip(";")
             reads_itself = pattern.search(right) is not None
-            level = code[after:at].count("{") - code[after:at].count("}")
+            level = code[after:at].count("{") - code[after:at].count("}") if at >= after else 1
             if reads_itself:
                 made = [follow_node(right, {name: n}, constants) for n in nodes]
                 made = [n if n is not None else ("free", right, (("answer",),)) for n in made]
@@ -8680,7 +8707,7 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
         if compound and re.search(r"[;{}]\s*$", code[:at]):
             finish = follow_statement_end(code, at)
             right = code[read.end() + compound.end():finish].rstrip(";")
-            level = code[after:at].count("{") - code[after:at].count("}")
+            level = code[after:at].count("{") - code[after:at].count("}") if at >= after else 1
             made = []
             for n in nodes:
                 part = follow_node(right, {name: n}, constants)
@@ -8947,7 +8974,9 @@ def answer_runs():
 
 
 # A library wait's answer through names: (what, body after a started QProcess p, a pause). Each pause
-# is missed with the following turned off: the rule is what finds it.
+# is missed with the following turned off: the rule is what finds it; those named before as well (for
+# a wrong reason: their deciding twins were named too) are marked.
+FOLLOWED_BEFORE = "a pause named before too"
 FOLLOWED_ROWS = [
     ("a count with a look it does not move", "    for (int i = 0; i < 3 && p.isOpen(); ++i)\n        p.waitForReadyRead(5000);\n", True),
     ("kept, then only put in a container",
@@ -8971,7 +9000,26 @@ FOLLOWED_ROWS = [
     ("handed to a function of unknown effect", "    const bool ok = p.waitForReadyRead(5000);\n    remember(ok);\n", True),
     ("kept, then a choice of the same value either way",
      "    const bool ok = p.waitForReadyRead(5000);\n    const int x = ok ? 1 : 1u;\n    EXPECT_EQ(x, 1);\n", True),
+    ("kept, then another of its name declared in a block and asserted",
+     "    const bool ok = p.waitForReadyRead(5000);\n    {\n        const bool ok = true;\n        EXPECT_TRUE(ok);\n    }\n", True),
+    ("kept, or'ed with true as a statement", "    const bool ok = p.waitForReadyRead(5000);\n    ok || true;\n", True),
+    ("kept, a choice between the same two acts",
+     "    const bool ok = p.waitForReadyRead(5000);\n    ok ? p.write(\"a\") : p.write(\"a\");\n", True),
+    ("a loop that only waits again, then or'ed with true",
+     "    bool ok = false;\n    for (int i = 0; i < 3 && !ok; ++i)\n        ok = p.waitForReadyRead(1000);\n    EXPECT_TRUE(ok || true);\n",
+     FOLLOWED_BEFORE),
+    ("stored, the load or'ed with true",
+     "    std::atomic<bool> seen{false};\n    seen.store(p.waitForReadyRead(5000));\n    EXPECT_TRUE(seen.load() || true);\n",
+     FOLLOWED_BEFORE),
     # The same, deciding.
+    ("a loop that only waits again, then asserted",
+     "    bool ok = false;\n    for (int i = 0; i < 3 && !ok; ++i)\n        ok = p.waitForReadyRead(1000);\n    EXPECT_TRUE(ok);\n", False),
+    ("stored, the load asserted",
+     "    std::atomic<bool> seen{false};\n    seen.store(p.waitForReadyRead(5000));\n    EXPECT_TRUE(seen.load());\n", False),
+    ("kept, a choice between two acts", "    const bool ok = p.waitForReadyRead(5000);\n    ok ? p.write(\"a\") : p.kill();\n", False),
+    ("kept, asserted in a block beside a local of its own",
+     "    const bool ok = p.waitForReadyRead(5000);\n    {\n        const bool seen = true;\n        EXPECT_TRUE(ok && seen);\n    }\n",
+     False),
     ("a count with a look it moves", "    for (int i = 0; i < 3 && !p.atEnd(); ++i)\n        p.waitForReadyRead(5000);\n", False),
     ("put in a container, the container asserted",
      "    std::vector<bool> log;\n    const bool ok = p.waitForReadyRead(5000);\n    log.push_back(ok);\n    EXPECT_TRUE(log.back());\n",
@@ -8997,9 +9045,9 @@ def followed_failures():
         text = ("#include <QProcess>\n#include <algorithm>\n#include <vector>\n#include <gtest/gtest.h>\nvoid remember(bool);\n"
                 "TEST(Followed, Row)\n{\n    QProcess p;\n    p.start(\"cat\", {});\n" + body + "}\n")
         found = findings_in(text, "FollowedTest.cpp")
-        if bool(found) != pause:
+        if bool(found) != bool(pause):
             failures.append(f"followed row {what!r}: {'not found' if pause else 'found ' + str(found)}")
-        elif pause:
+        elif pause is True:
             ANSWER_OFF.add("followed")
             try:
                 if findings_in(text, "FollowedTest.cpp"):
