@@ -8374,7 +8374,16 @@ def follow_decides(node, truth=True):
 
 
 def follow_constants(code):
-    """The values of scalars given a literal and never written again (answer_constants' names)."""
+    """The values of scalars given a literal and never written again (answer_constants' names), read once a file."""
+    if FOLLOW_CONSTANTS.get("code") is not code:
+        FOLLOW_CONSTANTS.update(code=code, values=follow_constants_read(code))
+    return FOLLOW_CONSTANTS["values"]
+
+
+FOLLOW_CONSTANTS = {}
+
+
+def follow_constants_read(code):
     names = answer_constants(code)
     values = {}
     for match in re.finditer(r"\b(\w+)\s*(?:=\s*|\{\s*)\(?\s*(-?)\s*(true|false|\d[\d']*)[uUlL]*\s*\)?\s*[;},]", code):
@@ -8645,11 +8654,8 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
         reads = [read for read in pattern.finditer(code) if read.start() >= after] + \
             [read for read in pattern.finditer(code) if read.start() < function_start]
     # Kept inside a loop, it is read again by the loop's condition on the next turn.
-    if code not in FOLLOW_LOOPS:
-        FOLLOW_LOOPS.clear()
-        FOLLOW_LOOPS[code] = cpp_loops_with_bodies(code)
     seen = {read.start() for read in reads}
-    for loop in FOLLOW_LOOPS[code]:
+    for loop in FOLLOW_LOOPS["loops"]:
         if loop[4] <= after <= loop[5] and (loop[4] < limit or not declared):
             # A loop that only waits again decides no more than how long it waits: its condition is no decision.
             rest = re.sub(r"[^;{}]*" + FOLLOW_PLACEHOLDER + r"[^;{}]*;", " ", code[loop[4]:loop[5] + 1])
@@ -8735,6 +8741,9 @@ def follow_answer(code, start, end, constants):
     """Why the answer of the library wait at code[start:end] decides nothing when followed, or None."""
     if end - start < len(FOLLOW_PLACEHOLDER):
         return None
+    if FOLLOW_LOOPS.get("code") is not code:
+        # The file's loops, read once for all its waits (the answer marked in place moves no offset).
+        FOLLOW_LOOPS.update(code=code, loops=cpp_loops_with_bodies(code))
     marked = code[:start] + FOLLOW_PLACEHOLDER + " " * (end - start - len(FOLLOW_PLACEHOLDER)) + code[end:]
     verdict = FollowVerdict()
     try:
