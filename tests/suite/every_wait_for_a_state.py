@@ -8583,6 +8583,25 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
         return
     handed = re.match(r"\s*((?:\w+\s*(?:\.|->|::)\s*)*\w+)\s*\(", whole)
     if handed and statement + handed.end() <= start:
+        # A function or lambda of this file: its parameter is followed through its body.
+        callee = re.sub(r"\s+", "", handed.group(1))
+        opening = statement + handed.end() - 1
+        given = split_top(code[opening + 1:past_parentheses(code, opening) - 1], ",")
+        offset, index = opening + 1, None
+        for number, argument in enumerate(given):
+            if offset <= start < offset + len(argument):
+                index = number
+            offset += len(argument) + 1
+        defined = re.search(r"\b" + re.escape(callee.split(".")[-1].split("::")[-1]) +
+                            r"\s*(?:=\s*\[[^\[\]]*\]\s*)?\(([^;{}()]*)\)\s*(?:const\s*)?(?:mutable\s*)?(?:noexcept\s*)?"
+                            r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{", code)
+        parameters = split_top(defined.group(1), ",") if defined else []
+        if index is not None and index < len(parameters) and depth < 6:
+            parameter = re.search(r"(\w+)\s*(?:=[^,]*)?$", parameters[index].strip())
+            node = follow_node(given[index], node_of, constants)
+            if parameter and node is not None:
+                follow_name(code, parameter.group(1), node, defined.end(), constants, verdict, depth + 1, declared=True)
+                return
         verdict.lost.append(f"an answer handed to {re.sub(chr(92) + 's+', '', handed.group(1))}, where it cannot be followed")
         return
     # What is left is an expression made a statement: with nothing in it that acts (a call, a write),
@@ -9020,7 +9039,13 @@ FOLLOWED_ROWS = [
     ("stored, the load or'ed with true",
      "    std::atomic<bool> seen{false};\n    seen.store(p.waitForReadyRead(5000));\n    EXPECT_TRUE(seen.load() || true);\n",
      FOLLOWED_BEFORE),
+    ("handed to a lambda of the file that asserts it with its own negation",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const auto check = [](bool seen) { EXPECT_TRUE(seen || !seen); };\n"
+     "    check(ok);\n", True),
     # The same, deciding.
+    ("handed to a lambda of the file that asserts it",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const auto check = [](int, bool seen) { ASSERT_TRUE(seen); };\n"
+     "    check(1, ok);\n", False),
     ("a loop that only waits again, then asserted",
      "    bool ok = false;\n    for (int i = 0; i < 3 && !ok; ++i)\n        ok = p.waitForReadyRead(1000);\n    EXPECT_TRUE(ok);\n", False),
     ("stored, the load asserted",
