@@ -32,7 +32,7 @@ def drawn(seed, count):
     chance = random.Random(f"answers followed {seed}")
     made = []
     shapes = ["loop", "pushed", "or-ed", "self", "constant", "maxmin", "field", "both", "compared", "returned", "choice",
-              "compound"]
+              "compound", "handed"]
     while len(made) < count:
         wait = chance.choice(WAITS).format(ms=chance.choice([3000, 4000, 5000]))
         called = wait.split(".")[1].split("(")[0]
@@ -105,6 +105,16 @@ def drawn(seed, count):
             for (yes, no), decides in ((first, False), (second, True)):
                 made.append((f"    const bool {name} = {wait};\n    const int x = {name} ? {yes} : {no};\n"
                              f"    EXPECT_EQ(x, {yes});\n", decides))
+        elif shape == "handed":
+            # Handed to a lambda of the test whose parameter is asserted, or not; or to a function out of sight.
+            parameter = chance.choice([n for n in NAMES if n != name])
+            idle = chance.choice([f"EXPECT_TRUE({parameter} || !{parameter});", f"(void){parameter};",
+                                  f"EXPECT_GE(int({parameter}), 0);"])
+            start = f"    const bool {name} = {wait};\n"
+            made.append((start + f"    const auto check = [](bool {parameter}) {{ {idle} }};\n    check({name});\n", False))
+            made.append((start + f"    const auto check = [](bool {parameter}) {{ ASSERT_TRUE({parameter}); }};\n"
+                                 f"    check({name});\n", True))
+            made.append((start + f"    remember({name});\n", False))
         else:
             made.append((f"    bool {name} = false;\n    {name} |= {wait};\n    {name} = true;\n    EXPECT_TRUE({name});\n",
                          False))
@@ -113,7 +123,7 @@ def drawn(seed, count):
 
 
 HEAD = ("#include <QProcess>\n#include <QDebug>\n#include <algorithm>\n#include <vector>\n#include <gtest/gtest.h>\n"
-        "TEST(Followed, Answer)\n{\n    QProcess p;\n    p.start(\"cat\", {});\n")
+        "void remember(bool answer);\nTEST(Followed, Answer)\n{\n    QProcess p;\n    p.start(\"cat\", {});\n")
 
 
 def wrong(checker, seed, count=60):
