@@ -568,7 +568,7 @@ def idle_answer_decoys(seed, count):
         elif kind == "choice":
             first, second = chance.choice(sorted(IDLE_SPELLINGS)), chance.choice(sorted(IDLE_SPELLINGS))
             made.append((f"    const int x = {wait} ? {first} : {second};\n    EXPECT_EQ(x, 1);\n",
-                         IDLE_SPELLINGS[first] != IDLE_SPELLINGS[second]))
+                         (IDLE_SPELLINGS[first] == 1) != (IDLE_SPELLINGS[second] == 1)))
         elif kind == "switch":
             made.append((f"    switch ({wait}) {{\n    default:\n        break;\n    }}\n", False))
             made.append((f"    switch (int({wait})) {{\n    case 0:\n        FAIL();\n        break;\n    default:\n"
@@ -878,6 +878,10 @@ def main(argv):
         return 1
     if wrong := idle_answers_wrong(checker, options.seed):
         print("every_wait_for_a_state.py is wrong about a library wait's answer:\n" + "".join(wrong), end="")
+        return 1
+    if wrong := importlib.import_module("answers_followed").wrong(checker, options.seed):
+        print("every_wait_for_a_state.py is wrong about a library wait's answer followed through names:\n"
+              + "".join(wrong), end="")
         return 1
     made = decoys(options.seed, options.count)
     spelt = spelt_decoys(options.seed, options.spelt)

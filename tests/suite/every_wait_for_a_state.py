@@ -7968,6 +7968,55 @@ def library_looks_of(loop, code):
     return " && ".join(parts)
 
 
+# What a wait's object shows that moves while it waits (what the child wrote, its state; a socket's
+# or a server's own): a counted loop of waits whose answers are dropped waits for a state only where
+# its look reads one of these, or something else altogether; its program or whether it is open never moves.
+LIBRARY_SEEN = "atEnd|bytesAvailable|canReadLine|readAll\\w*|readLine|read|peek|state|exitCode|exitStatus|error|size"
+LIBRARY_MOVES = {
+    "waitForReadyRead": LIBRARY_SEEN,
+    "waitForFinished": LIBRARY_SEEN,
+    "waitForStarted": LIBRARY_SEEN,
+    "waitForBytesWritten": LIBRARY_SEEN + "|bytesToWrite",
+    "waitForNewConnection": "hasPendingConnections|nextPendingConnection|isListening|serverError",
+    "tryAcquire": "available",
+}
+LIBRARY_MOVES_SOCKET = "state|isValid|error|isEncrypted|bytesAvailable|atEnd|readAll|canReadLine|bytesToWrite"
+
+
+def library_looks_unmoved(code, offset, wait, receiver, constants=frozenset()):
+    """The look of a counted loop around a wait, when it reads only what the wait does not move on
+    its own object (its program, whether it is open): the count alone then ends the loop. None else."""
+    around = [loop for loop in cpp_loops_with_bodies(code) if loop[4] <= offset <= loop[5]]
+    loop = max(around, key=lambda loop: loop[4])
+    looks = library_looks_of(loop, code)
+    if re.sub(r"\s+", "", looks) == re.sub(r"\s+", "", loop[3]):
+        return None
+    receiver = re.sub(r"\s+", "", receiver)
+    receiver = re.sub(r"(?:\.|->)$", "", receiver)
+    if not receiver:
+        return None
+    moves = LIBRARY_MOVES.get(wait, LIBRARY_MOVES_SOCKET)
+    on_it = r"(?<![\w.>])" + r"\s*(?:\.|->)\s*".join(map(re.escape, re.split(r"\.|->", receiver))) + \
+        r"\s*(?:\.|->)\s*(\w+)\s*\(\s*\)((?:\s*(?:\.|->)\s*\w+\s*\(\s*\))*)"
+    parts = [part for part in re.split(r"&&|\|\|", looks) if part.strip()]
+    if not parts:
+        return None
+    for part in parts:
+        fixed = follow_node(part, {}, {name: 0 for name in constants} | follow_constants(code))
+        if fixed is not None and follow_known(fixed, 0) is not None:
+            # A look that holds, or fails, whatever it looks at (`p.state() == p.state()`) looks at nothing.
+            continue
+        if any(re.fullmatch(moves, member) for member, _ in re.findall(on_it, part)):
+            return None
+        rest = re.sub(on_it, " ", part)
+        rest = re.sub(r"\b\w+\s*::\s*[A-Z]\w*|\b\d[\w.']*|\b(?:true|false|nullptr)\b", " ", rest)
+        # Anything else looked at (a name written elsewhere, another call) may move: a name given a
+        # literal and never written again does not.
+        if set(re.findall(r"[A-Za-z_]\w*", rest)) - constants:
+            return None
+    return " ".join(re.sub(r"\s+", " ", part).strip() for part in parts)
+
+
 LIBRARY_WAIT_ADDRESS = re.compile(r"&\s*(?:\w+\s*::\s*)+(waitFor(?:Finished|Started|ReadyRead|BytesWritten|NewConnection|"
                                   r"Connected|Disconnected|Encrypted)|tryAcquire|tryLock\w*|try_lock\w*|try_acquire\w*)\b")
 
@@ -7982,13 +8031,751 @@ def library_findings(code, report, constants):
             continue
         start = library_receiver_start(code, match.start())
         if library_between_looks(code, match.start()):
+            unmoved = None if "followed" in ANSWER_OFF or answer_read(code, start, end) else \
+                library_looks_unmoved(code, match.start(), match.group(1), code[start:match.start()], constants)
+            if unmoved:
+                report(match.start(), f"a {match.group(1)} in a counted loop whose look ({unmoved}) it does not move")
             continue
         if not answer_read(code, start, end):
-            report(match.start(), f"a {match.group(1)} whose answer decides nothing")
-            continue
+            # Kept in a struct's field, or added to a count, the answer is followed through their reads.
+            # Followed, it may yet reach a decision: kept in a field, added to a count, stored, read by its loop's condition.
+            if "followed" in ANSWER_OFF or follow_answer(code, start, end, constants) is not None:
+                report(match.start(), f"a {match.group(1)} whose answer decides nothing")
+                continue
         why = library_answer_idle(code, start, end, constants)
+        if not why and "followed" not in ANSWER_OFF:
+            why = follow_answer(code, start, end, constants)
         if why:
             report(match.start(), f"a {match.group(1)} with {why}")
+
+
+# A library wait's answer followed through the names it is kept in (a local, a member, a struct's
+# field, a container it is put in) to every decision it reaches: an assertion, a branch's or a loop's
+# condition, a choice, a return. Each decision is worked out both ways, the answer a yes and a no,
+# with everything else in it free (the same text the same value, a constant its value): one that
+# comes out the same both ways decides nothing. An answer that reaches no decision is a pause; one
+# handed where it cannot be followed (a call of unknown effect) is judged one too, unless a decision
+# on it is seen as well.
+FOLLOW_PLACEHOLDER = "__answer__"
+FOLLOW_DOMAIN = (0, 1, 2, -1)
+FOLLOW_TRIES = 4096
+FOLLOW_LOOPS = {}
+FOLLOW_NOT_TYPES = {"return", "co_return", "else", "do", "case", "throw", "delete", "new", "sizeof", "not", "and", "or",
+                    "co_await", "co_yield", "goto"}
+FOLLOW_KEPT = 8  # values a name may hold after writes in branches, each followed
+FOLLOW_CASTS = {"int", "bool", "long", "unsigned", "short", "char", "qint64", "qint32", "quint64", "quint32", "qsizetype",
+                "size_t", "double", "float", "static_cast", "int64_t", "uint64_t"}
+FOLLOW_FUNCTIONS = {"std::max": max, "std::min": min, "qMax": max, "qMin": min, "std::abs": abs, "qAbs": abs}
+FOLLOW_DECISIONS = r"\b(?:EXPECT_\w+|ASSERT_\w+|QVERIFY\w*|QCOMPARE\w*|QTRY_\w+|Q_ASSERT\w*|assert|if|while|switch|for)\s*$"
+FOLLOW_KEEPERS = r"push_back|emplace_back|push_front|emplace_front|append|prepend|insert|emplace|push|enqueue|add|setValue|" \
+                 r"store|assign|set|fill"
+FOLLOW_TYPES = r"(?:(?:const|constexpr|static|volatile|mutable)\s+)*(?:[\w:]+(?:\s*<[^;{}()]*>)?)\s*[&*]?\s*"
+FOLLOW_SIZES = r"size|count|length|isEmpty|empty|capacity"
+FOLLOW_CLAIMS = {"EQ": "==", "NE": "!=", "LT": "<", "LE": "<=", "GT": ">", "GE": ">=", "STREQ": "==", "STRNE": "!=",
+                 "STRCASEEQ": "==", "STRCASENE": "!=", "DOUBLE_EQ": "==", "FLOAT_EQ": "=="}
+FOLLOW_TOKEN = re.compile(
+    r"\s*(?:(?P<num>0[xX][0-9a-fA-F']+|\d[\d']*(?:\.\d*)?(?:[eE][-+]?\d+)?)[uUlLfF]*|"
+    r"(?P<str>(?:u8|[uUL])?\"(?:[^\"\\]|\\.)*\"|'(?:[^'\\]|\\.)*')|"
+    r"(?P<name>(?:::\s*)?[A-Za-z_]\w*(?:\s*::\s*~?[A-Za-z_]\w*)*)|"
+    r"(?P<op>->|\+\+|--|<<=|>>=|<=>|<<|>>|<=|>=|==|!=|&&|\|\||[-+*/%&|^]=|[-+*/%<>=!~&|^?:.,()\[\]{}]))")
+
+
+class FollowMissing(Exception):
+    def __init__(self, key):
+        super().__init__(key)
+        self.key = key
+
+
+class FollowUnread(Exception):
+    pass
+
+
+def follow_tokens(text):
+    tokens, index = [], 0
+    text = text.rstrip()
+    while index < len(text):
+        match = FOLLOW_TOKEN.match(text, index)
+        if not match or match.end() == index:
+            raise FollowUnread(text[index:index + 20])
+        kind = match.lastgroup
+        word = re.sub(r"\s+", "", match.group(kind))
+        tokens.append((kind, word))
+        index = match.end()
+    return tokens
+
+
+class FollowParser:
+    """A C++ expression read as a tree whose leaves are numbers, the answer, names bound to what the
+    answer made them, and anything else as a free value named by its text."""
+    BINARY = [("||",), ("&&",), ("|",), ("^",), ("&",), ("==", "!="), ("<", "<=", ">", ">="), ("<<", ">>"), ("+", "-"),
+              ("*", "/", "%")]
+
+    def __init__(self, text, bound, constants):
+        self.tokens = follow_tokens(text)
+        self.at = 0
+        self.bound = bound
+        self.constants = constants
+
+    def peek(self, offset=0):
+        index = self.at + offset
+        return self.tokens[index] if index < len(self.tokens) else (None, None)
+
+    def take(self, word=None):
+        token = self.peek()
+        if token[0] is None or (word is not None and token[1] != word):
+            raise FollowUnread(f"expected {word}")
+        self.at += 1
+        return token
+
+    def whole(self):
+        node = self.choice()
+        if self.at != len(self.tokens):
+            raise FollowUnread("left over")
+        return node
+
+    def choice(self):
+        condition = self.binary(0)
+        if self.peek()[1] == "?":
+            self.take("?")
+            first = self.choice()
+            self.take(":")
+            second = self.choice()
+            return ("?", condition, first, second)
+        return condition
+
+    def binary(self, level):
+        if level == len(self.BINARY):
+            return self.unary()
+        node = self.binary(level + 1)
+        while self.peek()[0] == "op" and self.peek()[1] in self.BINARY[level]:
+            operator = self.take()[1]
+            node = ("bin", operator, node, self.binary(level + 1))
+        return node
+
+    def unary(self):
+        kind, word = self.peek()
+        if kind == "op" and word in ("!", "-", "+", "~"):
+            self.take()
+            return ("un", word, self.unary())
+        if kind == "name" and word in ("not",):
+            self.take()
+            return ("un", "!", self.unary())
+        if word == "(" and self.peek(1)[0] == "name" and self.peek(1)[1] in FOLLOW_CASTS and self.peek(2)[1] == ")" \
+                and self.peek(3)[0] is not None and self.peek(3)[1] not in ")],;?:|&=<>+-*/%" :
+            self.at += 3
+            return ("cast", "int", self.unary())
+        return self.postfix()
+
+    def arguments(self, closer):
+        found = []
+        while self.peek()[1] != closer:
+            found.append(self.choice())
+            if self.peek()[1] == ",":
+                self.take(",")
+        self.take(closer)
+        return found
+
+    def postfix(self):
+        start = self.at
+        kind, word = self.take()
+        parts = []
+        if word == "(":
+            node = self.choice()
+            self.take(")")
+        elif kind == "num":
+            node = ("num", float(int(word.replace("'", ""), 0)) if re.fullmatch(r"0[xX][\da-fA-F']+|\d[\d']*", word)
+                    else float(word.rstrip("uUlLfF")))
+        elif kind == "str":
+            node = ("free", word, ())
+        elif kind == "name":
+            if word == FOLLOW_PLACEHOLDER:
+                node = ("answer",)
+            elif word in ("true", "false", "nullptr", "NULL"):
+                node = ("num", 1.0 if word == "true" else 0.0)
+            elif word in self.constants:
+                node = ("num", float(self.constants[word]))
+            elif word in self.bound:
+                node = self.bound[word]
+                if self.peek()[1] == "(":
+                    # A call of a function or lambda whose return the answer made.
+                    self.take("(")
+                    self.arguments(")")
+            elif word == "static_cast" and self.peek()[1] == "<":
+                depth = 0
+                while True:
+                    token = self.take()[1]
+                    depth += {"<": 1, ">": -1, ">>": -2}.get(token, 0)
+                    if depth <= 0:
+                        break
+                self.take("(")
+                node = ("cast", "int", self.choice())
+                self.take(")")
+            elif (word in FOLLOW_CASTS or word in FOLLOW_FUNCTIONS) and self.peek()[1] in ("(", "{"):
+                closer = ")" if self.take()[1] == "(" else "}"
+                found = self.arguments(closer)
+                node = ("cast", "int", found[0]) if word in FOLLOW_CASTS and len(found) == 1 else ("call", word, found)
+            else:
+                node = ("free", word, ())
+        else:
+            raise FollowUnread(word)
+        # Members, calls and subscripts: a chain on a value the answer made is another such value.
+        while True:
+            kind, word = self.peek()
+            if word in (".", "->") and self.peek(1)[0] == "name":
+                self.at += 2
+                text = "".join(t[1] for t in self.tokens[start:self.at]).replace("->", ".")
+                if text in self.bound:
+                    node = self.bound[text]
+                elif re.fullmatch(FOLLOW_SIZES, self.peek(-1)[1]):
+                    # How many a container holds, not what: the answer kept in it does not change it.
+                    node = ("free", text, ())
+                else:
+                    node = ("free", text, (node,))
+                parts = []
+            elif word in ("(", "[", "{") and (node[0] == "free" or node[0] == "opaque"):
+                self.take()
+                parts = self.arguments({"(": ")", "[": "]", "{": "}"}[word])
+                text = "".join(t[1] for t in self.tokens[start:self.at])
+                node = ("free", text, (node,) + tuple(parts))
+            elif word in ("++", "--"):
+                self.take()
+            else:
+                return node
+
+
+def follow_value(node, answer, given):
+    """The value of node with the answer given, every free value taken from given (missing: asked for)."""
+    kind = node[0]
+    if kind == "num":
+        return node[1]
+    if kind == "answer":
+        return float(answer)
+    if kind == "free":
+        inner = tuple(follow_value(part, answer, given) for part in node[2]) if follow_depends(node) else ()
+        key = (node[1], inner)
+        if key not in given:
+            raise FollowMissing(key)
+        return given[key]
+    if kind == "un":
+        value = follow_value(node[2], answer, given)
+        return float(not value) if node[1] == "!" else -value if node[1] == "-" else value if node[1] == "+" else \
+            float(~int(value))
+    if kind == "cast":
+        value = follow_value(node[2], answer, given)
+        return float(int(value))
+    if kind == "call":
+        values = [follow_value(part, answer, given) for part in node[2]]
+        return float(FOLLOW_FUNCTIONS[node[1]](*values))
+    if kind == "?":
+        return follow_value(node[2] if follow_value(node[1], answer, given) else node[3], answer, given)
+    operator, left = node[1], follow_value(node[2], answer, given)
+    if operator == "||" and left:
+        return 1.0
+    if operator == "&&" and not left:
+        return 0.0
+    right = follow_value(node[3], answer, given)
+    if operator in ("||", "&&"):
+        return float(bool(right))
+    results = {"==": lambda: left == right, "!=": lambda: left != right, "<": lambda: left < right,
+               "<=": lambda: left <= right, ">": lambda: left > right, ">=": lambda: left >= right,
+               "+": lambda: left + right, "-": lambda: left - right, "*": lambda: left * right,
+               "/": lambda: int(left / right), "%": lambda: left - right * int(left / right), "|": lambda: int(left) | int(right),
+               "&": lambda: int(left) & int(right), "^": lambda: int(left) ^ int(right),
+               "<<": lambda: int(left) << max(0, min(int(right), 64)), ">>": lambda: int(left) >> max(0, min(int(right), 64))}
+    return float(results[operator]())
+
+
+def follow_depends(node):
+    """Whether the answer is anywhere in node."""
+    kind = node[0]
+    if kind == "answer":
+        return True
+    if kind == "num":
+        return False
+    if kind in ("free", "call"):
+        return any(follow_depends(part) for part in node[2])
+    if kind == "?":
+        return any(follow_depends(part) for part in node[1:])
+    return any(follow_depends(part) for part in node[2:])
+
+
+FOLLOW_SAME = {"==": 1.0, "<=": 1.0, ">=": 1.0, "!=": 0.0, "<": 0.0, ">": 0.0}
+
+
+def follow_known(node, answer):
+    """node's value with the answer given and every free value unknown (None where that leaves it
+    open): `x || true` is true, and `x == x` holds, whatever x is."""
+    kind = node[0]
+    if kind == "num":
+        return node[1]
+    if kind == "answer":
+        return float(answer)
+    if kind == "free":
+        return None
+    if kind == "un":
+        value = follow_known(node[2], answer)
+        return None if value is None else follow_value(("un", node[1], ("num", value)), answer, {})
+    if kind in ("cast", "call"):
+        parts = [node[2]] if kind == "cast" else node[2]
+        values = [follow_known(part, answer) for part in parts]
+        if any(value is None for value in values):
+            return None
+        return follow_value((kind, node[1], ("num", values[0])) if kind == "cast" else
+                            ("call", node[1], [("num", value) for value in values]), answer, {})
+    if kind == "?":
+        condition = follow_known(node[1], answer)
+        arms = [follow_known(node[2], answer), follow_known(node[3], answer)]
+        if condition is None:
+            return arms[0] if arms[0] is not None and arms[0] == arms[1] else None
+        return arms[0] if condition else arms[1]
+    operator = node[1]
+    left, right = follow_known(node[2], answer), follow_known(node[3], answer)
+    if operator == "||":
+        if (left is not None and left) or (right is not None and right):
+            return 1.0
+        return None if left is None or right is None else 0.0
+    if operator == "&&":
+        if (left is not None and not left) or (right is not None and not right):
+            return 0.0
+        return None if left is None or right is None else 1.0
+    if operator in FOLLOW_SAME and node[2] == node[3]:
+        return FOLLOW_SAME[operator]
+    if left is None or right is None:
+        return None
+    try:
+        return follow_value(("bin", operator, ("num", left), ("num", right)), answer, {})
+    except (ZeroDivisionError, ValueError, OverflowError):
+        return None
+
+
+def follow_decides(node, truth=True):
+    """Whether some choice of the free values makes node differ (as a yes or no when truth) between the answer
+    a yes and a no; None when there are too many to try."""
+    if not follow_depends(node):
+        return False
+    known = [follow_known(node, answer) for answer in (0, 1)]
+    if None not in known:
+        return (bool(known[0]) != bool(known[1])) if truth else known[0] != known[1]
+    pending, tries = [{}], 0
+    while pending and tries < FOLLOW_TRIES:
+        given = pending.pop()
+        tries += 1
+        try:
+            no, yes = follow_value(node, 0, given), follow_value(node, 1, given)
+        except FollowMissing as missing:
+            for value in FOLLOW_DOMAIN:
+                pending.append({**given, missing.key: float(value)})
+            continue
+        except (ZeroDivisionError, ValueError, OverflowError, TypeError, KeyError):
+            continue
+        if (bool(no) != bool(yes)) if truth else (no != yes):
+            return True
+    return None if pending else False
+
+
+def follow_constants(code):
+    """The values of scalars given a literal and never written again (answer_constants' names), read once a file."""
+    if FOLLOW_CONSTANTS.get("code") is not code:
+        FOLLOW_CONSTANTS.update(code=code, values=follow_constants_read(code))
+    return FOLLOW_CONSTANTS["values"]
+
+
+FOLLOW_CONSTANTS = {}
+
+
+def follow_constants_read(code):
+    names = answer_constants(code)
+    values = {}
+    for match in re.finditer(r"\b(\w+)\s*(?:=\s*|\{\s*)\(?\s*(-?)\s*(true|false|\d[\d']*)[uUlL]*\s*\)?\s*[;},]", code):
+        if match.group(1) in names:
+            value = 1 if match.group(3) == "true" else 0 if match.group(3) == "false" else int(match.group(3).replace("'", ""))
+            if values.setdefault(match.group(1), -value if match.group(2) else value) != (-value if match.group(2) else value):
+                values[match.group(1)] = None
+    return {name: value for name, value in values.items() if value is not None}
+
+
+def follow_node(text, bound, constants):
+    try:
+        return FollowParser(text, bound, constants).whole()
+    except (FollowUnread, RecursionError, ValueError, IndexError):
+        return None
+
+
+def follow_statement_end(code, offset):
+    """Just past the `;` that ends the statement holding offset (at its own depth)."""
+    depth = 0
+    for index in range(offset, len(code)):
+        ch = code[index]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+            if depth < 0:
+                return index
+        elif ch == ";" and depth == 0:
+            return index + 1
+    return len(code)
+
+
+def follow_claim(opened, arguments, span_in):
+    """The claim an assertion makes of its arguments as one expression text, or None where the
+    answer is only in its message."""
+    macro = re.search(r"\b(?:EXPECT|ASSERT)_(\w+)\s*$|\b(QVERIFY2?|QCOMPARE|Q_ASSERT\w*|QTRY_VERIFY\w*|QTRY_COMPARE\w*|"
+                      r"assert)\s*$", opened)
+    parts = split_top(arguments, ",")
+    kind = (macro.group(1) or macro.group(2)) if macro else ""
+    if kind in ("TRUE", "QVERIFY", "QVERIFY2", "Q_ASSERT", "Q_ASSERT_X", "assert", "QTRY_VERIFY", "QTRY_VERIFY_WITH_TIMEOUT",
+                "QTRY_VERIFY2"):
+        return parts[0] if span_in(0) else None
+    if kind == "FALSE":
+        return "!(" + parts[0] + ")" if span_in(0) else None
+    if len(parts) >= 2 and (kind in FOLLOW_CLAIMS or kind.startswith("QCOMPARE") or kind.startswith("QTRY_COMPARE")):
+        if not (span_in(0) or span_in(1)):
+            return None
+        return "(" + parts[0] + ")" + FOLLOW_CLAIMS.get(kind, "==") + "(" + parts[1] + ")"
+    return ""
+
+
+class FollowVerdict:
+    def __init__(self):
+        self.decides = False
+        self.idle = []
+        self.lost = []
+
+
+def follow_name_pattern(name):
+    """A read of name (a local, a member with or without `this->`, a field as `r.ok` or `r->ok`)."""
+    parts = [re.escape(part) for part in name.split(".")]
+    return re.compile(r"(?:(?<![\w.>:])this\s*->\s*|(?<![\w.>:]))" + r"\s*(?:\.|->)\s*".join(parts) + r"\b")
+
+
+def follow_reach(code, start, end, node_of, constants, verdict, depth):
+    """Where the value at code[start:end] goes: bound names in node_of (a text to its tree) are the answer's."""
+    if depth > 6 or verdict.decides:
+        return
+    statement = answer_statement_start(code, start)
+    while True:
+        # The body of a loop or branch without braces is a statement of its own, past its head.
+        head = re.match(r"\s*(?:(?:for|while|if|switch)\s*(\()|else\b|do\b)", code[statement:start])
+        if not head:
+            break
+        after_head = past_parentheses(code, statement + head.start(1)) if head.group(1) else statement + head.end()
+        if after_head > start:
+            break
+        statement = after_head
+    cursor = start
+    while True:
+        prefix = code[statement:cursor]
+        opened = answer_open_call(prefix)
+        if opened is None:
+            break
+        paren = statement + len(opened)
+        close = past_parentheses(code, paren)
+        inner = code[paren + 1:close - 1]
+        if printed_into(code[statement:start]):
+            verdict.idle.append("an answer only printed")
+            return
+        if re.search(FOLLOW_DECISIONS, opened):
+            head = re.search(r"(\w+)\s*$", opened).group(1)
+            if head == "for":
+                parts = split_top(inner, ";")
+                if len(parts) == 3 and paren + 1 + len(parts[0]) + 1 <= start < paren + 1 + len(parts[0]) + 1 + len(parts[1]):
+                    inner = parts[1]
+                else:
+                    verdict.decides = True
+                    return
+            if head in ("if", "while", "for", "switch"):
+                claim = inner
+            else:
+                offset = paren + 1
+                spans = []
+                for part in split_top(inner, ","):
+                    spans.append((offset, offset + len(part)))
+                    offset += len(part) + 1
+                claim = follow_claim(opened, inner, lambda i: i < len(spans) and spans[i][0] <= start < spans[i][1])
+                if claim is None:
+                    verdict.idle.append("an answer only in an assertion's message")
+                    return
+                if claim == "":
+                    verdict.decides = True
+                    return
+            node = follow_node(claim, node_of, constants)
+            if node is None:
+                verdict.decides = True
+                return
+            decides = follow_decides(node, truth=head != "switch")
+            if decides is None:
+                verdict.lost.append("a decision with too many values in it to work out both ways")
+                return
+            if not decides:
+                shown = re.sub(r"\s+", " ", claim.replace(FOLLOW_PLACEHOLDER, "the answer")).strip()
+                verdict.idle.append(f"a decision ({shown[:60]}) the same either way")
+                return
+            if head == "if" and (re.match(r"\s*(?:\{\s*\}|;)(?!\s*else\b)", code[close:]) or library_arms_alike(code, close)):
+                verdict.idle.append("a branch that does the same either way")
+                return
+            verdict.decides = True
+            return
+        keeper = re.search(r"(?<![\w.>])((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(?:\.|->)\s*(?:" + FOLLOW_KEEPERS + r")\s*$", opened)
+        if keeper:
+            node = follow_node(inner, node_of, constants) if "," not in inner else None
+            kept = ("free", keeper.group(1), (node if node is not None else ("answer",),))
+            follow_name(code, re.sub(r"\s+", "", keeper.group(1)).replace("->", "."), kept, statement, constants,
+                        verdict, depth + 1)
+            return
+        call = re.search(r"(?:[\w:]+\s*(?:\.|->)\s*)*[\w:]+\s*$", opened)
+        cursor = statement + call.start() if call else paren
+        if not call and not opened.strip():
+            break
+    finish = follow_statement_end(code, statement)
+    whole = code[statement:finish].rstrip(";")
+    if printed_into(code[statement:start]):
+        verdict.idle.append("an answer only printed")
+        return
+    stripped = whole.strip()
+    returned = re.match(r"\s*(?:co_)?return\b", whole)
+    if returned:
+        node = follow_node(whole[returned.end():], node_of, constants)
+        decides = True if node is None else follow_decides(node, truth=False)
+        if decides is None:
+            verdict.lost.append("a return with too many values in it to work out both ways")
+            return
+        if not decides:
+            verdict.idle.append("a return the same either way")
+            return
+        callee = follow_callee(code, statement)
+        calls = [] if node is None or callee is None else \
+            [call for call in re.finditer(r"(?<![\w.>:~])" + re.escape(callee[0]) + r"\s*\(", code)
+             if not callee[1] <= call.start() < callee[2]]
+        if not calls:
+            # Returned to callers out of sight (another file's): the caller decides.
+            verdict.decides = True
+            return
+        for call in calls:
+            follow_reach(code, call.start(), past_parentheses(code, call.end() - 1), {callee[0]: node}, constants,
+                         verdict, depth + 1)
+        return
+    assigned = re.match(r"\s*(?:" + FOLLOW_TYPES + r"(?=\s*[A-Za-z_]))??\s*((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(\[[^\]]*\]\s*)?"
+                        r"(=(?!=)|\|=|&=|\^=|\+=|-=|\{)", whole)
+    if assigned and statement + assigned.end() <= start:
+        target = re.sub(r"^this\.", "", re.sub(r"\s+", "", assigned.group(1)).replace("->", "."))
+        right = whole[assigned.end():]
+        if assigned.group(3) == "{":
+            right = right[:right.rfind("}")] if "}" in right else right
+        node = follow_node(right, node_of, constants)
+        if node is None:
+            node = ("free", right, (("answer",),))
+        operator = assigned.group(3)
+        if operator in ("|=", "&=", "^=", "+=", "-="):
+            old = node_of.get(target, ("free", target, ()))
+            node = ("bin", {"|=": "|", "&=": "&", "^=": "^", "+=": "+", "-=": "-"}[operator], old, node)
+        if assigned.group(2):
+            node = ("free", target + "[]", (node,))
+        declared = re.match(r"\s*" + FOLLOW_TYPES + r"\s+" + re.escape(assigned.group(1)), whole) is not None and \
+            not re.match(r"\s*(?:return|else|do)\b", whole)
+        follow_name(code, target, node, finish, constants, verdict, depth + 1, declared=declared)
+        return
+    if re.fullmatch(r"\s*", code[statement:start]) and re.fullmatch(r"\s*;?\s*", code[end:finish]):
+        verdict.idle.append("an answer dropped")
+        return
+    if re.match(r"\s*(?:\(\s*void\s*\)|static_cast\s*<\s*void\s*>|std\s*::\s*ignore\s*=|Q_UNUSED\b)", whole):
+        verdict.idle.append("an answer put aside")
+        return
+    handed = re.match(r"\s*((?:\w+\s*(?:\.|->|::)\s*)*\w+)\s*\(", whole)
+    if handed and statement + handed.end() <= start:
+        # A function or lambda of this file: its parameter is followed through its body.
+        callee = re.sub(r"\s+", "", handed.group(1))
+        opening = statement + handed.end() - 1
+        given = split_top(code[opening + 1:past_parentheses(code, opening) - 1], ",")
+        offset, index = opening + 1, None
+        for number, argument in enumerate(given):
+            if offset <= start < offset + len(argument):
+                index = number
+            offset += len(argument) + 1
+        defined = re.search(r"\b" + re.escape(callee.split(".")[-1].split("::")[-1]) +
+                            r"\s*(?:=\s*\[[^\[\]]*\]\s*)?\(([^;{}()]*)\)\s*(?:const\s*)?(?:mutable\s*)?(?:noexcept\s*)?"
+                            r"(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{", code)
+        parameters = split_top(defined.group(1), ",") if defined else []
+        if index is not None and index < len(parameters) and depth < 6:
+            parameter = re.search(r"(\w+)\s*(?:=[^,]*)?$", parameters[index].strip())
+            node = follow_node(given[index], node_of, constants)
+            if parameter and node is not None:
+                follow_name(code, parameter.group(1), node, defined.end(), constants, verdict, depth + 1, declared=True)
+                return
+        verdict.lost.append(f"an answer handed to {re.sub(chr(92) + 's+', '', handed.group(1))}, where it cannot be followed")
+        return
+    # What is left is an expression made a statement: with nothing in it that acts (a call, a write),
+    # its value is dropped; a choice between the same two acts does the same either way.
+    bare = whole.replace(FOLLOW_PLACEHOLDER, " ")
+    if not re.search(r"\(|(?<![=!<>])=(?!=)|\+\+|--|<<|>>|\bdelete\b|\bthrow\b", bare):
+        verdict.idle.append("an answer dropped")
+        return
+    arms = re.match(r"([^?]*)\?((?:[^:]|::)*):(.*)$", whole, re.S)
+    if arms and start < statement + arms.start(2) and re.sub(r"\s+", "", arms.group(2)) == re.sub(r"\s+", "", arms.group(3)):
+        verdict.idle.append("a choice between the same two acts")
+        return
+    verdict.decides = True
+
+
+def follow_callee(code, statement):
+    """(name, start, end) of the function or named lambda whose body holds the return at statement:
+    its name, and the span of its definition (a call there is its own recursion, not a caller)."""
+    at = statement
+    while True:
+        depth, opening = 0, -1
+        for index in range(at - 1, -1, -1):
+            ch = code[index]
+            if ch == "}":
+                depth += 1
+            elif ch == "{":
+                if depth == 0:
+                    opening = index
+                    break
+                depth -= 1
+        if opening < 0:
+            return None
+        head = code[max(0, opening - 300):opening]
+        if re.search(r"(?:\b(?:if|while|for|switch|catch)\s*\([^{}]*\)|\belse|\bdo|\btry)\s*$", head):
+            at = opening
+            continue
+        break
+    lambda_head = re.search(r"\b(\w+)\s*=\s*\[[^\[\]]*\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?$", head)
+    function_head = re.search(r"\b(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->\s*[\w:<>]+\s*)?$",
+                              head)
+    found = lambda_head or function_head
+    if not found or found.group(1) in ("if", "while", "for", "switch", "catch", "return"):
+        return None
+    return found.group(1), opening - len(head) + found.start(), past_braces(code, opening)
+
+
+def follow_name(code, name, node, after, constants, verdict, depth, declared=False):
+    """Every read of name from after on (to its block's end when declared there; anywhere in the file
+    when it outlives the function, as a member does) reached with name bound to node."""
+    if depth > 6:
+        verdict.lost.append(f"an answer kept in {name}, followed too far")
+        return
+    pattern = follow_name_pattern(name)
+    if not declared and "." not in name:
+        # A local declared before in the same function lives to the end of its block.
+        function = enclosing_function(code, after)
+        local = None
+        for made in re.compile(r"[\w>*&]\s+" + re.escape(name) + r"\s*[;={(\[]").finditer(
+                code, function[0] if function else 0, after):
+            if answer_block_end(code, made.start()) >= after:
+                local = made
+        if local is not None and function is not None:
+            declared = local.start()
+    limit = answer_block_end(code, after if declared is True else declared) if declared else len(code)
+    reads = list(pattern.finditer(code, after, limit))
+    if not declared and "." not in name:
+        function_start = code.rfind("{", 0, after)
+        # From the write on first, then what runs at other times (another function reading the member).
+        reads = [read for read in pattern.finditer(code) if read.start() >= after] + \
+            [read for read in pattern.finditer(code) if read.start() < function_start]
+    # Kept inside a loop, it is read again by the loop's condition on the next turn.
+    seen = {read.start() for read in reads}
+    for loop in FOLLOW_LOOPS["loops"]:
+        if loop[4] <= after <= loop[5] and (loop[4] < limit or not declared):
+            # A loop that only waits again decides no more than how long it waits: its condition is no decision.
+            rest = re.sub(r"[^;{}]*" + FOLLOW_PLACEHOLDER + r"[^;{}]*;", " ", code[loop[4]:loop[5] + 1])
+            if not re.sub(r"[\s{}]", "", rest):
+                continue
+            head = (loop[0], loop[4]) if loop[1] != "do" else (loop[5], min(len(code), loop[5] + 400))
+            reads += [read for read in pattern.finditer(code, *head) if read.start() not in seen]
+    reads.sort(key=lambda read: (read.start() < after, read.start()))
+    base = name.split(".")[0]
+    if "." in name:
+        # The whole it is a field of, handed on or returned, carries the answer with it.
+        whole = re.compile(r"(?<![\w.>:])" + re.escape(base) + r"\b(?!\s*(?:\.|->))")
+        reads += [read for read in whole.finditer(code, after, len(code))]
+        reads.sort(key=lambda read: (read.start() < after, read.start()))
+    nodes = [node]
+    written_until = shadowed_until = 0
+    for read in reads:
+        if verdict.decides:
+            return
+        at = read.start()
+        if after <= at < written_until or (at < after and at < written_until and written_until < after):
+            continue
+        if re.search(r"\[[^\[\]();]*$", code[:at]) and re.match(r"[^\[\]();]*\]\s*(?:\(|\{|mutable\b)", code[read.end():]):
+            # Taken into a lambda: what its body does with it is read there.
+            continue
+        if at < shadowed_until and (at >= after or shadowed_until < after):
+            continue
+        opened_at = max(code.rfind(mark, 0, at) for mark in ";{}(,")
+        declaring = re.fullmatch(r"\s*(?:(?:const|constexpr|static|volatile|mutable|unsigned|signed)\s+)*([A-Za-z_][\w:]*)"
+                                 r"(?:\s*<[^;(){}]*>)?(?:\s*[*&]+\s*|\s+)", code[opened_at + 1:at])
+        if "." not in name and declaring and declaring.group(1) not in FOLLOW_NOT_TYPES and \
+                re.match(r"\s*(?:=(?!=)|\{|;|\(|\[|\)|,|:(?!:))", code[read.end():]):
+            # Another of the same name declared: in its scope the name is not the answer.
+            if re.match(r"\s*[),]", code[read.end():]):
+                body = code.find("{", read.end())
+                shadowed_until = past_braces(code, body) if body >= 0 else at
+            else:
+                shadowed_until = answer_block_end(code, at)
+            continue
+        rest = code[read.end():]
+        if re.match(r"\s*(?:=(?!=))", rest) and re.search(r"[;{}]\s*$", code[:at]):
+            finish = follow_statement_end(code, at)
+            right = code[read.end():finish].strip().lstrip("=").rstrip(";")
+            reads_itself = pattern.search(right) is not None
+            level = code[after:at].count("{") - code[after:at].count("}") if at >= after else 1
+            if reads_itself:
+                made = [follow_node(right, {name: n}, constants) for n in nodes]
+                made = [n if n is not None else ("free", right, (("answer",),)) for n in made]
+            else:
+                made = [follow_node(right, {}, constants) or ("free", right, ())]
+            nodes = (made if level == 0 else nodes + made)[:FOLLOW_KEPT]
+            written_until = finish
+            continue
+        compound = re.match(r"\s*(\||&|\^|\+|-)=", rest)
+        if compound and re.search(r"[;{}]\s*$", code[:at]):
+            finish = follow_statement_end(code, at)
+            right = code[read.end() + compound.end():finish].rstrip(";")
+            level = code[after:at].count("{") - code[after:at].count("}") if at >= after else 1
+            made = []
+            for n in nodes:
+                part = follow_node(right, {name: n}, constants)
+                made.append(("bin", compound.group(1), n, part if part is not None else ("free", right, (n,))))
+            nodes = (made if level == 0 else nodes + made)[:FOLLOW_KEPT]
+            written_until = finish
+            continue
+        if re.match(r"\s*(?:\.|->)\s*\w+\s*\(", rest) and re.search(r"[;{}]\s*$", code[:at]) and \
+                re.match(r"\s*(?:\.|->)\s*\w+\s*\([^;]*\)\s*;", rest) and "." not in name:
+            # A call made on what holds the answer, as a statement of its own: nothing is decided by it.
+            verdict.idle.append(f"an answer kept in {name}, which is only called on")
+            continue
+        if read.group(0).strip() == base and "." in name:
+            for n in nodes:
+                follow_reach(code, at, read.end(), {base: ("free", base, (n,))}, constants, verdict, depth)
+            continue
+        for n in nodes:
+            follow_reach(code, at, read.end(), {re.sub(r"\s+", "", read.group(0)).replace("->", "."): n}, constants,
+                         verdict, depth)
+    if not reads:
+        verdict.idle.append(f"an answer kept in {name} and never read")
+
+
+def follow_answer(code, start, end, constants):
+    """Why the answer of the library wait at code[start:end] decides nothing when followed, or None."""
+    if end - start < len(FOLLOW_PLACEHOLDER):
+        return None
+    if FOLLOW_LOOPS.get("code") is not code:
+        # The file's loops, read once for all its waits (the answer marked in place moves no offset).
+        FOLLOW_LOOPS.update(code=code, loops=cpp_loops_with_bodies(code))
+    marked = code[:start] + FOLLOW_PLACEHOLDER + " " * (end - start - len(FOLLOW_PLACEHOLDER)) + code[end:]
+    verdict = FollowVerdict()
+    try:
+        follow_reach(marked, start, start + len(FOLLOW_PLACEHOLDER), {}, follow_constants(code), verdict, 0)
+    except (RecursionError, IndexError, ValueError, AttributeError, re.error) as error:
+        return f"an answer the check could not follow ({type(error).__name__})"
+    if verdict.decides:
+        return None
+    if verdict.lost:
+        return verdict.lost[0]
+    if verdict.idle:
+        return verdict.idle[0]
+    return "an answer that reaches no decision"
 
 
 def answer_cpp(text):
@@ -8117,6 +8904,17 @@ ANSWER_CPP_ROWS = [
     ("a child's output asserted", LIBRARY_ROW_STATE + "    ASSERT_TRUE(p.waitForReadyRead(5000));\n", False),
     ("a child's output deciding a branch that fails",
      LIBRARY_ROW_STATE + "    if (!p.waitForReadyRead(5000))\n        FAIL();\n", False),
+    ("a child's output kept, then or'ed with true",
+     LIBRARY_ROW_STATE + "    bool ok = p.waitForReadyRead(5000);\n    ok = ok || true;\n    EXPECT_TRUE(ok);\n", True),
+    ("a child's output returned by a lambda whose call is dropped",
+     LIBRARY_ROW_STATE + "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    ready();\n", True),
+    ("a child's output waited for while the child is open, a few times",
+     LIBRARY_ROW_STATE + "    for (int i = 0; i < 2 && p.isOpen(); ++i)\n        p.waitForReadyRead(2000);\n", True),
+    ("a child's output kept in a field and asserted",
+     LIBRARY_ROW_STATE + "    struct {\n        bool ok = false;\n    } r;\n    r.ok = p.waitForReadyRead(5000);\n"
+     "    EXPECT_TRUE(r.ok);\n", False),
+    ("a child's output returned by a lambda whose call is asserted",
+     LIBRARY_ROW_STATE + "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    EXPECT_TRUE(ready());\n", False),
     ("two answers joined",
      "    EXPECT_TRUE(waitUntil([&] { return QCoreApplication::instance() != nullptr; }, 300) && waitUntil([&] { return QFile::exists(flag()); }, 300));\n",
      False),
@@ -8201,6 +8999,96 @@ def answer_runs():
                     return None, NOT_FINISHED + f"{kind} row {index} did not run to its end within 240 s"
                 results[(kind, index)] = (codes[0] == codes[1], spent)
         return results, None
+
+
+# A library wait's answer through names: (what, body after a started QProcess p, a pause). Each pause
+# is missed with the following turned off: the rule is what finds it; those named before as well (for
+# a wrong reason: their deciding twins were named too) are marked.
+FOLLOWED_BEFORE = "a pause named before too"
+FOLLOWED_ROWS = [
+    ("a count with a look it does not move", "    for (int i = 0; i < 3 && p.isOpen(); ++i)\n        p.waitForReadyRead(5000);\n", True),
+    ("kept, then only put in a container",
+     "    std::vector<bool> log;\n    const bool ok = p.waitForReadyRead(5000);\n    log.push_back(ok);\n", True),
+    ("kept, or'ed with true, asserted", "    bool ok = p.waitForReadyRead(5000);\n    ok = ok || true;\n    EXPECT_TRUE(ok);\n", True),
+    ("kept, |= true, asserted", "    bool ok = p.waitForReadyRead(5000);\n    ok |= true;\n    EXPECT_TRUE(ok);\n", True),
+    ("or'ed with a value against itself", "    EXPECT_TRUE(p.waitForReadyRead(5000) || p.state() == p.state());\n", True),
+    ("a constant added to both sides", "    constexpr int one = 1;\n    EXPECT_GE(p.waitForReadyRead(5000) + one, one);\n", True),
+    ("the larger of it and one", "    EXPECT_TRUE(std::max(int(p.waitForReadyRead(5000)), 1));\n", True),
+    ("kept in a field, a local of the same name asserted",
+     "    struct {\n        bool ok = false;\n    } r;\n    r.ok = p.waitForReadyRead(5000);\n    const bool ok = true;\n"
+     "    EXPECT_TRUE(ok);\n", True),
+    ("kept, asserted with its own negation", "    const bool ok = p.waitForReadyRead(5000);\n    EXPECT_TRUE(ok || !ok);\n", True),
+    ("kept, compared with what it can never be", "    const bool ok = p.waitForReadyRead(5000);\n    EXPECT_NE(int(ok), 2);\n", True),
+    ("kept, copied, the copy or'ed with true",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const bool seen = ok;\n    EXPECT_TRUE(seen || !false);\n", True),
+    ("returned by a lambda, the call dropped",
+     "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    ready();\n", True),
+    ("returned or'ed with true", "    const auto ready = [&p] { return p.waitForReadyRead(5000) || true; };\n    EXPECT_TRUE(ready());\n",
+     True),
+    ("handed to a function of unknown effect", "    const bool ok = p.waitForReadyRead(5000);\n    remember(ok);\n", True),
+    ("kept, then a choice of the same value either way",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const int x = ok ? 1 : 1u;\n    EXPECT_EQ(x, 1);\n", True),
+    ("kept, then another of its name declared in a block and asserted",
+     "    const bool ok = p.waitForReadyRead(5000);\n    {\n        const bool ok = true;\n        EXPECT_TRUE(ok);\n    }\n", True),
+    ("kept, or'ed with true as a statement", "    const bool ok = p.waitForReadyRead(5000);\n    ok || true;\n", True),
+    ("kept, a choice between the same two acts",
+     "    const bool ok = p.waitForReadyRead(5000);\n    ok ? p.write(\"a\") : p.write(\"a\");\n", True),
+    ("a loop that only waits again, then or'ed with true",
+     "    bool ok = false;\n    for (int i = 0; i < 3 && !ok; ++i)\n        ok = p.waitForReadyRead(1000);\n    EXPECT_TRUE(ok || true);\n",
+     FOLLOWED_BEFORE),
+    ("stored, the load or'ed with true",
+     "    std::atomic<bool> seen{false};\n    seen.store(p.waitForReadyRead(5000));\n    EXPECT_TRUE(seen.load() || true);\n",
+     FOLLOWED_BEFORE),
+    ("handed to a lambda of the file that asserts it with its own negation",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const auto check = [](bool seen) { EXPECT_TRUE(seen || !seen); };\n"
+     "    check(ok);\n", True),
+    # The same, deciding.
+    ("handed to a lambda of the file that asserts it",
+     "    const bool ok = p.waitForReadyRead(5000);\n    const auto check = [](int, bool seen) { ASSERT_TRUE(seen); };\n"
+     "    check(1, ok);\n", False),
+    ("a loop that only waits again, then asserted",
+     "    bool ok = false;\n    for (int i = 0; i < 3 && !ok; ++i)\n        ok = p.waitForReadyRead(1000);\n    EXPECT_TRUE(ok);\n", False),
+    ("stored, the load asserted",
+     "    std::atomic<bool> seen{false};\n    seen.store(p.waitForReadyRead(5000));\n    EXPECT_TRUE(seen.load());\n", False),
+    ("kept, a choice between two acts", "    const bool ok = p.waitForReadyRead(5000);\n    ok ? p.write(\"a\") : p.kill();\n", False),
+    ("kept, asserted in a block beside a local of its own",
+     "    const bool ok = p.waitForReadyRead(5000);\n    {\n        const bool seen = true;\n        EXPECT_TRUE(ok && seen);\n    }\n",
+     False),
+    ("a count with a look it moves", "    for (int i = 0; i < 3 && !p.atEnd(); ++i)\n        p.waitForReadyRead(5000);\n", False),
+    ("put in a container, the container asserted",
+     "    std::vector<bool> log;\n    const bool ok = p.waitForReadyRead(5000);\n    log.push_back(ok);\n    EXPECT_TRUE(log.back());\n",
+     False),
+    ("kept, and'ed with the exit code, asserted",
+     "    bool ok = p.waitForReadyRead(5000);\n    ok = ok && p.exitCode() == 0;\n    EXPECT_TRUE(ok);\n", False),
+    ("or'ed with another state", "    EXPECT_TRUE(p.waitForReadyRead(5000) || p.state() == QProcess::NotRunning);\n", False),
+    ("kept in a field, the field asserted",
+     "    struct {\n        bool ok = false;\n    } r;\n    r.ok = p.waitForReadyRead(5000);\n    EXPECT_TRUE(r.ok);\n", False),
+    ("kept, compared with one", "    const bool ok = p.waitForReadyRead(5000);\n    EXPECT_EQ(int(ok), 1);\n", False),
+    ("returned by a lambda whose call decides a branch",
+     "    const auto ready = [&p] { return p.waitForReadyRead(5000); };\n    if (!ready())\n        FAIL();\n", False),
+    ("handed to a function, and asserted", "    const bool ok = p.waitForReadyRead(5000);\n    remember(ok);\n    ASSERT_TRUE(ok);\n",
+     False),
+    ("kept, then a choice that differs", "    const bool ok = p.waitForReadyRead(5000);\n    const int x = ok ? 1 : 2;\n    EXPECT_EQ(x, 1);\n",
+     False),
+]
+
+
+def followed_failures():
+    failures = []
+    for what, body, pause in FOLLOWED_ROWS:
+        text = ("#include <QProcess>\n#include <algorithm>\n#include <vector>\n#include <gtest/gtest.h>\nvoid remember(bool);\n"
+                "TEST(Followed, Row)\n{\n    QProcess p;\n    p.start(\"cat\", {});\n" + body + "}\n")
+        found = findings_in(text, "FollowedTest.cpp")
+        if bool(found) != bool(pause):
+            failures.append(f"followed row {what!r}: {'not found' if pause else 'found ' + str(found)}")
+        elif pause is True:
+            ANSWER_OFF.add("followed")
+            try:
+                if findings_in(text, "FollowedTest.cpp"):
+                    failures.append(f"followed row {what!r}: found with the following off, it shows nothing of it")
+            finally:
+                ANSWER_OFF.clear()
+    return failures
 
 
 def answer_failures():
@@ -9426,7 +10314,8 @@ def respelled_failures():
 # The checker's own rows, in parts that may run in processes of their own beside the tree's reading.
 SELF_TEST_PARTS = [shell_line_rows_failures, tree_self_test, rows_failures, family_failures, spelling_class_failures,
                    other_clock_failures, tool_class_failures, class_variant_failures, held_name_failures,
-                   helper_call_failures, shell_loop_failures, unfinished_run_failures, answer_failures, as_read_failures,
+                   helper_call_failures, shell_loop_failures, unfinished_run_failures, answer_failures, followed_failures,
+                   as_read_failures,
                    unanswerable_failures, route_failures, respelled_failures, excused_pause_failures]
 
 
