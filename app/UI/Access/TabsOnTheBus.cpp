@@ -188,6 +188,32 @@ QAccessibleInterface *tabBarFactory(const QString &className, QObject *object)
     return new PageTabList(bar);
 }
 
+QAccessible::UpdateHandler handlerBeforeTabFocus = nullptr;
+
+void handOn(QAccessibleEvent *event)
+{
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeTabFocus);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+// A tab bar that gets the keys (Tab into it, a window coming back) is told
+// as its selected tab, as the arrows tell each tab they move to: told as the
+// list, the reader says "page tab list" and never which tab is shown.
+void focusOnTheSelectedTab(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus && event->child() < 0) {
+        auto *bar = qobject_cast<QTabBar *>(event->object());
+        if (bar && bar->currentIndex() >= 0) {
+            QAccessibleEvent onTab(bar, QAccessible::Focus);
+            onTab.setChild(bar->currentIndex());
+            handOn(&onTab);
+            return;
+        }
+    }
+    handOn(event);
+}
+
 } // namespace
 
 namespace TabsOnTheBus {
@@ -196,6 +222,7 @@ void install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(tabBarFactory);
+        handlerBeforeTabFocus = QAccessible::installUpdateHandler(&focusOnTheSelectedTab);
         return true;
     }();
     Q_UNUSED(installed);
