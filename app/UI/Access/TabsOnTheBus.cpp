@@ -190,8 +190,18 @@ QAccessibleInterface *tabBarFactory(const QString &className, QObject *object)
 
 QAccessible::UpdateHandler handlerBeforeTabFocus = nullptr;
 
+// Passes `event` on as Qt would have: to whoever handled it before, else to
+// the bridge. A table's model change was applied to its rows before any
+// handler saw it: sent round again it would be applied twice, and the
+// bridge to the reader has nothing to say of it.
 void handOn(QAccessibleEvent *event)
 {
+    if (handlerBeforeTabFocus) {
+        handlerBeforeTabFocus(event);
+        return;
+    }
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
     const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeTabFocus);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(self);
@@ -222,6 +232,14 @@ void install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(tabBarFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void landOnTheSelectedTab()
+{
+    static const bool installed = [] {
         handlerBeforeTabFocus = QAccessible::installUpdateHandler(&focusOnTheSelectedTab);
         return true;
     }();

@@ -111,8 +111,12 @@ void FindingRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // Severity: its symbol and its word in its tone.
     const SymbolLook severity = ReviewPresentation::severity(finding->severity);
     int x = area.left();
-    const QPixmap symbol = ReviewSymbols::tinted(severity.symbol, symbolSize,
-        selected ? LibraryStyle::Tone::primary : severity.tone, palette);
+    QPixmap symbol = ReviewSymbols::tinted(severity.symbol, symbolSize, severity.tone, palette);
+    if (selected && !symbol.isNull()) {
+        QPainter tint(&symbol);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(symbol.rect(), palette.color(QPalette::HighlightedText));
+    }
     if (!symbol.isNull())
         painter->drawPixmap(QRect(x, area.top() + (top - symbolSize) / 2, symbolSize, symbolSize), symbol);
     x += symbolSize + 4;
