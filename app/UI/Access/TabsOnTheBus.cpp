@@ -188,6 +188,42 @@ QAccessibleInterface *tabBarFactory(const QString &className, QObject *object)
     return new PageTabList(bar);
 }
 
+QAccessible::UpdateHandler handlerBeforeTabFocus = nullptr;
+
+// Passes `event` on as Qt would have: to whoever handled it before, else to
+// the bridge. A table's model change was applied to its rows before any
+// handler saw it: sent round again it would be applied twice, and the
+// bridge to the reader has nothing to say of it.
+void handOn(QAccessibleEvent *event)
+{
+    if (handlerBeforeTabFocus) {
+        handlerBeforeTabFocus(event);
+        return;
+    }
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeTabFocus);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+// A tab bar that gets the keys (Tab into it, a window coming back) is told
+// as its selected tab, as the arrows tell each tab they move to: told as the
+// list, the reader says "page tab list" and never which tab is shown.
+void focusOnTheSelectedTab(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus && event->child() < 0) {
+        auto *bar = qobject_cast<QTabBar *>(event->object());
+        if (bar && bar->currentIndex() >= 0) {
+            QAccessibleEvent onTab(bar, QAccessible::Focus);
+            onTab.setChild(bar->currentIndex());
+            handOn(&onTab);
+            return;
+        }
+    }
+    handOn(event);
+}
+
 } // namespace
 
 namespace TabsOnTheBus {
@@ -196,6 +232,15 @@ void install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(tabBarFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void landOnTheSelectedTab()
+{
+    static const bool installed = [] {
+        handlerBeforeTabFocus = QAccessible::installUpdateHandler(&focusOnTheSelectedTab);
         return true;
     }();
     Q_UNUSED(installed);

@@ -10,4 +10,10 @@ namespace TabsOnTheBus {
 // Once per application; later calls do nothing.
 void install();
 
+// A tab bar the keys land on is told as its selected tab. Once per
+// application, after every other watch of what the bus is told: those
+// that must be the last before the bridge (a text change counted in
+// characters) stay so.
+void landOnTheSelectedTab();
+
 } // namespace TabsOnTheBus

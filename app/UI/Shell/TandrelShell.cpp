@@ -116,6 +116,7 @@ TandrelShell::TandrelShell(Options options, QObject *parent)
     ButtonsTakeReturn::installEverywhere();
     ItemViewFocus::installEverywhere();
     TruthfulStates::installEverywhere();
+    TabsOnTheBus::landOnTheSelectedTab();
     RowMenuKeeper::installEverywhere();
     RowsKeptByIdentity::installEverywhere();
     // The library model lives as long as the application, with the shared

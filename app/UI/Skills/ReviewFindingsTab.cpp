@@ -1,12 +1,11 @@
 #include "UI/Skills/ReviewFindingsTab.h"
 
 #include "UI/Access/AccessibleKind.h"
-#include "UI/Access/AccessibleRows.h"
 #include "UI/Access/RowIdentity.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/FindingDetail.h"
-#include "UI/Skills/FindingRow.h"
+#include "UI/Skills/FindingRowDelegate.h"
 #include "UI/Skills/FindingRules.h"
 #include "UI/Skills/UnavailableContentView.h"
 
@@ -18,6 +17,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     : QWidget(parent)
@@ -52,6 +53,8 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setItemDelegate(new FindingRowDelegate(
+        [this](int row) { return row >= 0 && row < m_listed.size() ? &m_listed.at(row) : nullptr; }, m_list));
     m_detail = new FindingDetail(m_split);
     m_split->addWidget(m_list);
     m_split->addWidget(m_detail);
@@ -91,16 +94,8 @@ void ReviewFindingsTab::render(const QList<SecurityFinding> &findings, const QSt
     if (m_filter->text() != query)
         m_filter->setText(query);
     const QList<SecurityFinding> listed = FindingRules::filtered(findings, query);
-    if (listed != m_listed) {
-        m_listed = listed;
-        m_list->clear();
-        for (const SecurityFinding &finding : m_listed) {
-            auto *item = new QListWidgetItem(m_list);
-            item->setData(RowIdentity::identityRole, FindingRules::stableKey(finding));
-            AccessibleRows::setRowWidget(
-                m_list, item, new FindingRow(finding), FindingRow::accessibleText(finding));
-        }
-    }
+    if (listed != m_listed)
+        showRows(listed);
     int highlighted = -1;
     for (int i = 0; selected && i < m_listed.size(); ++i) {
         if (m_listed.at(i).id == selected->id) {
@@ -118,9 +113,39 @@ void ReviewFindingsTab::render(const QList<SecurityFinding> &findings, const QSt
     m_detail->render(selected);
 }
 
-FindingRow *ReviewFindingsTab::row(int index) const
+void ReviewFindingsTab::showRows(const QList<SecurityFinding> &listed)
 {
-    return qobject_cast<FindingRow *>(m_list->itemWidget(m_list->item(index)));
+    bool sameRows = m_list->count() == listed.size();
+    for (int row = 0; sameRows && row < listed.size(); ++row)
+        sameRows = m_list->item(row)->data(RowIdentity::identityRole).toString()
+            == FindingRules::stableKey(listed.at(row));
+    if (!sameRows) {
+        m_listed = listed;
+        m_list->clear();
+        for (const SecurityFinding &finding : m_listed) {
+            auto *item = new QListWidgetItem(m_list);
+            item->setData(RowIdentity::identityRole, FindingRules::stableKey(finding));
+            item->setData(Qt::AccessibleTextRole, FindingRowDelegate::accessibleText(finding));
+        }
+        return;
+    }
+    // The same findings found again (a rescan gives each a new id): every row
+    // stays as it is, and only one whose words changed is drawn and told anew.
+    const QList<SecurityFinding> before = std::exchange(m_listed, listed);
+    bool reshaped = false;
+    for (int row = 0; row < m_listed.size(); ++row) {
+        const SecurityFinding &now = m_listed.at(row);
+        const QString spoken = FindingRowDelegate::accessibleText(now);
+        QListWidgetItem *item = m_list->item(row);
+        if (item->data(Qt::AccessibleTextRole).toString() != spoken)
+            item->setData(Qt::AccessibleTextRole, spoken);
+        if (FindingRowDelegate::shownWords(before.at(row)) != FindingRowDelegate::shownWords(now)) {
+            reshaped = true;
+            m_list->update(m_list->model()->index(row, 0));
+        }
+    }
+    if (reshaped)
+        m_list->doItemsLayout();
 }
 
 bool ReviewFindingsTab::showsList() const

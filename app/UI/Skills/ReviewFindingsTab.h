@@ -9,7 +9,6 @@
 #include <optional>
 
 class FindingDetail;
-class FindingRow;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -32,7 +31,6 @@ public:
 
     QLineEdit *filterField() const { return m_filter; }
     QListWidget *list() const { return m_list; }
-    FindingRow *row(int index) const;
     FindingDetail *detail() const { return m_detail; }
     UnavailableContentView *noFindings() const { return m_noFindings; }
     bool showsList() const;
@@ -45,6 +43,9 @@ signals:
     void openRequested(const SecurityFinding &finding);
 
 private:
+    // Lists `listed`, keeping the rows where the findings are the same ones.
+    void showRows(const QList<SecurityFinding> &listed);
+
     QLineEdit *m_filter;
     QStackedWidget *m_stack;
     UnavailableContentView *m_noFindings;

@@ -11,6 +11,7 @@
 #include "Support/XServerAnswered.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
+#include "UI/Shell/TandrelSettingsView.h"
 #include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/PublishToGitHubSheet.h"
 #include "UI/Skills/ReviewDetailHeader.h"
@@ -29,8 +30,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 // The review screen's and the sheets' controls are read as what they are,
 // through the bus as a screen reader reads them: the review's sections a
@@ -197,6 +202,73 @@ TEST_F(ReadableWidgetsReadAsWhatTheyAreX11Test, RescanIsBusyWhileItsScanRunsAndI
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->state().disabled);
     EXPECT_FALSE(read->state().busy);
+}
+
+// Tab into a list of page tabs lands on its selected tab: the reader is
+// told that tab, selected ("Findings page tab"), not the list as a whole
+// ("Review section page tab list"), which leaves unsaid which tab is shown.
+// Every list of page tabs: the review's sections, Install Skills' sections
+// and Settings' own.
+TEST_F(ReadableWidgetsReadAsWhatTheyAreX11Test, TabIntoAListOfPageTabsLandsOnItsSelectedTab)
+{
+    SkillReviewDetailView *detail = reviewOnScreen();
+    ASSERT_NE(detail, nullptr);
+    InstallTargetsView *screen = app.browser->installTargets();
+    const struct
+    {
+        const char *what;
+        std::function<QTabBar *()> shown;
+    } lists[] = {
+        { "the review's sections",
+            [&]() -> QTabBar * {
+                // Not the first tab: the one shown is what is told.
+                detail->tabPicker()->setCurrentIndex(int(allSkillReviewTabs().indexOf(SkillReviewTab::findings)));
+                return detail->tabPicker();
+            } },
+        { "Install Skills' sections",
+            [&]() -> QTabBar * {
+                SectionTabs *sections = screen->sectionPicker();
+                sections->setCurrentIndex(sections->count() - 1);
+                return sections;
+            } },
+        { "Settings' sections",
+            [&]() -> QTabBar * {
+                if (!pressKeys({ QStringLiteral("ctrl+comma") })
+                    || !waitUntil([&] { return app.shell.settingsWindow() && app.shell.settingsWindow()->isActiveWindow(); }, 10000))
+                    return nullptr;
+                auto *tabs = app.shell.settingsWindow()->findChild<QTabWidget *>();
+                if (!tabs)
+                    return nullptr;
+                tabs->setCurrentIndex(tabs->count() - 1);
+                return tabs->tabBar();
+            } },
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.what);
+        QTabBar *bar = list.shown();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_GE(bar->count(), 2);
+        ASSERT_TRUE(focusOn(bar));
+        // Out of the list backwards, then Tab back in.
+        ASSERT_TRUE(pressKeys({ QStringLiteral("shift+Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return !bar->hasFocus() && QApplication::focusWidget() && waitForXServer(); }, 10000));
+        AccessibleEventListener listener;
+        ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
+        ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));
+        ASSERT_TRUE(pressKeys({ QStringLiteral("Tab") }));
+        ASSERT_TRUE(waitUntil([&] { return bar->hasFocus() && waitForXServer(); }, 10000));
+        ASSERT_TRUE(listener.heardUpToNow(app.window) || listener.heardUpToNow(app.window));
+        std::optional<AccessibleEvent> landed;
+        for (const AccessibleEvent &event : listener.events()) {
+            if (event.detail1 == 1)
+                landed = event;
+        }
+        ASSERT_TRUE(landed.has_value()) << "nothing told of the keys landing\n" << listener.describe().toStdString();
+        const QString selected = bar->tabText(bar->currentIndex()).remove(QLatin1Char('&'));
+        EXPECT_EQ(landed->role.toStdString(), "page tab") << listener.describe().toStdString();
+        EXPECT_EQ(landed->name.toStdString(), selected.toStdString());
+        EXPECT_TRUE(landed->selected);
+    }
 }
 
 // A saved skill's Publish to GitHub over the main window, a fake `gh` on PATH.
