@@ -975,11 +975,13 @@
         // A frame put in by script: the engine tells of it at once, before the
         // script's next line; one the parser puts in, before its next script.
         // A document's mutation events reach its window first, in the capture
-        // phase: heard there, before any listener of the page's (this runs
-        // before the page's first script), so no page code can take the new
-        // realm before it is opened.
+        // phase: this script's own document is heard there, before any
+        // listener of the page's (this runs before the page's first script),
+        // so no page code can take the new realm before it is opened. (A
+        // frame's first window is kept by the document loaded next: it is
+        // heard on its document, which goes with it.)
         try {
-            var heardOn = target === realm.document ? realm : target;
+            var heardOn = target === realm.document && realm === window ? realm : target;
             apply(addListener, heardOn, ['DOMNodeInserted', function (event) {
                 var placed = apply(targetOf, event, []);
                 makeEmbeddedFrames(placed);
