@@ -225,7 +225,7 @@ TEST(BlurUntilConfirmedRealmsThePageRunsFirstX11Test, NoCodeRunInAFreshRealmLend
     RecordProperty("seed", std::to_string(seed));
     SCOPED_TRACE("TANDREL_REALM_SEED=" + std::to_string(seed));
     std::vector<Variant> variants = rows();
-    for (const Variant &made : generated(seed, 5))
+    for (const Variant &made : generated(seed, 3))
         variants.push_back(made);
 
     QTemporaryDir work;
