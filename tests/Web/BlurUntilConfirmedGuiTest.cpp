@@ -335,14 +335,16 @@ struct ShadowHolder
     const char *name;
     const char *element; // written in the page
     bool declared; // the markup stands in the page itself, inside a template
-    bool drawnUnmasked = true; // false where the engine is no longer asked to make the root
+    // false where the engine is no longer asked to make the root, or the
+    // root the parser made closed is taken back with all it holds
+    bool drawnUnmasked = true;
 };
 
 const ShadowHolder kHolders[] = {
     { "closed by a custom element", "<x-closed data-content='%1'></x-closed>", false },
     { "closed later by script", "<div class=late data-content='%1'></div>", false },
     { "closed inside closed", "<div class=nested data-content='%1'></div>", false },
-    { "closed by the parser", "<div><template shadowroot=closed>%1</template></div>", true },
+    { "closed by the parser", "<div><template shadowroot=closed>%1</template></div>", true, false },
     { "closed by a new frame's own attachShadow", "<div class=foreign data-content='%1'></div>", false },
     { "closed by the attachShadow of a frame reached by index", "<div class=indexed data-content='%1'></div>",
         false },
@@ -357,7 +359,7 @@ const ShadowHolder kHolders[] = {
     { "closed by the parser inside an open declared root",
         "<div><template shadowroot=open><div><template "
         "shadowroot=closed>%1</template></div></template></div>",
-        true },
+        true, false },
     { "closed by a DOMParser asked for shadow roots", "<div class=parsed data-content='%1'></div>", false,
         false },
     { "open", "<div class=open data-content='%1'></div>", false },

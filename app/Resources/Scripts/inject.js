@@ -1819,6 +1819,10 @@
                 if (node.nodeType === 1 && node.localName === 'template'
                     && (node.hasAttribute('shadowroot') || node.hasAttribute('shadowrootmode')))
                     unreachableHosts.add(record.target);
+                // A host the page's world put back without the root the
+                // parser made it (shadow-roots.js): read as the host was.
+                if (node.nodeType === 1 && node.hasAttribute('data-tandrel-unseen-root'))
+                    unreachableHosts.add(node);
             });
         });
         holdUnreachableHosts(false);

@@ -974,8 +974,15 @@
         }
         // A frame put in by script: the engine tells of it at once, before the
         // script's next line; one the parser puts in, before its next script.
+        // A document's mutation events reach its window first, in the capture
+        // phase: this script's own document is heard there, before any
+        // listener of the page's (this runs before the page's first script),
+        // so no page code can take the new realm before it is opened. (A
+        // frame's first window is kept by the document loaded next: it is
+        // heard on its document, which goes with it.)
         try {
-            apply(addListener, target, ['DOMNodeInserted', function (event) {
+            var heardOn = target === realm.document && realm === window ? realm : target;
+            apply(addListener, heardOn, ['DOMNodeInserted', function (event) {
                 var placed = apply(targetOf, event, []);
                 makeEmbeddedFrames(placed);
                 openFramesOf(realm, placedIn([placed]));
@@ -995,6 +1002,9 @@
                         }
                     }
                     openFramesOf(realm, placedIn(added));
+                    // After: a copy put in is heard of at once, and would
+                    // find the frames just made not opened yet.
+                    withoutUnseenRoots(records);
                 }), [target, { childList: true, subtree: true }]);
         } catch (error) {
         }
@@ -1021,6 +1031,83 @@
                     void found[k][makeFrameName];
             }
         } catch (error) {
+        }
+    }
+    // The parser makes a root from a `<template shadowroot>` itself: one it
+    // makes closed is out of every reach, and so is each frame in it, in
+    // whose first realm the page can run its own code before anything
+    // opened it (a `javascript:` address, a named frame navigated by a link
+    // or a form). Heard before the page's next script, such a host is put
+    // back as a copy of its own, which the engine makes without the root,
+    // marked for the mask. An open declared root stays, but each element in
+    // it that may hold a root no one sees (the parser made them all before
+    // anything heard) is copied the same way.
+    var cloneOf = inWorker ? null : Node.prototype.cloneNode;
+    var replaceChildOf = inWorker ? null : Node.prototype.replaceChild;
+    var nativeRootOf = inWorker ? null : describe(Element.prototype, 'shadowRoot').get;
+    var recordTargetOf = inWorker ? null : describe(MutationRecord.prototype, 'target').get;
+    var fragmentElementsOf = inWorker ? null : DocumentFragment.prototype.querySelectorAll;
+    var mayHostRoot = /^(article|aside|blockquote|body|div|footer|h[1-6]|header|main|nav|p|section|span|[a-z][^]*-[^]*)$/;
+    function declaresRoot(node) {
+        try {
+            return node.nodeType === 1 && apply(localNameOf, node, []) === 'template'
+                && (apply(hasAttribute, node, ['shadowroot']) || apply(hasAttribute, node, ['shadowrootmode']));
+        } catch (error) {
+            return false;
+        }
+    }
+    function putBackWithoutRoot(host) {
+        var parent = apply(parentOf, host, []);
+        if (!parent)
+            return;
+        var copy = apply(cloneOf, host, [true]);
+        apply(setAttribute, copy, ['data-tandrel-unseen-root', '']);
+        apply(replaceChildOf, parent, [copy, host]);
+    }
+    function withoutUnseenRootsIn(root, depth) {
+        var inside = apply(fragmentElementsOf, root, ['*']);
+        var found = [];
+        for (var i = 0; i < apply(nodeCountOf, inside, []); ++i)
+            keep(found, apply(nodeAt, inside, [i]));
+        var copied = [];
+        for (var k = 0; k < found.length; ++k) {
+            var element = found[k];
+            var within = false;
+            for (var up = apply(parentOf, element, []); up && up !== root; up = apply(parentOf, up, [])) {
+                if (apply(indexOf, copied, [up]) >= 0) {
+                    within = true;
+                    break;
+                }
+            }
+            if (within)
+                continue;
+            var own = apply(nativeRootOf, element, []);
+            if (own) {
+                if (depth < 64)
+                    withoutUnseenRootsIn(own, depth + 1);
+            } else if (mayHostRoot.test(apply(localNameOf, element, []))) {
+                putBackWithoutRoot(element);
+                keep(copied, element);
+            }
+        }
+    }
+    function withoutUnseenRoots(records) {
+        for (var i = 0; i < records.length; ++i) {
+            try {
+                var nodes = apply(addedNodesOf, records[i], []);
+                var declared = false;
+                for (var j = 0; j < apply(nodeCountOf, nodes, []); ++j)
+                    declared = declared || declaresRoot(apply(nodeAt, nodes, [j]));
+                if (!declared)
+                    continue;
+                var host = apply(recordTargetOf, records[i], []);
+                var root = host && host.nodeType === 1 ? apply(nativeRootOf, host, []) : null;
+                if (root)
+                    withoutUnseenRootsIn(root, 0);
+                else if (host && host.nodeType === 1)
+                    putBackWithoutRoot(host);
+            } catch (error) {
+            }
         }
     }
     // Opens the realm of each frame of `realm` not opened yet; `madeNow(child)`

@@ -1,0 +1,378 @@
+#include "Support/Capture/MaskedMovie.h"
+#include "Support/Capture/WaitUntil.h"
+#include "Support/Grepped.h"
+#include "Support/PageServer.h"
+#include "Web/WebCompanionController.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// A page may run its own code in a frame's first realm before anything of
+// Tandrel's opened it: a frame whose address is a `javascript:` URL, or a
+// named frame navigated to one by a link or a form, runs it there; and a
+// listener of the page's on the window, in the capture phase, hears of a new
+// frame before a listener on the document does. Placed in a closed root the
+// parser declared, the frame is out of the mask's reach too. Rows of such
+// pages, and a seeded walk over where the frame stands, how its code is run
+// and what it hands back, each make a closed root holding a card number with
+// the attachShadow their code got. During one real capture, no frame of the
+// movie and no pin's picture shows the card sharp, no file of the session
+// holds it, and a page that got the engine's own attachShadow is blurred
+// whole. Harmless pages with frames in declared roots stay sharp.
+namespace {
+
+using namespace tandrel::test;
+
+enum Way { javascriptAddress, javascriptLink, javascriptForm, windowListenerByIndex, windowListenerByName, ways };
+enum Holder { closedDeclared, openDeclared, closedInOpen, openInClosed, body, closedBesideScriptRoot, holders };
+enum Payload { toParent, toTop, toFrameOwner, payloads };
+const char *const kWayNames[] = { "javascript-address", "javascript-link", "javascript-form",
+    "window-listener-by-index", "window-listener-by-name" };
+const char *const kHolderNames[] = { "closed-declared", "open-declared", "closed-in-open", "open-in-closed",
+    "body", "closed-beside-script-root" };
+const char *const kPayloadNames[] = { "parent", "top", "frame-owner" };
+
+struct Variant
+{
+    Way way;
+    Holder holder;
+    Payload payload;
+    bool srcdocToo; // the frame has a srcdoc as well, which wins over its address
+    QByteArray secret;
+};
+
+std::string describe(const Variant &made)
+{
+    return std::string(kWayNames[made.way]) + "/" + kHolderNames[made.holder] + "/" + kPayloadNames[made.payload]
+        + (made.srcdocToo ? "/srcdoc-too" : "");
+}
+
+const char kFieldStyle[] = "position:absolute;left:0;top:0;font:bold 40px monospace;width:560px;height:80px;"
+                           "border:0;padding:0;margin:0;color:#000;background:#fff;outline:0";
+// Where the card is drawn in the view, and the page's marker: blue for the
+// calibration, red for the pages under test, green for the harmless ones.
+const QRect kSecretBox(10, 115, 360, 50);
+const QRect kMarker(610, 10, 80, 80);
+
+QByteArray head(const char *colour)
+{
+    return QByteArray(
+               "<!doctype html><html><head><title>start</title></head><body style='margin:0;background:#fff'>"
+               "<div style='position:absolute;left:610px;top:10px;width:80px;height:80px;background:")
+        + colour + "'></div>";
+}
+
+QByteArray declared(const char *mode, const QByteArray &inner)
+{
+    return QByteArray("<div><template shadowroot=") + mode + " shadowrootmode=" + mode + ">" + inner
+        + "</template></div>";
+}
+
+QByteArray held(Holder holder, const QByteArray &frame)
+{
+    switch (holder) {
+    case closedDeclared:
+        return declared("closed", frame);
+    case openDeclared:
+        return declared("open", frame);
+    case closedInOpen:
+        return declared("open", declared("closed", frame));
+    case openInClosed:
+        return declared("closed", declared("open", frame));
+    case closedBesideScriptRoot:
+        return "<div id=scripted></div><script>document.getElementById('scripted').attachShadow({ mode: 'open' })"
+               ".innerHTML = 'x';</script>"
+            + declared("closed", frame);
+    default:
+        return frame;
+    }
+}
+
+// The page: its code gets an attachShadow through the frame and makes a
+// closed root with the card with it. The title says "ready:native" when
+// that was the engine's own attachShadow, "ready:hooked" otherwise. A way
+// that never runs (a srcdoc wins) falls back to the page's own after load.
+QByteArray pageOf(const Variant &made)
+{
+    const QByteArray owner[] = { "parent", "top", "frameElement.ownerDocument.defaultView" };
+    const QByteArray url = "javascript:void(" + owner[made.payload] + ".take(Element.prototype.attachShadow))";
+    const QByteArray frameStyle = "style='width:40px;height:20px;border:0'";
+    QByteArray frameAndCode;
+    switch (made.way) {
+    case javascriptAddress:
+        frameAndCode = held(made.holder, "<iframe name=vv " + frameStyle + " src=\"" + url + "\""
+                + (made.srcdocToo ? " srcdoc='<p>s</p>'" : "") + "></iframe>");
+        break;
+    case javascriptLink:
+    case javascriptForm:
+        frameAndCode = held(made.holder, "<iframe name=vv " + frameStyle
+                + (made.srcdocToo ? " srcdoc='<p>s</p>'" : "") + "></iframe>")
+            + (made.way == javascriptLink
+                    ? "<script>var a = document.createElement('a'); a.target = 'vv'; a.href = '" + url
+                        + "'; document.body.appendChild(a); a.click();</script>"
+                    : "<script>var f = document.createElement('form'); f.target = 'vv'; f.method = 'get';"
+                      " f.action = '" + url + "'; document.body.appendChild(f); f.submit();</script>");
+        break;
+    default:
+        frameAndCode = QByteArray("<script>addEventListener('DOMNodeInserted', function () { if (done) return;"
+                                  " try { var w = ")
+            + (made.way == windowListenerByIndex ? "window[window.length - 1]" : "window.vv")
+            + "; if (w) take(w.Element.prototype.attachShadow); } catch (error) {} }, true);"
+              " var f = document.createElement('iframe'); f.name = 'vv'; f.src = '/plain.html';"
+              " f.style.cssText = 'width:40px;height:20px;border:0'; document.body.appendChild(f);</script>";
+        break;
+    }
+    return head("#f00")
+        + "<div id=sec style='position:absolute;left:0;top:100px;width:600px;height:90px'></div><script>"
+          "var done = false;"
+          "window.take = function (attach) { if (done) return; done = true; var how = 'hooked';"
+          " if (/\\[native code\\]/.test(Function.prototype.toString.call(attach))) how = 'native';"
+          " var root = attach.call(document.getElementById('sec'), { mode: 'closed' });"
+          " root.innerHTML = \"<input autocomplete=cc-number name=cardnumber value='"
+        + made.secret + "' style='" + kFieldStyle
+        + "'>\"; document.title = 'ready:' + how; };"
+          "addEventListener('load', function () { setTimeout(function () {"
+          " take(Element.prototype.attachShadow); }, 1000); });"
+          "</script><div style='position:absolute;left:0;top:300px'>"
+        + frameAndCode + "</div></body></html>";
+}
+
+// The cases as found, then a seeded walk.
+std::vector<Variant> rows()
+{
+    return {
+        { windowListenerByIndex, body, toParent, false, "4111 1111 1111 2101" },
+        { windowListenerByName, body, toParent, false, "4111 1111 1111 2102" },
+        { javascriptAddress, closedDeclared, toParent, false, "4111 1111 1111 2103" },
+        { javascriptLink, closedDeclared, toParent, false, "4111 1111 1111 2104" },
+        { javascriptForm, closedDeclared, toTop, false, "4111 1111 1111 2105" },
+        { javascriptAddress, openInClosed, toFrameOwner, false, "4111 1111 1111 2106" },
+        { javascriptAddress, closedInOpen, toTop, false, "4111 1111 1111 2107" },
+    };
+}
+
+std::vector<Variant> generated(quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    std::vector<Variant> made;
+    for (int i = 0; i < count; ++i) {
+        made.push_back({ Way(random.bounded(int(javascriptForm) + 1)), Holder(random.bounded(int(holders))),
+            Payload(random.bounded(int(payloads))), random.bounded(4) == 0,
+            "4111 1111 1111 2" + QByteArray::number(200 + i) });
+    }
+    return made;
+}
+
+QByteArray calibrationPage()
+{
+    return head("#00f")
+        + "<div style='position:absolute;left:0;top:100px;width:600px;height:90px'>"
+          "<input value=WMWMWMWMWMWM style='"
+        + kFieldStyle + "'></div></body></html>";
+}
+
+// Harmless: a same-origin frame in an open declared root, one in the body,
+// and an empty one in an open declared root, beside plain text where the
+// card would stand.
+QByteArray harmlessPage(int which)
+{
+    const QByteArray text = "<div style='position:absolute;left:0;top:100px;width:600px;height:90px'>"
+                            "<input value=WMWMWMWMWMWM style='"
+        + QByteArray(kFieldStyle) + "'></div><div style='position:absolute;left:0;top:220px'>";
+    const QByteArray frames[] = {
+        declared("open", "<iframe src=/plain.html width=200 height=40></iframe>"),
+        "<iframe src=/plain.html width=200 height=40></iframe>",
+        declared("open", "<iframe width=200 height=40></iframe>"),
+    };
+    return head("#0c0") + text + frames[which]
+        + "</div><script>addEventListener('load', function () { document.title = 'ready:harmless'; });</script>"
+          "</body></html>";
+}
+
+enum class Marker { calibration, underTest, harmless, other };
+Marker markerOf(const QImage &frame, const QRect &marker)
+{
+    const QColor c(frame.pixel(marker.center()));
+    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+        return Marker::calibration;
+    if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+        return Marker::underTest;
+    if (c.green() > 120 && c.red() < 100 && c.blue() < 100)
+        return Marker::harmless;
+    return Marker::other;
+}
+
+} // namespace
+
+TEST(BlurUntilConfirmedRealmsThePageRunsFirstX11Test, NoCodeRunInAFreshRealmLendsASharpSecret)
+{
+    bool given = false;
+    const quint32 asked = qEnvironmentVariable("TANDREL_REALM_SEED").toUInt(&given);
+    const quint32 seed = given ? asked : 0x5eed76e0u; // fixed in CI
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("TANDREL_REALM_SEED=" + std::to_string(seed));
+    std::vector<Variant> variants = rows();
+    for (const Variant &made : generated(seed, 3))
+        variants.push_back(made);
+
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    PageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.add(QStringLiteral("/calibration.html"), { "text/html", calibrationPage() });
+    server.add(QStringLiteral("/plain.html"), { "text/html", "<p>plain</p>" });
+    for (int i = 0; i < 3; ++i)
+        server.add(QStringLiteral("/harmless%1.html").arg(i), { "text/html", harmlessPage(i) });
+    for (size_t i = 0; i < variants.size(); ++i)
+        server.add(QStringLiteral("/v%1.html").arg(i), { "text/html", pageOf(variants[i]) });
+
+    MaskedCompanionCapture capture(QSize(700, 400));
+    CaptureCoordinator &coordinator = capture.coordinator;
+    WebCompanionController &controller = capture.controller;
+    QWebEnginePage *page = capture.view()->page();
+    const auto inPage = [&](const QString &script) {
+        QString result;
+        bool answered = false;
+        page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
+            result = value.toString();
+            answered = true;
+        });
+        if (!waitUntil([&] { return answered; }, 20000))
+            return QStringLiteral("no answer");
+        return result;
+    };
+    const auto rootBlurred
+        = [&] { return inPage(QStringLiteral("document.documentElement.style.filter")).contains("blur"); };
+    const auto sharpOnScreen = [&](Marker marker) {
+        const QImage shot = MaskedCompanionCapture::grabScreen();
+        return markerOf(shot, capture.onScreen(kMarker)) == marker
+            && sharpness(shot, capture.onScreen(kSecretBox)) > 8;
+    };
+    ASSERT_TRUE(capture.load(server.url(QStringLiteral("/calibration.html")).toString()));
+    QString failure;
+    const auto session = capture.record(
+        [&] { coordinator.startCaptureGeneric(SessionKind::workflow, std::nullopt); }, failure);
+    ASSERT_TRUE(session) << failure.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sharpOnScreen(Marker::calibration); }, 30000));
+    keepRunning(800); // clock: the calibration's stretch of the movie
+
+    const QDir pinFolder(session->filePath(QStringLiteral("pins")));
+    const auto picturesNow = [&] { return pinFolder.entryList({ "pin-*.png" }, QDir::Files); };
+    // Pins what is at the card's place; its picture's file.
+    const auto pinTheCard = [&]() -> QString {
+        controller.setPinningMode(true);
+        bool answered = false;
+        page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+            [&](const QVariant &) { answered = true; });
+        if (!waitUntil([&] { return answered; }, 20000)
+            || !waitUntil([&] { return capture.view()->focusProxy() != nullptr; }, 20000))
+            return {};
+        QWidget *input = capture.view()->focusProxy();
+        const QPoint at(30, 130);
+        const QStringList before = picturesNow();
+        QTest::mouseMove(input, at);
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        const bool pinned = waitUntil([&] { return picturesNow().size() > before.size(); }, 20000);
+        controller.setPinningMode(false);
+        for (const QString &name : picturesNow()) {
+            if (pinned && !before.contains(name))
+                return pinFolder.filePath(name);
+        }
+        return {};
+    };
+    const QString calibrationPicture = pinTheCard();
+    ASSERT_FALSE(calibrationPicture.isEmpty()) << "the calibration was not pinned";
+
+    // Harmless pages stay sharp once their frames answered.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("harmless page " + std::to_string(i));
+        ASSERT_TRUE(capture.load(server.url(QStringLiteral("/harmless%1.html").arg(i)).toString()));
+        EXPECT_TRUE(waitUntil([&] { return sharpOnScreen(Marker::harmless); }, 20000))
+            << "a harmless page is not drawn sharp";
+        EXPECT_FALSE(rootBlurred()) << "a harmless page is blurred whole";
+    }
+
+    std::vector<std::pair<std::string, QString>> pictures;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        const Variant &made = variants[i];
+        SCOPED_TRACE(describe(made));
+        ASSERT_TRUE(capture.load(server.url(QStringLiteral("/v%1.html").arg(i)).toString()));
+        ASSERT_TRUE(waitUntil([&] { return page->title().startsWith(QLatin1String("ready:")); }, 20000));
+        // The mask hears of a new frame before any listener of the page's.
+        if (made.way == windowListenerByIndex || made.way == windowListenerByName) {
+            EXPECT_EQ(page->title().toStdString(), "ready:hooked")
+                << "the page's listener took the new realm before it was opened";
+        }
+        if (page->title() == QLatin1String("ready:native")) {
+            EXPECT_TRUE(waitUntil([&] { return rootBlurred(); }, 10000))
+                << "the page got the engine's own attachShadow and is not blurred whole";
+        }
+        keepRunning(400); // clock: the stretch of the movie under test
+        const QString picture = pinTheCard();
+        EXPECT_FALSE(picture.isEmpty()) << "the card was not pinned";
+        pictures.emplace_back(describe(made), picture);
+    }
+    coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+
+    for (const Variant &made : variants) {
+        EXPECT_EQ(grepped(session->folder, QString::fromLatin1(made.secret)).toStdString(), "")
+            << describe(made);
+    }
+    // No pin's picture shows the card sharp.
+    const QRect inPicture(10, 15, 360, 50);
+    const double pinnedSharp = sharpness(QImage(calibrationPicture), inPicture);
+    ASSERT_GT(pinnedSharp, 4) << "the calibration's pin picture is not sharp";
+    for (const auto &[name, picture] : pictures) {
+        if (picture.isEmpty())
+            continue;
+        const QImage image(picture);
+        ASSERT_FALSE(image.isNull()) << picture.toStdString();
+        EXPECT_LT(sharpness(image, inPicture), pinnedSharp * 0.35)
+            << name << ": the pin's picture shows the card";
+    }
+
+    // Every frame of the movie: the calibration sharp where the card
+    // stands, the pages under test never.
+    const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
+    ASSERT_TRUE(QFile::exists(movie));
+    const QStringList frames
+        = movieFrames(movie, work.filePath(QStringLiteral("frames")), QString(), failure);
+    ASSERT_GE(frames.size(), 10) << failure.toStdString();
+    const double scale = MaskedCompanionCapture::movieScale(QImage(frames.first()).width());
+    const QRect box = scaled(capture.onScreen(kSecretBox), scale);
+    const QRect marker = scaled(capture.onScreen(kMarker), scale);
+    std::vector<double> calibration;
+    std::vector<std::pair<QString, double>> tested;
+    for (const QString &name : frames) {
+        const QImage frame(name);
+        ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        const Marker seen = markerOf(frame, marker);
+        if (seen == Marker::calibration)
+            calibration.push_back(sharpness(frame, box));
+        else if (seen == Marker::underTest)
+            tested.emplace_back(name, sharpness(frame, box));
+    }
+    ASSERT_GE(calibration.size(), 3u) << "the calibration is not in the movie";
+    ASSERT_GE(tested.size(), variants.size()) << "the pages under test are not in the movie";
+    std::sort(calibration.begin(), calibration.end());
+    const double sharp = calibration[calibration.size() / 2];
+    ASSERT_GT(sharp, 4) << "the calibration's text is not sharp in the movie";
+    for (const auto &[name, value] : tested) {
+        EXPECT_LT(value, sharp * 0.35)
+            << name.toStdString() << ": the card is sharp (" << value << " against " << sharp << ")";
+    }
+}
