@@ -4,7 +4,7 @@
 #include "Core/TandrelLog.h"
 #include "Platform/DeviceReadStop.h"
 #include "Platform/PulseCaptureTimes.h"
-#include "Platform/SoundClockPlacement.h"
+#include "Platform/SoundBufferPlacement.h"
 #include "Platform/WallClockTrack.h"
 
 #include <QDateTime>
@@ -17,7 +17,6 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -151,14 +150,8 @@ int64_t PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &rece
     WallClockTrack track(H264MovieWriter::audioSampleRate, timingJitterUs);
     int64_t nextSample = -1;
     PulseCaptureTimes serverTimes(parameters->sample_rate);
-    SoundClockPlacement placement(parameters->sample_rate, timingJitterUs);
-    // The buffers read and not yet placed, in order: each waits until the
-    // buffers after it tell where it was taken.
-    std::deque<Ffmpeg::Packet> waiting;
-    // Sound handed over for moments from the end on, left out.
-    int64_t pastEndSamples = 0;
-    // Where the last buffer placed ended, before the track opens too.
-    int64_t placedEndUs = 0;
+    bool byArrivalTold = false;
+    const SoundBufferPlacement placement(timingJitterUs);
 
     auto emitFrames = [&](bool final) {
         while (av_audio_fifo_size(fifo.get()) >= frameSize || (final && av_audio_fifo_size(fifo.get()) > 0)) {
@@ -192,12 +185,12 @@ int64_t PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &rece
         }
     };
     // What the stream received, told with the moments its samples stand for.
-    auto heard = [&](const AVPacket *buffer, int skippedSamples, int64_t fromUs, int64_t untilUs) {
+    auto heard = [&](int64_t fromUs, int64_t untilUs, int skippedSamples = 0) {
         const ptrdiff_t skippedBytes = ptrdiff_t(skippedSamples) * bytesPerFrame;
-        if (skippedBytes >= buffer->size)
+        if (skippedBytes >= packet->size)
             return;
         if (format)
-            received.heard(buffer->data + skippedBytes, size_t(buffer->size - skippedBytes), *format, fromUs, untilUs);
+            received.heard(packet->data + skippedBytes, size_t(packet->size - skippedBytes), *format, fromUs, untilUs);
         else
             received.heardUnread(fromUs, untilUs);
     };
@@ -207,79 +200,9 @@ int64_t PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &rece
         nextSample = 0;
         track.openAt(origin);
     };
-    // Places the oldest buffer waiting, where the source's clock puts it: its
-    // sound before the track's start is only heard, and its sound from the
-    // end on is left out. Whether it reached the end.
-    auto placeNext = [&](int64_t nowUs) {
-        const Ffmpeg::Packet buffer = std::move(waiting.front());
-        waiting.pop_front();
-        const int packetSamples = buffer->size / bytesPerFrame;
-        const int64_t lengthUs = av_rescale(packetSamples, 1000000, parameters->sample_rate);
-        const int64_t origin = originUs.load();
-        const int64_t end = endUs.load();
-        const int64_t startUs = placement.placeNext(nextSample >= 0 ? track.endUs() : placedEndUs);
-        placedEndUs = startUs + lengthUs;
-        if (end != 0 && startUs >= end) {
-            pastEndSamples += packetSamples;
-            return true;
-        }
-        if (origin == 0 || startUs + lengthUs <= origin) {
-            // Not the track's, but what the stream received then.
-            heard(buffer.get(), 0, startUs, startUs + lengthUs);
-            return false;
-        }
-        openTrack(origin);
-        // Going on from the track's end adds no silence and moves nothing.
-        if (startUs > track.endUs())
-            fillSilence(track.silenceUntil(startUs, nowUs));
-        // The head taken before the track's start is not the track's.
-        const int skipped = static_cast<int>(std::clamp<int64_t>(
-            av_rescale(track.endUs() - startUs, parameters->sample_rate, 1000000), 0, packetSamples));
-        int inSamples = packetSamples - skipped;
-        const int64_t placedUs = track.endUs();
-        const bool reachesEnd
-            = end != 0 && placedUs + av_rescale(inSamples, 1000000, parameters->sample_rate) > end;
-        if (reachesEnd) {
-            const int kept = static_cast<int>(
-                std::clamp<int64_t>(av_rescale(end - placedUs, parameters->sample_rate, 1000000), 0, inSamples));
-            pastEndSamples += inSamples - kept;
-            inSamples = kept;
-        }
-        const uint8_t *in[] = { buffer->data + ptrdiff_t(skipped) * bytesPerFrame };
-        int written = 0;
-        const int room = swr_get_out_samples(m_resampler.get(), inSamples);
-        av_frame_unref(converted.get());
-        converted->nb_samples = room;
-        converted->format = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&converted->ch_layout, H264MovieWriter::audioChannels);
-        if (inSamples > 0 && room > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
-            const int made = swr_convert(m_resampler.get(), converted->data, room, in, inSamples);
-            if (made > 0)
-                written = std::max(0, av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(converted->data), made));
-            track.wrote(written);
-        }
-        // Judged where the track holds it: a buffer held back by the server
-        // and delivered late is heard at its place, never at its arrival.
-        heard(buffer.get(), skipped, track.endUs() - track.durationUs(written), track.endUs());
-        emitFrames(false);
-        return reachesEnd;
-    };
-    // Places what is ready (all of it once the stream ends); whether the end was reached.
-    bool endReached = false;
-    auto placeReady = [&](bool all, int64_t nowUs) {
-        while (placement.ready(all)) {
-            if (endReached) {
-                placement.placeNext(placedEndUs);
-                pastEndSamples += waiting.front()->size / bytesPerFrame;
-                waiting.pop_front();
-            } else {
-                endReached = placeNext(nowUs);
-            }
-        }
-    };
 
     stopReadingWhen(m_input.get(), stopRequested);
-    while (!stopRequested.load() && !endReached) {
+    while (!stopRequested.load()) {
         const int64_t askedUs = av_gettime();
         const int status = av_read_frame(m_input.get(), packet.get());
         const int64_t arrivedUs = av_gettime();
@@ -295,19 +218,65 @@ int64_t PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &rece
         const int packetSamples = packet->size / bytesPerFrame;
         const std::optional<int64_t> serverUs = serverTimes.captured(
             packet->pts == AV_NOPTS_VALUE ? std::nullopt : std::optional<int64_t>(packet->pts), packetSamples, arrivedUs);
-        const int64_t lengthUs = av_rescale(packetSamples, 1000000, parameters->sample_rate);
-        placement.add({ askedUs, arrivedUs, packetSamples, serverUs });
-        Ffmpeg::Packet held(av_packet_alloc());
-        av_packet_move_ref(held.get(), packet.get());
-        waiting.push_back(std::move(held));
-        placeReady(false, arrivedUs);
-        // Once the stream hands over a whole buffer after the end, what it
-        // hands later is not waited for.
+        const int64_t capturedUs
+            = serverUs ? *serverUs : arrivedUs - av_rescale(packetSamples, 1000000, parameters->sample_rate);
+        // Sound heard after the capture's stop is not the capture's.
         const int64_t end = endUs.load();
-        if (end != 0 && arrivedUs - lengthUs >= end)
+        if (end != 0 && capturedUs >= end) {
+            av_packet_unref(packet.get());
+            break;
+        }
+        const int64_t origin = originUs.load();
+        if (origin == 0 || capturedUs < origin) {
+            // Not the track's, but what the stream received then.
+            heard(capturedUs, capturedUs + av_rescale(packetSamples, 1000000, parameters->sample_rate));
+            av_packet_unref(packet.get());
+            continue;
+        }
+        int inSamples = packetSamples;
+        const int64_t lengthUs = av_rescale(inSamples, 1000000, parameters->sample_rate);
+        // The first sound where the server says it was captured; the rest by
+        // the stream's sample count, resynced to the wall clock.
+        if (!serverUs && !std::exchange(byArrivalTold, true))
+            TandrelLog::line(QStringLiteral("the screen movie's sound: the sound server gave no capture time for "
+                                            "a buffer; such buffers are placed by their sample count"));
+        const SoundBufferPlacement::Placed placed = nextSample < 0
+            ? SoundBufferPlacement::Placed { capturedUs, 0 }
+            : placement.place({ askedUs, arrivedUs, lengthUs, serverUs }, track.endUs());
+        openTrack(origin);
+        // Going on from the track's end adds no silence and moves nothing.
+        if (placed.startUs > track.endUs())
+            fillSilence(track.silenceBefore(placed.startUs, arrivedUs));
+        // The head whose place the track already holds is dropped.
+        const int skipped = static_cast<int>(
+            std::min<int64_t>(inSamples, av_rescale(placed.droppedUs, parameters->sample_rate, 1000000)));
+        inSamples -= skipped;
+        // The end is where the track stands, as every sample is.
+        const int64_t placedUs = track.endUs();
+        const bool reachesEnd = end != 0 && placedUs + lengthUs - placed.droppedUs > end;
+        if (reachesEnd)
+            inSamples = static_cast<int>(std::max<int64_t>(0, av_rescale(end - placedUs, parameters->sample_rate, 1000000)));
+        const uint8_t *in[] = { packet->data + ptrdiff_t(skipped) * bytesPerFrame };
+        int written = 0;
+        const int room = swr_get_out_samples(m_resampler.get(), inSamples);
+        av_frame_unref(converted.get());
+        converted->nb_samples = room;
+        converted->format = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&converted->ch_layout, H264MovieWriter::audioChannels);
+        if (inSamples > 0 && room > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
+            const int made = swr_convert(m_resampler.get(), converted->data, room, in, inSamples);
+            if (made > 0)
+                written = std::max(0, av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(converted->data), made));
+            track.wrote(written);
+        }
+        // Judged where the track holds it: a buffer held back by the server
+        // and delivered late is heard at its place, never at its arrival.
+        heard(track.endUs() - track.durationUs(written), track.endUs(), skipped);
+        av_packet_unref(packet.get());
+        emitFrames(false);
+        if (reachesEnd)
             break;
     }
-    placeReady(true, av_gettime());
     readUntilEnd(m_input.get());
     // Up to the capture's stop, even when the source sent nothing at the end
     // (or at all), and when the sound ended before it (a server gone, a
@@ -327,9 +296,5 @@ int64_t PulseMicrophoneCapture::run(H264MovieWriter &writer, ReceivedSound &rece
     }
     if (nextSample >= 0)
         emitFrames(true);
-    if (pastEndSamples > 0)
-        TandrelLog::line(QStringLiteral("the screen movie's sound: %1 s of sound handed over for moments after its end "
-                                        "left out")
-                             .arg(double(pastEndSamples) / parameters->sample_rate, 0, 'f', 2));
     return silentFromUs;
 }
