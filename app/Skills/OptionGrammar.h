@@ -37,6 +37,12 @@ bool knowsWrapper(QByteArrayView name);
 // The words after the wrapper's name (words[from] is its first argument), plain.
 Walk wrapper(QByteArrayView name, const QList<QByteArray> &words, qsizetype from);
 
+// For a line read a word at a time: whether the last of words (words[0] a
+// wrapper's name) is still the wrapper's own (an option, an option's value,
+// an operand before the command, text it hands a shell) rather than the
+// command it runs; unset where its grammar cannot tell (yet).
+std::optional<bool> isWrappersOwn(const QList<QByteArray> &words);
+
 // Programs that write what they read to a file an option or operand names
 // (sort -o, shuf -o, iconv -o, uniq IN OUT).
 bool isOptionWriter(QByteArrayView name);
