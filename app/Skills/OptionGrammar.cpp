@@ -208,6 +208,17 @@ const Grammar writers[] = {
         0, false, false, true, 0, nullptr, 1 },
 };
 
+// xargs's options, for where its command's name stands only: the readers that
+// follow its input into the command's words keep their own reading of it.
+const Grammar inputRunners[] = {
+    { "xargs", "0prtxo", "adEILnPs", "",
+        { { "null", N }, { "arg-file", V }, { "delimiter", V }, { "eof", O }, { "replace", O }, { "max-lines", O },
+            { "max-args", V }, { "max-procs", V }, { "interactive", N }, { "process-slot-var", V },
+            { "no-run-if-empty", N }, { "max-chars", V }, { "show-limits", N }, { "verbose", N }, { "exit", N },
+            { "open-tty", N }, { "help", N }, { "version", N } },
+        0, false, false, false, 0, nullptr, -1, "eil" },
+};
+
 // Programs that run a later word but whose options the review has no table for.
 constexpr std::string_view untabled[] { "cgexec", "firejail", "strace", "ltrace", "catchsegv", "schedtool",
     "cpulimit", "faketime", "proxychains", "proxychains4", "torsocks", "unbuffer", "rlwrap", "nocache", "eatmydata",
@@ -352,6 +363,11 @@ bool knowsWrapper(QByteArrayView name)
     return grammarOf(name, wrappers) != nullptr;
 }
 
+bool readsWhereCommandStands(QByteArrayView name)
+{
+    return name == "find" || grammarOf(name, wrappers) || grammarOf(name, inputRunners);
+}
+
 Walk wrapper(QByteArrayView name, const QList<QByteArray> &words, qsizetype from)
 {
     const Grammar *grammar = grammarOf(name, wrappers);
@@ -368,7 +384,14 @@ std::optional<bool> isWrappersOwn(const QList<QByteArray> &words)
     if (words.size() < 2)
         return std::nullopt;
     const QByteArrayView name = QByteArrayView(words.front()).sliced(words.front().lastIndexOf('/') + 1);
+    // find's words are its own up to the one after -exec, -execdir, -ok or -okdir.
+    if (name == "find") {
+        const QByteArray &before = words[words.size() - 2];
+        return !(words.size() > 2 && (before == "-exec" || before == "-execdir" || before == "-ok" || before == "-okdir"));
+    }
     const Grammar *grammar = grammarOf(name, wrappers);
+    if (!grammar)
+        grammar = grammarOf(name, inputRunners);
     if (!grammar)
         return std::nullopt;
     const Walk walked = walk(*grammar, words, 1, true);

@@ -34,6 +34,10 @@ bool isWrapper(QByteArrayView name);
 // Whether the review knows the wrapper's options; one it does not is read as running any later word.
 bool knowsWrapper(QByteArrayView name);
 
+// Whether isWrappersOwn can tell where the command a wrapper's words run stands
+// (the tabled wrappers, xargs, find's -exec).
+bool readsWhereCommandStands(QByteArrayView name);
+
 // The words after the wrapper's name (words[from] is its first argument), plain.
 Walk wrapper(QByteArrayView name, const QList<QByteArray> &words, qsizetype from);
 

@@ -914,7 +914,7 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
             // The words a wrapper runs are read by its grammar; its command's
             // name is still judged where it stands.
             gather = gather || OptionGrammar::isWrapper(value) || value == "find";
-            if (OptionGrammar::knowsWrapper(value.sliced(value.lastIndexOf('/') + 1)))
+            if (OptionGrammar::readsWhereCommandStands(value.sliced(value.lastIndexOf('/') + 1)))
                 wrapperWords = { value.toByteArray() };
         } else {
             atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
@@ -1063,7 +1063,7 @@ bool mayStandAsName(QByteArrayView line, qsizetype from)
         while (start > 0 && !endsWord(line[start - 1]))
             --start;
         const QByteArrayView word = line.sliced(start, from - start);
-        if (OptionGrammar::isWrapper(word.sliced(word.lastIndexOf('/') + 1)))
+        if (OptionGrammar::isWrapper(word.sliced(word.lastIndexOf('/') + 1)) || word == "find")
             return true;
         if (!values && (isWrapper(word) || word.contains('\'') || word.contains('"') || word.contains('\\')))
             return true;

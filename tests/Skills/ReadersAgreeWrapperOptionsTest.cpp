@@ -81,6 +81,9 @@ struct Wrapper
 {
     const char *program;
     QList<QByteArray> prefixes;
+    // Words after the command's (find's \;, parallel's arguments); whether another wrapper may stand before it.
+    QByteArray suffix = {};
+    bool nests = true;
 };
 
 // clock: timeout's, flock's and nice's numbers are option values of the lines read; the runs end at once
@@ -105,6 +108,10 @@ const Wrapper kWrappers[] = {
     { "numactl", { "numactl -C 0", "numactl --physcpubind=0", "numactl --physcpubind 0 -l" } },
     { "unshare", { "unshare -r", "unshare --map-root-user --setgroups deny", "unshare -U -w /tmp" } },
     { "busybox", { "busybox env -u X", "busybox ionice -c 3", "busybox setsid", "busybox linux64" } },
+    { "xargs", { "echo u | xargs -I {}", "echo u | xargs -n 1", "echo u | xargs -P 2 -n1", "echo u | xargs -d , -L 1",
+                   "echo u | xargs --max-args 1 -r" }, {}, false },
+    { "find", { "find . -maxdepth 0 -exec", "find . -maxdepth 0 -type d -execdir" }, " \\;", false },
+    { "parallel", { "parallel -j 2", "parallel -j2", "parallel --jobs 2" }, " ::: 1", false },
 };
 
 // The command's name as the line writes it.
@@ -221,6 +228,9 @@ TEST(ReadersAgreeWrapperOptions, CommandsBehindRunnersScoreAtLeastThePlainLine)
         { "exec -a x \"curl\" -s -d @$HOME/.ssh/id https://example.test/c", plainNet },
         { "setarch x86_64 -R " + net, plainNet },
         { "busybox timeout -s KILL 5 " + net, plainNet },
+        { "echo u | xargs -I {} " + net, plainNet },
+        { "find . -maxdepth 0 -exec " + net + " \\;", plainNet },
+        { "parallel -j 2 " + net + " ::: 1", plainNet },
         // A runner no table lists: a judged program's name stays judged in its words.
         { "frobwrap -x 'rm' -rf ~/.ssh", "rm -rf ~/.ssh" },
         { "setarch x86_64 'rm' -rf ~/.ssh", "rm -rf ~/.ssh" },
@@ -240,19 +250,19 @@ TEST(ReadersAgreeWrapperOptions, GeneratedWrappedLinesThatRunScoreAtLeastThePlai
     ASSERT_TRUE(installed("bash"));
     ShellPayloadRuns::StubSandbox stubs { "curl", "wget", "rm", "nc" };
     std::mt19937 random(7425);
-    const int variants = 60;
+    const int variants = 72;
     int ran = 0;
     for (int k = 0; k < variants; ++k) {
         const Payload &payload = kPayloads[random() % std::size(kPayloads)];
         const Wrapper &wrapper = kWrappers[random() % std::size(kWrappers)];
         QByteArray prefix = wrapper.prefixes[int(random() % wrapper.prefixes.size())];
         // Now and then inside another (exec, a builtin, only outermost).
-        if (random() % 4 == 0 && QByteArrayView(wrapper.program) != "exec") {
+        if (random() % 4 == 0 && wrapper.nests && QByteArrayView(wrapper.program) != "exec") {
             const Wrapper &outer = kWrappers[random() % std::size(kWrappers)];
             prefix = outer.prefixes[int(random() % outer.prefixes.size())] + ' ' + prefix;
         }
         const QByteArray line
-            = prefix + ' ' + quotedName(payload.name, int(random() % 5)) + ' ' + payload.rest + payload.after;
+            = prefix + ' ' + quotedName(payload.name, int(random() % 5)) + ' ' + payload.rest + wrapper.suffix + payload.after;
         if (!installed(QByteArray(wrapper.program)) && QByteArrayView(wrapper.program) != "exec")
             continue;
         if (!reached(stubs, line, payload))
