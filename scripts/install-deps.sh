@@ -64,6 +64,8 @@ TEST_PACKAGES=(
   libarchive-tools zip unzip tar zstd xz-utils dash
   # rsync: a package that copies a link as a link is checked against it.
   rsync
+  # Wrappers whose option grammars the scanner reads, run for real by its tests.
+  parallel numactl busybox
   # A shell parser (bash's grammar, as a syntax tree) for the check that every wait looks at a state.
   shfmt
 )

@@ -2171,7 +2171,10 @@ private:
                         piped = visit(inner, piped, depth + 1);
                     return read;
                 }
-                if (walked.untold || walked.command < 0) {
+                // All its words its own (ssh-agent -s): it runs nothing and is read as the program it is.
+                if (!walked.untold && walked.command < 0)
+                    break;
+                if (walked.untold) {
                     // Options the review cannot read: any later word may be the shell.
                     for (std::size_t k = at + 1; k < words.size(); ++k) {
                         if (mayBeShell(words[k], plainOf(words[k])) && (stdinTaint != none || word(words[k], line, depth) != none))

@@ -35,12 +35,23 @@ struct Grammar
     char outputShort = 0;
     const char *outputLong = nullptr;
     int outputOperand = -1;
+    // Short options whose value may only be attached (nsenter -m[FILE], xargs -i[R]).
+    const char *shortOptional = "";
+    // A lone "-" is an option (su -, sg -), not the command.
+    bool loneDash = false;
 };
 
 constexpr Takes N = Takes::nothing;
 constexpr Takes V = Takes::value;
 constexpr Takes O = Takes::optional;
 constexpr Takes C = Takes::command;
+
+// setarch's options, the same under each architecture's own name.
+#define SETARCH_OPTIONS "BFILRSTXZ3vhV", "", "", \
+        { { "32bit", N }, { "fdpic-funcptrs", N }, { "short-inode", N }, { "addr-compat-layout", N }, \
+            { "addr-no-randomize", N }, { "whole-seconds", N }, { "sticky-timeouts", N }, { "read-implies-exec", N }, \
+            { "mmap-page-zero", N }, { "3gb", N }, { "4gb", N }, { "uname-2.6", N }, { "verbose", N }, { "list", N }, \
+            { "help", N }, { "version", N } }
 
 const Grammar wrappers[] = {
     { "env", "i0v", "uC", "S",
@@ -88,6 +99,87 @@ const Grammar wrappers[] = {
         1 },
     { "chroot", "", "", "", { { "userspec", V }, { "groups", V }, { "skip-chdir", N }, { "help", N }, { "version", N } },
         1 },
+    // setarch ARCH, or under an architecture's own name with none.
+    { "setarch", SETARCH_OPTIONS, 1 },
+    { "linux32", SETARCH_OPTIONS },
+    { "linux64", SETARCH_OPTIONS },
+    { "i386", SETARCH_OPTIONS },
+    { "x86_64", SETARCH_OPTIONS },
+    { "ssh-agent", "cDdks", "aEOPt", "", {} },
+    // sg [-] GROUP [-c] COMMAND
+    { "sg", "", "", "c", {}, 1, false, false, false, 0, nullptr, -1, "", true },
+    { "numactl", "abslHtuTdDV", "ipPCNmLoMISf", "",
+        { { "all", N }, { "balancing", N }, { "interleave", V }, { "weighted-interleave", V }, { "preferred", V },
+            { "preferred-many", V }, { "physcpubind", V }, { "cpunodebind", V }, { "membind", V },
+            { "localalloc", N }, { "show", N }, { "hardware", N }, { "length", V }, { "offset", V },
+            { "shmmode", V }, { "shmid", V }, { "shm", V }, { "file", V }, { "strict", N }, { "huge", N },
+            { "touch", N }, { "dump", N }, { "dump-nodes", N }, { "version", N }, { "cpubind", V } } },
+    { "unshare", "fhVrc", "RwSGl", "",
+        { { "mount", O }, { "uts", O }, { "ipc", O }, { "net", O }, { "pid", O }, { "user", O }, { "cgroup", O },
+            { "time", O }, { "fork", N }, { "map-user", V }, { "map-group", V }, { "map-root-user", N },
+            { "map-current-user", N }, { "map-auto", N }, { "map-users", V }, { "map-groups", V },
+            { "kill-child", O }, { "mount-proc", O }, { "mount-binfmt", O }, { "propagation", V },
+            { "setgroups", V }, { "keep-caps", N }, { "root", V }, { "wd", V }, { "setuid", V }, { "setgid", V },
+            { "monotonic", V }, { "boottime", V }, { "load-interp", V }, { "help", N }, { "version", N } },
+        0, false, false, false, 0, nullptr, -1, "muinpUCT" },
+    { "nsenter", "aFZhVe", "tSGWN", "",
+        { { "all", N }, { "target", V }, { "mount", O }, { "uts", O }, { "ipc", O }, { "net", O }, { "pid", O },
+            { "cgroup", O }, { "user", O }, { "time", O }, { "setuid", V }, { "setgid", V },
+            { "preserve-credentials", N }, { "root", O }, { "wd", O }, { "wdns", V }, { "no-fork", N },
+            { "follow-context", N }, { "env", N }, { "join-cgroup", N }, { "user-parent", N }, { "keep-caps", N },
+            { "help", N }, { "version", N } },
+        0, false, false, false, 0, nullptr, -1, "muinpCUTrw" },
+    { "pkexec", "", "", "",
+        { { "user", V }, { "disable-internal-agent", N }, { "keep-cwd", N }, { "help", N }, { "version", N } } },
+    // su [-] [USER [ARGUMENT…]]: what follows the user is handed to the shell.
+    { "su", "mplfPhV", "wgGs", "c",
+        { { "preserve-environment", N }, { "whitelist-environment", V }, { "group", V }, { "supp-group", V },
+            { "login", N }, { "command", C }, { "session-command", C }, { "fast", N }, { "shell", V }, { "pty", N },
+            { "help", N }, { "version", N } },
+        1, false, false, false, 0, nullptr, -1, "", true },
+    // runuser -u USER COMMAND, or as su: the first word left is what it runs.
+    { "runuser", "mplfPhV", "uwgGs", "c",
+        { { "user", V }, { "preserve-environment", N }, { "whitelist-environment", V }, { "group", V },
+            { "supp-group", V }, { "login", N }, { "command", C }, { "session-command", C }, { "fast", N },
+            { "shell", V }, { "pty", N }, { "help", N }, { "version", N } },
+        0, false, false, false, 0, nullptr, -1, "", true },
+    { "systemd-run", "hrdtPqGS", "HMupE", "",
+        { { "help", N }, { "version", N }, { "no-ask-password", N }, { "user", N }, { "system", N }, { "host", V },
+            { "machine", V }, { "scope", N }, { "unit", V }, { "property", V }, { "description", V }, { "slice", V },
+            { "slice-inherit", N }, { "no-block", N }, { "remain-after-exit", N }, { "wait", N },
+            { "send-sighup", N }, { "service-type", V }, { "uid", V }, { "gid", V }, { "nice", V },
+            { "working-directory", V }, { "same-dir", N }, { "setenv", V }, { "pty", N }, { "pipe", N },
+            { "quiet", N }, { "collect", N }, { "shell", N }, { "path-property", V }, { "socket-property", V },
+            { "on-active", V }, { "on-boot", V }, { "on-startup", V }, { "on-unit-active", V },
+            { "on-unit-inactive", V }, { "on-calendar", V }, { "on-timezone-change", N }, { "on-clock-change", N },
+            { "timer-property", V }, { "expand-environment", V }, { "json", V }, { "ignore-failure", N },
+            { "background", V } } },
+    // script [FILE]: only -c runs a command; a word after the file is taken as one, failing closed.
+    { "script", "aefqhV", "IOBTmEo", "c",
+        { { "log-in", V }, { "log-out", V }, { "log-io", V }, { "log-timing", V }, { "timing", O },
+            { "logging-format", V }, { "append", N }, { "command", C }, { "return", N }, { "flush", N },
+            { "force", N }, { "echo", V }, { "output-limit", V }, { "quiet", N }, { "help", N }, { "version", N } },
+        1, false, false, false, 0, nullptr, -1, "t" },
+    { "watch", "bcegptwxhv", "qn", "",
+        { { "beep", N }, { "color", N }, { "no-color", N }, { "differences", O }, { "errexit", N },
+            { "chgexit", N }, { "equexit", V }, { "interval", V }, { "precise", N }, { "no-title", N },
+            { "no-wrap", N }, { "exec", N }, { "help", N }, { "version", N } },
+        0, false, false, false, 0, nullptr, -1, "d" },
+    { "prlimit", "hV", "po", "",
+        { { "pid", V }, { "output", V }, { "noheadings", N }, { "raw", N }, { "verbose", N }, { "help", N },
+            { "version", N }, { "core", O }, { "data", O }, { "nice", O }, { "fsize", O }, { "sigpending", O },
+            { "memlock", O }, { "rss", O }, { "nofile", O }, { "msgqueue", O }, { "rtprio", O }, { "stack", O },
+            { "cpu", O }, { "nproc", O }, { "as", O }, { "locks", O }, { "rttime", O } },
+        0, false, false, false, 0, nullptr, -1, "cdefilmnqrstuvxy" },
+    { "setpriv", "dhV", "", "",
+        { { "dump", N }, { "nnp", N }, { "no-new-privs", N }, { "ambient-caps", V }, { "inh-caps", V },
+            { "bounding-set", V }, { "ruid", V }, { "euid", V }, { "rgid", V }, { "egid", V }, { "reuid", V },
+            { "regid", V }, { "clear-groups", N }, { "keep-groups", N }, { "init-groups", N }, { "groups", V },
+            { "securebits", V }, { "pdeathsig", V }, { "selinux-label", V }, { "apparmor-profile", V },
+            { "landlock-access", V }, { "landlock-rule", V }, { "reset-env", N }, { "help", N }, { "version", N } } },
+    // busybox APPLET …: the applet is the command.
+    { "busybox", "", "", "", { { "list", N }, { "list-full", N }, { "show", V }, { "install", N } } },
+    { "toybox", "", "", "", { { "help", N }, { "version", N } } },
 };
 
 const Grammar writers[] = {
@@ -116,12 +208,23 @@ const Grammar writers[] = {
         0, false, false, true, 0, nullptr, 1 },
 };
 
+// xargs's options, for where its command's name stands only: the readers that
+// follow its input into the command's words keep their own reading of it.
+const Grammar inputRunners[] = {
+    { "xargs", "0prtxo", "adEILnPs", "",
+        { { "null", N }, { "arg-file", V }, { "delimiter", V }, { "eof", O }, { "replace", O }, { "max-lines", O },
+            { "max-args", V }, { "max-procs", V }, { "interactive", N }, { "process-slot-var", V },
+            { "no-run-if-empty", N }, { "max-chars", V }, { "show-limits", N }, { "verbose", N }, { "exit", N },
+            { "open-tty", N }, { "help", N }, { "version", N } },
+        0, false, false, false, 0, nullptr, -1, "eil" },
+};
+
 // Programs that run a later word but whose options the review has no table for.
-constexpr std::string_view untabled[] { "unshare", "nsenter", "numactl", "cgexec", "firejail", "strace", "ltrace",
-    "watch", "systemd-run", "catchsegv", "schedtool", "cpulimit", "prlimit", "setpriv", "faketime", "proxychains",
-    "proxychains4", "torsocks", "script", "unbuffer", "rlwrap", "nocache", "eatmydata", "fakeroot", "trickle",
-    "runuser", "su", "xargs", "busybox", "pkexec", "sg", "newgrp", "chpst", "s6-setuidgid", "setuidgid",
-    "caffeinate", "ssh-agent", "dbus-run-session", "xvfb-run", "valgrind", "gdb", "perf", "tsp", "parallel" };
+constexpr std::string_view untabled[] { "cgexec", "firejail", "strace", "ltrace", "catchsegv", "schedtool",
+    "cpulimit", "faketime", "proxychains", "proxychains4", "torsocks", "unbuffer", "rlwrap", "nocache", "eatmydata",
+    "fakeroot", "trickle", "xargs", "newgrp", "chpst", "s6-setuidgid", "setuidgid", "caffeinate", "dbus-run-session",
+    "xvfb-run", "valgrind", "gdb", "perf", "tsp", "parallel", "uname26", "ld.so", "ld-linux.so.2",
+    "ld-linux-x86-64.so.2" };
 
 template <std::size_t Count> const Grammar *grammarOf(QByteArrayView name, const Grammar (&table)[Count])
 {
@@ -158,7 +261,7 @@ Walk walk(const Grammar &grammar, const QList<QByteArray> &words, qsizetype from
         const QByteArray &word = words[at];
         const bool option = !optionsEnd && word.size() > 1 && word.startsWith('-');
         if (!option) {
-            if (!optionsEnd && word == "-" && grammar.assignments)
+            if (!optionsEnd && word == "-" && (grammar.assignments || grammar.loneDash))
                 continue;
             const qsizetype equals = word.indexOf('=');
             if (grammar.assignments && equals > 0
@@ -221,6 +324,9 @@ Walk walk(const Grammar &grammar, const QList<QByteArray> &words, qsizetype from
             const char c = word[k];
             if (holds(grammar.shortAlone, c))
                 continue;
+            // -m[FILE]: the rest of the word, if any, is its value.
+            if (holds(grammar.shortOptional, c))
+                break;
             const bool command = holds(grammar.shortCommand, c);
             if (!command && !holds(grammar.shortValue, c)) {
                 out.untold = true;
@@ -257,6 +363,11 @@ bool knowsWrapper(QByteArrayView name)
     return grammarOf(name, wrappers) != nullptr;
 }
 
+bool readsWhereCommandStands(QByteArrayView name)
+{
+    return name == "find" || grammarOf(name, wrappers) || grammarOf(name, inputRunners);
+}
+
 Walk wrapper(QByteArrayView name, const QList<QByteArray> &words, qsizetype from)
 {
     const Grammar *grammar = grammarOf(name, wrappers);
@@ -266,6 +377,33 @@ Walk wrapper(QByteArrayView name, const QList<QByteArray> &words, qsizetype from
         return untold;
     }
     return walk(*grammar, words, from, true);
+}
+
+std::optional<bool> isWrappersOwn(const QList<QByteArray> &words)
+{
+    if (words.size() < 2)
+        return std::nullopt;
+    const QByteArrayView name = QByteArrayView(words.front()).sliced(words.front().lastIndexOf('/') + 1);
+    // find's words are its own up to the one after -exec, -execdir, -ok or -okdir.
+    if (name == "find") {
+        const QByteArray &before = words[words.size() - 2];
+        return !(words.size() > 2 && (before == "-exec" || before == "-execdir" || before == "-ok" || before == "-okdir"));
+    }
+    const Grammar *grammar = grammarOf(name, wrappers);
+    if (!grammar)
+        grammar = grammarOf(name, inputRunners);
+    if (!grammar)
+        return std::nullopt;
+    const Walk walked = walk(*grammar, words, 1, true);
+    if (!walked.untold)
+        return walked.command != words.size() - 1;
+    // An option whose value is the next word, not read yet.
+    QList<QByteArray> more = words;
+    more.append("x");
+    const Walk ahead = walk(*grammar, more, 1, true);
+    if (!ahead.untold && ahead.command != words.size() - 1)
+        return true;
+    return std::nullopt;
 }
 
 bool isOptionWriter(QByteArrayView name)

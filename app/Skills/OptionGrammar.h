@@ -34,8 +34,18 @@ bool isWrapper(QByteArrayView name);
 // Whether the review knows the wrapper's options; one it does not is read as running any later word.
 bool knowsWrapper(QByteArrayView name);
 
+// Whether isWrappersOwn can tell where the command a wrapper's words run stands
+// (the tabled wrappers, xargs, find's -exec).
+bool readsWhereCommandStands(QByteArrayView name);
+
 // The words after the wrapper's name (words[from] is its first argument), plain.
 Walk wrapper(QByteArrayView name, const QList<QByteArray> &words, qsizetype from);
+
+// For a line read a word at a time: whether the last of words (words[0] a
+// wrapper's name) is still the wrapper's own (an option, an option's value,
+// an operand before the command, text it hands a shell) rather than the
+// command it runs; unset where its grammar cannot tell (yet).
+std::optional<bool> isWrappersOwn(const QList<QByteArray> &words);
 
 // Programs that write what they read to a file an option or operand names
 // (sort -o, shuf -o, iconv -o, uniq IN OUT).

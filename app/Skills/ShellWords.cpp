@@ -893,9 +893,20 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
     // Whether the name is a program evaluating text again: its words are read
     // as that text, not as a command's name and arguments.
     bool evaluating = false;
+    // The words of the wrapper the line is in, from its name, where its grammar is known.
+    QList<QByteArray> wrapperWords;
     const auto nameWord = [&](QByteArrayView value) {
         if (evaluating || !atName || target != 0)
             return;
+        // A wrapper's option, an option's value or an operand as its own
+        // grammar takes them (sudo -u root, timeout -s KILL 5, env -C /tmp):
+        // the command's name may still come.
+        if (!wrapperWords.isEmpty()) {
+            wrapperWords.append(value.toByteArray());
+            if (OptionGrammar::isWrappersOwn(wrapperWords) == true)
+                return;
+            wrapperWords.clear();
+        }
         if (isEvaluator(value)) {
             gather = evaluating = named = true;
         } else if (isWrapper(value) || OptionGrammar::isWrapper(value) || value == "find") {
@@ -903,6 +914,8 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
             // The words a wrapper runs are read by its grammar; its command's
             // name is still judged where it stands.
             gather = gather || OptionGrammar::isWrapper(value) || value == "find";
+            if (OptionGrammar::readsWhereCommandStands(value.sliced(value.lastIndexOf('/') + 1)))
+                wrapperWords = { value.toByteArray() };
         } else {
             atName = isAssignment(value) || (afterWrapper && isWrappersArgument(value));
             named = !atName;
@@ -922,6 +935,7 @@ LineRead readLine(QByteArrayView line, int depth, bool commands)
         atName = true;
         afterWrapper = false;
         named = false;
+        wrapperWords.clear();
     };
     qsizetype at = 0;
     while (at < line.size()) {
@@ -1030,29 +1044,33 @@ bool endsWord(char c)
 // word before it), as the quick look must.
 bool mayStandAsName(QByteArrayView line, qsizetype from)
 {
+    // A word no wrapper's argument looks like (sudo -u root, env -C /tmp,
+    // ionice -c 3): an option's value where a wrapper stands before it.
+    bool values = false;
     for (int words = 0; words < 8; ++words) {
         while (from > 0 && isBlank(line[from - 1]))
             --from;
         if (from == 0)
-            return true;
+            return !values;
         const char c = line[from - 1];
         // As the reading does: a parenthesis glued to a word opens no command.
         if (c == '(' && from >= 2 && !isBlank(line[from - 2]) && !isOperator(line[from - 2]) && line[from - 2] != '$'
             && line[from - 2] != '`')
             return false;
         if (isOperator(c) || c == '`')
-            return c != '<' && c != '>';
+            return !values && c != '<' && c != '>';
         qsizetype start = from;
         while (start > 0 && !endsWord(line[start - 1]))
             --start;
         const QByteArrayView word = line.sliced(start, from - start);
-        if (isWrapper(word) || word.contains('\'') || word.contains('"') || word.contains('\\'))
+        if (OptionGrammar::isWrapper(word.sliced(word.lastIndexOf('/') + 1)) || word == "find")
             return true;
-        if (!isAssignment(word) && !isWrappersArgument(word))
-            return false;
+        if (!values && (isWrapper(word) || word.contains('\'') || word.contains('"') || word.contains('\\')))
+            return true;
+        values = values || (!isAssignment(word) && !isWrappersArgument(word));
         from = start;
     }
-    return true;
+    return !values;
 }
 
 } // namespace

@@ -160,7 +160,18 @@ TEST(NoByteUnreadHandedOn, OptionsAreReadByEachProgramsGrammar)
         { "flock", { "-w", "5", "lock", "-c", "sh x" }, -1, "sh x", false },
         { "chrt", { "-o", "0", "sh" }, 2, nullptr, false },
         { "nice", { "-10", "sh" }, 1, nullptr, false },
-        { "unshare", { "-r", "sh" }, -1, nullptr, true },
+        { "unshare", { "-r", "sh" }, 1, nullptr, false },
+        { "unshare", { "-m/x", "--mount", "-w", "/", "sh" }, 4, nullptr, false },
+        { "nsenter", { "-t", "1", "-m", "sh" }, 3, nullptr, false },
+        { "ssh-agent", { "-t", "60", "-s", "sh" }, 3, nullptr, false },
+        { "sg", { "-", "wheel", "-c", "sh x" }, -1, "sh x", false },
+        { "sg", { "wheel", "sh" }, 1, nullptr, false },
+        { "su", { "-", "root", "-c", "sh x" }, -1, "sh x", false },
+        { "numactl", { "--interleave=all", "-C", "0", "sh" }, 3, nullptr, false },
+        { "busybox", { "sh", "-c", "x" }, 0, nullptr, false },
+        { "x86_64", { "-R", "sh" }, 1, nullptr, false },
+        { "setarch", { "x86_64", "-R", "sh" }, 2, nullptr, false },
+        { "frobwrap", { "-x", "sh" }, -1, nullptr, true },
     };
     for (const Row &row : wrappers) {
         const OptionGrammar::Walk walked = OptionGrammar::wrapper(row.program, row.words, 0);
