@@ -6,16 +6,25 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tandrel::test {
 namespace {
 
 const char fakeGh[] = R"sh(#!/bin/sh
 { for a in "$@"; do printf '[%s]' "$a"; done; echo; } >> "$FAKE_GH_DIR/calls.log"
 case "$1" in
---version) echo "gh version 2.0.0 (fake)"; exit 0 ;;
+--version)
+    if [ -e "$FAKE_GH_DIR/version-fails" ]; then echo "gh: broken" >&2; exit 1; fi
+    echo "gh version 2.0.0 (fake)"; exit 0 ;;
 repo)
     case "$2" in
     create)
+        # Held: goes on once a line is written into the pipe (opened to read
+        # and write, the open itself never waits).
+        if [ -p "$FAKE_GH_DIR/hold" ]; then read -r go 0<> "$FAKE_GH_DIR/hold"; fi
         bare="$FAKE_GH_DIR/remotes/${3##*/}.git"
         if [ -e "$bare" ]; then echo "GraphQL: Name already exists on this account (createRepository)" >&2; exit 1; fi
         git init -q --bare "$bare" || exit 1
@@ -78,6 +87,9 @@ FakeGitHubCli::FakeGitHubCli()
 
 FakeGitHubCli::~FakeGitHubCli()
 {
+    // A call still held goes on; one yet to come is not held.
+    releaseCreate();
+    ::unlink(QFile::encodeName(m_dir.path() + QStringLiteral("/hold")).constData());
     qputenv("HOME", m_previousHome);
     qputenv("PATH", m_previousPath);
     qunsetenv("FAKE_GH_DIR");
@@ -115,6 +127,30 @@ void FakeGitHubCli::setFailAfterCreate(bool fail)
 void FakeGitHubCli::setFailBeforeRemote(bool fail)
 {
     setFlag("fail-before-remote", fail);
+}
+
+void FakeGitHubCli::setVersionFails(bool fail)
+{
+    setFlag("version-fails", fail);
+}
+
+void FakeGitHubCli::holdCreate()
+{
+    const QByteArray path = QFile::encodeName(m_dir.path() + QStringLiteral("/hold"));
+    ::mkfifo(path.constData(), 0600);
+}
+
+bool FakeGitHubCli::releaseCreate()
+{
+    // Refused until the held "repo create" has the pipe open to read.
+    const QByteArray path = QFile::encodeName(m_dir.path() + QStringLiteral("/hold"));
+    const int pipe = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+    if (pipe < 0)
+        return false;
+    const bool written = ::write(pipe, "go\n", 3) == 3;
+    ::close(pipe);
+    ::unlink(path.constData());
+    return written;
 }
 
 void FakeGitHubCli::setViewFails(bool fail)

@@ -31,6 +31,12 @@ public:
     void setFailAfterCreate(bool fail);
     // "repo create" makes the repository and fails before it adds origin.
     void setFailBeforeRemote(bool fail);
+    // "gh --version" fails at once, "gh: broken" on its error output.
+    void setVersionFails(bool fail);
+    // "repo create" waits, once started, until released: work that lasts.
+    void holdCreate();
+    // True once the held call had the line that lets it go on.
+    bool releaseCreate();
     // "repo view" fails; or succeeds printing nothing.
     void setViewFails(bool fail);
     void setViewPrintsNothing(bool empty);

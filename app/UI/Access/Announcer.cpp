@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -120,7 +121,12 @@ void watchRenames(QAccessibleEvent *event)
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
             const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
             if (speaker && !name.isEmpty() && !speaker->isPending()) {
-                speaker->announce(name);
+                // Told only while it is still the name of the control with
+                // the keys: renamed again or left, the reader speaks what is
+                // current, and the old name joined to a notice would mislead.
+                speaker->announce(name, [control, name] {
+                    return control && control == QApplication::focusWidget() && accessibleName(control) == name;
+                });
                 lastFocusRename().toldBy = speaker;
                 lastFocusRename().told = name;
             }
@@ -299,16 +305,17 @@ Announcer::~Announcer()
     runWaitersIfIdle();
 }
 
-void Announcer::announce(const QString &message)
+void Announcer::announce(const QString &message, std::function<bool()> stillSo)
 {
     m_last = message;
     if (m_timing == Timing::now) {
-        present(message);
+        if (!stillSo || stillSo())
+            present(message);
         return;
     }
     if (m_pending.isEmpty())
         m_waiting.start();
-    m_pending.append(message);
+    m_pending.append({ message, std::move(stillSo) });
     if (!waitingAnnouncers().contains(this))
         waitingAnnouncers().append(this);
     AnnouncerBurstWatch::shared().follow(true);
@@ -317,9 +324,28 @@ void Announcer::announce(const QString &message)
         m_deadline.start();
 }
 
+bool Announcer::waits(const QString &message) const
+{
+    return std::any_of(m_pending.cbegin(), m_pending.cend(),
+        [&](const Waiting &waiting) { return waiting.message == message; });
+}
+
+// What waits, less the passing states that are over by now.
+QStringList Announcer::takeCurrent()
+{
+    QStringList messages;
+    for (const Waiting &waiting : std::exchange(m_pending, {})) {
+        if (!waiting.stillSo || waiting.stillSo())
+            messages << waiting.message;
+    }
+    return messages;
+}
+
 void Announcer::withdraw(const QString &message)
 {
-    const qsizetype at = m_pending.lastIndexOf(message);
+    qsizetype at = m_pending.size() - 1;
+    while (at >= 0 && m_pending.at(at).message != message)
+        --at;
     if (at < 0)
         return;
     m_pending.removeAt(at);
@@ -362,11 +388,11 @@ void Announcer::flush()
             continue;
         each->m_quiet.stop();
         each->m_deadline.stop();
-        messages << std::exchange(each->m_pending, {});
+        messages << each->takeCurrent();
         waitingAnnouncers().removeAll(each);
     }
     if (!waiting.contains(this))
-        messages << std::exchange(m_pending, {});
+        messages << takeCurrent();
     if (waitingAnnouncers().isEmpty())
         AnnouncerBurstWatch::shared().follow(false);
     // Renamed in the turn that asked for the notice, or while it waited.

@@ -36,10 +36,15 @@ public:
     explicit Announcer(QWidget *parent, Timing timing = Timing::afterBurst);
     ~Announcer() override;
 
-    void announce(const QString &message);
+    // `stillSo`: the notice tells of a passing state (a control's new name, a
+    // button busy with its work), and goes out only if that state still holds
+    // when its turn comes. An outcome quicker than the reader never comes
+    // joined to a state that is over ("Publishing..." before a publish that
+    // has already failed).
+    void announce(const QString &message, std::function<bool()> stillSo = {});
     // Takes back a notice still waiting (a name the control no longer has).
     void withdraw(const QString &message);
-    bool waits(const QString &message) const { return m_pending.contains(message); }
+    bool waits(const QString &message) const;
     // The last message asked for, announced or still waiting.
     QString lastMessage() const { return m_last; }
     bool isPending() const { return !m_pending.isEmpty(); }
@@ -64,7 +69,14 @@ signals:
     void announced(const QString &message);
 
 private:
+    struct Waiting
+    {
+        QString message;
+        std::function<bool()> stillSo;
+    };
+
     void changeSeen();
+    QStringList takeCurrent();
     void flush();
     void present(const QString &message);
     static void runWaitersIfIdle();
@@ -72,7 +84,7 @@ private:
     QWidget *m_parent;
     Timing m_timing;
     QString m_last;
-    QStringList m_pending;
+    QList<Waiting> m_pending;
     QTimer m_quiet;
     QTimer m_deadline;
     QElapsedTimer m_waiting;

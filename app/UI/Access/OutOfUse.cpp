@@ -9,6 +9,7 @@ namespace {
 
 const char *const outOfUseProperty = "tandrelOutOfUse";
 const char *const busyProperty = "tandrelOutOfUseBusy";
+const char *const busyDoingProperty = "tandrelOutOfUseBusyDoing";
 
 // Disables its control once the keys leave it while out of use; the window
 // losing them keeps the control theirs for when it comes back.
@@ -40,15 +41,18 @@ protected:
 
 namespace OutOfUse {
 
-void set(QWidget *control, bool outOfUse, bool busy)
+void set(QWidget *control, bool outOfUse, const QString &busyDoing)
 {
+    const bool busy = outOfUse && !busyDoing.isEmpty();
+    const QString wasDescribed = busyDescription(control);
     if (!control->findChild<QObject *>(QStringLiteral("tandrelOutOfUseKeeper"), Qt::FindDirectChildrenOnly))
         new Keeper(control);
     const bool wasOut = isOutOfUse(control);
     const bool wasBusy = isBusy(control);
     const bool wasEnabled = control->isEnabled();
     control->setProperty(outOfUseProperty, outOfUse);
-    control->setProperty(busyProperty, outOfUse && busy);
+    control->setProperty(busyProperty, busy);
+    control->setProperty(busyDoingProperty, busy ? busyDoing : QString());
     control->setEnabled(!outOfUse || control->hasFocus());
     // Qt tells the bus of its own enabled state only: a control kept
     // enabled under the keys changed all the same.
@@ -67,6 +71,17 @@ void set(QWidget *control, bool outOfUse, bool busy)
         QAccessibleStateChangeEvent event(control, changed);
         QAccessible::updateAccessibility(&event);
     }
+    // Readers keep what they read of a control until told it changed.
+    if (wasDescribed != busyDescription(control)) {
+        QAccessibleEvent event(control, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString busyDescription(const QWidget *control)
+{
+    const QString doing = control->property(busyDoingProperty).toString();
+    return isBusy(control) && !doing.isEmpty() ? QStringLiteral("Busy: ") + doing : QString();
 }
 
 bool acts(const QWidget *control)

@@ -4,6 +4,10 @@
 #include "UI/Access/StatusChorus.h"
 #include "UI/Library/LibraryStyle.h"
 
+#include <QPointer>
+
+#include <functional>
+
 StatusLine::StatusLine(QWidget *parent, bool breakAnywhere)
     : WrappedMessageLabel(parent)
     , m_announcer(new Announcer(this))
@@ -38,7 +42,13 @@ void StatusLine::report(const QString &message, Kind kind, bool fresh, const QSt
     if (m_chorus)
         m_chorus->speak(message, fresh);
     else if (parentWidget() && parentWidget()->isVisible()) {
-        m_announcer->announce(message);
+        std::function<bool()> stillSo;
+        if (kind == Kind::progress) {
+            stillSo = [line = QPointer<StatusLine>(this), message] {
+                return line && line->isVisible() && line->m_kind == Kind::progress && line->m_message == message;
+            };
+        }
+        m_announcer->announce(message, std::move(stillSo));
         if (!spokenAfter.isEmpty())
             m_announcer->announce(spokenAfter);
     }

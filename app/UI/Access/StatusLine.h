@@ -17,7 +17,10 @@ class StatusLine : public WrappedMessageLabel
     Q_OBJECT
 
 public:
-    enum class Kind { result, error };
+    // `progress`: work under way ("Scanning..."), heard at the press; a
+    // passing state, spoken only if the line still shows it when its turn
+    // comes, so an outcome quicker than that is heard alone.
+    enum class Kind { result, error, progress };
 
     // `breakAnywhere`: a long path may break after its slashes (the text
     // then holds invisible breaks); otherwise it wraps at spaces only.

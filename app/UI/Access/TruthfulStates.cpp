@@ -323,6 +323,11 @@ public:
         if (!inner())
             return QString();
         QString text = inner()->text(kind);
+        // At work under the keys: read as busy with it.
+        if (kind == QAccessible::Description && m_view) {
+            if (const QString busy = OutOfUse::busyDescription(m_view.data()); !busy.isEmpty())
+                return busy;
+        }
         // A button's menu has no title of its own: it is the button's menu ("More").
         auto *menu = qobject_cast<QMenu *>(m_view.data());
         if (kind == QAccessible::Name && text.isEmpty() && menu) {

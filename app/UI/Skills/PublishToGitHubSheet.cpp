@@ -277,9 +277,14 @@ void PublishToGitHubSheet::render()
     m_primary->setText(m_isPublishing ? QStringLiteral("Publishing...") : primaryTitle);
     // Publishing under the keys keeps them on the button, busy, rather than
     // handing them to Cancel and back while the run lasts.
+    const QString publishing = QStringLiteral("Publishing...");
     OutOfUse::set(m_primary, m_isPublishing || (!isPublished() && m_repoName->text().trimmed().isEmpty()),
-        m_isPublishing);
-    if (m_error)
+        m_isPublishing ? publishing : QString());
+    // Heard at the press, wherever the keys are; an outcome that comes
+    // before it is heard takes its place.
+    if (m_isPublishing)
+        m_errorLabel->report(publishing, StatusLine::Kind::progress, false);
+    else if (m_error)
         m_errorLabel->report(*m_error, StatusLine::Kind::error, false);
     else
         m_errorLabel->clear();

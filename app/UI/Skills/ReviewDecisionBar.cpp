@@ -75,7 +75,11 @@ void ReviewDecisionBar::render(ExternalSkillReviewStatus status, bool isRescanni
     }
     const std::optional<QString> &shown = actionError ? actionError : actionNotice;
     if (shown) {
-        m_error->report(*shown, actionError ? StatusLine::Kind::error : StatusLine::Kind::result, false);
+        // While a scan runs, the only notice shown is what it is doing.
+        const StatusLine::Kind kind = actionError ? StatusLine::Kind::error
+            : isRescanning                       ? StatusLine::Kind::progress
+                                                 : StatusLine::Kind::result;
+        m_error->report(*shown, kind, false);
     } else {
         m_error->clear();
     }

@@ -94,7 +94,7 @@ ReviewDetailHeader::ReviewDetailHeader(QWidget *parent)
     pressed(m_reveal, &ReviewDetailHeader::revealRequested);
 }
 
-void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescanning)
+void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescanning, const QString &doing)
 {
     const SymbolLook status = ReviewPresentation::status(review.status);
     m_statusIcon->setPixmap(ReviewSymbols::tinted(status.symbol, 16, status.tone, palette()));
@@ -124,8 +124,9 @@ void ReviewDetailHeader::render(const ExternalSkillReview &review, bool isRescan
 
     const ReviewDetailRules::HeaderActions actions = ReviewDetailRules::headerActions(review, isRescanning);
     // The scan buttons say they are busy while their scan runs.
-    OutOfUse::set(m_rescan, !actions.rescan, isRescanning);
-    OutOfUse::set(m_pullFresh, !actions.pullFresh, isRescanning);
+    const QString busyDoing = isRescanning ? doing : QString();
+    OutOfUse::set(m_rescan, !actions.rescan, busyDoing);
+    OutOfUse::set(m_pullFresh, !actions.pullFresh, busyDoing);
     OutOfUse::set(m_reveal, !actions.reveal);
 }
 

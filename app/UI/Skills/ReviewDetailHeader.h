@@ -19,7 +19,8 @@ class ReviewDetailHeader : public QWidget
 public:
     explicit ReviewDetailHeader(QWidget *parent = nullptr);
 
-    void render(const ExternalSkillReview &review, bool isRescanning);
+    // `doing`: what the scan under way does, read on its busy buttons.
+    void render(const ExternalSkillReview &review, bool isRescanning, const QString &doing = QString());
 
     ElidedLabel *addressLabel() const { return m_address; }
     QLabel *statusLabel() const { return m_status; }

@@ -34,4 +34,6 @@ struct ReviewDetailState
     std::optional<QString> actionNotice;
     QString notesDraft;
     bool isRescanning = false;
+    // What the scan under way is doing, said at the press ("Scanning...").
+    QString rescanDoing;
 };

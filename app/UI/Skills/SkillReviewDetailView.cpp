@@ -197,21 +197,25 @@ void SkillReviewDetailView::openFinding(const SecurityFinding &finding)
 
 void SkillReviewDetailView::rescan()
 {
-    runStoreAction([](const SkillReviewStore &store, const QUuid &id) { store.rescanReview(id); });
+    runStoreAction([](const SkillReviewStore &store, const QUuid &id) { store.rescanReview(id); },
+        QStringLiteral("Scanning..."));
 }
 
 void SkillReviewDetailView::pullFreshAndRescan()
 {
-    runStoreAction([](const SkillReviewStore &store, const QUuid &id) { store.refreshReview(id); });
+    runStoreAction([](const SkillReviewStore &store, const QUuid &id) { store.refreshReview(id); },
+        QStringLiteral("Pulling a fresh copy..."));
 }
 
-void SkillReviewDetailView::runStoreAction(StoreCall call)
+void SkillReviewDetailView::runStoreAction(StoreCall call, const QString &doing)
 {
     if (!m_review || m_state.isRescanning)
         return;
     m_state.isRescanning = true;
+    m_state.rescanDoing = doing;
     m_state.actionError.reset();
-    m_state.actionNotice.reset();
+    // Heard at the press, whatever the bus says of the busy buttons.
+    m_state.actionNotice = doing;
     render();
     QPointer<SkillReviewDetailView> view(this);
     std::shared_ptr<const SkillReviewStore> store = m_store;
@@ -222,7 +226,9 @@ void SkillReviewDetailView::runStoreAction(StoreCall call)
             if (!view)
                 return;
             view->m_state.isRescanning = false;
+            view->m_state.rescanDoing.clear();
             view->m_state.actionError = error;
+            view->m_state.actionNotice.reset();
             if (!error)
                 view->m_state.actionNotice = QStringLiteral("Scan finished");
             // A new outcome, spoken even where its words are the last one's.
@@ -290,7 +296,7 @@ void SkillReviewDetailView::render()
     if (!m_review)
         return;
     const ExternalSkillReview &review = *m_review;
-    m_header->render(review, m_state.isRescanning);
+    m_header->render(review, m_state.isRescanning, m_state.rescanDoing);
     {
         QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(int(allSkillReviewTabs().indexOf(m_state.selectedTab)));

@@ -74,7 +74,7 @@ signals:
 private:
     using StoreCall = std::function<void(const SkillReviewStore &store, const QUuid &id)>;
 
-    void runStoreAction(StoreCall call);
+    void runStoreAction(StoreCall call, const QString &doing);
     void reloadFiles();
     std::optional<QString> package() const;
     void render();

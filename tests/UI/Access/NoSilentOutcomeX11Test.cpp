@@ -499,6 +499,76 @@ bool keys(const QStringList &chords)
     return pressKeys(chords);
 }
 
+// As publishReady, its `gh --version` failing at once: over before any notice could go out.
+void publishThatFailsAtOnce(NoSilentOutcomeX11Test &test)
+{
+    publishReady(test);
+    if (test.gh)
+        test.gh->setVersionFails(true);
+}
+
+// As publishReady, its "repo create" held until let go: work that lasts.
+void publishThatLasts(NoSilentOutcomeX11Test &test)
+{
+    publishReady(test);
+    if (test.gh)
+        test.gh->holdCreate();
+}
+
+PublishToGitHubSheet *publishSheetShown()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<PublishToGitHubSheet *>(top); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// Publish pressed: "Publishing..." is heard at the press, and while it runs
+// Publish keeps the keys and reads busy; then the held run is let go.
+bool publishPressedHeardBusyAndLetGo(NoSilentOutcomeX11Test &test)
+{
+    PublishToGitHubSheet *sheet = publishSheetShown();
+    if (!sheet || !test.gh)
+        return false;
+    QPushButton *publish = sheet->primaryButton();
+    AccessibleEventListener listener;
+    if (!listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed") })
+        || !(listener.catchUp(test.shell().window) || listener.catchUp(test.shell().window)))
+        return false;
+    if (!keys({ QStringLiteral("space") }))
+        return false;
+    const bool pressHeard = waitUntil(
+        [&] {
+            for (const AccessibleEvent &event : listener.events()) {
+                if (isAnnouncement(event) && event.name == QStringLiteral("Publishing..."))
+                    return true;
+            }
+            return false;
+        },
+        20000);
+    EXPECT_TRUE(pressHeard) << listener.describe().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), publish);
+    EXPECT_EQ(accessibleDescription(publish).toStdString(), "Busy: Publishing...");
+    const bool letGo = waitUntil([&] { return test.gh->releaseCreate(); }, 20000);
+    EXPECT_TRUE(letGo) << "the held publish let go";
+    return pressHeard && letGo;
+}
+
+// After a publish, the keys are back in the skill's editor the sheet came from.
+void keysBackInTheSkillEditor(NoSilentOutcomeX11Test &test)
+{
+    SkillEditorView *editor = test.shell().browser->skillsHome()->editor();
+    QWidget *focus = nullptr;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focus = QApplication::focusWidget();
+            return focus && editor->isAncestorOf(focus);
+        },
+        10000))
+        << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
+}
+
 // An SOP on its screen, the keys on its Export button.
 void sopOnScreen(NoSilentOutcomeX11Test &test)
 {
@@ -786,6 +856,23 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 EXPECT_TRUE(focus && editor->isAncestorOf(focus))
                     << "the keys are on \"" << accessibleName(focus).toStdString() << "\"";
                 EXPECT_FALSE(test.gh->calls().isEmpty());
+            } },
+        // Its end heard alone: never after the words of the work that is over.
+        Outcome { "a publish that lasts: heard at the press, busy, then its end", publishThatLasts,
+            publishPressedHeardBusyAndLetGo, startsWith("Published to GitHub"), keysBackInTheSkillEditor },
+        // The notice of work under way, or of the button's new name, still
+        // waiting when the work is over, is not joined to its end.
+        Outcome { "a publish that fails at once is heard alone", publishThatFailsAtOnce,
+            [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },
+            [](const QString &name) {
+                return name.contains(QStringLiteral("gh: broken")) && !name.contains(QStringLiteral("Publishing"));
+            },
+            [](NoSilentOutcomeX11Test &) {
+                PublishToGitHubSheet *sheet = publishSheetShown();
+                ASSERT_NE(sheet, nullptr);
+                keysStayOn(sheet->primaryButton());
+                EXPECT_FALSE(accessibleDescription(sheet->primaryButton()).contains(QStringLiteral("Busy")))
+                    << "no longer busy";
             } },
         Outcome { "a publish that fails", publishThatFails,
             [](NoSilentOutcomeX11Test &) { return keys({ QStringLiteral("space") }); },

@@ -1,5 +1,6 @@
 #include "Support/Capture/WaitUntil.h"
 #include "UI/Access/Announcer.h"
+#include "UI/Access/StatusLine.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 
 // The announcer's rules as a screen reader depends on them: each message is
 // an object of its own with its own name, that still answers after the window
@@ -133,5 +136,50 @@ TEST(OutcomesAnnouncedGuiTest, NoticesThatArriveTogetherAreSpokenAsOneWithNoneDr
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.first())->text(QAccessible::Name), spoken.first());
 }
+
+// Work under way is told on the status line at the press; a notice of it
+// still waiting when the line shows something else is a state that is over,
+// and the outcome that replaced it is heard alone.
+struct PassingState
+{
+    const char *what;
+    std::optional<QString> then; // shown next, before the notice's turn
+    StatusLine::Kind thenKind;
+    QString heard;
+};
+
+void PrintTo(const PassingState &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class OutcomesAnnouncedOfWorkUnderWayGuiTest : public ::testing::TestWithParam<PassingState>
+{
+};
+
+TEST_P(OutcomesAnnouncedOfWorkUnderWayGuiTest, IsSpokenOnlyWhileItHolds)
+{
+    const PassingState &c = GetParam();
+    QWidget window;
+    auto *line = new StatusLine(&window);
+    window.show();
+    QStringList spoken;
+    QObject::connect(line->announcer(), &Announcer::announced, [&](const QString &message) { spoken << message; });
+    line->report(QStringLiteral("Scanning..."), StatusLine::Kind::progress, false);
+    if (c.then)
+        line->report(*c.then, c.thenKind, false);
+    ASSERT_TRUE(line->announcer()->isPending());
+    ASSERT_TRUE(waitUntil([&] { return !spoken.isEmpty() && !line->announcer()->isPending(); }, 5000));
+    EXPECT_EQ(spoken, QStringList { c.heard });
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkUnderWay, OutcomesAnnouncedOfWorkUnderWayGuiTest,
+    ::testing::Values(PassingState { "still under way", std::nullopt, StatusLine::Kind::result, "Scanning..." },
+        PassingState { "over with a result", QStringLiteral("Scan finished"), StatusLine::Kind::result,
+            "Scan finished" },
+        PassingState { "over with a failure", QStringLiteral("gh: broken"), StatusLine::Kind::error, "gh: broken" }),
+    [](const ::testing::TestParamInfo<PassingState> &info) {
+        return QString::fromUtf8(info.param.what).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+    });
 
 } // namespace

@@ -177,7 +177,8 @@ TEST_F(PublishToGitHubSheetGuiTest, BusyThenErrorThenRetry)
     auto *next = again.get();
     held = std::move(again);
     sheet.primaryButton()->click();
-    EXPECT_FALSE(sheet.errorLabel()->isVisible());
+    // The last failure gone: the line says the run is under way.
+    EXPECT_EQ(sheet.errorLabel()->text(), "Publishing...");
     EXPECT_FALSE(sheet.error());
     next->release->set_value(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return *published > 0; }));
