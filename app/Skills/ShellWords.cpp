@@ -261,8 +261,10 @@ bool keepsCommandPlace(QByteArrayView word)
 // byte; -1 where the text ends first. commands: the group is a command
 // substitution's text, walked by the shell's grammar, not by counting: a
 // comment runs to its line's end, and a case clause's pattern ends at a ')'
-// that closes nothing ("$(case a in a) x;; esac)", "(a)" alike).
-qsizetype groupEnd(QByteArrayView text, qsizetype from, bool commands, Quoting &quoting, bool inDouble, int nesting)
+// that closes nothing ("$(case a in a) x;; esac)", "(a)" alike). plainBraces:
+// "${" opens nothing, as in bash's count of a "$((" that is no arithmetic.
+qsizetype groupEnd(QByteArrayView text, qsizetype from, bool commands, Quoting &quoting, bool inDouble, int nesting,
+    bool plainBraces = false)
 {
     const qsizetype size = text.size();
     const char open = text[from];
@@ -272,10 +274,13 @@ qsizetype groupEnd(QByteArrayView text, qsizetype from, bool commands, Quoting &
     std::vector<Stage> cases;
     bool patternStart = false;
     int patternDepth = 0;
+    // Here-documents opened on the line: each delimiter, and whether tabs before it go.
+    std::vector<std::pair<QByteArray, bool>> documents;
     // Whether a word here stands where a command's name does.
     bool atCommand = true;
     const auto opensInner = [&](qsizetype k) {
-        return text[k] == '`' || (text[k] == '$' && k + 1 < size && (text[k + 1] == '(' || text[k + 1] == '{'));
+        return text[k] == '`'
+            || (text[k] == '$' && k + 1 < size && (text[k + 1] == '(' || (text[k + 1] == '{' && !plainBraces)));
     };
     const auto wordBegins = [&](QByteArrayView keyword) {
         const bool wasAtCommand = atCommand;
@@ -311,9 +316,67 @@ qsizetype groupEnd(QByteArrayView text, qsizetype from, bool commands, Quoting &
         const bool wordStart = commands && (isBlank(text[k - 1]) || isOperator(text[k - 1]));
         if (d == '\'' && inDouble)
             quoting.differs = true;
+        if (commands && d == '\n' && !documents.empty()) {
+            // The here-documents opened on the line: their bodies follow, no commands there.
+            qsizetype line = k + 1;
+            for (const auto &[end, tabs] : documents) {
+                while (line < size) {
+                    const qsizetype newline = text.indexOf('\n', line);
+                    QByteArrayView body = text.sliced(line, (newline < 0 ? size : newline) - line);
+                    while (tabs && body.startsWith('\t'))
+                        body = body.sliced(1);
+                    line = newline < 0 ? size : newline + 1;
+                    if (body == end)
+                        break;
+                }
+            }
+            documents.clear();
+            k = line - 1;
+            atCommand = true;
+            continue;
+        }
         if (commands && isBlank(d)) {
             atCommand = atCommand || d == '\n';
             continue;
+        }
+        if (commands && d == '<' && k + 2 < size && text[k + 1] == '<' && text[k + 2] != '<' && text[k - 1] != '<') {
+            // "<<E": a here-document's delimiter, its quotes taken off.
+            qsizetype j = k + 2;
+            const bool tabs = text[j] == '-';
+            j += tabs ? 1 : 0;
+            while (j < size && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            QByteArray end;
+            while (j < size && !isBlank(text[j]) && !isOperator(text[j])) {
+                const char w = text[j];
+                if (w == '\'' || w == '"') {
+                    const qsizetype closing = text.indexOf(w, j + 1);
+                    if (closing < 0)
+                        return -1;
+                    end.append(text.sliced(j + 1, closing - j - 1));
+                    j = closing + 1;
+                } else if (w == '\\' && j + 1 < size) {
+                    end.append(text[j + 1]);
+                    j += 2;
+                } else {
+                    if (w != '$' || j + 1 >= size || (text[j + 1] != '\'' && text[j + 1] != '"'))
+                        end.append(w);
+                    ++j;
+                }
+            }
+            if (!end.isEmpty())
+                documents.emplace_back(std::move(end), tabs);
+            k = j - 1;
+            continue;
+        }
+        if (commands && d == '(' && k + 1 < size && text[k + 1] == '(' && (cases.empty() || cases.back() != pattern)) {
+            // "((…))": arithmetic, where no "<<" opens a here-document.
+            const qsizetype inner = groupEnd(text, k + 1, false, quoting, false, nesting + 1);
+            if (inner >= 0 && inner + 1 < size && text[inner + 1] == ')') {
+                k = inner + 1;
+                atCommand = false;
+                continue;
+            }
         }
         if (commands && d == '#' && wordStart) {
             // A comment: its quotes and parentheses are none.
@@ -421,11 +484,13 @@ qsizetype constructEnd(QByteArrayView text, qsizetype at, Quoting &quoting, bool
         return groupEnd(text, at + 1, false, quoting, inDouble, nesting);
     // "$((": arithmetic where its inner group closes right before the last
     // ')'; bash reads any other as a command substitution of a subshell
-    // ("$((x) )"), the stricter reading, so that is the one taken.
+    // ("$((x) )"), the stricter reading, so that is the one taken, ended
+    // where bash ends it: by counting parentheses.
     if (at + 2 < size && text[at + 2] == '(') {
         const qsizetype inner = groupEnd(text, at + 2, false, quoting, false, nesting);
         if (inner >= 0 && inner + 1 < size && text[inner + 1] == ')')
             return inner + 1;
+        return groupEnd(text, at + 1, false, quoting, false, nesting, true);
     }
     return groupEnd(text, at + 1, true, quoting, false, nesting);
 }
@@ -1308,6 +1373,12 @@ bool mayStandAsName(QByteArrayView line, qsizetype from)
 }
 
 } // namespace
+
+qsizetype substitutionEnd(QByteArrayView text, qsizetype at)
+{
+    Quoting quoting;
+    return constructEnd(text, at, quoting);
+}
 
 bool mayReadOtherwise(QByteArrayView line)
 {

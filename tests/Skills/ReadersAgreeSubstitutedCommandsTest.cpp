@@ -217,6 +217,46 @@ QByteArray expanded(const QByteArray &text, std::mt19937 &random)
     }
 }
 
+// Commands whose text holds a ')' or '(' that closes no substitution to the
+// shell: in quotes, comments, here-documents, case patterns, arithmetic,
+// parameter expansions, nested substitutions.
+const QList<QByteArray> kCommandPieces {
+    "echo a",
+    "echo ')'",
+    "echo \")(\"",
+    "echo \\)",
+    ": # it's )\n:",
+    "echo \"$(echo ')')\"",
+    "echo ${x:-)}",
+    "echo ${x:-$(echo \")\")}",
+    "case a in a) echo a;; esac",
+    "case a in (a) echo ')';; esac",
+    "case a in a|b) :;; (c) echo c;; esac",
+    "case a in a) :; esac",
+    "case a in a) case b in (b) :;; esac;; esac",
+    "case a in\n  *) echo \"$(echo \\))\" ;;\nesac",
+    "(echo a)",
+    "{ echo a; }",
+    "echo $((1 + (2)))",
+    "echo $( (echo a) )",
+    "echo case a in a",
+    "x=$(case a in a) :;; esac)",
+    "cat <<E\n)\nE",
+    "cat <<-'E'\n\t(\n\tE",
+    "((x = 1 << 2))",
+    "echo `echo \\)`",
+    "for i in a; do case $i in a) :;; esac; done",
+    "if :; then echo ')'; fi",
+    "f() { :; }",
+    "x=( a b )",
+};
+
+// Whether dash parses the text as bash does: it reads "((" as subshells and has no arrays.
+bool dashParsesAlike(const QByteArray &text)
+{
+    return !text.contains("((") && !text.contains("=(");
+}
+
 } // namespace
 
 // The lines a first look found running in bash or dash below the plain command.
@@ -320,6 +360,78 @@ TEST(ReadersAgreeSubstitutedCommands, GeneratedExpansionsThatRunAreHeld)
     }
     // A generator that stopped making lines a shell runs would test nothing.
     EXPECT_GE(ranCount, cases * 2 / 3);
+}
+
+// Where a substitution ends, against bash's and dash's own parsers: a seeded
+// text ": $(…) ) …" cut after each ')' in it; the first cut that bash (and
+// dash) parse as a function's body is where the reading ends the substitution.
+TEST(ReadersAgreeSubstitutedCommands, TheSubstitutionEndsWhereTheShellEndsIt)
+{
+    ASSERT_TRUE(installed("bash") && installed("dash"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::mt19937 random(7459);
+    struct Case
+    {
+        QByteArray text;
+        qsizetype end = -1;
+    };
+    QList<Case> cases;
+    for (int k = 0; k < 48; ++k) {
+        QByteArrayList pieces;
+        for (int n = 1 + int(random() % 3); n > 0; --n)
+            pieces << kCommandPieces[int(random() % kCommandPieces.size())];
+        // A here-document's delimiter stands alone on its line.
+        const bool documents = pieces.join().contains("<<");
+        const QByteArray body = pieces.join(documents || random() % 2 ? "\n" : "; ") + (documents ? "\n" : "");
+        const QByteArray opened = random() % 3 == 0 ? ": \"$(" : ": $(";
+        const QByteArray text = opened + body + (opened.contains('"') ? ")\" ) ')'" : ") ) ')'");
+        const qsizetype end = ShellWords::substitutionEnd(text, opened.size() - 2);
+        cases.append({ text, end });
+        // Each text cut after each of its ')': a file for the shells to parse.
+        for (qsizetype at = text.indexOf(')'); at >= 0; at = text.indexOf(')', at + 1)) {
+            QByteArray cut = text.first(at + 1);
+            if (opened.contains('"'))
+                cut += '"';
+            ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("%1-%2").arg(k).arg(at)), cut));
+        }
+    }
+    // One shell walks the files: each whose text a function's body can be
+    // (parsed, never run) is named.
+    const auto parsing = [&](const QString &shell) {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(shell, { QStringLiteral("-c"), QStringLiteral(R"(for f in "$1"/*; do
+  text=; while IFS= read -r line || [ -n "$line" ]; do text="$text$line
+"; done < "$f"
+  if (eval "f() { $text
+}") 2>/dev/null; then echo "${f##*/}"; fi
+done)"), QStringLiteral("walk"), folder.path() });
+        EXPECT_TRUE(process.waitForFinished(120'000)) << shell.toStdString();
+        QSet<QByteArray> names;
+        for (const QByteArray &name : process.readAllStandardOutput().split('\n'))
+            names.insert(name);
+        return names;
+    };
+    const QSet<QByteArray> bash = parsing(QStringLiteral("bash"));
+    const QSet<QByteArray> dash = parsing(QStringLiteral("dash"));
+    // The first cut a shell parses is where it ends the substitution (text
+    // past it may still parse, inside the quotes).
+    const auto firstParsed = [&](const QSet<QByteArray> &parsed, qsizetype k) {
+        const QByteArray &text = cases[k].text;
+        for (qsizetype at = text.indexOf(')'); at >= 0; at = text.indexOf(')', at + 1)) {
+            if (parsed.contains(QByteArray::number(k) + '-' + QByteArray::number(at)))
+                return at;
+        }
+        return qsizetype(-1);
+    };
+    for (qsizetype k = 0; k < cases.size(); ++k) {
+        const Case &each = cases[k];
+        EXPECT_EQ(firstParsed(bash, k), each.end) << "bash:\n" << each.text.toStdString();
+        if (dashParsesAlike(each.text)) {
+            EXPECT_EQ(firstParsed(dash, k), each.end) << "dash:\n" << each.text.toStdString();
+        }
+    }
 }
 
 // The reading puts a substitution's text read as a line in its place: one
