@@ -398,18 +398,20 @@ TEST(ReadersAgreeSubstitutedCommands, TheSubstitutionEndsWhereTheShellEndsIt)
     }
     // One shell walks the files: each whose text a function's body can be
     // (parsed, never run) is named.
-    const auto parsing = [&](const QString &shell) {
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(shell, { QStringLiteral("-c"), QStringLiteral(R"(for f in "$1"/*; do
+    QTemporaryDir walker;
+    const QString walk = walker.filePath(QStringLiteral("walk.sh"));
+    ASSERT_TRUE(writeFile(walk, R"(for f in "$1"/*; do
   text=; while IFS= read -r line || [ -n "$line" ]; do text="$text$line
 "; done < "$f"
   if (eval "f() { $text
 }") 2>/dev/null; then echo "${f##*/}"; fi
-done)"), QStringLiteral("walk"), folder.path() });
-        EXPECT_TRUE(process.waitForFinished(120'000)) << shell.toStdString();
+done
+)"));
+    const auto parsing = [&](const QString &shell) {
+        const ShellPayloadRuns::Ran ran = ShellPayloadRuns::run(shell, { walk, folder.path() }, folder.path());
+        EXPECT_TRUE(ran.finished) << shell.toStdString();
         QSet<QByteArray> names;
-        for (const QByteArray &name : process.readAllStandardOutput().split('\n'))
+        for (const QByteArray &name : ran.out.split('\n'))
             names.insert(name);
         return names;
     };
