@@ -218,8 +218,294 @@ QByteArray decodeAnsi(QByteArrayView text)
     return out;
 }
 
-// Where an expansion opened at `at` ("$(", "${", "`") closes, counting
-// nested openers; -1 where the line does not close it.
+// Where dash and bash quote the same bytes otherwise: dash takes $'…' for
+// "$" and a plain quote, and a ' inside "${…}" for a plain byte. A reading
+// done as one shell notes where the other would differ.
+struct Quoting
+{
+    bool dash = false;
+    bool differs = false;
+};
+
+qsizetype constructEnd(QByteArrayView text, qsizetype at, Quoting &quoting, bool inDouble = false, int nesting = 0);
+
+// A word that turns the grammar of a command substitution's text: letters
+// standing whole from `at` ("case", "esac", "in", "then"), or "{" or "!"
+// alone; empty where there is none.
+QByteArrayView keywordAt(QByteArrayView text, qsizetype at)
+{
+    qsizetype end = at;
+    if (text[at] == '{' || text[at] == '!')
+        ++end;
+    else {
+        while (end < text.size() && text[end] >= 'a' && text[end] <= 'z')
+            ++end;
+    }
+    if (end == at || (end < text.size() && !isBlank(text[end]) && !isOperator(text[end])))
+        return {};
+    return text.sliced(at, end - at);
+}
+
+// Words after which a command's name may still stand.
+bool keepsCommandPlace(QByteArrayView word)
+{
+    for (const char *keyword : { "then", "do", "else", "elif", "if", "while", "until", "time", "{", "!" }) {
+        if (word == keyword)
+            return true;
+    }
+    return false;
+}
+
+// Where the group opened at `from` closes (the '(' of "$(" or of a subshell
+// in it, the '{' of "${", the inner '(' of "$(("): the index of its closing
+// byte; -1 where the text ends first. commands: the group is a command
+// substitution's text, walked by the shell's grammar, not by counting: a
+// comment runs to its line's end, and a case clause's pattern ends at a ')'
+// that closes nothing ("$(case a in a) x;; esac)", "(a)" alike). plainBraces:
+// "${" opens nothing, as in bash's count of a "$((" that is no arithmetic.
+qsizetype groupEnd(QByteArrayView text, qsizetype from, bool commands, Quoting &quoting, bool inDouble, int nesting,
+    bool plainBraces = false)
+{
+    const qsizetype size = text.size();
+    const char open = text[from];
+    const char close = open == '(' ? ')' : '}';
+    enum Stage : unsigned char { subject, expectIn, pattern, command };
+    // The case clauses open in the group, innermost last.
+    std::vector<Stage> cases;
+    bool patternStart = false;
+    int patternDepth = 0;
+    // Here-documents opened on the line: each delimiter, and whether tabs before it go.
+    std::vector<std::pair<QByteArray, bool>> documents;
+    // Whether a word here stands where a command's name does.
+    bool atCommand = true;
+    const auto opensInner = [&](qsizetype k) {
+        return text[k] == '`'
+            || (text[k] == '$' && k + 1 < size && (text[k + 1] == '(' || (text[k + 1] == '{' && !plainBraces)));
+    };
+    const auto wordBegins = [&](QByteArrayView keyword) {
+        const bool wasAtCommand = atCommand;
+        atCommand = atCommand && keepsCommandPlace(keyword);
+        if (cases.empty()) {
+            if (wasAtCommand && keyword == "case")
+                cases.push_back(subject);
+            return;
+        }
+        Stage &stage = cases.back();
+        if (stage == pattern && patternStart) {
+            patternStart = false;
+            if (keyword == "esac")
+                cases.pop_back();
+        } else if (stage == subject) {
+            stage = expectIn;
+        } else if (stage == expectIn) {
+            if (keyword == "in") {
+                stage = pattern;
+                patternStart = true;
+                patternDepth = 0;
+            }
+        } else if (stage == command && wasAtCommand && keyword == "esac") {
+            cases.pop_back();
+        } else if (stage == command && wasAtCommand && keyword == "case") {
+            cases.push_back(subject);
+        }
+    };
+    int depth = 1;
+    for (qsizetype k = from + 1; k < size; ++k) {
+        const char d = text[k];
+        const bool ansi = d == '$' && k + 1 < size && text[k + 1] == '\'';
+        const bool wordStart = commands && (isBlank(text[k - 1]) || isOperator(text[k - 1]));
+        if (d == '\'' && inDouble)
+            quoting.differs = true;
+        if (commands && d == '\n' && !documents.empty()) {
+            // The here-documents opened on the line: their bodies follow, no commands there.
+            qsizetype line = k + 1;
+            for (const auto &[end, tabs] : documents) {
+                while (line < size) {
+                    const qsizetype newline = text.indexOf('\n', line);
+                    QByteArrayView body = text.sliced(line, (newline < 0 ? size : newline) - line);
+                    while (tabs && body.startsWith('\t'))
+                        body = body.sliced(1);
+                    line = newline < 0 ? size : newline + 1;
+                    if (body == end)
+                        break;
+                }
+            }
+            documents.clear();
+            k = line - 1;
+            atCommand = true;
+            continue;
+        }
+        if (commands && isBlank(d)) {
+            atCommand = atCommand || d == '\n';
+            continue;
+        }
+        if (commands && d == '<' && k + 2 < size && text[k + 1] == '<' && text[k + 2] != '<' && text[k - 1] != '<') {
+            // "<<E": a here-document's delimiter, its quotes taken off.
+            qsizetype j = k + 2;
+            const bool tabs = text[j] == '-';
+            j += tabs ? 1 : 0;
+            while (j < size && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            QByteArray end;
+            while (j < size && !isBlank(text[j]) && !isOperator(text[j])) {
+                const char w = text[j];
+                if (w == '\'' || w == '"') {
+                    const qsizetype closing = text.indexOf(w, j + 1);
+                    if (closing < 0)
+                        return -1;
+                    end.append(text.sliced(j + 1, closing - j - 1));
+                    j = closing + 1;
+                } else if (w == '\\' && j + 1 < size) {
+                    end.append(text[j + 1]);
+                    j += 2;
+                } else {
+                    if (w != '$' || j + 1 >= size || (text[j + 1] != '\'' && text[j + 1] != '"'))
+                        end.append(w);
+                    ++j;
+                }
+            }
+            if (!end.isEmpty())
+                documents.emplace_back(std::move(end), tabs);
+            k = j - 1;
+            continue;
+        }
+        if (commands && d == '(' && k + 1 < size && text[k + 1] == '(' && (cases.empty() || cases.back() != pattern)) {
+            // "((…))": arithmetic, where no "<<" opens a here-document.
+            const qsizetype inner = groupEnd(text, k + 1, false, quoting, false, nesting + 1);
+            if (inner >= 0 && inner + 1 < size && text[inner + 1] == ')') {
+                k = inner + 1;
+                atCommand = false;
+                continue;
+            }
+        }
+        if (commands && d == '#' && wordStart) {
+            // A comment: its quotes and parentheses are none.
+            k = text.indexOf('\n', k);
+            if (k < 0)
+                return -1;
+            --k;
+            continue;
+        }
+        if (commands && isOperator(d) && !cases.empty() && cases.back() == pattern) {
+            // A pattern: "(" before it is the clause's own, its ")" ends it.
+            if (d == '(' && patternStart) {
+                patternStart = false;
+            } else if (d == '(') {
+                ++patternDepth;
+            } else if (d == ')' && patternDepth > 0) {
+                --patternDepth;
+            } else if (d == ')') {
+                cases.back() = command;
+                atCommand = true;
+            }
+            continue;
+        }
+        if (commands && d == ';' && !cases.empty() && cases.back() == command && k + 1 < size
+            && (text[k + 1] == ';' || text[k + 1] == '&')) {
+            // ";;", ";&", ";;&": the next pattern.
+            k += text[k + 1] == ';' && k + 2 < size && text[k + 2] == '&' ? 2 : 1;
+            cases.back() = pattern;
+            patternStart = true;
+            patternDepth = 0;
+            continue;
+        }
+        if (commands && isOperator(d) && d != '<' && d != '>')
+            atCommand = true;
+        if (commands && wordStart && !isOperator(d)) {
+            const QByteArrayView keyword = keywordAt(text, k);
+            wordBegins(keyword);
+            if (!keyword.isEmpty()) {
+                k += keyword.size() - 1;
+                continue;
+            }
+        }
+        if (d == '\\') {
+            ++k;
+        } else if (d == '\'' && inDouble && quoting.dash) {
+            // dash: a plain byte here.
+        } else if (ansi && quoting.dash) {
+            // dash: "$", then a plain quote.
+        } else if (d == '\'' || d == '"' || opensInner(k) || ansi) {
+            k = constructEnd(text, k, quoting, inDouble && open == '{' && text[k] == '$' && text[k + 1] == '{',
+                nesting + 1);
+            if (k < 0)
+                return -1;
+        } else if (d == open) {
+            ++depth;
+        } else if (d == close && --depth == 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// Where a construct opened at `at` ('…', $'…', "…", `…`, $(…), ${…},
+// $((…))) closes in the whole text, lines' ends included: the index of its
+// last byte; -1 where the text ends first. inDouble: a ${…} inside "…".
+qsizetype constructEnd(QByteArrayView text, qsizetype at, Quoting &quoting, bool inDouble, int nesting)
+{
+    const qsizetype size = text.size();
+    if (nesting > 64 || at >= size)
+        return -1;
+    const char c = text[at];
+    if (c == '\'')
+        return text.indexOf('\'', at + 1);
+    if (c == '`' || (c == '$' && at + 1 < size && text[at + 1] == '\'')) {
+        const char close = c == '`' ? '`' : '\'';
+        for (qsizetype k = at + (c == '`' ? 1 : 2); k < size; ++k) {
+            if (text[k] == '\\') {
+                // $'a\'b': bash's escaped quote, where dash's quote ends.
+                if (c == '$' && k + 1 < size && text[k + 1] == '\'')
+                    quoting.differs = true;
+                ++k;
+            } else if (text[k] == close) {
+                return k;
+            }
+        }
+        return -1;
+    }
+    if (c == '"') {
+        for (qsizetype k = at + 1; k < size; ++k) {
+            if (text[k] == '\\') {
+                ++k;
+            } else if (text[k] == '"') {
+                return k;
+            } else if (text[k] == '`' || (text[k] == '$' && k + 1 < size && (text[k + 1] == '(' || text[k + 1] == '{'))) {
+                k = constructEnd(text, k, quoting, text[k] == '$' && text[k + 1] == '{', nesting + 1);
+                if (k < 0)
+                    return -1;
+            }
+        }
+        return -1;
+    }
+    if (c != '$' || at + 1 >= size || (text[at + 1] != '(' && text[at + 1] != '{'))
+        return -1;
+    if (text[at + 1] == '{')
+        return groupEnd(text, at + 1, false, quoting, inDouble, nesting);
+    // "$((": arithmetic where its inner group closes right before the last
+    // ')'; bash reads any other as a command substitution of a subshell
+    // ("$((x) )"), the stricter reading, so that is the one taken, ended
+    // where bash ends it: by counting parentheses.
+    if (at + 2 < size && text[at + 2] == '(') {
+        const qsizetype inner = groupEnd(text, at + 2, false, quoting, false, nesting);
+        if (inner >= 0 && inner + 1 < size && text[inner + 1] == ')')
+            return inner + 1;
+        return groupEnd(text, at + 1, false, quoting, false, nesting, true);
+    }
+    return groupEnd(text, at + 1, true, quoting, false, nesting);
+}
+
+// Whether $((…)) is arithmetic, not bash's command substitution of a subshell.
+bool isArithmetic(QByteArrayView expansion)
+{
+    if (!expansion.startsWith("$((") || !expansion.endsWith("))"))
+        return false;
+    Quoting quoting;
+    return groupEnd(expansion, 2, false, quoting, false, 0) == expansion.size() - 2;
+}
+
+// Where an expansion opened at `at` ("$(", "${", "$((", "`") closes, by
+// the shell's grammar; -1 where the line does not close it.
 qsizetype expansionEnd(QByteArrayView line, qsizetype at)
 {
     if (refused())
@@ -233,29 +519,8 @@ qsizetype expansionEnd(QByteArrayView line, qsizetype at)
         }
         return charged(line, at, -1);
     }
-    const char open = line[at + 1];
-    const char close = open == '(' ? ')' : '}';
-    int depth = 0;
-    char quote = 0;
-    for (qsizetype k = at + 1; k < line.size(); ++k) {
-        const char c = line[k];
-        if (quote) {
-            if (c == '\\' && quote == '"')
-                ++k;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '\\')
-            ++k;
-        else if (c == '\'' || c == '"')
-            quote = c;
-        else if (c == open)
-            ++depth;
-        else if (c == close && --depth == 0)
-            return charged(line, at, k);
-    }
-    return charged(line, at, -1);
+    Quoting quoting;
+    return charged(line, at, constructEnd(line, at, quoting));
 }
 
 // The closing quote of "…" whose text starts at `from`, past escapes and the
@@ -397,12 +662,53 @@ QByteArray requoted(const QByteArray &text, char preferred)
     return out + '"';
 }
 
-// The text of a command substitution ($(…) or `…`, not arithmetic's
-// $((…))) read as the line the shell runs there, written back as $(…); a
-// null array where it reads as written. Inside backquotes a backslash drops
+QByteArray substitutionRead(QByteArrayView expansion, int depth, bool &glued, bool &decoded);
+
+// A parameter expansion's or arithmetic's text with each substitution in it
+// read in its place: the shell runs them wherever they stand in an operand
+// (${x:-$(…)}, ${x#`…`}, ${x/$(…)/y}, $(( $(…) ))); a null array where none
+// reads otherwise. A quote there opens none of them for this reading: in
+// "${x:-'$(…)'}" bash runs it.
+QByteArray openedInside(QByteArrayView expansion, int depth, bool &glued, bool &decoded)
+{
+    if (!expansion.contains('\'') && !expansion.contains('"') && !expansion.contains('\\'))
+        return {};
+    const qsizetype head = expansion.startsWith("$((") ? 3 : 2;
+    QByteArray out = expansion.first(head).toByteArray();
+    bool changed = false;
+    for (qsizetype k = head; k < expansion.size();) {
+        const char c = expansion[k];
+        if (c == '\\' && k + 1 < expansion.size()) {
+            out.append(expansion.sliced(k, 2));
+            k += 2;
+            continue;
+        }
+        if (c == '`' || (c == '$' && k + 1 < expansion.size() && (expansion[k + 1] == '(' || expansion[k + 1] == '{'))) {
+            const qsizetype end = expansionEnd(expansion, k);
+            if (end >= 0) {
+                const QByteArrayView inner = expansion.sliced(k, end + 1 - k);
+                const QByteArray read = substitutionRead(inner, depth, glued, decoded);
+                changed = changed || !read.isNull();
+                out.append(read.isNull() ? inner : QByteArrayView(read));
+                k = end + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++k;
+    }
+    return changed ? out : QByteArray();
+}
+
+// The text of a command substitution ($(…), `…`, bash's $((…) …)) read as
+// the line the shell runs there, written back as $(…), and the
+// substitutions inside a parameter expansion or arithmetic read so; a null
+// array where it reads as written. Inside backquotes a backslash drops
 // before $ ` \ only.
 QByteArray substitutionRead(QByteArrayView expansion, int depth, bool &glued, bool &decoded)
 {
+    if (expansion.startsWith("${") || isArithmetic(expansion))
+        return openedInside(expansion, depth, glued, decoded);
     QByteArray text;
     if (expansion.startsWith('`')) {
         const QByteArrayView inside = expansion.sliced(1, expansion.size() - 2);
@@ -413,7 +719,7 @@ QByteArray substitutionRead(QByteArrayView expansion, int depth, bool &glued, bo
                 ++at;
             text += inside[at];
         }
-    } else if (expansion.startsWith("$(") && !expansion.startsWith("$((")) {
+    } else if (expansion.startsWith("$(")) {
         text = expansion.sliced(2, expansion.size() - 3).toByteArray();
     } else {
         return {};
@@ -433,7 +739,8 @@ QByteArray substitutionRead(QByteArrayView expansion, int depth, bool &glued, bo
         return {};
     glued = glued || inner.glued;
     decoded = decoded || inner.decoded;
-    return "$(" + inner.text + ')';
+    // "$((x) )" read as the subshell bash runs.
+    return (inner.text.startsWith('(') ? "$( " : "$(") + inner.text + ')';
 }
 
 WordRead readWord(QByteArrayView line, qsizetype at, int depth)
@@ -578,6 +885,16 @@ WordRead readWord(QByteArrayView line, qsizetype at, int depth)
                 last = 0;
                 word.out.append(substitution.isNull() ? expansion : QByteArrayView(substitution));
                 at = close + 1;
+                continue;
+            }
+            if (c == '$' && line[at + 1] == '(' && searchBudget > 0) {
+                // Left open at the line's end ("$(x # )"): the shell reads on
+                // into the next lines, so the rest of this one is its text.
+                const QByteArray open = line.sliced(at).toByteArray() + ')';
+                const QByteArray substitution = substitutionRead(open, depth, word.glued, word.decoded);
+                piece(line.sliced(at), false);
+                word.out.append(substitution.isNull() ? line.sliced(at) : QByteArrayView(substitution));
+                at = line.size();
                 continue;
             }
         }
@@ -1075,6 +1392,12 @@ bool mayStandAsName(QByteArrayView line, qsizetype from)
 
 } // namespace
 
+qsizetype substitutionEnd(QByteArrayView text, qsizetype at)
+{
+    Quoting quoting;
+    return constructEnd(text, at, quoting);
+}
+
 bool mayReadOtherwise(QByteArrayView line)
 {
     return mayReadOtherwiseAs(line, true);
@@ -1157,92 +1480,6 @@ bool endsInOddBackslashes(QByteArrayView line)
     while (count < line.size() && line[line.size() - 1 - count] == '\\')
         ++count;
     return count % 2 == 1;
-}
-
-// Where dash and bash quote the same bytes otherwise: dash takes $'…' for
-// "$" and a plain quote, and a ' inside "${…}" for a plain byte. A reading
-// done as one shell notes where the other would differ.
-struct Quoting
-{
-    bool dash = false;
-    bool differs = false;
-};
-
-// Where a construct opened at `at` ('…', $'…', "…", `…`, $(…), ${…})
-// closes in the whole text, lines' ends included: the index of its last
-// byte; -1 where the text ends first. inDouble: a ${…} inside "…".
-qsizetype constructEnd(QByteArrayView text, qsizetype at, Quoting &quoting, bool inDouble = false, int nesting = 0)
-{
-    const qsizetype size = text.size();
-    if (nesting > 64 || at >= size)
-        return -1;
-    const char c = text[at];
-    if (c == '\'')
-        return text.indexOf('\'', at + 1);
-    if (c == '`' || (c == '$' && at + 1 < size && text[at + 1] == '\'')) {
-        const char close = c == '`' ? '`' : '\'';
-        for (qsizetype k = at + (c == '`' ? 1 : 2); k < size; ++k) {
-            if (text[k] == '\\') {
-                // $'a\'b': bash's escaped quote, where dash's quote ends.
-                if (c == '$' && k + 1 < size && text[k + 1] == '\'')
-                    quoting.differs = true;
-                ++k;
-            } else if (text[k] == close) {
-                return k;
-            }
-        }
-        return -1;
-    }
-    const auto opensInner = [&](qsizetype k) {
-        return text[k] == '`'
-            || (text[k] == '$' && k + 1 < size && (text[k + 1] == '(' || text[k + 1] == '{'));
-    };
-    if (c == '"') {
-        for (qsizetype k = at + 1; k < size; ++k) {
-            if (text[k] == '\\') {
-                ++k;
-            } else if (text[k] == '"') {
-                return k;
-            } else if (opensInner(k)) {
-                k = constructEnd(text, k, quoting, text[k] == '$' && text[k + 1] == '{', nesting + 1);
-                if (k < 0)
-                    return -1;
-            }
-        }
-        return -1;
-    }
-    if (c != '$' || at + 1 >= size || (text[at + 1] != '(' && text[at + 1] != '{'))
-        return -1;
-    const char open = text[at + 1];
-    const char close = open == '(' ? ')' : '}';
-    int depth = 0;
-    for (qsizetype k = at + 1; k < size; ++k) {
-        const char d = text[k];
-        const bool ansi = d == '$' && k + 1 < size && text[k + 1] == '\'';
-        if (d == '\'' && inDouble)
-            quoting.differs = true;
-        if (d == '\\') {
-            ++k;
-        } else if (d == '\'' && inDouble && quoting.dash) {
-            // dash: a plain byte here.
-        } else if (ansi && quoting.dash) {
-            // dash: "$", then a plain quote.
-        } else if (d == '\'' || d == '"' || opensInner(k) || ansi) {
-            k = constructEnd(text, k, quoting, inDouble && open == '{' && text[k] == '$' && text[k + 1] == '{', nesting + 1);
-            if (k < 0)
-                return -1;
-        } else if (open == '(' && d == '#' && isBlank(text[k - 1])) {
-            // A comment inside the substitution: its quotes are no quotes.
-            k = text.indexOf('\n', k);
-            if (k < 0)
-                return -1;
-        } else if (d == open) {
-            ++depth;
-        } else if (d == close && --depth == 0) {
-            return k;
-        }
-    }
-    return -1;
 }
 
 // The text a spanning piece gives the program it is handed to, read again.

@@ -72,6 +72,12 @@ std::optional<Reading> read(QByteArrayView text, bool whole);
 // that keep state from line to line.
 std::vector<Reading> readAcrossLines(QByteArrayView text, bool whole);
 
+// Where the substitution or expansion opened at `at` ($(…), `…`, ${…},
+// $((…))) ends in the whole text, lines' ends included, as bash's grammar
+// ends it (quotes, comments, here-documents, case patterns, arithmetic):
+// the index of its last byte; -1 where the text ends first.
+qsizetype substitutionEnd(QByteArrayView text, qsizetype at);
+
 // Whether read() could find the line read otherwise than written (a word
 // glued from pieces, a quote decoded): false only where it cannot, so a
 // line it is false for need not be read word by word.
