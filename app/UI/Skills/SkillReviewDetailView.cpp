@@ -287,8 +287,12 @@ void SkillReviewDetailView::showOutcome(const QString &notice)
 
 void SkillReviewDetailView::copyPackagePath()
 {
-    if (m_review && m_copy)
-        m_copy(m_review->packagePath);
+    if (!m_review || !m_copy)
+        return;
+    m_copy(m_review->packagePath);
+    // Heard like every outcome, each press: the keys land here after Approve, so a
+    // second Space copies again, and must not do so in silence.
+    showOutcome(QStringLiteral("Copied package path"));
 }
 
 void SkillReviewDetailView::render()

@@ -24,6 +24,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QTabBar>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -376,7 +377,12 @@ TEST_F(KeysCloseAndLandX11Test, CtrlOneToFourAreHeardOnceWhereTheyLand)
             if (event.detail1 == 1)
                 heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
         }
-        const QString landed = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        QAccessibleInterface *landedOn = QAccessible::queryAccessibleInterface(focus);
+        // A tab list is entered on its selected tab, which is what a reader hears.
+        if (auto *tabs = qobject_cast<QTabBar *>(focus); tabs && tabs->currentIndex() >= 0)
+            landedOn = landedOn->child(tabs->currentIndex());
+        ASSERT_NE(landedOn, nullptr);
+        const QString landed = landedOn->text(QAccessible::Name);
         EXPECT_EQ(heard.size(), 1) << "heard: " << heard.join(QStringLiteral(", ")).toStdString()
                                    << "; landed on " << nameOf(focus).toStdString();
         EXPECT_TRUE(!heard.isEmpty() && heard.last().endsWith(QLatin1Char('\'') + landed + QLatin1Char('\'')))

@@ -227,11 +227,14 @@ TEST_F(InstallSkillsScreenGuiTest, ARescanEndingAfterASwitchLandsOnTheShownRecor
     EXPECT_EQ(detail()->decisionBar()->errorLabel()->text(), *store->failure);
     EXPECT_TRUE(detail()->decisionBar()->errorLabel()->isVisible());
 
-    // The next action clears the message as it starts; success re-reads the records.
+    // The next action clears the message as it starts (its line then says the work under way);
+    // success re-reads the records.
+    const QString failure = *store->failure;
     store->failure.reset();
     const QDateTime scanned = detail()->review()->report.scannedAt;
     detail()->header()->rescanButton()->click();
-    EXPECT_FALSE(detail()->decisionBar()->errorLabel()->isVisible());
+    EXPECT_NE(detail()->decisionBar()->errorLabel()->text(), failure);
+    EXPECT_EQ(detail()->decisionBar()->errorLabel()->text(), "Scanning...");
     ASSERT_TRUE(waitUntil([&] { return detail()->review()->report.scannedAt != scanned; }, 5000));
     EXPECT_FALSE(detail()->state().isRescanning);
 }
@@ -270,6 +273,8 @@ TEST_F(InstallSkillsScreenGuiTest, DecisionsStoreTrimmedNotesAndReportFailures)
     ASSERT_TRUE(bar->copyPathButton()->isEnabled());
     bar->copyPathButton()->click();
     EXPECT_EQ(copied, QStringList({ "/q/a/repo" }));
+    EXPECT_EQ(bar->errorLabel()->text(), "Copied package path");
+    EXPECT_TRUE(bar->errorLabel()->isVisible());
 
     bar->notesField()->setPlainText(" \n");
     store->setRecords({});
