@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -551,6 +552,9 @@ TEST_F(FeedbackDetailViewGuiTest, AIHandOverRebuildsTheFileAndTheSectionFollowsI
         QList<QPair<QString, QString>> launches;
     } terminal;
     TerminalLauncher::setEmbeddedPresenter(&terminal);
+    // Also when a check stops the test early: a launch still queued then finds no presenter,
+    // instead of this test's terminal gone with it.
+    const auto presenterGoes = qScopeGuard([] { TerminalLauncher::setEmbeddedPresenter(nullptr); });
     QTemporaryDir tools;
     const QByteArray recorder = "#!/bin/bash\ni=0\nfor a in \"$@\"; do printf '%s' \"$a\" > \"ran-$(basename "
                                 "\"$0\")-$i.txt\"; i=$((i+1)); done\n";
@@ -595,7 +599,6 @@ TEST_F(FeedbackDetailViewGuiTest, AIHandOverRebuildsTheFileAndTheSectionFollowsI
     ASSERT_TRUE(bash.waitForFinished(20000));
     EXPECT_TRUE(fileText(web.filePath("ran-claude-0.txt"))
                     .endsWith("--- begin request.md ---\n" + built.chopped(1) + "\n--- end request.md ---"));
-    TerminalLauncher::setEmbeddedPresenter(nullptr);
 }
 
 TEST_F(FeedbackDetailViewGuiTest, PreviewLinksOpenOnlyWebAndMail)

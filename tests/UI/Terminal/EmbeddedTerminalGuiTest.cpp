@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,10 +117,11 @@ TEST(EmbeddedTerminal, LauncherPresentsThroughTheInstalledPresenter)
     const QString script = writeScript(dir, "start.command", "exit 0\n");
     EmbeddedTerminalPresenter presenter;
     TerminalLauncher::setEmbeddedPresenter(&presenter);
+    // Also when the check below stops the test: the queued launch then finds no presenter.
+    const auto presenterGoes = qScopeGuard([] { TerminalLauncher::setEmbeddedPresenter(nullptr); });
     const auto before = EmbeddedTerminalWindow::active().size();
     TerminalLauncher::launch(script, "Claude Interview", std::nullopt);
     EXPECT_EQ(EmbeddedTerminalWindow::active().size(), before); // on a later turn, not at once
     ASSERT_TRUE(tandrel::test::waitUntil([&] { return (EmbeddedTerminalWindow::active().size()) == (before + 1); }, 5000));
-    TerminalLauncher::setEmbeddedPresenter(nullptr);
     EmbeddedTerminalWindow::active().back()->close();
 }
