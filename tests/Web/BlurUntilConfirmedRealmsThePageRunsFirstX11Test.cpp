@@ -27,7 +27,8 @@
 // frame before a listener on the document does. Placed in a closed root the
 // parser declared, the frame is out of the mask's reach too, and so is one
 // the page loads in such a root after putting its host back (got from its
-// own observer's records, a removal event, or code run in the root). Rows of such
+// own observer's records, a removal event, or code run in the root), in its
+// own document or a frame's. Rows of such
 // pages, and a seeded walk over where the frame stands, how its code is run
 // and what it hands back, each make a closed root holding a card number with
 // the attachShadow their code got. During one real capture, no frame of the
@@ -43,12 +44,12 @@ using namespace tandrel::test;
 // has a `javascript:` frame load in that root.
 enum Way { javascriptAddress, javascriptLink, javascriptForm, windowListenerByIndex, windowListenerByName,
     putBackObservedAdded, putBackObservedRemoved, putBackOnNodeRemoved, putBackFromConstructor,
-    putBackFromHandler, ways };
+    putBackFromHandler, putBackIntoAFrame, ways };
 enum Holder { closedDeclared, openDeclared, closedInOpen, openInClosed, body, closedBesideScriptRoot, holders };
 enum Payload { toParent, toTop, toFrameOwner, payloads };
 const char *const kWayNames[] = { "javascript-address", "javascript-link", "javascript-form",
     "window-listener-by-index", "window-listener-by-name", "put-back-observed-added", "put-back-observed-removed",
-    "put-back-on-node-removed", "put-back-from-constructor", "put-back-from-handler" };
+    "put-back-on-node-removed", "put-back-from-constructor", "put-back-from-handler", "put-back-into-a-frame" };
 const char *const kHolderNames[] = { "closed-declared", "open-declared", "closed-in-open", "open-in-closed",
     "body", "closed-beside-script-root" };
 const char *const kPayloadNames[] = { "parent", "top", "frame-owner" };
@@ -137,12 +138,19 @@ QByteArray pageOf(const Variant &made)
     case putBackObservedAdded:
     case putBackObservedRemoved:
     case putBackOnNodeRemoved:
+    case putBackIntoAFrame:
         frameAndCode = QByteArray("<script>function putBack(n) { if (n.id === 'taken') setTimeout(function () {"
-                                  " if (!n.isConnected) document.body.appendChild(n); }, 0); }")
+                                  " if (n.isConnected) return;")
+            + (made.way == putBackIntoAFrame
+                    ? " var f = document.createElement('iframe');"
+                      " f.style.cssText = 'position:absolute;left:400px;top:300px;width:100px;height:40px;border:0';"
+                      " document.body.appendChild(f);"
+                      " f.contentDocument.body.appendChild(n); }, 0); }"
+                    : " document.body.appendChild(n); }, 0); }")
             + (made.way == putBackOnNodeRemoved
                     ? "addEventListener('DOMNodeRemoved', function (e) { putBack(e.target); }, true);"
                     : "new MutationObserver(function (records) { records.forEach(function (r) {"
-                      " [].forEach.call(r." + QByteArray(made.way == putBackObservedAdded ? "addedNodes" : "removedNodes")
+                      " [].forEach.call(r." + QByteArray(made.way == putBackObservedRemoved ? "removedNodes" : "addedNodes")
                         + ", putBack); }); }).observe(document, { childList: true, subtree: true });")
             + "</script><div id=taken><template shadowroot=closed shadowrootmode=closed><iframe name=vv "
             + frameStyle + " src=\"" + url + "\"></iframe></template></div>";
@@ -202,6 +210,7 @@ std::vector<Variant> rows()
         { putBackOnNodeRemoved, closedDeclared, toParent, false, "4111 1111 1111 2110" },
         { putBackFromConstructor, closedDeclared, toParent, false, "4111 1111 1111 2111" },
         { putBackFromHandler, closedDeclared, toParent, false, "4111 1111 1111 2112" },
+        { putBackIntoAFrame, closedDeclared, toTop, false, "4111 1111 1111 2113" },
     };
 }
 
