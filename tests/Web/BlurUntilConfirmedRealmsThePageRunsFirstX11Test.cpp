@@ -25,7 +25,10 @@
 // named frame navigated to one by a link or a form, runs it there; and a
 // listener of the page's on the window, in the capture phase, hears of a new
 // frame before a listener on the document does. Placed in a closed root the
-// parser declared, the frame is out of the mask's reach too. Rows of such
+// parser declared, the frame is out of the mask's reach too, and so is one
+// the page loads in such a root after putting its host back (got from its
+// own observer's records, a removal event, or code run in the root), in its
+// own document or a frame's. Rows of such
 // pages, and a seeded walk over where the frame stands, how its code is run
 // and what it hands back, each make a closed root holding a card number with
 // the attachShadow their code got. During one real capture, no frame of the
@@ -36,11 +39,17 @@ namespace {
 
 using namespace tandrel::test;
 
-enum Way { javascriptAddress, javascriptLink, javascriptForm, windowListenerByIndex, windowListenerByName, ways };
+// The put-back ways: the page gets hold of the host of a closed declared
+// root, or of the root, after Tandrel took the host out, puts it back and
+// has a `javascript:` frame load in that root.
+enum Way { javascriptAddress, javascriptLink, javascriptForm, windowListenerByIndex, windowListenerByName,
+    putBackObservedAdded, putBackObservedRemoved, putBackOnNodeRemoved, putBackFromConstructor,
+    putBackFromHandler, putBackIntoAFrame, ways };
 enum Holder { closedDeclared, openDeclared, closedInOpen, openInClosed, body, closedBesideScriptRoot, holders };
 enum Payload { toParent, toTop, toFrameOwner, payloads };
 const char *const kWayNames[] = { "javascript-address", "javascript-link", "javascript-form",
-    "window-listener-by-index", "window-listener-by-name" };
+    "window-listener-by-index", "window-listener-by-name", "put-back-observed-added", "put-back-observed-removed",
+    "put-back-on-node-removed", "put-back-from-constructor", "put-back-from-handler", "put-back-into-a-frame" };
 const char *const kHolderNames[] = { "closed-declared", "open-declared", "closed-in-open", "open-in-closed",
     "body", "closed-beside-script-root" };
 const char *const kPayloadNames[] = { "parent", "top", "frame-owner" };
@@ -126,6 +135,41 @@ QByteArray pageOf(const Variant &made)
                     : "<script>var f = document.createElement('form'); f.target = 'vv'; f.method = 'get';"
                       " f.action = '" + url + "'; document.body.appendChild(f); f.submit();</script>");
         break;
+    case putBackObservedAdded:
+    case putBackObservedRemoved:
+    case putBackOnNodeRemoved:
+    case putBackIntoAFrame:
+        frameAndCode = QByteArray("<script>function putBack(n) { if (n.id === 'taken') setTimeout(function () {"
+                                  " if (n.isConnected) return;")
+            + (made.way == putBackIntoAFrame
+                    ? " var f = document.createElement('iframe');"
+                      " f.style.cssText = 'position:absolute;left:400px;top:300px;width:100px;height:40px;border:0';"
+                      " document.body.appendChild(f);"
+                      " f.contentDocument.body.appendChild(n); }, 0); }"
+                    : " document.body.appendChild(n); }, 0); }")
+            + (made.way == putBackOnNodeRemoved
+                    ? "addEventListener('DOMNodeRemoved', function (e) { putBack(e.target); }, true);"
+                    : "new MutationObserver(function (records) { records.forEach(function (r) {"
+                      " [].forEach.call(r." + QByteArray(made.way == putBackObservedRemoved ? "removedNodes" : "addedNodes")
+                        + ", putBack); }); }).observe(document, { childList: true, subtree: true });")
+            + "</script><div id=taken><template shadowroot=closed shadowrootmode=closed><iframe name=vv "
+            + frameStyle + " src=\"" + url + "\"></iframe></template></div>";
+        break;
+    case putBackFromConstructor:
+    case putBackFromHandler:
+        frameAndCode = "<script>var held = null; function grab(root) { if (held) return; held = root;"
+                       " setTimeout(function () { if (!root.host.isConnected) document.body.appendChild(root.host);"
+                       " root.innerHTML = '<iframe style=\\\"width:40px;height:20px;border:0\\\" src=\\\""
+            + url + "\\\"></iframe>'; }, 0); }"
+            + (made.way == putBackFromConstructor
+                    ? "customElements.define('x-grab', class extends HTMLElement { constructor() { super();"
+                      " grab(this.getRootNode()); } });</script>"
+                      "<div><template shadowroot=closed shadowrootmode=closed><x-grab></x-grab></template></div>"
+                    : "</script><div><template shadowroot=closed shadowrootmode=closed>"
+                      "<img src=/nothing.png onerror='grab(this.getRootNode())'>"
+                      "<details open ontoggle='grab(this.getRootNode())'><summary>s</summary></details>"
+                      "</template></div>");
+        break;
     default:
         frameAndCode = QByteArray("<script>addEventListener('DOMNodeInserted', function () { if (done) return;"
                                   " try { var w = ")
@@ -161,6 +205,12 @@ std::vector<Variant> rows()
         { javascriptForm, closedDeclared, toTop, false, "4111 1111 1111 2105" },
         { javascriptAddress, openInClosed, toFrameOwner, false, "4111 1111 1111 2106" },
         { javascriptAddress, closedInOpen, toTop, false, "4111 1111 1111 2107" },
+        { putBackObservedAdded, closedDeclared, toParent, false, "4111 1111 1111 2108" },
+        { putBackObservedRemoved, closedDeclared, toParent, false, "4111 1111 1111 2109" },
+        { putBackOnNodeRemoved, closedDeclared, toParent, false, "4111 1111 1111 2110" },
+        { putBackFromConstructor, closedDeclared, toParent, false, "4111 1111 1111 2111" },
+        { putBackFromHandler, closedDeclared, toParent, false, "4111 1111 1111 2112" },
+        { putBackIntoAFrame, closedDeclared, toTop, false, "4111 1111 1111 2113" },
     };
 }
 

@@ -1454,6 +1454,9 @@
     var realmKeyMade = /^[0-9a-f]{64}$/.test(realmKey);
     var realmKnownWord = 'tandrel-realm-known-' + realmKey;
     var realmEarlyWord = 'tandrel-realm-early-' + realmKey;
+    // Said by a realm whose page put back a host Tandrel took out with its
+    // root (shadow-roots.js).
+    var realmLateWord = 'tandrel-realm-late-' + realmKey;
     var realmsLate = false;
     function asked(view, word) {
         return !view.dispatchEvent(new Event(word, { cancelable: true }));
@@ -1468,6 +1471,8 @@
         if (!realmKeyMade)
             return 'unknown';
         try {
+            if (asked(view, realmLateWord))
+                return 'late';
             if (!asked(view, realmKnownWord))
                 return 'unknown';
             return asked(view, realmEarlyWord) ? 'early' : 'late';

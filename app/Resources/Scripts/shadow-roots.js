@@ -983,6 +983,7 @@
         try {
             var heardOn = target === realm.document && realm === window ? realm : target;
             apply(addListener, heardOn, ['DOMNodeInserted', function (event) {
+                heardChange();
                 var placed = apply(targetOf, event, []);
                 makeEmbeddedFrames(placed);
                 openFramesOf(realm, placedIn([placed]));
@@ -992,6 +993,7 @@
         try {
             if (ObserverOf)
                 apply(observe, new ObserverOf(function (records) {
+                    heardChange();
                     var added = [];
                     for (var i = 0; i < records.length; ++i) {
                         var nodes = apply(addedNodesOf, records[i], []);
@@ -1060,9 +1062,95 @@
         var parent = apply(parentOf, host, []);
         if (!parent)
             return;
+        // Marked too: put back, it is blurred as its copy is.
+        apply(setAttribute, host, ['data-tandrel-unseen-root', '']);
         var copy = apply(cloneOf, host, [true]);
-        apply(setAttribute, copy, ['data-tandrel-unseen-root', '']);
         apply(replaceChildOf, parent, [copy, host]);
+        keepTakenBack(host);
+    }
+    // The host taken out lives on with its root, and the page can reach it
+    // (its own observer's records, code that runs in the root) and put it
+    // back, or a node holding it, in any document of the origin: a frame in
+    // it would load in a realm no one opened. Such a page is judged late,
+    // for good. Each host is kept here and by the top window's copy of
+    // this script, which every frame of the origin asks, so a host adopted
+    // into another frame's document is found too.
+    var takenBack = [];
+    var connectedOf = inWorker ? null : describe(Node.prototype, 'isConnected').get;
+    var keepWord = 'tandrel-taken-back-' + realmKey;
+    var checkWord = 'tandrel-taken-back-check-' + realmKey;
+    var lateWord = 'tandrel-realm-late-' + realmKey;
+    var CustomEventMade = !inWorker && typeof CustomEvent === 'function' ? CustomEvent : null;
+    var detailOf = CustomEventMade && describe(CustomEventMade.prototype, 'detail').get;
+    var judgedLate = false;
+    function judgeLate() {
+        if (judgedLate || !realmKeyMade)
+            return;
+        judgedLate = true;
+        try {
+            apply(addListener, window, [lateWord, function (event) {
+                apply(preventDefaultOf, event, []);
+            }, true]);
+        } catch (error) {
+        }
+    }
+    function topWindow() {
+        if (inWorker)
+            return null;
+        try {
+            var top = window.top;
+            void top.document; // another origin's cannot hold a host of this one
+            return top === window ? null : top;
+        } catch (error) {
+            return null;
+        }
+    }
+    function keepTakenBack(host) {
+        keep(takenBack, host);
+        var top = topWindow();
+        if (top && CustomEventMade) {
+            try {
+                apply(dispatchOf, top, [new CustomEventMade(keepWord, { detail: host })]);
+            } catch (error) {
+            }
+        }
+    }
+    function checkTakenBack() {
+        for (var i = 0; i < takenBack.length && !judgedLate; ++i) {
+            try {
+                if (apply(connectedOf, takenBack[i], []))
+                    judgeLate();
+            } catch (error) {
+                judgeLate();
+            }
+        }
+    }
+    // At every change heard, in this document or any root in it.
+    function heardChange() {
+        checkTakenBack();
+        var top = topWindow();
+        if (top) {
+            try {
+                apply(dispatchOf, top, [new EventMade(checkWord)]);
+            } catch (error) {
+            }
+        }
+    }
+    if (realmKeyMade && !inWorker) {
+        try {
+            apply(addListener, window, [keepWord, function (event) {
+                var host = null;
+                try {
+                    host = apply(detailOf, event, []);
+                } catch (error) {
+                }
+                if (host)
+                    keep(takenBack, host);
+                checkTakenBack();
+            }, true]);
+            apply(addListener, window, [checkWord, checkTakenBack, true]);
+        } catch (error) {
+        }
     }
     function withoutUnseenRootsIn(root, depth) {
         var inside = apply(fragmentElementsOf, root, ['*']);
@@ -1254,6 +1342,7 @@
     var nextFrame = window.requestAnimationFrame;
     (function openFramesEachFrame() {
         openFramesOf(window, null);
+        heardChange();
         apply(nextFrame, window, [openFramesEachFrame]);
     })();
 })(undefined, undefined, "__TANDREL_REALM_KEY__");
