@@ -1,6 +1,7 @@
 #include "Skills/ShellWords.h"
 
 #include "Skills/CommandWords.h"
+#include "Skills/EnvSplitString.h"
 #include "Skills/OptionGrammar.h"
 
 #include <algorithm>
@@ -1137,6 +1138,41 @@ void evaluateWords(QByteArrayView line, const CommandWord *first, const CommandW
     read.text.replace(first->outFrom, (last - 1)->outTo - first->outFrom, replacement);
 }
 
+// env -S TEXT: env splits TEXT into words by its own grammar (\_ a blank,
+// ${NAME} its only expansion) and runs them. The option and its text stand
+// in the line read as those words, read in turn as a command's; false where
+// env refuses the text or the option is not found as written.
+bool splitByEnv(QByteArrayView line, const std::vector<CommandWord> &words, std::size_t k, const QByteArray &text,
+    int depth, LineRead &read)
+{
+    const std::optional<QByteArray> split = EnvSplitString::asShellWords(text);
+    if (!split)
+        return false;
+    for (std::size_t w = k + 1; w < words.size(); ++w) {
+        const QByteArray &value = words[w].value;
+        std::size_t first = w;
+        if (value == text && w > k + 1 && words[w - 1].value.startsWith('-'))
+            first = w - 1;
+        else if (!(value.startsWith('-') && value.size() > text.size() && value.endsWith(text)))
+            continue;
+        QByteArray replacement = *split;
+        if (depth < maxDepth) {
+            const LineRead inner = readLine(replacement, depth + 1);
+            read.decoded = read.decoded || inner.decoded;
+            replacement = inner.text;
+        } else if (mayReadOtherwise(replacement)) {
+            stoppedReading = true;
+        }
+        const QByteArrayView written = line.sliced(words[first].from, words[w].to - words[first].from);
+        if (replacement != written) {
+            read.glued = true;
+            read.text.replace(words[first].outFrom, words[w].outTo - words[first].outFrom, replacement);
+        }
+        return true;
+    }
+    return false;
+}
+
 // One simple command's words and here-string: the text it hands a shell
 // to evaluate again read as that shell reads it.
 void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words, const CommandWord *hereString,
@@ -1170,6 +1206,8 @@ void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words,
             plain.append(word.value);
         const OptionGrammar::Walk walked = OptionGrammar::wrapper(base, plain, qsizetype(k) + 1);
         if (walked.commandLine) {
+            if (base == "env" && splitByEnv(line, words, k, *walked.commandLine, depth, read))
+                return;
             // flock -c TEXT, env -S TEXT: a shell's text, or words, read again.
             for (std::size_t w = k + 1; w < words.size(); ++w) {
                 if (words[w].value == *walked.commandLine || words[w].value.endsWith("=" + *walked.commandLine)) {
