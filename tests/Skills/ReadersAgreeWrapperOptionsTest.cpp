@@ -307,10 +307,11 @@ TEST(ReadersAgreeWrapperOptions, EnvSplitsItsStringAsTheRealEnv)
         const ShellPayloadRuns::Ran byEnv = ShellPayloadRuns::run(QStringLiteral("env"),
             environment + QStringList { QStringLiteral("env"), "-S" + printer + ' ' + QString::fromUtf8(string) },
             folder.path());
-        const ShellPayloadRuns::Ran byShell = ShellPayloadRuns::run(QStringLiteral("env"),
-            environment
-                + QStringList { QStringLiteral("sh"), QStringLiteral("-c"), printer + ' ' + QString::fromUtf8(*words) },
-            folder.path());
+        // The words read, a script of their own for the real shell.
+        const QString script = folder.filePath(QStringLiteral("words-%1.sh").arg(k));
+        ASSERT_TRUE(ShellPayloadRuns::writeFile(script, printer.toUtf8() + ' ' + *words + '\n'));
+        const ShellPayloadRuns::Ran byShell = ShellPayloadRuns::run(
+            QStringLiteral("env"), environment + QStringList { QStringLiteral("sh"), script }, folder.path());
         ASSERT_TRUE(byEnv.finished && byShell.finished);
         EXPECT_FALSE(byEnv.out.isEmpty()) << string.toStdString();
         EXPECT_EQ(byEnv.out, byShell.out) << string.toStdString() << "\nread as: " << words->toStdString();
