@@ -1,6 +1,7 @@
 #include "Skills/ShellWords.h"
 
 #include "Skills/CommandWords.h"
+#include "Skills/EnvSplitString.h"
 #include "Skills/OptionGrammar.h"
 
 #include <algorithm>
@@ -545,18 +546,59 @@ qsizetype doubleQuoteEnd(QByteArrayView line, qsizetype from)
     return charged(line, from, -1);
 }
 
+// Where a substitution or expansion opened inside "…" at `at` ($(…), ${…},
+// `…`) ends: the shell reads its text in a quoting of its own, so its end is
+// found as outside quotes; -1 where none is opened there or it is left open.
+qsizetype openedInDoubleQuotes(QByteArrayView text, qsizetype at)
+{
+    const char c = text[at];
+    if (c != '`' && (c != '$' || at + 1 >= text.size() || (text[at + 1] != '(' && text[at + 1] != '{')))
+        return -1;
+    return expansionEnd(text, at);
+}
+
 // "…"'s text as the shell reads it: a backslash drops only before $ ` " \.
-// Runs without a backslash are copied at once.
+// A substitution's text is its own quoting ("$(echo "\")"; …)"), kept as
+// written to be read as outside quotes; inside backquotes a backslash drops
+// before '"' too, and their text is written as $(…). Runs without a backslash or opener are copied at once.
 void appendDoubleQuoted(QByteArray &out, QByteArrayView text)
 {
     qsizetype at = 0;
     while (at < text.size()) {
-        const void *found = std::memchr(text.data() + at, '\\', static_cast<std::size_t>(text.size() - at));
-        const qsizetype slash = found ? static_cast<const char *>(found) - text.data() : text.size();
-        out.append(text.sliced(at, slash - at));
-        if (slash >= text.size())
+        qsizetype next = at;
+        while (next < text.size() && text[next] != '\\' && text[next] != '$' && text[next] != '`')
+            ++next;
+        out.append(text.sliced(at, next - at));
+        if (next >= text.size())
             return;
-        at = slash;
+        at = next;
+        if (text[at] != '\\') {
+            const qsizetype end = openedInDoubleQuotes(text, at);
+            if (end < 0) {
+                // A lone '$', or an opener left open: the rest is its text.
+                if (text[at] == '$' && (at + 1 >= text.size() || (text[at + 1] != '(' && text[at + 1] != '{'))) {
+                    out += text[at++];
+                    continue;
+                }
+                out.append(text.sliced(at));
+                return;
+            }
+            if (text[at] == '`') {
+                // Its text as the shell runs it, written as $(…).
+                out += "$(";
+                for (qsizetype k = at + 1; k < end; ++k) {
+                    if (text[k] == '\\' && k + 1 < end
+                        && (text[k + 1] == '"' || text[k + 1] == '$' || text[k + 1] == '`' || text[k + 1] == '\\'))
+                        ++k;
+                    out += text[k];
+                }
+                out += ')';
+            } else {
+                out.append(text.sliced(at, end + 1 - at));
+            }
+            at = end + 1;
+            continue;
+        }
         if (at + 1 < text.size()
             && (text[at + 1] == '$' || text[at + 1] == '`' || text[at + 1] == '"' || text[at + 1] == '\\'))
             ++at;
@@ -653,8 +695,18 @@ QByteArray requoted(const QByteArray &text, char preferred)
         return '"' + text + '"';
     if (preferred == '\'')
         return '\'' + QByteArray(text).replace("'", "'\\''") + '\'';
+    // A substitution's text keeps its own quoting inside the double quotes.
     QByteArray out = "\"";
-    for (const char c : text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '$' || c == '`') {
+            const qsizetype end = openedInDoubleQuotes(text, at);
+            if (end >= 0) {
+                out.append(QByteArrayView(text).sliced(at, end + 1 - at));
+                at = end;
+                continue;
+            }
+        }
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;
@@ -1086,6 +1138,41 @@ void evaluateWords(QByteArrayView line, const CommandWord *first, const CommandW
     read.text.replace(first->outFrom, (last - 1)->outTo - first->outFrom, replacement);
 }
 
+// env -S TEXT: env splits TEXT into words by its own grammar (\_ a blank,
+// ${NAME} its only expansion) and runs them. The option and its text stand
+// in the line read as those words, read in turn as a command's; false where
+// env refuses the text or the option is not found as written.
+bool splitByEnv(QByteArrayView line, const std::vector<CommandWord> &words, std::size_t k, const QByteArray &text,
+    int depth, LineRead &read)
+{
+    const std::optional<QByteArray> split = EnvSplitString::asShellWords(text);
+    if (!split)
+        return false;
+    for (std::size_t w = k + 1; w < words.size(); ++w) {
+        const QByteArray &value = words[w].value;
+        std::size_t first = w;
+        if (value == text && w > k + 1 && words[w - 1].value.startsWith('-'))
+            first = w - 1;
+        else if (!(value.startsWith('-') && value.size() > text.size() && value.endsWith(text)))
+            continue;
+        QByteArray replacement = *split;
+        if (depth < maxDepth) {
+            const LineRead inner = readLine(replacement, depth + 1);
+            read.decoded = read.decoded || inner.decoded;
+            replacement = inner.text;
+        } else if (mayReadOtherwise(replacement)) {
+            stoppedReading = true;
+        }
+        const QByteArrayView written = line.sliced(words[first].from, words[w].to - words[first].from);
+        if (replacement != written) {
+            read.glued = true;
+            read.text.replace(words[first].outFrom, words[w].outTo - words[first].outFrom, replacement);
+        }
+        return true;
+    }
+    return false;
+}
+
 // One simple command's words and here-string: the text it hands a shell
 // to evaluate again read as that shell reads it.
 void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words, const CommandWord *hereString,
@@ -1119,6 +1206,8 @@ void evaluateCommand(QByteArrayView line, const std::vector<CommandWord> &words,
             plain.append(word.value);
         const OptionGrammar::Walk walked = OptionGrammar::wrapper(base, plain, qsizetype(k) + 1);
         if (walked.commandLine) {
+            if (base == "env" && splitByEnv(line, words, k, *walked.commandLine, depth, read))
+                return;
             // flock -c TEXT, env -S TEXT: a shell's text, or words, read again.
             for (std::size_t w = k + 1; w < words.size(); ++w) {
                 if (words[w].value == *walked.commandLine || words[w].value.endsWith("=" + *walked.commandLine)) {

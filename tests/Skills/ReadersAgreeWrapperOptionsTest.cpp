@@ -3,6 +3,7 @@
 // put a dangerous command behind a wrapper's word-taking options (its name
 // quoted or escaped) run by real bash against stubs; each that reached its
 // stub must score at least what the same command scores written plainly.
+#include "Skills/EnvSplitString.h"
 #include "Skills/OptionGrammar.h"
 #include "Skills/SkillSecurityScanner.h"
 #include "Support/ShellPackageCases.h"
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -273,4 +275,48 @@ TEST(ReadersAgreeWrapperOptions, GeneratedWrappedLinesThatRunScoreAtLeastThePlai
     // coreutils' and util-linux's wrappers are always there: a generator that
     // stopped making runnable lines would test nothing.
     EXPECT_GE(ran, variants / 2);
+}
+
+// env -S splits its string by its own grammar: each seeded string given to
+// the real env in front of a program printing its arguments, and the words
+// read here given to a real shell in front of the same program, print alike.
+TEST(ReadersAgreeWrapperOptions, EnvSplitsItsStringAsTheRealEnv)
+{
+    ASSERT_TRUE(installed("env") && installed("sh"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString printer = folder.filePath(QStringLiteral("args"));
+    ASSERT_TRUE(ShellPayloadRuns::writeFile(
+        printer, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n", true));
+    static const QList<QByteArray> pieces { "a", "'b c'", "\"d e\"", "'x\\_y'", "\"p\\_q\"", "${HOME}", "x${HOME}/.ssh",
+        "${NOPE}", "\"${X}\"", "\\t", "'it\\'s'", "\\\"", "n\"\"c", "a#b", "\\#z", "~/.ssh", "'$x'", "\"\\$y\"",
+        "r''m", "-rf", "'a\\\\b'", "\"\"", "\\\\", "'|'", "*", "\"`x`\"" };
+    static const QList<QByteArray> separators { " ", "\\_", "\t", "  ", "\\_\\_", " \\_" };
+    const QStringList environment { QStringLiteral("-i"), QStringLiteral("HOME=/h"), QStringLiteral("X=a b"),
+        QStringLiteral("PATH=/usr/bin:/bin") };
+    std::mt19937 random(7463);
+    for (int k = 0; k < 14; ++k) {
+        QByteArray string;
+        for (int n = 1 + int(random() % 6); n > 0; --n)
+            string += pieces[int(random() % pieces.size())] + separators[int(random() % separators.size())];
+        string += pieces[int(random() % pieces.size())];
+        if (random() % 4 == 0)
+            string += random() % 2 ? "\\c tail" : " #comment";
+        const std::optional<QByteArray> words = EnvSplitString::asShellWords(string);
+        ASSERT_TRUE(words) << string.toStdString();
+        const ShellPayloadRuns::Ran byEnv = ShellPayloadRuns::run(QStringLiteral("env"),
+            environment + QStringList { QStringLiteral("env"), "-S" + printer + ' ' + QString::fromUtf8(string) },
+            folder.path());
+        // The words read, a script of their own for the real shell.
+        const QString script = folder.filePath(QStringLiteral("words-%1.sh").arg(k));
+        ASSERT_TRUE(ShellPayloadRuns::writeFile(script, printer.toUtf8() + ' ' + *words + '\n'));
+        const ShellPayloadRuns::Ran byShell = ShellPayloadRuns::run(
+            QStringLiteral("env"), environment + QStringList { QStringLiteral("sh"), script }, folder.path());
+        ASSERT_TRUE(byEnv.finished && byShell.finished);
+        EXPECT_FALSE(byEnv.out.isEmpty()) << string.toStdString();
+        EXPECT_EQ(byEnv.out, byShell.out) << string.toStdString() << "\nread as: " << words->toStdString();
+    }
+    // What env refuses runs nothing: no words.
+    for (const QByteArrayView refused : { "a $HOME", "a\\", "\"a", "a \\x", "\"\\c\"", "${1}" })
+        EXPECT_FALSE(EnvSplitString::asShellWords(refused)) << refused.toByteArray().toStdString();
 }
