@@ -175,4 +175,15 @@ QWidget *divider(QWidget *parent)
     return line;
 }
 
+QFont scaledFont(const QFont &base, double factor, bool bold)
+{
+    QFont font = base;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    font.setBold(bold);
+    return font;
+}
+
 } // namespace LibraryStyle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
@@ -27,6 +28,9 @@ QColor toneColour(Tone tone, const QPalette &palette);
 // The tone a widget was given (primary when none); tests read it.
 Tone toneOf(const QWidget *widget);
 QPixmap symbolPixmap(const QString &symbolName, int sizePx);
+// A font the given factor of base's size (points or pixels, whichever it has), bold or not;
+// for rows a delegate paints, where there is no label to style.
+QFont scaledFont(const QFont &base, double factor, bool bold = false);
 // A symbol and a text side by side, in one tone (a label with its icon).
 QWidget *symbolLabel(const QString &symbolName, const QString &text, Tone tone, QWidget *parent);
 // A horizontal line between a header and the content.

@@ -1,3 +1,4 @@
+#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/FindingRowDelegate.h"
 
 #include "UI/Skills/FindingRules.h"
@@ -22,13 +23,7 @@ constexpr int contextLines = 3;
 
 QFont scaled(const QFont &base, double factor, bool bold = false)
 {
-    QFont font = base;
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * factor));
-    font.setBold(bold);
-    return font;
+    return LibraryStyle::scaledFont(base, factor, bold);
 }
 
 QFont monospacedCaption(const QFont &base)

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 
+#include "UI/Library/LibraryStyle.h"
 #include "UI/Skills/SkillFileIcons.h"
 #include "UI/Skills/SkillSymbols.h"
 #include "UI/Skills/SkillsListModel.h"
@@ -23,13 +24,7 @@ constexpr int chevronWidth = 12;
 
 QFont scaled(const QFont &base, double factor, bool bold = false)
 {
-    QFont font = base;
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * factor));
-    font.setBold(bold);
-    return font;
+    return LibraryStyle::scaledFont(base, factor, bold);
 }
 
 QFont captionFont(const QFont &base)
