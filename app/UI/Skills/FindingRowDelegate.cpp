@@ -21,11 +21,6 @@ constexpr int spacing = 4;
 constexpr int symbolSize = 12;
 constexpr int contextLines = 3;
 
-QFont scaled(const QFont &base, double factor, bool bold = false)
-{
-    return LibraryStyle::scaledFont(base, factor, bold);
-}
-
 QFont monospacedCaption(const QFont &base)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -64,9 +59,9 @@ QSize FindingRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 {
     const SecurityFinding *finding = m_findingAt ? m_findingAt(index.row()) : nullptr;
     const QFont base = option.font;
-    const int top = std::max({ QFontMetrics(scaled(base, 1.0, true)).height(),
-        QFontMetrics(scaled(base, 0.85, true)).height(), symbolSize });
-    int height = verticalMargin + top + spacing + QFontMetrics(scaled(base, 0.85)).height() + verticalMargin;
+    const int top = std::max({ QFontMetrics(LibraryStyle::scaledFont(base, 1.0, true)).height(),
+        QFontMetrics(LibraryStyle::scaledFont(base, 0.85, true)).height(), symbolSize });
+    int height = verticalMargin + top + spacing + QFontMetrics(LibraryStyle::scaledFont(base, 0.85)).height() + verticalMargin;
     if (finding) {
         const qsizetype lines = contextShown(finding->context).size();
         if (lines > 0)
@@ -98,9 +93,9 @@ void FindingRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->save();
     const QRect area = option.rect.adjusted(horizontalMargin, verticalMargin, -horizontalMargin, -verticalMargin);
     const QFont base = option.font;
-    const QFont badgeFont = scaled(base, 0.85, true);
-    const QFont headlineFont = scaled(base, 1.0, true);
-    const QFont captionFont = scaled(base, 0.85);
+    const QFont badgeFont = LibraryStyle::scaledFont(base, 0.85, true);
+    const QFont headlineFont = LibraryStyle::scaledFont(base, 1.0, true);
+    const QFont captionFont = LibraryStyle::scaledFont(base, 0.85);
     const int top = std::max({ QFontMetrics(headlineFont).height(), QFontMetrics(badgeFont).height(), symbolSize });
 
     // Severity: its symbol and its word in its tone.

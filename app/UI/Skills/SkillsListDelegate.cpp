@@ -22,19 +22,14 @@ constexpr int leftInset = 8;
 constexpr int step = 14;
 constexpr int chevronWidth = 12;
 
-QFont scaled(const QFont &base, double factor, bool bold = false)
-{
-    return LibraryStyle::scaledFont(base, factor, bold);
-}
-
 QFont captionFont(const QFont &base)
 {
-    return scaled(base, 0.85);
+    return LibraryStyle::scaledFont(base, 0.85);
 }
 
 QFont caption2Font(const QFont &base)
 {
-    return scaled(base, 0.75);
+    return LibraryStyle::scaledFont(base, 0.75);
 }
 
 struct Badge
@@ -139,7 +134,7 @@ int wrappedHeight(const QString &text, const QFont &font, int width)
 
 QFont headerTitleFont(const QFont &base)
 {
-    return scaled(base, 0.95, true);
+    return LibraryStyle::scaledFont(base, 0.95, true);
 }
 
 // The header's text column, between its symbol and its count.
