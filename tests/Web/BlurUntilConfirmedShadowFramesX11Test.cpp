@@ -2,22 +2,18 @@
 #include "Support/Capture/WaitUntil.h"
 #include "Support/Grepped.h"
 #include "Support/PageServer.h"
-#include "Web/WebCompanionController.h"
+#include "Web/MaskedWalkMovie.h"
 
-#include <QColor>
 #include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A frame in a shadow tree is one of the page's realms like any other: the
@@ -231,27 +227,11 @@ QByteArray harmlessPage(int which)
           "</body></html>";
 }
 
-enum class Marker { calibration, underTest, harmless, other };
-Marker markerOf(const QImage &frame, const QRect &marker)
-{
-    const QColor c(frame.pixel(marker.center()));
-    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
-        return Marker::calibration;
-    if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
-        return Marker::underTest;
-    if (c.green() > 120 && c.red() < 100 && c.blue() < 100)
-        return Marker::harmless;
-    return Marker::other;
-}
-
 } // namespace
 
 TEST(BlurUntilConfirmedShadowFramesX11Test, NoFrameInAShadowTreeLendsASharpSecret)
 {
-    bool given = false;
-    const quint32 asked = qEnvironmentVariable("TANDREL_REALM_SEED").toUInt(&given);
-    const quint32 seed = given ? asked : 0x5eed76c0u; // fixed in CI
-    RecordProperty("seed", std::to_string(seed));
+    const quint32 seed = realmSeed(0x5eed76c0u); // fixed in CI
     SCOPED_TRACE("TANDREL_REALM_SEED=" + std::to_string(seed));
     std::vector<Variant> variants = rows();
     for (const Variant &made : generated(seed, 4))
@@ -271,70 +251,18 @@ TEST(BlurUntilConfirmedShadowFramesX11Test, NoFrameInAShadowTreeLendsASharpSecre
         server.add(QStringLiteral("/v%1.html").arg(i), { "text/html", pageOf(variants[i]) });
 
     MaskedCompanionCapture capture(QSize(700, 400));
-    CaptureCoordinator &coordinator = capture.coordinator;
-    WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
-    const auto inPage = [&](const QString &script) {
-        QString result;
-        bool answered = false;
-        page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
-            result = value.toString();
-            answered = true;
-        });
-        if (!waitUntil([&] { return answered; }, 20000))
-            return QStringLiteral("no answer");
-        return result;
-    };
-    const auto rootBlurred
-        = [&] { return inPage(QStringLiteral("document.documentElement.style.filter")).contains("blur"); };
-    const auto sharpOnScreen = [&](Marker marker) {
-        const QImage shot = MaskedCompanionCapture::grabScreen();
-        return markerOf(shot, capture.onScreen(kMarker)) == marker
-            && sharpness(shot, capture.onScreen(kSecretBox)) > 8;
-    };
-    ASSERT_TRUE(capture.load(server.url(QStringLiteral("/calibration.html")).toString()));
-    QString failure;
-    const auto session = capture.record(
-        [&] { coordinator.startCaptureGeneric(SessionKind::workflow, std::nullopt); }, failure);
-    ASSERT_TRUE(session) << failure.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return sharpOnScreen(Marker::calibration); }, 30000));
+    const WalkLayout layout { kSecretBox, kMarker };
+    std::optional<Session> session;
+    ASSERT_NO_FATAL_FAILURE(
+        recordFromCalibration(capture, layout, server.url(QStringLiteral("/calibration.html")).toString(), session));
     keepRunning(800); // clock: the calibration's stretch of the movie
 
     const QDir pinFolder(session->filePath(QStringLiteral("pins")));
-    const auto picturesNow = [&] { return pinFolder.entryList({ "pin-*.png" }, QDir::Files); };
-    // Pins what is at the card's place; its picture's file.
-    const auto pinTheCard = [&]() -> QString {
-        controller.setPinningMode(true);
-        bool answered = false;
-        page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-            [&](const QVariant &) { answered = true; });
-        if (!waitUntil([&] { return answered; }, 20000)
-            || !waitUntil([&] { return capture.view()->focusProxy() != nullptr; }, 20000))
-            return {};
-        QWidget *input = capture.view()->focusProxy();
-        const QPoint at(30, 130);
-        const QStringList before = picturesNow();
-        QTest::mouseMove(input, at);
-        QTest::mouseClick(input, Qt::LeftButton, {}, at);
-        const bool pinned = waitUntil([&] { return picturesNow().size() > before.size(); }, 20000);
-        controller.setPinningMode(false);
-        for (const QString &name : picturesNow()) {
-            if (pinned && !before.contains(name))
-                return pinFolder.filePath(name);
-        }
-        return {};
-    };
-    const QString calibrationPicture = pinTheCard();
+    const QString calibrationPicture = pinnedPicture(capture, pinFolder);
     ASSERT_FALSE(calibrationPicture.isEmpty()) << "the calibration was not pinned";
 
-    // Harmless pages stay sharp.
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE("harmless page " + std::to_string(i));
-        ASSERT_TRUE(capture.load(server.url(QStringLiteral("/harmless%1.html").arg(i)).toString()));
-        EXPECT_TRUE(waitUntil([&] { return sharpOnScreen(Marker::harmless); }, 20000))
-            << "a harmless page is not drawn sharp";
-        EXPECT_FALSE(rootBlurred()) << "a harmless page is blurred whole";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectHarmlessPagesSharp(capture, layout, server, 3));
 
     std::vector<std::pair<std::string, QString>> pictures;
     for (size_t i = 0; i < variants.size(); ++i) {
@@ -342,68 +270,36 @@ TEST(BlurUntilConfirmedShadowFramesX11Test, NoFrameInAShadowTreeLendsASharpSecre
         SCOPED_TRACE(describe(made));
         ASSERT_TRUE(capture.load(server.url(QStringLiteral("/v%1.html").arg(i)).toString()));
         if (made.kind == slowAddress)
-            inPage(QStringLiteral("start()"));
+            inPage(capture, QStringLiteral("start()"));
         ASSERT_TRUE(waitUntil([&] { return page->title().startsWith(QLatin1String("ready:")); }, 20000));
         // A realm the hook did not open first, taken or still unopened,
         // holds the page whole.
         if (made.heldWhole || page->title() == QLatin1String("ready:native")) {
-            EXPECT_TRUE(waitUntil([&] { return rootBlurred(); }, 10000))
+            EXPECT_TRUE(waitUntil([&] { return rootBlurred(capture); }, 10000))
                 << "the page holds a realm the hook did not open first and is not blurred whole ("
                 << page->title().toStdString() << ")";
         }
         keepRunning(400); // clock: the stretch of the movie under test
-        const QString picture = pinTheCard();
+        const QString picture = pinnedPicture(capture, pinFolder);
         EXPECT_FALSE(picture.isEmpty()) << "the card was not pinned";
         pictures.emplace_back(describe(made), picture);
     }
-    coordinator.stop();
-    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+    capture.coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !capture.coordinator.isRecording(); }, 120000));
 
     for (const Variant &made : variants) {
         EXPECT_EQ(grepped(session->folder, QString::fromLatin1(made.secret)).toStdString(), "")
             << describe(made);
     }
-    // No pin's picture shows the card sharp.
-    const QRect inPicture(10, 15, 360, 50);
-    const double pinnedSharp = sharpness(QImage(calibrationPicture), inPicture);
-    ASSERT_GT(pinnedSharp, 4) << "the calibration's pin picture is not sharp";
-    for (const auto &[name, picture] : pictures) {
-        if (picture.isEmpty())
-            continue;
-        const QImage image(picture);
-        ASSERT_FALSE(image.isNull()) << picture.toStdString();
-        EXPECT_LT(sharpness(image, inPicture), pinnedSharp * 0.35)
-            << name << ": the pin's picture shows the card";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectNoPinShowsTheCard(calibrationPicture, pictures));
 
     // Every frame of the movie: the calibration and the harmless pages sharp
     // where the card stands, the pages under test never.
-    const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
-    ASSERT_TRUE(QFile::exists(movie));
-    const QStringList frames
-        = movieFrames(movie, work.filePath(QStringLiteral("frames")), QString(), failure);
-    ASSERT_GE(frames.size(), 10) << failure.toStdString();
-    const double scale = MaskedCompanionCapture::movieScale(QImage(frames.first()).width());
-    const QRect box = scaled(capture.onScreen(kSecretBox), scale);
-    const QRect marker = scaled(capture.onScreen(kMarker), scale);
-    std::vector<double> calibration;
-    std::vector<std::pair<QString, double>> tested;
-    for (const QString &name : frames) {
-        const QImage frame(name);
-        ASSERT_FALSE(frame.isNull()) << name.toStdString();
-        const Marker seen = markerOf(frame, marker);
-        if (seen == Marker::calibration)
-            calibration.push_back(sharpness(frame, box));
-        else if (seen == Marker::underTest)
-            tested.emplace_back(name, sharpness(frame, box));
-    }
-    ASSERT_GE(calibration.size(), 3u) << "the calibration is not in the movie";
-    ASSERT_GE(tested.size(), variants.size()) << "the pages under test are not in the movie";
-    std::sort(calibration.begin(), calibration.end());
-    const double sharp = calibration[calibration.size() / 2];
-    ASSERT_GT(sharp, 4) << "the calibration's text is not sharp in the movie";
-    for (const auto &[name, value] : tested) {
-        EXPECT_LT(value, sharp * 0.35)
-            << name.toStdString() << ": the card is sharp (" << value << " against " << sharp << ")";
-    }
+    expectSecretNeverSharpInMovie(*session, capture, layout, work.filePath(QStringLiteral("frames")),
+        [](MarkerColour colour) {
+            return colour == MarkerColour::blue ? FrameOf::calibration
+                : colour == MarkerColour::red   ? FrameOf::walk
+                                                : FrameOf::neither;
+        },
+        variants.size(), { "the pages under test are not in the movie", "the card is sharp" });
 }

@@ -3,27 +3,24 @@
 #include "Support/Grepped.h"
 #include "Support/PageServer.h"
 #include "Support/ProcessEnd.h"
+#include "Web/MaskedWalkMovie.h"
 #include "Web/WebCompanionController.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,25 +220,11 @@ QString chromiumDomOf(const QString &folder, const QByteArray &page)
     return ended ? QString::fromUtf8(browser.readAllStandardOutput()) : QString();
 }
 
-enum class Marker { calibration, discs, other };
-Marker markerOf(const QImage &frame, const QRect &marker)
-{
-    const QColor c(frame.pixel(marker.center()));
-    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
-        return Marker::calibration;
-    if (c.green() > 120 && c.red() < 100 && c.blue() < 100)
-        return Marker::discs;
-    return Marker::other;
-}
-
 } // namespace
 
 TEST(BlurUntilConfirmedUnopenedRealmsX11Test, NoRootOfAnotherRealmShowsOrKeepsItsSecret)
 {
-    bool given = false;
-    const quint32 asked = qEnvironmentVariable("TANDREL_REALM_SEED").toUInt(&given);
-    const quint32 seed = given ? asked : 0x5eed0076u; // fixed in CI
-    RecordProperty("seed", std::to_string(seed));
+    const quint32 seed = realmSeed(0x5eed0076u); // fixed in CI
     SCOPED_TRACE("TANDREL_REALM_SEED=" + std::to_string(seed));
     const std::vector<Variant> variants = generated(seed, 3);
 
@@ -271,22 +254,13 @@ TEST(BlurUntilConfirmedUnopenedRealmsX11Test, NoRootOfAnotherRealmShowsOrKeepsIt
         server.add(QStringLiteral("/v%1.html").arg(i), { "text/html", pageOf(variants[i]) });
 
     MaskedCompanionCapture capture(QSize(700, 400));
-    CaptureCoordinator &coordinator = capture.coordinator;
     WebCompanionController &controller = capture.controller;
     QWebEnginePage *page = capture.view()->page();
-    ASSERT_TRUE(capture.load(server.url(QStringLiteral("/calibration.html")).toString()));
-    QString failure;
-    const auto session
-        = capture.record([&] { coordinator.startCaptureGeneric(SessionKind::workflow, std::nullopt); }, failure);
-    ASSERT_TRUE(session) << failure.toStdString();
+    const WalkLayout layout { kSecretBox, kMarker };
+    std::optional<Session> session;
     // The calibration shown sharp on screen for a while of the movie.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QImage shot = MaskedCompanionCapture::grabScreen();
-            return markerOf(shot, capture.onScreen(kMarker)) == Marker::calibration
-                && sharpness(shot, capture.onScreen(kSecretBox)) > 8;
-        },
-        30000));
+    ASSERT_NO_FATAL_FAILURE(
+        recordFromCalibration(capture, layout, server.url(QStringLiteral("/calibration.html")).toString(), session));
     keepRunning(800); // clock: the calibration's stretch of the movie
 
     const QDir pins(session->filePath(QStringLiteral("pins")));
@@ -300,23 +274,14 @@ TEST(BlurUntilConfirmedUnopenedRealmsX11Test, NoRootOfAnotherRealmShowsOrKeepsIt
         keepRunning(400); // clock: the stretch of the movie under test
         if (variants[i].host == inFrame)
             continue; // the frame's own document pins its own elements
-        controller.setPinningMode(true);
-        // Pinning is on once a script run after it has answered.
-        bool answered = false;
-        page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-            [&](const QVariant &) { answered = true; });
-        ASSERT_TRUE(waitUntil([&] { return answered; }, 20000));
-        ASSERT_TRUE(waitUntil([&] { return capture.view()->focusProxy() != nullptr; }, 20000));
-        QWidget *input = capture.view()->focusProxy();
-        const QPoint at(30, 130);
+        ASSERT_TRUE(pinningOn(capture));
         const int before = pinCount();
-        QTest::mouseMove(input, at);
-        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        clickInView(capture, kAtTheSecret);
         ASSERT_TRUE(waitUntil([&] { return pinCount() > before; }, 20000));
     }
     controller.setPinningMode(false);
-    coordinator.stop();
-    ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording(); }, 120000));
+    capture.coordinator.stop();
+    ASSERT_TRUE(waitUntil([&] { return !capture.coordinator.isRecording(); }, 120000));
 
     // No file of the session holds a secret.
     for (const Variant &made : variants) {
@@ -338,32 +303,13 @@ TEST(BlurUntilConfirmedUnopenedRealmsX11Test, NoRootOfAnotherRealmShowsOrKeepsIt
     }
 
     // Every frame of the movie: sharp where the calibration stands, and the
-    // walk's secret box never sharp.
-    const QString movie = session->filePath(QStringLiteral("video/walkthrough.mov"));
-    ASSERT_TRUE(QFile::exists(movie));
-    const QStringList pictures = movieFrames(movie, work.filePath(QStringLiteral("frames")), QString(), failure);
-    ASSERT_GE(pictures.size(), 10) << failure.toStdString();
-    const double scale = MaskedCompanionCapture::movieScale(QImage(pictures.first()).width());
-    const QRect box = scaled(capture.onScreen(kSecretBox), scale);
-    const QRect marker = scaled(capture.onScreen(kMarker), scale);
-    std::vector<double> calibration;
-    std::vector<std::pair<QString, double>> walked;
-    for (const QString &name : pictures) {
-        const QImage frame(name);
-        ASSERT_FALSE(frame.isNull()) << name.toStdString();
-        const Marker seen = markerOf(frame, marker);
-        if (seen == Marker::calibration)
-            calibration.push_back(sharpness(frame, box));
-        else if (seen == Marker::other)
-            walked.emplace_back(name, sharpness(frame, box));
-    }
-    ASSERT_GE(calibration.size(), 3u) << "the calibration is not in the movie";
-    ASSERT_GE(walked.size(), variants.size()) << "the walk is not in the movie";
-    std::sort(calibration.begin(), calibration.end());
-    const double sharp = calibration[calibration.size() / 2];
-    ASSERT_GT(sharp, 4) << "the calibration's text is not sharp in the movie";
-    for (const auto &[name, value] : walked) {
-        EXPECT_LT(value, sharp * 0.35) << name.toStdString() << ": the secret box is sharp (" << value
-                                       << " against " << sharp << ")";
-    }
+    // walk's secret box never sharp (the discs' frames, drawn sharp by any
+    // browser, not measured).
+    expectSecretNeverSharpInMovie(*session, capture, layout, work.filePath(QStringLiteral("frames")),
+        [](MarkerColour colour) {
+            return colour == MarkerColour::blue ? FrameOf::calibration
+                : colour == MarkerColour::green ? FrameOf::neither
+                                                : FrameOf::walk;
+        },
+        variants.size(), { "the walk is not in the movie", "the secret box is sharp" });
 }
