@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -251,6 +252,29 @@ const QList<QByteArray> kCommandPieces {
     "x=( a b )",
 };
 
+// `count` lines made by `lineOf` from the dangerous commands in turn, with
+// a generator seeded by `seed`: every line bash or dash runs is held as the
+// plain command is.
+void expectGeneratedLinesHeld(
+    unsigned seed, int count, const std::function<QByteArray(const Command &, std::mt19937 &)> &lineOf)
+{
+    Sandbox sandbox;
+    std::mt19937 random(seed);
+    int cases = 0;
+    int ranCount = 0;
+    for (int k = 0; k < count; ++k) {
+        const Command &command = kDangerous[k % kDangerous.size()];
+        const QByteArray line = lineOf(command, random);
+        ++cases;
+        if (!sandbox.anyShellRan(line, command))
+            continue;
+        ++ranCount;
+        expectHeldAsPlain(line, command);
+    }
+    // A generator that stopped making lines a shell runs would test nothing.
+    EXPECT_GE(ranCount, cases * 2 / 3);
+}
+
 // Whether dash parses the text as bash does: it reads "((" as subshells and has no arrays.
 bool dashParsesAlike(const QByteArray &text)
 {
@@ -331,23 +355,12 @@ TEST(ReadersAgreeSubstitutedCommands, ListedLinesThatRunAreHeld)
 TEST(ReadersAgreeSubstitutedCommands, GeneratedLinesThatRunAreHeld)
 {
     ASSERT_TRUE(installed("bash") && installed("dash"));
-    Sandbox sandbox;
-    std::mt19937 random(7451);
-    int cases = 0;
-    int ranCount = 0;
-    for (int k = 0; k < 96; ++k) {
-        const Command &command = kDangerous[k % kDangerous.size()];
+    expectGeneratedLinesHeld(7451, 96, [](const Command &command, std::mt19937 &random) -> QByteArray {
         QByteArray line = wrapped(command, random);
         if (random() % 4)
             line = substituted(line, random);
-        ++cases;
-        if (!sandbox.anyShellRan(line, command))
-            continue;
-        ++ranCount;
-        expectHeldAsPlain(line, command);
-    }
-    // A generator that stopped making lines a shell runs would test nothing.
-    EXPECT_GE(ranCount, cases * 2 / 3);
+        return line;
+    });
 }
 
 // A seeded generator: parameter-expansion operators × case clauses ×
@@ -356,21 +369,9 @@ TEST(ReadersAgreeSubstitutedCommands, GeneratedLinesThatRunAreHeld)
 TEST(ReadersAgreeSubstitutedCommands, GeneratedExpansionsThatRunAreHeld)
 {
     ASSERT_TRUE(installed("bash") && installed("dash"));
-    Sandbox sandbox;
-    std::mt19937 random(7457);
-    int cases = 0;
-    int ranCount = 0;
-    for (int k = 0; k < 60; ++k) {
-        const Command &command = kDangerous[k % kDangerous.size()];
-        const QByteArray line = expanded(wrapped(command, random), random);
-        ++cases;
-        if (!sandbox.anyShellRan(line, command))
-            continue;
-        ++ranCount;
-        expectHeldAsPlain(line, command);
-    }
-    // A generator that stopped making lines a shell runs would test nothing.
-    EXPECT_GE(ranCount, cases * 2 / 3);
+    expectGeneratedLinesHeld(7457, 60, [](const Command &command, std::mt19937 &random) {
+        return expanded(wrapped(command, random), random);
+    });
 }
 
 // A seeded generator: a substitution inside double quotes ("$(…)",
@@ -381,8 +382,6 @@ TEST(ReadersAgreeSubstitutedCommands, GeneratedExpansionsThatRunAreHeld)
 TEST(ReadersAgreeSubstitutedCommands, DoubleQuotedSubstitutionsThatRunAreHeld)
 {
     ASSERT_TRUE(installed("bash") && installed("dash"));
-    Sandbox sandbox;
-    std::mt19937 random(7461);
     static const QList<QByteArray> before { "echo \"\\\"\"", "echo \"a\\\"b\"", ": \"\\\")\"", "printf %s \"\\\"x\"",
         "x=\"\\\"\"", "echo \"\\\\\\\"\"", "echo \"\\\"\" \"\\\"\"", "echo \"${y:-\\\"}\"", "echo '\"'", ": \"$(echo \"\\\"\")\"" };
     static const QList<QByteArray> joins { "; ", " && ", "\n", " ; " };
@@ -396,29 +395,18 @@ TEST(ReadersAgreeSubstitutedCommands, DoubleQuotedSubstitutionsThatRunAreHeld)
         }
         return '`' + out + '`';
     };
-    int cases = 0;
-    int ranCount = 0;
-    for (int k = 0; k < 48; ++k) {
-        const Command &command = kDangerous[k % kDangerous.size()];
+    expectGeneratedLinesHeld(7461, 48, [&](const Command &command, std::mt19937 &random) -> QByteArray {
         const QByteArray text = before[int(random() % before.size())] + joins[int(random() % joins.size())]
             + spelledWords(command.text, random);
-        QByteArray line;
         switch (random() % 6) {
-        case 0: line = "echo \"$(" + text + ")\""; break;
-        case 1: line = ": \"a$(" + text + ")b\""; break;
-        case 2: line = "x=\"$(" + text + ")\""; break;
-        case 3: line = "echo \"${z:-$(" + text + ")}\""; break;
-        case 4: line = "echo \"" + backquotedInDouble(text) + "\""; break;
-        default: line = "cat \"$(echo; " + text + ")\" 2>/dev/null"; break;
+        case 0: return "echo \"$(" + text + ")\"";
+        case 1: return ": \"a$(" + text + ")b\"";
+        case 2: return "x=\"$(" + text + ")\"";
+        case 3: return "echo \"${z:-$(" + text + ")}\"";
+        case 4: return "echo \"" + backquotedInDouble(text) + "\"";
+        default: return "cat \"$(echo; " + text + ")\" 2>/dev/null";
         }
-        ++cases;
-        if (!sandbox.anyShellRan(line, command))
-            continue;
-        ++ranCount;
-        expectHeldAsPlain(line, command);
-    }
-    // A generator that stopped making lines a shell runs would test nothing.
-    EXPECT_GE(ranCount, cases * 2 / 3);
+    });
 }
 
 // Where a substitution ends, against bash's and dash's own parsers: a seeded
