@@ -1,4 +1,3 @@
-#include "Model/LibraryModel.h"
 #include "Skills/SkillQuarantineStore.h"
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
@@ -7,11 +6,10 @@
 #include "Support/XServerAnswered.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
-#include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/ReviewDetailHeader.h"
-#include "UI/Skills/ReviewListView.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 
+#include "../Skills/OnlyReviewShown.h"
 #include "../Skills/QuarantinedReview.h"
 
 #include <QAccessible>
@@ -52,15 +50,8 @@ TEST_P(KeysCloseAndLandOnceOnARescanX11Test, TheKeysStayOnThePressedButton)
     // pulled from: the scan ends at once with its error, and no network is asked.
     review.repositoryURL = QStringLiteral("file:///nonexistent/release-notes-skill.git");
     SkillQuarantineStore::saveReviews({ review });
-    LibraryModel *library = app.browser->library();
-    library->reload();
-    ASSERT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::installTargets()); }));
-    InstallTargetsView *screen = app.browser->installTargets();
-    QListWidget *reviews = screen->reviewList()->list();
-    ASSERT_TRUE(waitUntil([&] { return reviews->isVisible() && reviews->count() == 1; }));
-    reviews->setCurrentRow(0);
-    SkillReviewDetailView *detail = screen->reviewDetail();
-    ASSERT_TRUE(waitUntil([&] { return detail->review().has_value(); }));
+    SkillReviewDetailView *detail = onlyReviewShown(app.browser);
+    ASSERT_NE(detail, nullptr);
 
     QPushButton *pressed = (detail->header()->*GetParam().button)();
     ASSERT_TRUE(waitUntil([&] { return pressed->isVisible() && pressed->isEnabled(); }));

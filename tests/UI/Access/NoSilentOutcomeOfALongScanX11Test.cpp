@@ -1,4 +1,3 @@
-#include "Model/LibraryModel.h"
 #include "Support/AccessibleEventListener.h"
 #include "Support/ActiveShellTest.h"
 #include "Support/Capture/WaitUntil.h"
@@ -6,13 +5,12 @@
 #include "Support/XServerAnswered.h"
 #include "UI/Library/LibraryBrowser.h"
 #include "UI/Shell/MainWindow.h"
-#include "UI/Skills/InstallTargetsView.h"
 #include "UI/Skills/ReviewDetailHeader.h"
 #include "UI/Skills/ReviewFindingsTab.h"
-#include "UI/Skills/ReviewListView.h"
 #include "UI/Skills/SectionTabs.h"
 #include "UI/Skills/SkillReviewDetailView.h"
 
+#include "../Skills/OnlyReviewShown.h"
 #include "../Skills/QuarantinedReview.h"
 
 #include <QApplication>
@@ -91,15 +89,8 @@ protected:
 TEST_F(NoSilentOutcomeOfALongScanX11Test, ScanFinishedIsToldBeforeAnyFloodOfFindings)
 {
     const ExternalSkillReview review = writeFixtureReview();
-    LibraryModel *library = app.browser->library();
-    library->reload();
-    ASSERT_TRUE(waitUntil([&] { return library->navigate(LibrarySelection::installTargets()); }));
-    InstallTargetsView *screen = app.browser->installTargets();
-    QListWidget *reviews = screen->reviewList()->list();
-    ASSERT_TRUE(waitUntil([&] { return reviews->isVisible() && reviews->count() == 1; }));
-    reviews->setCurrentRow(0);
-    SkillReviewDetailView *detail = screen->reviewDetail();
-    ASSERT_TRUE(waitUntil([&] { return detail->isVisible() && detail->review().has_value(); }));
+    SkillReviewDetailView *detail = onlyReviewShown(app.browser);
+    ASSERT_NE(detail, nullptr);
     detail->tabPicker()->setCurrentIndex(int(allSkillReviewTabs().indexOf(SkillReviewTab::findings)));
     QListWidget *findings = detail->findingsTab()->list();
     ASSERT_TRUE(waitUntil([&] { return findings->isVisible(); }));
