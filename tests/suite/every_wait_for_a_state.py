@@ -2327,17 +2327,25 @@ def cpp_statement_lines(code, offset):
             break
     while start < offset and code[start].isspace():
         start += 1
-    end, depth = len(code), 0
+    end = cpp_statement_end(code, offset)
+    return code.count("\n", 0, start) + 1, code.count("\n", 0, end) + 1
+
+
+def cpp_statement_end(code, offset):
+    """Just past the `;` that ends the statement holding offset (at its own depth), or at the bracket that
+    closes the list or block holding it."""
+    depth = 0
     for index in range(offset, len(code)):
         ch = code[index]
         if ch in "([{":
             depth += 1
         elif ch in ")]}":
             depth -= 1
-        if depth < 0 or (ch == ";" and depth == 0):
-            end = index
-            break
-    return code.count("\n", 0, start) + 1, code.count("\n", 0, end) + 1
+            if depth < 0:
+                return index
+        elif ch == ";" and depth == 0:
+            return index + 1
+    return len(code)
 
 
 def cpp_statement_reason(code, comments, offset):
@@ -7595,19 +7603,24 @@ def answer_read(code, start, end):
     return answer_read(code, statement + call.start() if call else paren, close)
 
 
-def answer_block_end(code, offset):
-    """Where the innermost block holding offset closes (the end of the code when none does)."""
+def opening_brace_before(code, offset):
+    """The `{` of the innermost block holding offset, or -1 when none does."""
     depth = 0
     for index in range(offset - 1, -1, -1):
         ch = code[index]
         if ch == "}":
             depth += 1
         elif ch == "{":
-            if depth:
-                depth -= 1
-            else:
-                return past_braces(code, index)
-    return len(code)
+            if depth == 0:
+                return index
+            depth -= 1
+    return -1
+
+
+def answer_block_end(code, offset):
+    """Where the innermost block holding offset closes (the end of the code when none does)."""
+    opening = opening_brace_before(code, offset)
+    return past_braces(code, opening) if opening >= 0 else len(code)
 
 
 def past_braces(code, opening):
@@ -8401,22 +8414,6 @@ def follow_node(text, bound, constants):
         return None
 
 
-def follow_statement_end(code, offset):
-    """Just past the `;` that ends the statement holding offset (at its own depth)."""
-    depth = 0
-    for index in range(offset, len(code)):
-        ch = code[index]
-        if ch in "([{":
-            depth += 1
-        elif ch in ")]}":
-            depth -= 1
-            if depth < 0:
-                return index
-        elif ch == ";" and depth == 0:
-            return index + 1
-    return len(code)
-
-
 def follow_claim(opened, arguments, span_in):
     """The claim an assertion makes of its arguments as one expression text, or None where the
     answer is only in its message."""
@@ -8527,7 +8524,7 @@ def follow_reach(code, start, end, node_of, constants, verdict, depth):
         cursor = statement + call.start() if call else paren
         if not call and not opened.strip():
             break
-    finish = follow_statement_end(code, statement)
+    finish = cpp_statement_end(code, statement)
     whole = code[statement:finish].rstrip(";")
     if printed_into(code[statement:start]):
         verdict.idle.append("an answer only printed")
@@ -8622,16 +8619,7 @@ def follow_callee(code, statement):
     its name, and the span of its definition (a call there is its own recursion, not a caller)."""
     at = statement
     while True:
-        depth, opening = 0, -1
-        for index in range(at - 1, -1, -1):
-            ch = code[index]
-            if ch == "}":
-                depth += 1
-            elif ch == "{":
-                if depth == 0:
-                    opening = index
-                    break
-                depth -= 1
+        opening = opening_brace_before(code, at)
         if opening < 0:
             return None
         head = code[max(0, opening - 300):opening]
@@ -8716,7 +8704,7 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
             continue
         rest = code[read.end():]
         if re.match(r"\s*(?:=(?!=))", rest) and re.search(r"[;{}]\s*$", code[:at]):
-            finish = follow_statement_end(code, at)
+            finish = cpp_statement_end(code, at)
             right = code[read.end():finish].strip().lstrip("=").rstrip(";")
             reads_itself = pattern.search(right) is not None
             level = code[after:at].count("{") - code[after:at].count("}") if at >= after else 1
@@ -8730,7 +8718,7 @@ def follow_name(code, name, node, after, constants, verdict, depth, declared=Fal
             continue
         compound = re.match(r"\s*(\||&|\^|\+|-)=", rest)
         if compound and re.search(r"[;{}]\s*$", code[:at]):
-            finish = follow_statement_end(code, at)
+            finish = cpp_statement_end(code, at)
             right = code[read.end() + compound.end():finish].rstrip(";")
             level = code[after:at].count("{") - code[after:at].count("}") if at >= after else 1
             made = []
@@ -9073,21 +9061,32 @@ FOLLOWED_ROWS = [
 ]
 
 
+def row_failures(label, found, expected, switches, words, saying="it shows nothing of it"):
+    """What is wrong with one self-test row: found() finds something exactly when the row expects it to,
+    and once it does, nothing with the rules that find it off (each set of switches given its rules,
+    cleared after; none given, not asked); words names those rules."""
+    got = found()
+    if bool(got) != bool(expected):
+        return [f"{label}: {'not found' if expected else 'found ' + str(got)}"]
+    if not expected or not switches:
+        return []
+    for off, rules in switches:
+        off.update(rules)
+    try:
+        return [f"{label}: found with {words} off, {saying}"] if found() else []
+    finally:
+        for off, _ in switches:
+            off.clear()
+
+
 def followed_failures():
     failures = []
     for what, body, pause in FOLLOWED_ROWS:
         text = ("#include <QProcess>\n#include <algorithm>\n#include <vector>\n#include <gtest/gtest.h>\nvoid remember(bool);\n"
                 "TEST(Followed, Row)\n{\n    QProcess p;\n    p.start(\"cat\", {});\n" + body + "}\n")
-        found = findings_in(text, "FollowedTest.cpp")
-        if bool(found) != bool(pause):
-            failures.append(f"followed row {what!r}: {'not found' if pause else 'found ' + str(found)}")
-        elif pause is True:
-            ANSWER_OFF.add("followed")
-            try:
-                if findings_in(text, "FollowedTest.cpp"):
-                    failures.append(f"followed row {what!r}: found with the following off, it shows nothing of it")
-            finally:
-                ANSWER_OFF.clear()
+        # Marked as named before too, a row is not asked to vanish with the following off.
+        failures += row_failures(f"followed row {what!r}", lambda: findings_in(text, "FollowedTest.cpp"), pause,
+                                 [(ANSWER_OFF, {"followed"})] if pause is True else [], "the following")
     return failures
 
 
@@ -9105,19 +9104,10 @@ def answer_failures():
                                 f" ({spent} ms without the state), the row says otherwise")
                 continue
             text = answer_cpp_text(body) if kind == "cpp" else body
-            found = findings_in(text, ".cpp" if kind == "cpp" else ".py")
-            if bool(found) != clock:
-                failures.append(f"{kind} row {what!r}: {'not found' if clock else 'found ' + str(found)}")
             # Found by these rules: with them off, the row is not seen.
-            if clock:
-                ANSWER_OFF.update({"dropped", "fixed", "count", "library"})
-                AS_READ_OFF.update(AS_READ_RULES)
-                try:
-                    if findings_in(text, ".cpp" if kind == "cpp" else ".py"):
-                        failures.append(f"{kind} row {what!r}: found with the new rules off, it shows nothing of them")
-                finally:
-                    ANSWER_OFF.clear()
-                    AS_READ_OFF.clear()
+            failures += row_failures(f"{kind} row {what!r}", lambda: findings_in(text, ".cpp" if kind == "cpp" else ".py"),
+                                     clock, [(ANSWER_OFF, {"dropped", "fixed", "count", "library"}),
+                                             (AS_READ_OFF, AS_READ_RULES)], "the new rules", "it shows nothing of them")
     return failures
 
 
@@ -9589,18 +9579,11 @@ def may_change(code, name, declared, function_end, predicate_span):
 
 def enclosing_function(code, at):
     """(start, end) of the outermost braces around at."""
-    depth, start = 0, None
-    for index in range(at - 1, -1, -1):
-        ch = code[index]
-        if ch == "}":
-            depth += 1
-        elif ch == "{":
-            if depth == 0:
-                start = index
-            else:
-                depth -= 1
-    if start is None:
+    start = opening_brace_before(code, at)
+    if start < 0:
         return None
+    while (outer := opening_brace_before(code, start)) >= 0:
+        start = outer
     return start + 1, block_at(code, start)[1]
 
 
@@ -9862,15 +9845,8 @@ def as_read_failures():
     for suffix, source, pause in AS_READ_ROWS:
         def found():
             return findings_in(source, suffix) + (as_compiled_findings(source, suffix) if suffix == ".cpp" else [])
-        if bool(found()) != pause:
-            failures.append(f"{suffix} {source!r}: {'not found' if pause else 'found ' + str(found())}")
-        elif pause:
-            AS_READ_OFF.update(AS_READ_RULES)
-            try:
-                if found():
-                    failures.append(f"{suffix} {source!r}: found with the rules read as compiled off, it shows nothing of them")
-            finally:
-                AS_READ_OFF.clear()
+        failures += row_failures(f"{suffix} {source!r}", found, pause, [(AS_READ_OFF, AS_READ_RULES)],
+                                 "the rules read as compiled", "it shows nothing of them")
     return failures
 
 # Waits no run can answer, spins, clocks by another name, waits on nothing written, and their plain twins:
@@ -9911,16 +9887,8 @@ def unanswerable_failures():
     failures = []
     for suffix, source, rule in UNANSWERABLE_ROWS:
         kind = kind_of("x" + suffix, source)
-        found = unanswerable_findings(source, kind)
-        if bool(found) != bool(rule):
-            failures.append(f"{suffix} {source!r}: {'not found' if rule else 'found ' + str(found)}")
-        elif rule:
-            UNANSWERABLE_OFF.add(rule)
-            try:
-                if unanswerable_findings(source, kind):
-                    failures.append(f"{suffix} {source!r}: found with the {rule} rule off, it shows nothing of it")
-            finally:
-                UNANSWERABLE_OFF.clear()
+        failures += row_failures(f"{suffix} {source!r}", lambda: unanswerable_findings(source, kind), rule,
+                                 [(UNANSWERABLE_OFF, {rule})], f"the {rule} rule")
     return failures
 
 
@@ -10236,27 +10204,11 @@ def excused_pause_failures():
 def route_failures():
     failures = []
     for source, pauses in GIT_COMMAND_ROWS:
-        found = findings_in(source, ".sh")
-        if bool(found) != pauses:
-            failures.append(f".sh {source!r}: {'not found' if pauses else 'found ' + str(found)}")
-        elif pauses:
-            ROUTE_RULES_OFF.add("git's commands")
-            try:
-                if findings_in(source, ".sh"):
-                    failures.append(f".sh {source!r}: found with the git's commands rule off, it shows nothing of it")
-            finally:
-                ROUTE_RULES_OFF.clear()
+        failures += row_failures(f".sh {source!r}", lambda: findings_in(source, ".sh"), pauses,
+                                 [(ROUTE_RULES_OFF, {"git's commands"})], "the git's commands rule")
     for source, rule in ROUTE_ROWS:
-        found = route_findings(source, "cpp")
-        if bool(found) != bool(rule):
-            failures.append(f".cpp {source!r}: {'not found' if rule else 'found ' + str(found)}")
-        elif rule:
-            ROUTE_RULES_OFF.add(rule)
-            try:
-                if route_findings(source, "cpp"):
-                    failures.append(f".cpp {source!r}: found with the {rule} rule off, it shows nothing of it")
-            finally:
-                ROUTE_RULES_OFF.clear()
+        failures += row_failures(f".cpp {source!r}", lambda: route_findings(source, "cpp"), rule,
+                                 [(ROUTE_RULES_OFF, {rule})], f"the {rule} rule")
     return failures
 
 
