@@ -315,10 +315,5 @@ TEST(BlurUntilConfirmedRealmsThePageRunsFirstX11Test, NoCodeRunInAFreshRealmLend
     // Every frame of the movie: the calibration sharp where the card
     // stands, the pages under test never.
     expectSecretNeverSharpInMovie(*session, capture, layout, work.filePath(QStringLiteral("frames")),
-        [](MarkerColour colour) {
-            return colour == MarkerColour::blue ? FrameOf::calibration
-                : colour == MarkerColour::red   ? FrameOf::walk
-                                                : FrameOf::neither;
-        },
-        variants.size(), { "the pages under test are not in the movie", "the card is sharp" });
+        underARedMarker, variants.size(), kCardWalkWords);
 }

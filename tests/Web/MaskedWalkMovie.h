@@ -190,6 +190,16 @@ struct WalkWords
     const char *sharp; // a frame of the walk shows the secret sharp
 };
 
+// A walk whose pages under test stand under a red marker: the harmless
+// pages' green frames are not measured.
+inline FrameOf underARedMarker(MarkerColour colour)
+{
+    return colour == MarkerColour::blue ? FrameOf::calibration
+        : colour == MarkerColour::red   ? FrameOf::walk
+                                        : FrameOf::neither;
+}
+inline const WalkWords kCardWalkWords { "the pages under test are not in the movie", "the card is sharp" };
+
 // Every frame of the session's movie, decoded into `folder`: the
 // calibration's (at least three) sharp where the secret stands, and at
 // least `walkFrames` frames of the walk, each well under the calibration's
