@@ -23,12 +23,12 @@
 // made by script (its first, empty document), one written anew with
 // document.open, a srcdoc frame's before it loads, or a served frame's that
 // confirmed its mask long ago; by adoption, import, a plain append or a
-// range's extracted contents; at once, in a task, in an animation frame
-// after the mask's pass, or later. Rows of such pages and a seeded walk
-// over them, during one real capture: no frame of the movie shows the
-// field sharp, and no file of the session holds its value. A plain field
-// moved into a served frame is drawn sharp, so the frame stands where the
-// field is measured.
+// range's extracted contents; at once, in a task, or once the frame
+// confirmed its mask, in a task or after the mask's pass before a drawing.
+// Rows of such pages and a seeded walk over them, during one real capture:
+// no frame of the movie shows the field sharp, and no file of the session
+// holds its value. A plain field moved into a served frame is drawn sharp,
+// so the frame stands where the field is measured.
 namespace {
 
 using namespace tandrel::test;
@@ -37,12 +37,12 @@ enum Content { passwordField, currentPasswordField, frameWithAField, contents };
 enum Source { topDocument, parsedDocument, otherFrame, sources };
 enum Target { blankFrame, openedFrame, srcdocFrame, servedFrame, targets };
 enum Route { adoptNode, importNode, appendChild, extractContents, routes };
-enum When { atOnce, inATask, inAnAnimationFrame, later, whens };
+enum When { atOnce, inATask, laterAfterThePass, later, whens };
 const char *const kContentNames[] = { "password-field", "current-password-field", "frame-with-a-field" };
 const char *const kSourceNames[] = { "top-document", "parsed-document", "other-frame" };
 const char *const kTargetNames[] = { "blank-frame", "opened-frame", "srcdoc-frame", "served-frame" };
 const char *const kRouteNames[] = { "adopt-node", "import-node", "append-child", "extract-contents" };
-const char *const kWhenNames[] = { "at-once", "in-a-task", "in-an-animation-frame", "later" };
+const char *const kWhenNames[] = { "at-once", "in-a-task", "later-after-the-pass", "later" };
 
 struct Variant
 {
@@ -143,8 +143,14 @@ QByteArray pageOf(const Variant &made, bool plain = false)
         "d.body.appendChild(n);",
         "var r = n.ownerDocument.createRange(); r.selectNode(n); d.body.appendChild(r.extractContents());",
     };
+    // Later: once the target frame has long confirmed its mask; after the
+    // pass: in a resize observer's callback, which runs after every
+    // animation frame callback (the mask's pass among them) and before the
+    // drawing.
     const QByteArray whens[] = { "fn();", "setTimeout(fn, 0);",
-        "requestAnimationFrame(function () { requestAnimationFrame(fn); });", "setTimeout(fn, 1500);" };
+        "setTimeout(function () { var o = new ResizeObserver(function () { o.disconnect(); fn(); });"
+        " o.observe(document.body); }, 1500);",
+        "setTimeout(fn, 1500);" };
     return head(plain ? "#0c0" : "#f00") + sourceFrame
         + "<script>" + sourceCode
         + " function said(d) { var m = d.getElementById('moved'); document.title = m && m.isConnected"
@@ -164,14 +170,15 @@ QByteArray pageOf(const Variant &made, bool plain = false)
 std::vector<Variant> rows()
 {
     return {
-        { passwordField, topDocument, blankFrame, adoptNode, inAnAnimationFrame, "PWMOVED1" },
+        { passwordField, topDocument, blankFrame, adoptNode, laterAfterThePass, "PWMOVED1" },
         { currentPasswordField, parsedDocument, blankFrame, importNode, atOnce, "PWMOVED2" },
         { passwordField, otherFrame, openedFrame, appendChild, inATask, "PWMOVED3" },
-        { frameWithAField, topDocument, blankFrame, extractContents, inAnAnimationFrame, "PWMOVED4" },
+        { frameWithAField, topDocument, blankFrame, extractContents, laterAfterThePass, "PWMOVED4" },
         { passwordField, topDocument, srcdocFrame, appendChild, atOnce, "PWMOVED5" },
         { frameWithAField, otherFrame, openedFrame, adoptNode, later, "PWMOVED6" },
-        { passwordField, topDocument, servedFrame, extractContents, inAnAnimationFrame, "PWMOVED7" },
+        { passwordField, topDocument, servedFrame, extractContents, laterAfterThePass, "PWMOVED7" },
         { currentPasswordField, otherFrame, servedFrame, adoptNode, later, "PWMOVED8" },
+        { passwordField, parsedDocument, openedFrame, importNode, laterAfterThePass, "PWMOVED9" },
     };
 }
 
@@ -297,8 +304,10 @@ TEST(BlurUntilConfirmedMovedContentX11Test, NothingMovedIntoAFramesDocumentIsDra
     std::sort(calibration.begin(), calibration.end());
     const double sharp = calibration[calibration.size() / 2];
     ASSERT_GT(sharp, 4) << "the calibration's text is not sharp in the movie";
+    // A password field draws discs, far less sharp than the calibration's
+    // text, and a blurred box measures near nothing.
     for (const auto &[name, value] : tested) {
-        EXPECT_LT(value, sharp * 0.35)
+        EXPECT_LT(value, sharp * 0.1)
             << name.toStdString() << ": a moved field is sharp (" << value << " against " << sharp << ")";
     }
 }
