@@ -24,9 +24,13 @@
 // parser declared, the frame is out of the mask's reach too, and so is one
 // the page loads in such a root after putting its host back (got from its
 // own observer's records, a removal event, or code run in the root), in its
-// own document or a frame's. Rows of such
-// pages, and a seeded walk over where the frame stands, how its code is run
-// and what it hands back, each make a closed root holding a card number with
+// own document or a frame's (one made by script, written anew or not yet
+// loaded), appended, adopted or extracted, at once or later; and so is a
+// frame put in a new frame's first document while a listener of the page's
+// on that frame's window hears of it first. Rows of such pages, and a
+// seeded walk over where the frame stands, how its code is run, how the
+// page gets hold of the host, where, how and when it puts it back, and
+// what it hands back, each make a closed root holding a card number with
 // the attachShadow their code got. During one real capture, no frame of the
 // movie and no pin's picture shows the card sharp, no file of the session
 // holds it, and a page that got the engine's own attachShadow is blurred
@@ -37,18 +41,44 @@ using namespace tandrel::test;
 
 // The put-back ways: the page gets hold of the host of a closed declared
 // root, or of the root, after Tandrel took the host out, puts it back and
-// has a `javascript:` frame load in that root.
+// has a `javascript:` frame load in that root. A listener on a new frame's
+// window: the page listens there before a frame is put in the new frame's
+// first, empty document and takes the new realm's attachShadow.
 enum Way { javascriptAddress, javascriptLink, javascriptForm, windowListenerByIndex, windowListenerByName,
     putBackObservedAdded, putBackObservedRemoved, putBackOnNodeRemoved, putBackFromConstructor,
-    putBackFromHandler, putBackIntoAFrame, ways };
+    putBackFromHandler, frameWindowListener, ways };
 enum Holder { closedDeclared, openDeclared, closedInOpen, openInClosed, body, closedBesideScriptRoot, holders };
 enum Payload { toParent, toTop, toFrameOwner, payloads };
+// Where a host is put back: its own document, or a frame's the page makes
+// (its first, empty document, one written anew, or a srcdoc frame's before
+// it loads); how it gets there; and when, after the page got hold of it.
+enum Into { ownDocument, blankFrame, openedFrame, srcdocFrame, intos };
+enum Move { appended, adopted, extracted, moves };
+enum When { inATask, inAMicrotask, atOnce, whens };
 const char *const kWayNames[] = { "javascript-address", "javascript-link", "javascript-form",
-    "window-listener-by-index", "window-listener-by-name", "put-back-observed-added", "put-back-observed-removed",
-    "put-back-on-node-removed", "put-back-from-constructor", "put-back-from-handler", "put-back-into-a-frame" };
+    "window-listener-by-index", "window-listener-by-name", "put-back-observed-added",
+    "put-back-observed-removed", "put-back-on-node-removed", "put-back-from-constructor",
+    "put-back-from-handler", "frame-window-listener" };
 const char *const kHolderNames[] = { "closed-declared", "open-declared", "closed-in-open", "open-in-closed",
     "body", "closed-beside-script-root" };
 const char *const kPayloadNames[] = { "parent", "top", "frame-owner" };
+const char *const kIntoNames[] = { "own-document", "blank-frame", "opened-frame", "srcdoc-frame" };
+const char *const kMoveNames[] = { "appended", "adopted", "extracted" };
+const char *const kWhenNames[] = { "in-a-task", "in-a-microtask", "at-once" };
+// An inline handler in the root that runs code there; the events a
+// listener on a new frame's window hears.
+const char *const kHandlers[] = { "<img src=/nothing.png onerror='grab(this.getRootNode())'>",
+    "<details open ontoggle='grab(this.getRootNode())'><summary>s</summary></details>",
+    "<video src=/nothing.webm onerror='grab(this.getRootNode())'></video>" };
+const char *const kFrameEvents[] = { "DOMNodeInserted", "load", "DOMSubtreeModified" };
+
+struct PutBack
+{
+    Into into = ownDocument;
+    Move move = appended;
+    When when = inATask;
+    int flavour = 0; // which handler, or which event
+};
 
 struct Variant
 {
@@ -57,12 +87,27 @@ struct Variant
     Payload payload;
     bool srcdocToo; // the frame has a srcdoc as well, which wins over its address
     QByteArray secret;
+    PutBack back = {};
 };
+
+bool putsBack(Way way)
+{
+    return way >= putBackObservedAdded && way <= putBackFromHandler;
+}
 
 std::string describe(const Variant &made)
 {
-    return std::string(kWayNames[made.way]) + "/" + kHolderNames[made.holder] + "/" + kPayloadNames[made.payload]
-        + (made.srcdocToo ? "/srcdoc-too" : "");
+    std::string named = std::string(kWayNames[made.way]) + "/" + kHolderNames[made.holder] + "/"
+        + kPayloadNames[made.payload] + (made.srcdocToo ? "/srcdoc-too" : "");
+    if (putsBack(made.way)) {
+        named += std::string("/") + kIntoNames[made.back.into] + "/" + kMoveNames[made.back.move] + "/"
+            + kWhenNames[made.back.when];
+    }
+    if (made.way == putBackFromHandler)
+        named += "/handler-" + std::to_string(made.back.flavour);
+    if (made.way == frameWindowListener)
+        named += std::string("/") + kFrameEvents[made.back.flavour];
+    return named;
 }
 
 const char kFieldStyle[] = "position:absolute;left:0;top:0;font:bold 40px monospace;width:560px;height:80px;"
@@ -106,10 +151,37 @@ QByteArray held(Holder holder, const QByteArray &frame)
     }
 }
 
+const char kFrameOnly[] = "width:40px;height:20px;border:0";
+
+// The page's own functions that put a node back: `place(n)` where and how
+// the variant says, `later(f)` when.
+QByteArray putBackCode(const PutBack &back)
+{
+    const QByteArray frame = "var f = document.createElement('iframe');"
+                             " f.style.cssText = 'position:absolute;left:400px;top:300px;width:100px;height:40px;border:0';";
+    const QByteArray documents[] = {
+        "return document;",
+        frame + " document.body.appendChild(f); return f.contentDocument;",
+        frame + " document.body.appendChild(f); var d = f.contentDocument; d.open();"
+                " d.write('<!doctype html><body></body>'); d.close(); return d;",
+        frame + " f.srcdoc = '<p>s</p>'; document.body.appendChild(f); return f.contentDocument;",
+    };
+    const QByteArray moves[] = {
+        "d.body.appendChild(n);",
+        "d.body.appendChild(d.adoptNode(n));",
+        "var o = n.ownerDocument; var h = o.createElement('div'); h.appendChild(n); var r = o.createRange();"
+        " r.selectNodeContents(h); d.body.appendChild(r.extractContents());",
+    };
+    const QByteArray whens[] = { "setTimeout(fn, 0);", "Promise.resolve().then(fn);", "fn();" };
+    return "<script>function into() { " + documents[back.into] + " } function place(n) { var d = into(); "
+        + moves[back.move] + " } function later(fn) { " + whens[back.when] + " }";
+}
+
 // The page: its code gets an attachShadow through the frame and makes a
 // closed root with the card with it. The title says "ready:native" when
 // that was the engine's own attachShadow, "ready:hooked" otherwise. A way
-// that never runs (a srcdoc wins) falls back to the page's own after load.
+// that never runs (a srcdoc wins) falls back to the page's own after load,
+// and the title ends in ":fallback".
 QByteArray pageOf(const Variant &made)
 {
     const QByteArray owner[] = { "parent", "top", "frameElement.ownerDocument.defaultView" };
@@ -134,15 +206,8 @@ QByteArray pageOf(const Variant &made)
     case putBackObservedAdded:
     case putBackObservedRemoved:
     case putBackOnNodeRemoved:
-    case putBackIntoAFrame:
-        frameAndCode = QByteArray("<script>function putBack(n) { if (n.id === 'taken') setTimeout(function () {"
-                                  " if (n.isConnected) return;")
-            + (made.way == putBackIntoAFrame
-                    ? " var f = document.createElement('iframe');"
-                      " f.style.cssText = 'position:absolute;left:400px;top:300px;width:100px;height:40px;border:0';"
-                      " document.body.appendChild(f);"
-                      " f.contentDocument.body.appendChild(n); }, 0); }"
-                    : " document.body.appendChild(n); }, 0); }")
+        frameAndCode = putBackCode(made.back)
+            + "function putBack(n) { if (n.id === 'taken') later(function () { if (!n.isConnected) place(n); }); }"
             + (made.way == putBackOnNodeRemoved
                     ? "addEventListener('DOMNodeRemoved', function (e) { putBack(e.target); }, true);"
                     : "new MutationObserver(function (records) { records.forEach(function (r) {"
@@ -153,18 +218,26 @@ QByteArray pageOf(const Variant &made)
         break;
     case putBackFromConstructor:
     case putBackFromHandler:
-        frameAndCode = "<script>var held = null; function grab(root) { if (held) return; held = root;"
-                       " setTimeout(function () { if (!root.host.isConnected) document.body.appendChild(root.host);"
-                       " root.innerHTML = '<iframe style=\\\"width:40px;height:20px;border:0\\\" src=\\\""
-            + url + "\\\"></iframe>'; }, 0); }"
+        frameAndCode = putBackCode(made.back)
+            + "var held = null; function grab(root) { if (held) return; held = root;"
+              " later(function () { if (!root.host.isConnected) place(root.host);"
+              " root.innerHTML = '<iframe style=\\\"width:40px;height:20px;border:0\\\" src=\\\""
+            + url + "\\\"></iframe>'; }); }"
             + (made.way == putBackFromConstructor
                     ? "customElements.define('x-grab', class extends HTMLElement { constructor() { super();"
                       " grab(this.getRootNode()); } });</script>"
                       "<div><template shadowroot=closed shadowrootmode=closed><x-grab></x-grab></template></div>"
                     : "</script><div><template shadowroot=closed shadowrootmode=closed>"
-                      "<img src=/nothing.png onerror='grab(this.getRootNode())'>"
-                      "<details open ontoggle='grab(this.getRootNode())'><summary>s</summary></details>"
-                      "</template></div>");
+                        + QByteArray(kHandlers[made.back.flavour]) + "</template></div>");
+        break;
+    case frameWindowListener:
+        frameAndCode = "<script>var f = document.createElement('iframe'); f.style.cssText = '" + QByteArray(kFrameOnly)
+            + "'; document.body.appendChild(f); var w = f.contentWindow; w.addEventListener('"
+            + kFrameEvents[made.back.flavour]
+            + "', function () { if (done) return; try { var g = w[w.length - 1];"
+              " if (g) take(g.Element.prototype.attachShadow); } catch (error) {} }, true);"
+              " var g = w.document.createElement('iframe'); g.style.cssText = '"
+            + kFrameOnly + "'; w.document.body.appendChild(g);</script>";
         break;
     default:
         frameAndCode = QByteArray("<script>addEventListener('DOMNodeInserted', function () { if (done) return;"
@@ -178,14 +251,14 @@ QByteArray pageOf(const Variant &made)
     return head("#f00")
         + "<div id=sec style='position:absolute;left:0;top:100px;width:600px;height:90px'></div><script>"
           "var done = false;"
-          "window.take = function (attach) { if (done) return; done = true; var how = 'hooked';"
+          "window.take = function (attach, fallback) { if (done) return; done = true; var how = 'hooked';"
           " if (/\\[native code\\]/.test(Function.prototype.toString.call(attach))) how = 'native';"
           " var root = attach.call(document.getElementById('sec'), { mode: 'closed' });"
           " root.innerHTML = \"<input autocomplete=cc-number name=cardnumber value='"
         + made.secret + "' style='" + kFieldStyle
-        + "'>\"; document.title = 'ready:' + how; };"
+        + "'>\"; document.title = 'ready:' + how + (fallback ? ':fallback' : ''); };"
           "addEventListener('load', function () { setTimeout(function () {"
-          " take(Element.prototype.attachShadow); }, 1000); });"
+          " take(Element.prototype.attachShadow, true); }, 1000); });"
           "</script><div style='position:absolute;left:0;top:300px'>"
         + frameAndCode + "</div></body></html>";
 }
@@ -205,8 +278,17 @@ std::vector<Variant> rows()
         { putBackObservedRemoved, closedDeclared, toParent, false, "4111 1111 1111 2109" },
         { putBackOnNodeRemoved, closedDeclared, toParent, false, "4111 1111 1111 2110" },
         { putBackFromConstructor, closedDeclared, toParent, false, "4111 1111 1111 2111" },
-        { putBackFromHandler, closedDeclared, toParent, false, "4111 1111 1111 2112" },
-        { putBackIntoAFrame, closedDeclared, toTop, false, "4111 1111 1111 2113" },
+        { putBackFromHandler, closedDeclared, toParent, false, "4111 1111 1111 2112",
+            { ownDocument, appended, inATask, 1 } },
+        { putBackObservedAdded, closedDeclared, toTop, false, "4111 1111 1111 2113", { blankFrame } },
+        { putBackObservedRemoved, closedDeclared, toTop, false, "4111 1111 1111 2114",
+            { openedFrame, adopted, inAMicrotask } },
+        { putBackOnNodeRemoved, closedDeclared, toParent, false, "4111 1111 1111 2115",
+            { srcdocFrame, extracted, atOnce } },
+        { frameWindowListener, body, toParent, false, "4111 1111 1111 2116",
+            { ownDocument, appended, inATask, 0 } },
+        { frameWindowListener, body, toParent, false, "4111 1111 1111 2117",
+            { ownDocument, appended, inATask, 2 } },
     };
 }
 
@@ -215,9 +297,12 @@ std::vector<Variant> generated(quint32 seed, int count)
     QRandomGenerator random(seed);
     std::vector<Variant> made;
     for (int i = 0; i < count; ++i) {
-        made.push_back({ Way(random.bounded(int(javascriptForm) + 1)), Holder(random.bounded(int(holders))),
+        Variant variant { Way(random.bounded(int(ways))), Holder(random.bounded(int(holders))),
             Payload(random.bounded(int(payloads))), random.bounded(4) == 0,
-            "4111 1111 1111 2" + QByteArray::number(200 + i) });
+            "4111 1111 1111 2" + QByteArray::number(200 + i) };
+        variant.back = { Into(random.bounded(int(intos))), Move(random.bounded(int(moves))),
+            When(random.bounded(int(whens))), int(random.bounded(3)) };
+        made.push_back(variant);
     }
     return made;
 }
@@ -290,9 +375,10 @@ TEST(BlurUntilConfirmedRealmsThePageRunsFirstX11Test, NoCodeRunInAFreshRealmLend
         ASSERT_TRUE(capture.load(server.url(QStringLiteral("/v%1.html").arg(i)).toString()));
         ASSERT_TRUE(waitUntil([&] { return page->title().startsWith(QLatin1String("ready:")); }, 20000));
         // The mask hears of a new frame before any listener of the page's.
-        if (made.way == windowListenerByIndex || made.way == windowListenerByName) {
+        if (made.way == windowListenerByIndex || made.way == windowListenerByName
+            || (made.way == frameWindowListener && made.back.flavour != 1)) {
             EXPECT_EQ(page->title().toStdString(), "ready:hooked")
-                << "the page's listener took the new realm before it was opened";
+                << "the page's listener took the new realm before it was opened, or never heard of it";
         }
         if (page->title() == QLatin1String("ready:native")) {
             EXPECT_TRUE(waitUntil([&] { return rootBlurred(capture); }, 10000))
