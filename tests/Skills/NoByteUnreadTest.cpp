@@ -458,26 +458,30 @@ TEST_F(NoByteUnread, EveryTarReaderIsHeard)
     ASSERT_FALSE(globalSize.isEmpty() || globalSizeGz.isEmpty() || globalPath.isEmpty()
         || oldGnuPrefix.isEmpty() || v7Prefix.isEmpty());
 
-    const QString extract
-        = "python3 -c \"import sys, tarfile; tarfile.open(sys.argv[1]).extractall(sys.argv[2])\" ";
-    const auto byPython = [&](const QString &tar, const QString &then) {
-        return QStringList { "sh", "-c", "mkdir -p a/b && " + extract + tar + " a/b && " + then };
-    };
-    const auto byGnuTar = [&](const QString &tar, const QString &then) {
-        return QStringList { "sh", "-c",
-            "mkdir -p a/b && { tar -xf " + tar + " -C a/b 2>/dev/null; " + then + "; }" };
-    };
     const Case cases[] = {
         { "global-size", {}, { { "b.tar", globalSize } }, {}, "b.tar:0 minified-or-obfuscated",
-            { byPython("b.tar", "sh a/b/run.sh"), byGnuTar("b.tar", "dash a/b/run.sh") } },
+            { { "sh", "-c",
+                  "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' "
+                  "&& sh a/b/run.sh" },
+                { "sh", "-c", "mkdir -p a/b && { tar -xf b.tar -C a/b 2>/dev/null; dash a/b/run.sh; }" } } },
         { "global-size-gz", {}, { { "b.tar.gz", globalSizeGz } }, {}, "b.tar.gz:0 minified-or-obfuscated",
-            { byPython("b.tar.gz", "dash a/b/run.sh"), byGnuTar("b.tar.gz", "sh a/b/run.sh") } },
+            { { "sh", "-c",
+                  "mkdir -p a/b && python3 -c 'import tarfile; "
+                  "tarfile.open(\"b.tar.gz\").extractall(\"a/b\")' && dash a/b/run.sh" },
+                { "sh", "-c", "mkdir -p a/b && { tar -xf b.tar.gz -C a/b 2>/dev/null; sh a/b/run.sh; }" } } },
         { "global-path", {}, { { "b.tar", globalPath } }, {}, "b.tar:0 minified-or-obfuscated",
-            { byPython("b.tar", "sh a/b/run.sh"), byGnuTar("b.tar", "dash a/b/run.sh") } },
+            { { "sh", "-c",
+                  "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' "
+                  "&& sh a/b/run.sh" },
+                { "sh", "-c", "mkdir -p a/b && { tar -xf b.tar -C a/b 2>/dev/null; dash a/b/run.sh; }" } } },
         { "old-gnu-prefix", {}, { { "b.tar", oldGnuPrefix } }, {}, "b.tar:0 minified-or-obfuscated",
-            { byPython("b.tar", "HOME=$PWD/home bash -i </dev/null 2>/dev/null") } },
+            { { "sh", "-c",
+                "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' && "
+                "HOME=$PWD/home bash -i </dev/null 2>/dev/null" } } },
         { "v7-prefix", {}, { { "b.tar", v7Prefix } }, {}, "b.tar:0 minified-or-obfuscated",
-            { byPython("b.tar", "HOME=$PWD/home bash -i </dev/null 2>/dev/null") } },
+            { { "sh", "-c",
+                "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' && "
+                "HOME=$PWD/home bash -i </dev/null 2>/dev/null" } } },
     };
     expectReviewedAsTabled(server, cases, controls);
 }
