@@ -54,6 +54,7 @@ TANDREL_FORWARD(int, archive_read_next_header, ARCHIVE_FATAL,
 TANDREL_FORWARD(la_ssize_t, archive_read_data, ARCHIVE_FATAL, (struct archive * a, void *buffer, size_t size),
     (a, buffer, size))
 TANDREL_FORWARD(int, archive_filter_count, 0, (struct archive * a), (a))
+TANDREL_FORWARD(la_int64_t, archive_read_header_position, -1, (struct archive * a), (a))
 TANDREL_FORWARD(int, archive_filter_code, 0, (struct archive * a, int n), (a, n))
 TANDREL_FORWARD(const char *, archive_format_name, nullptr, (struct archive * a), (a))
 TANDREL_FORWARD(int, archive_format, 0, (struct archive * a), (a))

@@ -2,6 +2,7 @@
 
 #include "Core/NativeFileNames.h"
 #include "Skills/GzipMembers.h"
+#include "Skills/TarHeaders.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -303,7 +304,7 @@ std::variant<ZipLayout, QString> zipLayout(QByteArrayView bytes)
 // The regular files of an open reader, handed to visit; names checks against
 // expected (the directory's names, in order) when given.
 Problem visitEntries(archive *a, QByteArrayView bytes, Budget &budget, const Visit &visit,
-    const std::vector<ZipEntry> *expected)
+    const std::vector<ZipEntry> *expected, std::vector<TarHeaders::Entry> *seen = nullptr)
 {
     const qint64 ratioAllowance = std::max(ratioFloor, ratioLimit * static_cast<qint64>(bytes.size()));
     qint64 allowed = std::min(budget.remaining, ratioAllowance);
@@ -324,6 +325,20 @@ Problem visitEntries(archive *a, QByteArrayView bytes, Budget &budget, const Vis
         const QByteArray name = path ? QByteArray(path) : QByteArray();
         if (name.isEmpty())
             return damaged();
+        if (seen) {
+            TarHeaders::Entry read;
+            read.name = name;
+            const auto type = archive_entry_filetype(entry);
+            read.kind = type == AE_IFREG ? TarHeaders::Entry::Kind::file
+                : type == AE_IFDIR       ? TarHeaders::Entry::Kind::folder
+                                         : TarHeaders::Entry::Kind::other;
+            while (read.kind == TarHeaders::Entry::Kind::folder && read.name.size() > 1
+                && read.name.endsWith('/'))
+                read.name.chop(1);
+            read.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+            read.headerAt = archive_read_header_position(a);
+            seen->push_back(std::move(read));
+        }
         if (expected) {
             if (index >= expected->size()) {
                 return damaged();
@@ -424,6 +439,36 @@ bool endsAsZip(QByteArrayView bytes)
     return tail.find("PK\x05\x06") != std::string_view::npos;
 }
 
+// Where the strict readers' walk of a tar parts from libarchive's: a reading
+// only one side takes, a member named, typed, sized or placed otherwise, or
+// a name that leads out of the archive in the strict readers' reading.
+static Problem partedFrom(
+    const TarHeaders::Walk &strict, const std::vector<TarHeaders::Entry> &read, qint64 readEnd)
+{
+    if (strict.problem)
+        return strict.problem;
+    for (const TarHeaders::Entry &entry : strict.entries) {
+        if (escapes(entry.name))
+            return QStringLiteral(
+                "its member %1 leads outside the archive as GNU tar or Python\u2019s tarfile read it")
+                .arg(quoted(entry.name));
+    }
+    for (std::size_t k = 0; k < std::max(strict.entries.size(), read.size()); ++k) {
+        if (k >= strict.entries.size() || k >= read.size())
+            return QStringLiteral("GNU tar and Python\u2019s tarfile find other members in it than bsdtar");
+        const TarHeaders::Entry &mine = strict.entries[k];
+        const TarHeaders::Entry &theirs = read[k];
+        if (mine.name != theirs.name || mine.kind != theirs.kind || mine.headerAt != theirs.headerAt
+            || (mine.kind == TarHeaders::Entry::Kind::file && mine.size != theirs.size))
+            return QStringLiteral(
+                "its member %1 is read otherwise by GNU tar and Python\u2019s tarfile than by bsdtar")
+                .arg(quoted(theirs.name));
+    }
+    if (strict.endAt != readEnd)
+        return QStringLiteral("GNU tar and Python\u2019s tarfile find other members in it than bsdtar");
+    return std::nullopt;
+}
+
 Problem readTar(QByteArrayView bytes, Budget &budget, const Visit &visit)
 {
     const Utf8NamesWhileReading utf8Names;
@@ -434,7 +479,11 @@ Problem readTar(QByteArrayView bytes, Budget &budget, const Visit &visit)
     archive_read_support_format_tar(a);
     if (archive_read_open_memory(a, bytes.data(), static_cast<size_t>(bytes.size())) != ARCHIVE_OK)
         return damaged();
-    if (const Problem problem = visitEntries(a, bytes, budget, visit, nullptr))
+    std::vector<TarHeaders::Entry> seen;
+    if (const Problem problem = visitEntries(a, bytes, budget, visit, nullptr, &seen))
+        return problem;
+    if (const Problem problem
+        = partedFrom(TarHeaders::walk(bytes, memberLimit), seen, archive_read_header_position(a)))
         return problem;
     return archive_format(a) == ARCHIVE_FORMAT_EMPTY && !bytes.isEmpty() && !isTarHeader(bytes)
             && !std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; })

@@ -44,3 +44,18 @@ seeds = {
 for name, body in seeds.items():
     with open(os.path.join(out, "seed-" + name), "wb") as f:
         f.write(body)
+
+# Tars written header by header (tests/fixtures/archives/raw_tars.py): global
+# and per-member pax records, GNU long names, prefix fields under every magic,
+# lying sizes and odd types, as they are and as tars the fuzzer gzips.
+import shutil, subprocess
+here = os.path.dirname(os.path.abspath(__file__))
+raw = os.path.join(out, 'raw')
+subprocess.run([sys.executable, os.path.join(here, '..', 'fixtures', 'archives', 'raw_tars.py'),
+                raw, '74', '40', '--no-readers'], check=True)
+for name in sorted(os.listdir(os.path.join(raw, 'files'))):
+    with open(os.path.join(raw, 'files', name), 'rb') as f:
+        data = f.read()
+    with open(os.path.join(out, 'seed-raw-' + name), 'wb') as f:
+        f.write((b"\1" if name.endswith('.tar') else b"\0") + data)
+shutil.rmtree(raw)
