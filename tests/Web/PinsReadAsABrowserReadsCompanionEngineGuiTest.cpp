@@ -168,16 +168,10 @@ QUrl writePages(const QString &folder, const QList<QByteArray> &pages)
     return QUrl::fromLocalFile(file.fileName());
 }
 
-} // namespace
-
-TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
+// Loads the stored pins of `cases`, then the pages as written, and fails
+// on any secret the pins show.
+void readBack(QWebEngineProfile &profile, const QString &folder, const QList<Case> &cases)
 {
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    Generator generator(0x5eed0076u);
-    QList<Case> cases;
-    for (int i = 0; i < 36; ++i)
-        cases << generator.next(i);
     QList<QByteArray> written;
     QList<QByteArray> stored;
     for (const Case &c : cases) {
@@ -185,6 +179,46 @@ TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
         stored << SecretInputRedactor::redact(QString::fromUtf8(c.html)).toUtf8();
     }
 
+    // The stored pins first, so that by the time the written pages have
+    // shown every secret the pins have had as long to show theirs.
+    FieldReadingPage storedPage(&profile);
+    bool storedLoaded = false;
+    QObject::connect(&storedPage, &QWebEnginePage::loadFinished, [&](bool) { storedLoaded = true; });
+    storedPage.load(writePages(QDir(folder).filePath(QStringLiteral("stored")), stored));
+    ASSERT_TRUE(waitUntil([&] { return storedLoaded; }, 60000)) << "the stored pins did not load";
+
+    FieldReadingPage writtenPage(&profile);
+    writtenPage.load(writePages(QDir(folder).filePath(QStringLiteral("written")), written));
+    const auto allShown = [&] {
+        return std::all_of(cases.begin(), cases.end(),
+            [&](const Case &c) { return writtenPage.values.count(QString::fromUtf8(c.secret)) > 0; });
+    };
+    if (!waitUntil(allShown, 60000)) {
+        for (const Case &c : cases) {
+            if (!writtenPage.values.count(QString::fromUtf8(c.secret)))
+                ADD_FAILURE() << "the engine does not show, as written: " << c.html.toStdString();
+        }
+        FAIL() << "the pages as written must show every secret";
+    }
+
+    // A field the redaction blanked says [REDACTED]; no other value is shown.
+    for (const QString &value : storedPage.values) {
+        EXPECT_TRUE(QString(value).remove(QStringLiteral("[REDACTED]")).trimmed().isEmpty())
+            << "a pin shows " << value.toStdString();
+        for (int i = 0; i < cases.size(); ++i) {
+            if (value.contains(QString::fromUtf8(cases[i].secret)))
+                ADD_FAILURE() << "the engine shows a secret from the pin of " << cases[i].html.toStdString()
+                              << "\nstored as " << stored[i].toStdString();
+        }
+    }
+}
+
+} // namespace
+
+TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
     // As the companion starts the engine.
     SharedGlContext::ensure();
     QWebEngineProfile profile;
@@ -200,33 +234,14 @@ TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
     reporter.setRunsOnSubFrames(true);
     profile.scripts()->insert(reporter);
 
-    // The stored pins first, so that by the time the written pages have
-    // shown every secret the pins have had as long to show theirs.
-    FieldReadingPage storedPage(&profile);
-    bool storedLoaded = false;
-    QObject::connect(&storedPage, &QWebEnginePage::loadFinished, [&](bool) { storedLoaded = true; });
-    storedPage.load(writePages(work.filePath(QStringLiteral("stored")), stored));
-    ASSERT_TRUE(waitUntil([&] { return storedLoaded; }, 60000)) << "the stored pins did not load";
-
-    FieldReadingPage writtenPage(&profile);
-    writtenPage.load(writePages(work.filePath(QStringLiteral("written")), written));
-    const auto allShown = [&] {
-        return std::all_of(cases.begin(), cases.end(),
-            [&](const Case &c) { return writtenPage.values.count(QString::fromUtf8(c.secret)) > 0; });
-    };
-    if (!waitUntil(allShown, 60000)) {
-        for (const Case &c : cases) {
-            if (!writtenPage.values.count(QString::fromUtf8(c.secret)))
-                ADD_FAILURE() << "the engine does not show, as written: " << c.html.toStdString();
-        }
-        FAIL() << "the pages as written must show every secret";
-    }
-
-    for (const QString &value : storedPage.values) {
-        for (int i = 0; i < cases.size(); ++i) {
-            if (value.contains(QString::fromUtf8(cases[i].secret)))
-                ADD_FAILURE() << "the engine shows a secret from the pin of " << cases[i].html.toStdString()
-                              << "\nstored as " << stored[i].toStdString();
-        }
+    // A fixed seed; more of them, each read on its own, when asked for (not in CI).
+    const int extraSeeds = qEnvironmentVariableIntValue("TANDREL_PIN_SEEDS");
+    int made = 0;
+    for (int seed = 0; seed <= extraSeeds; ++seed) {
+        Generator generator(0x5eed0076u + unsigned(seed));
+        QList<Case> cases;
+        for (int i = 0; i < 36; ++i)
+            cases << generator.next(made++);
+        ASSERT_NO_FATAL_FAILURE(readBack(profile, work.filePath(QString::number(seed)), cases)) << "seed " << seed;
     }
 }
