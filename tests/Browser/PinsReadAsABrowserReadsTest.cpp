@@ -1359,11 +1359,13 @@ TEST(PinsReadAsABrowserReads, ADataUrlWhoseParametersEnginesReadApartIsBlankedWh
     const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg'><foreignObject width='300' height='60'>"
                            "<div xmlns='http://www.w3.org/1999/xhtml'>"
         + field.left(field.size() - 1) + "/></div></foreignObject></svg>";
-    const QList<QByteArray> parameterSpellings = { ";base64;charset=utf-8", ";BASE64;x=y", ";charset;base64;q",
-        "; base64 ;", ";BaSe64; charset=utf-8", ";base64=1", ";base64;base64", ";charset=utf-8;charset=utf-16;base64",
-        ";charset = utf-8;base64", ";x=y;base64", ";;base64", ";charset=utf-8;", ";name=a.html" };
+    const QList<QByteArray> parameterSpellings
+        = { ";base64;charset=utf-8", ";BASE64;x=y", ";charset;base64;q", "; base64 ;",
+              ";BaSe64; charset=utf-8", ";base64=1", ";base64;base64", ";charset=utf-8;charset=utf-16;base64",
+              ";charset = utf-8;base64", ";x=y;base64", ";;base64", ";charset=utf-8;", ";name=a.html" };
     const QList<QPair<QByteArray, QByteArray>> types = { { "text/html", field },
-        { "application/xhtml+xml", "<html xmlns='http://www.w3.org/1999/xhtml'><body>" + field.left(field.size() - 1)
+        { "application/xhtml+xml",
+            "<html xmlns='http://www.w3.org/1999/xhtml'><body>" + field.left(field.size() - 1)
                 + "/></body></html>" },
         { "image/svg+xml", svg } };
     // Each holder with %URL% for the address, as the page writes it.
@@ -1382,8 +1384,8 @@ TEST(PinsReadAsABrowserReads, ADataUrlWhoseParametersEnginesReadApartIsBlankedWh
                                                 .replace("%URLPCT%", url.toPercentEncoding())
                                                 .replace("%URL%", url);
                     const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
-                    EXPECT_FALSE(stored.contains(body.left(24)) || stored.contains(body.toPercentEncoding().left(24))
-                        || stored.contains("PARSEC1"))
+                    EXPECT_FALSE(stored.contains(body.left(24))
+                        || stored.contains(body.toPercentEncoding().left(24)) || stored.contains("PARSEC1"))
                         << html.toStdString() << "\nstored as " << stored.toStdString();
                 }
             }
@@ -1396,7 +1398,8 @@ TEST(PinsReadAsABrowserReads, ADataUrlWhoseParametersEnginesReadApartIsBlankedWh
     const QList<QByteArray> kept = { "data:text/html;base64," + plain.toBase64(),
         "data:text/html;charset=utf-8;base64," + plain.toBase64(),
         "data:text/html; Charset=UTF-8 ; BASE64 ," + plain.toBase64(),
-        "data:text/html;charset=utf-8," + plain.toPercentEncoding(), "data:text/html," + plain.toPercentEncoding(),
+        "data:text/html;charset=utf-8," + plain.toPercentEncoding(),
+        "data:text/html," + plain.toPercentEncoding(),
         "data:image/png;base64;name=a.png,iVBORw0KGgo=", "data:image/gif;x=y,GIF89a" };
     for (const QByteArray &url : kept) {
         const QByteArray html = "<iframe src=\"" + url + "\"></iframe>";

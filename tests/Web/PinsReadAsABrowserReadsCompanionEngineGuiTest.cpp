@@ -56,7 +56,8 @@ public:
     std::set<QString> values;
 
 protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
     {
         static const QString mark = QStringLiteral("tandrel-fields ");
         if (!message.startsWith(mark))
@@ -89,17 +90,19 @@ public:
         QByteArray document;
         QByteArray mediaType;
         if (type == 0) {
-            document = pick(2) ? "<p>Sign in</p>" + input : "<form><input autocomplete=current-password value="
-                    + c.secret + "></form>";
+            document = pick(2) ? "<p>Sign in</p>" + input
+                               : "<form><input autocomplete=current-password value=" + c.secret + "></form>";
             mediaType = pick(2) ? "text/html" : "TEXT/HTML";
         } else if (type == 1) {
             document = "<html xmlns='" + QByteArray(kXhtml) + "'><body>"
-                + (pick(2) ? input : "<h:input xmlns:h='" + QByteArray(kXhtml) + "' type='password' value='" + c.secret
-                        + "'/>")
+                + (pick(2) ? input
+                           : "<h:input xmlns:h='" + QByteArray(kXhtml) + "' type='password' value='"
+                            + c.secret + "'/>")
                 + "</body></html>";
             mediaType = "application/xhtml+xml";
         } else {
-            document = "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'><foreignObject width='300' "
+            document = "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='60'><foreignObject "
+                       "width='300' "
                        "height='60'><div xmlns='"
                 + QByteArray(kXhtml) + "'>" + input + "</div></foreignObject></svg>";
             mediaType = "image/svg+xml";
@@ -121,10 +124,10 @@ private:
     // the plain ones.
     QByteArray parameters()
     {
-        static const QList<QByteArray> spellings = { ";base64", ";charset=utf-8;base64", ";base64;charset=utf-8",
-            ";BASE64;x=y", ";charset;base64;q", "; base64 ;", ";BaSe64", ";base64;base64", ";x=y;base64",
-            "; charset=UTF-8 ;Base64;name=a", ";base64 ;charset=utf-8;charset=iso-8859-1", ";;base64;",
-            ";base64=;base64" };
+        static const QList<QByteArray> spellings = { ";base64", ";charset=utf-8;base64",
+            ";base64;charset=utf-8", ";BASE64;x=y", ";charset;base64;q", "; base64 ;", ";BaSe64",
+            ";base64;base64", ";x=y;base64", "; charset=UTF-8 ;Base64;name=a",
+            ";base64 ;charset=utf-8;charset=iso-8859-1", ";;base64;", ";base64=;base64" };
         return spellings[pick(spellings.size())];
     }
 
@@ -142,8 +145,8 @@ private:
         case 4:
             return "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=" + url + "'>\"></iframe>";
         default:
-            return "<iframe src=\"data:text/html," + QByteArray("<iframe src=\"" + url + "\"></iframe>").toPercentEncoding()
-                + "\"></iframe>";
+            return "<iframe src=\"data:text/html,"
+                + QByteArray("<iframe src=\"" + url + "\"></iframe>").toPercentEncoding() + "\"></iframe>";
         }
     }
 
@@ -224,11 +227,10 @@ TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
     QWebEngineProfile profile;
     QWebEngineScript reporter;
     reporter.setName(QStringLiteral("fields"));
-    reporter.setSourceCode(QString::fromLatin1(kReporter)
-            .replace(QStringLiteral("%SELECTOR%"),
-                QString::fromUtf8(QJsonDocument(QJsonArray { SecretFieldRule::cssSelector() }).toJson(
-                                      QJsonDocument::Compact))
-                    + QStringLiteral("[0]")));
+    reporter.setSourceCode(QString::fromLatin1(kReporter).replace(QStringLiteral("%SELECTOR%"),
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray { SecretFieldRule::cssSelector() }).toJson(QJsonDocument::Compact))
+            + QStringLiteral("[0]")));
     reporter.setInjectionPoint(QWebEngineScript::DocumentReady);
     reporter.setWorldId(QWebEngineScript::ApplicationWorld);
     reporter.setRunsOnSubFrames(true);
@@ -242,6 +244,7 @@ TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
         QList<Case> cases;
         for (int i = 0; i < 36; ++i)
             cases << generator.next(made++);
-        ASSERT_NO_FATAL_FAILURE(readBack(profile, work.filePath(QString::number(seed)), cases)) << "seed " << seed;
+        ASSERT_NO_FATAL_FAILURE(readBack(profile, work.filePath(QString::number(seed)), cases))
+            << "seed " << seed;
     }
 }
