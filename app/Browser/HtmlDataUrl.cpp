@@ -151,6 +151,26 @@ std::string percentEncoded(std::string_view bytes)
     return text;
 }
 
+// Whether the parameters between the type and a final ";base64" are read
+// alike by every browser: at most one "charset=" and nothing else. Engines
+// differ on the rest (an older Chromium, the one the companion ships, takes
+// "base64" wherever it stands, in any case, and only the first charset), so
+// a body behind any other spelling may be base64 to one and text to another.
+bool plainParameters(std::string_view parameters)
+{
+    bool charset = false;
+    while (true) {
+        const size_t end = parameters.find(';');
+        const std::string_view parameter = trimmed(parameters.substr(0, end));
+        if (charset || parameter.size() <= 8 || lowered(parameter.substr(0, 8)) != "charset=")
+            return false;
+        charset = true;
+        if (end == std::string_view::npos)
+            return true;
+        parameters.remove_prefix(end + 1);
+    }
+}
+
 } // namespace
 
 bool HtmlDataUrl::isReadingSafeCharset(std::string_view label)
@@ -208,6 +228,8 @@ HtmlDataUrl::Reading HtmlDataUrl::read(std::string_view value, HtmlDataUrl &url)
     url.essence = lowered(trimmed(type.substr(0, parameters)));
     if (url.essence.empty() || url.essence.find('/') == std::string::npos)
         url.essence = "text/plain";
+    if (parameters != std::string_view::npos && !plainParameters(type.substr(parameters + 1)))
+        return Reading::undecodable;
 
     std::string bytes = percentDecoded(encoded);
     if (url.base64) {

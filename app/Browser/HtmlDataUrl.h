@@ -10,13 +10,15 @@
 // fragment apart, the media type up to the first ",", and the body
 // percent-decoded and, after ";base64", base64-decoded (blanks inside
 // allowed, padding optional). A framed document hides its markup this way,
-// so a pin's HTML is read through it.
+// so a pin's HTML is read through it. Only a type followed by at most one
+// "charset=" and a final ";base64" is read; any other parameters leave
+// whether the body is base64 to the engine, so the URL is not read at all.
 struct HtmlDataUrl
 {
     enum class Reading {
         notDataUrl, // some other address
         decoded, // `body` holds what the browser shows
-        undecodable, // a data: URL no browser shows as a document: no ",", bad base64, an unread charset
+        undecodable, // no ",", bad base64, an unread charset, or parameters engines read differently
     };
 
     std::string mediaType; // as written before the ",", ";base64" included

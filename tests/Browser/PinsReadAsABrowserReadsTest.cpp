@@ -1346,3 +1346,63 @@ TEST(PinsReadAsABrowserReads, AFieldUnderASheetNotReadKeepsNoValue)
     for (const QByteArray &html : kept)
         EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
 }
+
+// Engines part on a `data:` URL's parameters: the companion's engine takes
+// "base64" wherever it stands among them, in any case and with blanks, a
+// current one only when it ends them. A body behind any spelling but one
+// "charset=" and a final ";base64" is base64 to one and text to the other,
+// so the whole address is blanked, in every place that makes a document or
+// draws one; an inert type (an image) is kept however it is spelled.
+TEST(PinsReadAsABrowserReads, ADataUrlWhoseParametersEnginesReadApartIsBlankedWhole)
+{
+    const QByteArray field = "<input type=password value=PARSEC1>";
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg'><foreignObject width='300' height='60'>"
+                           "<div xmlns='http://www.w3.org/1999/xhtml'>"
+        + field.left(field.size() - 1) + "/></div></foreignObject></svg>";
+    const QList<QByteArray> parameterSpellings
+        = { ";base64;charset=utf-8", ";BASE64;x=y", ";charset;base64;q", "; base64 ;",
+              ";BaSe64; charset=utf-8", ";base64=1", ";base64;base64", ";charset=utf-8;charset=utf-16;base64",
+              ";charset = utf-8;base64", ";x=y;base64", ";;base64", ";charset=utf-8;", ";name=a.html" };
+    const QList<QPair<QByteArray, QByteArray>> types = { { "text/html", field },
+        { "application/xhtml+xml",
+            "<html xmlns='http://www.w3.org/1999/xhtml'><body>" + field.left(field.size() - 1)
+                + "/></body></html>" },
+        { "image/svg+xml", svg } };
+    // Each holder with %URL% for the address, as the page writes it.
+    const QList<QByteArray> holders = { "<iframe src=\"%URL%\"></iframe>", "<object data=\"%URL%\"></object>",
+        "<embed src=\"%URL%\">", "<iframe srcdoc=\"<iframe src='%URL%'></iframe>\"></iframe>",
+        "<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=%URL%'>\"></iframe>",
+        "<iframe src=\"data:text/html,%3Ciframe%20src%3D%22%URLPCT%%22%3E%3C%2Fiframe%3E\"></iframe>",
+        "<img srcset=\"%URL% 1x\">" };
+    for (const QByteArray &parameters : parameterSpellings) {
+        for (const auto &[type, markup] : types) {
+            // Read as base64 and as text alike, the body is one document or the other.
+            for (const QByteArray &body : { markup.toBase64(), markup.toPercentEncoding() }) {
+                const QByteArray url = "data:" + type + parameters + "," + body;
+                for (const QByteArray &holder : holders) {
+                    const QByteArray html = QByteArray(holder)
+                                                .replace("%URLPCT%", url.toPercentEncoding())
+                                                .replace("%URL%", url);
+                    const QByteArray stored = SecretInputRedactor::redact(QString::fromUtf8(html)).toUtf8();
+                    EXPECT_FALSE(stored.contains(body.left(24))
+                        || stored.contains(body.toPercentEncoding().left(24)) || stored.contains("PARSEC1"))
+                        << html.toStdString() << "\nstored as " << stored.toStdString();
+                }
+            }
+        }
+    }
+
+    // The spellings every engine reads alike are read, and what holds no
+    // secret is kept; so is an image however its parameters are spelled.
+    const QByteArray plain = "<p>keepme</p>";
+    const QList<QByteArray> kept = { "data:text/html;base64," + plain.toBase64(),
+        "data:text/html;charset=utf-8;base64," + plain.toBase64(),
+        "data:text/html; Charset=UTF-8 ; BASE64 ," + plain.toBase64(),
+        "data:text/html;charset=utf-8," + plain.toPercentEncoding(),
+        "data:text/html," + plain.toPercentEncoding(),
+        "data:image/png;base64;name=a.png,iVBORw0KGgo=", "data:image/gif;x=y,GIF89a" };
+    for (const QByteArray &url : kept) {
+        const QByteArray html = "<iframe src=\"" + url + "\"></iframe>";
+        EXPECT_EQ(SecretInputRedactor::redact(QString::fromUtf8(html)).toStdString(), html.toStdString());
+    }
+}
