@@ -45,6 +45,7 @@ QString FilterCount::of(int shown, int total, const QString &singular, const QSt
         return QStringLiteral("No %1 match").arg(plural);
     const QString noun = total == 1 ? singular : plural;
     if (shown == total)
-        return total == 1 ? QStringLiteral("1 %1").arg(noun) : QStringLiteral("All %1 %2").arg(total).arg(noun);
+        return total == 1 ? QStringLiteral("1 %1").arg(noun)
+                          : QStringLiteral("All %1 %2").arg(total).arg(noun);
     return QStringLiteral("%1 of %2 %3").arg(shown).arg(total).arg(noun);
 }

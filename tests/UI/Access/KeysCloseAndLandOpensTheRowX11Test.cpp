@@ -93,7 +93,8 @@ protected:
             return QStringLiteral("the keys left the window");
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focus);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            return QStringLiteral("the keys rest on an unnamed ") + QString::fromLatin1(focus->metaObject()->className());
+            return QStringLiteral("the keys rest on an unnamed ")
+                + QString::fromLatin1(focus->metaObject()->className());
         return {};
     }
 };
@@ -101,14 +102,16 @@ protected:
 TEST_F(KeysCloseAndLandOpensTheRowX11Test, ReturnEnterAndADoubleClickOpenTheRow)
 {
     writeFixtureReview();
-    PromptStore::create(QStringLiteral("Code review"), QStringLiteral("# Prompt\n"), std::nullopt, std::nullopt);
-    const QString releaseNotes = PromptStore::create(QStringLiteral("Release notes"), QStringLiteral("# Prompt\n"),
-        std::nullopt, std::nullopt)
+    PromptStore::create(
+        QStringLiteral("Code review"), QStringLiteral("# Prompt\n"), std::nullopt, std::nullopt);
+    const QString releaseNotes = PromptStore::create(
+        QStringLiteral("Release notes"), QStringLiteral("# Prompt\n"), std::nullopt, std::nullopt)
                                      .metadata.slug;
     model()->reload();
     ASSERT_TRUE(waitUntil([&] { return model()->prompts().size() == 2; }));
     AccessibleEventListener listener;
-    ASSERT_TRUE(listener.start(QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
+    ASSERT_TRUE(listener.start(
+        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:showing") }));
 
     struct Case
     {
@@ -149,8 +152,9 @@ TEST_F(KeysCloseAndLandOpensTheRowX11Test, ReturnEnterAndADoubleClickOpenTheRow)
         return { reviews, reviews->model()->index(0, 0) };
     };
     const auto reviewEntered = [&]() -> QString {
-        return detail->isAncestorOf(QApplication::focusWidget()) ? QString()
-                                                                : QStringLiteral("the keys are not in the review");
+        return detail->isAncestorOf(QApplication::focusWidget())
+            ? QString()
+            : QStringLiteral("the keys are not in the review");
     };
     const auto promptRow = [&]() -> std::pair<QAbstractItemView *, QModelIndex> {
         if (!waitUntil([&] { return model()->navigate(LibrarySelection::promptsLibrary()); }))
@@ -183,7 +187,8 @@ TEST_F(KeysCloseAndLandOpensTheRowX11Test, ReturnEnterAndADoubleClickOpenTheRow)
         const QString what = QStringLiteral("%1 on %2").arg(each.how, QString::fromLatin1(each.list));
         SCOPED_TRACE(what.toStdString());
         // Away from the row's screen first, so each case opens from the start.
-        ASSERT_TRUE(waitUntil([&] { return model()->navigate(LibrarySelection::skillsLibrary()) && settle(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return model()->navigate(LibrarySelection::skillsLibrary()) && settle(); }));
         const auto [view, row] = each.reach();
         ASSERT_TRUE(view && row.isValid()) << "the row was never reached";
         ASSERT_TRUE(listener.catchUp(app.window) || listener.catchUp(app.window));

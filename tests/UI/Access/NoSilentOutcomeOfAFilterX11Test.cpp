@@ -118,7 +118,8 @@ protected:
             },
             15000);
         if (!told)
-            fault(QStringLiteral("typing \"qzxj\" was never counted; heard: ") + heard().join(QStringLiteral(" | ")));
+            fault(QStringLiteral("typing \"qzxj\" was never counted; heard: ")
+                + heard().join(QStringLiteral(" | ")));
         else if (!spoken.startsWith(QStringLiteral("No ")))
             fault(QStringLiteral("\"qzxj\" was heard as \"%1\"").arg(spoken));
         else if (line->message() != spoken)
@@ -150,7 +151,8 @@ protected:
             },
             15000);
         if (!toldAll)
-            fault(QStringLiteral("the cleared filter was never counted; heard: ") + heard().join(QStringLiteral(" | ")));
+            fault(QStringLiteral("the cleared filter was never counted; heard: ")
+                + heard().join(QStringLiteral(" | ")));
         if (!listener.heardUpToNow(app.window) && !listener.heardUpToNow(app.window))
             return faults << where + QStringLiteral(": the listener fell behind");
         if (heard().contains(none))
@@ -184,7 +186,8 @@ TEST_F(NoSilentOutcomeOfAFilterX11Test, EveryFilterSaysWhatItLeavesOnceTypingPau
 {
     saveRefundHelperSkill();
     for (const char *name : { "Code review", "Release notes" })
-        PromptStore::create(QString::fromLatin1(name), QStringLiteral("# Prompt\n"), std::nullopt, std::nullopt);
+        PromptStore::create(
+            QString::fromLatin1(name), QStringLiteral("# Prompt\n"), std::nullopt, std::nullopt);
     writeFixtureReview();
     model()->reload();
     ASSERT_TRUE(waitUntil([&] { return model()->prompts().size() == 2 && !model()->skills().isEmpty(); }));
