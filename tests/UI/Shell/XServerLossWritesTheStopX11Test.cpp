@@ -377,7 +377,9 @@ TEST_P(XServerLossWritesTheStopWhenTheDisplayHangsX11Test, TheStopIsWrittenWitho
                 session->folder, { QStringLiteral("*.caf") }, QDir::Files, QDirIterator::Subdirectories);
             narration = sounds.hasNext() ? sounds.next() : QString();
             const auto data = narration.isEmpty() ? std::nullopt : cafData(narration);
-            return data && QFileInfo(narration).size() > data->samplesAt;
+            // Samples past the chunk's edit count: once the display hangs
+            // nothing more reaches the file, and this is what it keeps.
+            return data && QFileInfo(narration).size() > data->samplesAt + 4;
         },
         60000))
         << "the capture did not start recording";
