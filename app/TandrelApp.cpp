@@ -1,3 +1,5 @@
+#include "Capture/CaptureCoordinator.h"
+#include "Capture/CaptureStopRecord.h"
 #include "Core/BackgroundJobs.h"
 #include "Core/PrivateFolder.h"
 #include "Core/TandrelStorage.h"
@@ -119,6 +121,12 @@ int main(int argc, char **argv)
     LibraryBrowser::install(shell);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &TandrelShell::comeForward);
     QObject::connect(&terminationSignals, &TerminationSignals::received, &shell, &TandrelShell::endSession);
+    // The event loop's thread may hang inside a call to a display that stopped
+    // answering: the stop is written from the signal's own thread, and what
+    // needs no display is closed before the process is ended regardless.
+    const std::shared_ptr<CaptureStopRecord> stopRecord = CaptureCoordinator::shared().stopRecord();
+    terminationSignals.finishOffTheEventLoop(
+        [stopRecord] { stopRecord->writeStopNow(); }, [stopRecord] { return stopRecord->finishWithoutDisplay(); });
     // Qt ends the process as soon as it finds the X server gone: the work is settled first.
     DisplayLoss::install([&shell] { shell.endWithoutDisplay(); });
     captureLibraries.whenLoaded(&shell, [&shell] { shell.mediaLibrariesLoaded(); });

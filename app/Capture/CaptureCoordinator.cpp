@@ -9,6 +9,7 @@
 #include "Capture/CaptureNarration.h"
 #include "Capture/CaptureSourcesFactory.h"
 #include "Capture/CaptureStartGate.h"
+#include "Capture/CaptureStopRecord.h"
 #include "Capture/ClickScreenshotRecorder.h"
 #include "Capture/ScreenRecordingStarter.h"
 #include "Core/PathComponent.h"
@@ -67,6 +68,7 @@ CaptureCoordinator::CaptureCoordinator(
     m_inputRecorder = std::make_unique<CaptureInputRecorder>(*this);
     m_documentRetry = std::make_unique<CaptureDocumentRetry>(*this);
     m_diskWatch = std::make_unique<CaptureDiskWatch>();
+    m_stopRecord = std::make_shared<CaptureStopRecord>();
     connect(m_diskWatch.get(), &CaptureDiskWatch::diskFull, this, &CaptureCoordinator::stopForFullDisk);
 
     // Views bound to the coordinator redraw when a recorder's state changes.
@@ -179,6 +181,7 @@ void CaptureCoordinator::performStart(const CaptureStartRequest &request)
 
     setCurrentSession(session);
     m_writer = std::move(writer);
+    m_stopRecord->open(session, m_writer);
     m_currentRecordingTarget = request.target;
     setCurrentSessionKind(request.kind);
     m_clickScreenshots->reset();
@@ -298,6 +301,7 @@ void CaptureCoordinator::failCurrentStart(const Session &session, const QString 
         m_writer->close();
         m_writer.reset();
     }
+    m_stopRecord->close();
 
     setCurrentSession(std::nullopt);
     setCurrentSessionKind(SessionKind::workflow);
@@ -352,7 +356,8 @@ CaptureStopSnapshot CaptureCoordinator::endRecording()
 
     CaptureStopSnapshot snapshot;
     snapshot.session = m_currentSession;
-    snapshot.stoppedAt = QDateTime::currentDateTimeUtc();
+    // A stop written already (the process was asked to end) keeps its moment.
+    snapshot.stoppedAt = m_stopRecord->claimStop(QDateTime::currentDateTimeUtc());
     snapshot.kind = m_currentSessionKind;
     snapshot.target = m_currentRecordingTarget;
     snapshot.lastApp = m_lastApp;

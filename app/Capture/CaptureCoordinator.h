@@ -35,6 +35,7 @@ struct CaptureStopSnapshot;
 class CaptureInputRecorder;
 class CaptureNarration;
 class CaptureStartGate;
+class CaptureStopRecord;
 class ClickScreenshotRecorder;
 class BrowserEvidenceLogger;
 class ScreenRecordingStarter;
@@ -86,6 +87,9 @@ public:
     // logout's time is up): a note or narration whose line was not logged yet
     // is logged untranscribed, and the event log is closed, its stop last.
     void closeRecordUnfinished();
+    // The running capture's stop line and stoppedAt, for a thread that writes
+    // them when the process is asked to end, whatever the event loop is doing.
+    std::shared_ptr<CaptureStopRecord> stopRecord() const { return m_stopRecord; }
     // Voice notes (workflow captures) and the voice-note hot key.
     void toggleVoiceNote();
     // Document retries of the SOP and review-brief screens.
@@ -254,7 +258,9 @@ private:
     bool m_isEnrichingBrief = false;
     bool m_isPrivacyMaskActive = false;
 
-    std::unique_ptr<EventWriter> m_writer;
+    std::shared_ptr<EventWriter> m_writer;
+    // The running capture's stop, as the threads that need no event loop reach it.
+    std::shared_ptr<CaptureStopRecord> m_stopRecord;
     bool m_eventTapRunning = false;
     bool m_workspaceRunning = false;
     std::optional<QString> m_lastApp;

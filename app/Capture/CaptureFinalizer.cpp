@@ -1,6 +1,7 @@
 #include "Capture/CaptureFinalizer.h"
 
 #include "Capture/CaptureCoordinator.h"
+#include "Capture/CaptureStopRecord.h"
 #include "Capture/CaptureDiskWatch.h"
 #include "Capture/CaptureDocumentBuilderError.h"
 #include "Capture/CaptureNarration.h"
@@ -262,6 +263,7 @@ void CaptureFinalizer::closeSessionEvidence()
         c.m_writer->close();
     }
     c.m_writer.reset();
+    c.m_stopRecord->close();
     if (m_snapshot.session) {
         try {
             Session::writeMeta(*m_snapshot.session, true, m_snapshot.stoppedAt,

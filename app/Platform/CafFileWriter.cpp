@@ -2,6 +2,7 @@
 
 #include "Core/LibraryPrivacy.h"
 #include "Core/TandrelError.h"
+#include "Platform/CafDataSize.h"
 #include "Platform/FfmpegErrorText.h"
 
 #include <QFile>
@@ -187,23 +188,9 @@ void CafFileWriter::cutToWholeFrames()
     const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) == 0 && m_dataStart >= 12 && m_bytesPerFrame > 0 && info.st_size >= m_dataStart) {
-        const qint64 frames = (info.st_size - m_dataStart) / m_bytesPerFrame;
-        const qint64 end = m_dataStart + frames * m_bytesPerFrame;
-        // Shrinking and rewriting bytes already there need no free space.
-        if (::ftruncate(fd, end) == 0) {
-            // The chunk's size counts its 4-byte edit count and the samples, big-endian.
-            const quint64 chunkSize = quint64(end - (m_dataStart - 4));
-            unsigned char field[8];
-            for (int i = 0; i < 8; ++i)
-                field[i] = static_cast<unsigned char>(chunkSize >> (56 - 8 * i));
-            if (::pwrite(fd, field, sizeof field, m_dataStart - 12) == qint64(sizeof field))
-                m_framesWritten = frames;
-        }
-    }
+    const qint64 frames = CafDataSize::cutToWholeFrames(fd, m_dataStart, m_bytesPerFrame);
+    if (frames >= 0)
+        m_framesWritten = frames;
     ::close(fd);
 }
 

@@ -2,16 +2,23 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
 int pipeEnds[2] = { -1, -1 };
+// The watcher's own: woken by the signal (one byte) and, at the object's end, by closing.
+int watcherEnds[2] = { -1, -1 };
+int watcherStopEnds[2] = { -1, -1 };
 constexpr std::array<int, 3> handledSignals { SIGTERM, SIGINT, SIGHUP };
 volatile sig_atomic_t signalsReceived = 0;
 volatile sig_atomic_t endWithinSeconds = 0;
@@ -45,6 +52,8 @@ void writeSignalNumber(int signalNumber)
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Async-signal-safe; a full pipe already holds a request to end.
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    if (watcherEnds[1] >= 0)
+        [[maybe_unused]] const ssize_t woken = ::write(watcherEnds[1], &byte, 1);
     errno = savedErrno;
 }
 
@@ -70,6 +79,18 @@ TerminationSignals::TerminationSignals(QObject *parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    if (m_watcher.joinable()) {
+        ::close(watcherStopEnds[1]);
+        watcherStopEnds[1] = -1;
+        m_watcher.join();
+    }
+    for (int *ends : { watcherEnds, watcherStopEnds }) {
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i] >= 0)
+                ::close(ends[i]);
+            ends[i] = -1;
+        }
+    }
     // After a signal the promise holds through the teardown that follows too
     // (threads joined, libraries unloaded): the alarm stays.
     if (endWithinSeconds > 0 && signalsReceived == 0)
@@ -106,4 +127,56 @@ void TerminationSignals::drain()
     unsigned char byte = 0;
     while (::read(pipeEnds[0], &byte, 1) == 1)
         emit received(byte);
+}
+
+void TerminationSignals::finishOffTheEventLoop(std::function<void()> atSignal, std::function<bool()> beforeEnd)
+{
+    if (m_watcher.joinable() || ::pipe2(watcherStopEnds, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(watcherEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        for (int &end : watcherStopEnds) {
+            ::close(end);
+            end = -1;
+        }
+        return;
+    }
+    m_atSignal = std::move(atSignal);
+    m_beforeEnd = std::move(beforeEnd);
+    m_watcher = std::thread([this] { watch(); });
+}
+
+void TerminationSignals::watch()
+{
+    // Until the first signal, or the object's end.
+    pollfd waits[2] = { { watcherEnds[0], POLLIN, 0 }, { watcherStopEnds[0], POLLIN, 0 } };
+    for (;;) {
+        const int ready = ::poll(waits, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (waits[1].revents != 0))
+            return;
+        if (waits[0].revents != 0)
+            break;
+    }
+    if (m_atSignal)
+        m_atSignal();
+    if (endWithinSeconds <= 0)
+        return;
+    // A second before the alarm, on the clock the signal's moment was read from.
+    const QDeadlineTimer end = deadlineAfterSignal((qint64(endWithinSeconds) - 1) * 1000);
+    pollfd stop { watcherStopEnds[0], POLLIN, 0 };
+    for (;;) {
+        const qint64 left = end.remainingTime();
+        if (left <= 0)
+            break;
+        const int ready = ::poll(&stop, 1, int(std::min<qint64>(left, 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0)
+            return;
+    }
+    if (m_beforeEnd && m_beforeEnd()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }

@@ -73,9 +73,26 @@ public:
         m_pid = -1;
         return true;
     }
+    // Still there but answering nothing, as a hung display or GPU is.
+    bool freeze()
+    {
+        return m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+    }
+    // Whether the kernel has stopped it (its state in /proc is T).
+    bool isFrozen() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (m_pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype afterName = line.lastIndexOf(')');
+        return afterName > 0 && line.mid(afterName + 2, 1) == "T";
+    }
     ~DisposableXServer()
     {
         if (m_pid > 0) {
+            // A stopped server takes no SIGTERM until it runs again.
+            ::kill(m_pid, SIGCONT);
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
@@ -307,6 +324,111 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, XServerLossWritesTheStopX11Test,
         CaptureKind { "NarratedWorkflow", "Record + Narration", SessionKind::workflow, true },
         CaptureKind { "Workflow", "Record Workflow", SessionKind::workflow, false }),
     [](const ::testing::TestParamInfo<CaptureKind> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct HungDisplayEnding
+{
+    const char *name;
+    CaptureKind capture;
+    int signalNumber;
+};
+
+void PrintTo(const HungDisplayEnding &ending, std::ostream *out)
+{
+    *out << ending.name;
+}
+
+class XServerLossWritesTheStopWhenTheDisplayHangsX11Test : public ::testing::TestWithParam<HungDisplayEnding>
+{
+};
+
+} // namespace
+
+// The X server stops answering without going away (a hung display or GPU:
+// here stopped by SIGSTOP) while a capture records, then the process is
+// asked to end by a signal: the event loop's thread waits on the display for
+// good, yet the stop line and stoppedAt are on disk, the capture unfinished
+// (final false), and the narration's header declares its whole sample frames
+// so that it decodes to its end, before Tandrel is ended regardless.
+TEST_P(XServerLossWritesTheStopWhenTheDisplayHangsX11Test, TheStopIsWrittenWithoutTheDisplay)
+{
+    const HungDisplayEnding &ending = GetParam();
+    const CaptureKind &kind = ending.capture;
+    PulseAudioServer audio;
+    ASSERT_TRUE(audio.start()) << audio.error().toStdString();
+    ASSERT_TRUE(audio.startTone()) << audio.error().toStdString();
+    OwnDesktop desktop;
+    ASSERT_TRUE(desktop.prepare()) << "no X server or home of the test's own";
+    TandrelProcess &tandrel = *desktop.tandrel;
+    ASSERT_TRUE(tandrel.start());
+    ASSERT_TRUE(desktop.startCapture(QString::fromLatin1(kind.menuItem)));
+
+    std::optional<Session> session;
+    QString narration;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session = onlySession();
+            if (!session || readEvents(session->eventsPath()).isEmpty())
+                return false;
+            if (!kind.narrated)
+                return true;
+            QDirIterator sounds(
+                session->folder, { QStringLiteral("*.caf") }, QDir::Files, QDirIterator::Subdirectories);
+            narration = sounds.hasNext() ? sounds.next() : QString();
+            const auto data = narration.isEmpty() ? std::nullopt : cafData(narration);
+            // Samples past the chunk's edit count: once the display hangs
+            // nothing more reaches the file, and this is what it keeps.
+            return data && QFileInfo(narration).size() > data->samplesAt + 4;
+        },
+        60000))
+        << "the capture did not start recording";
+    ASSERT_EQ(session->kind, kind.kind);
+    ASSERT_FALSE(SessionMeta::read(session->metaPath())->stoppedAt.has_value());
+
+    ASSERT_TRUE(desktop.xserver.freeze());
+    ASSERT_TRUE(waitUntil([&] { return desktop.xserver.isFrozen(); }, 10000)) << "the X server runs on";
+    ASSERT_EQ(::kill(pid_t(tandrel.pid()), ending.signalNumber), 0);
+    ASSERT_TRUE(tandrel.waitForEnd(30000)) << "Tandrel ran on past its promised end";
+
+    const QList<Event> events = readEvents(session->eventsPath());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first().kind, Event::Kind::start);
+    EXPECT_EQ(events.last().kind, Event::Kind::stop) << "no stop line";
+    const auto meta = SessionMeta::read(session->metaPath());
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_TRUE(meta->stoppedAt.has_value()) << "no stoppedAt";
+    EXPECT_FALSE(meta->final) << "a capture never finished reads as finished";
+    if (meta->stoppedAt && events.last().kind == Event::Kind::stop) {
+        // meta.json keeps whole seconds.
+        EXPECT_EQ(qint64(events.last().ts), meta->stoppedAt->toSecsSinceEpoch())
+            << "the stop line and stoppedAt tell different moments";
+    }
+    if (kind.narrated) {
+        const auto data = cafData(narration);
+        ASSERT_TRUE(data.has_value()) << narration.toStdString();
+        EXPECT_GT(data->declaredSize, 4) << "the narration's header declares no size";
+        EXPECT_EQ(data->samplesAt + data->declaredSize, QFileInfo(narration).size())
+            << "the narration's header does not declare its samples";
+        const auto [decoded, errors] = runForOutput(
+            QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", narration, "-f", "null", "-" });
+        EXPECT_EQ(decoded, 0) << narration.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << narration.toStdString() << ": " << errors.toStdString();
+        EXPECT_GT(mediaSeconds(narration).value_or(0), 0) << narration.toStdString();
+    }
+}
+
+constexpr CaptureKind narratedSop { "SOP", "Create SOP", SessionKind::sop, true };
+constexpr CaptureKind review { "Review", "Design & Development Review", SessionKind::feedback, true };
+constexpr CaptureKind narratedWorkflow { "NarratedWorkflow", "Record + Narration", SessionKind::workflow, true };
+constexpr CaptureKind workflow { "Workflow", "Record Workflow", SessionKind::workflow, false };
+
+INSTANTIATE_TEST_SUITE_P(EveryKindAndSignal, XServerLossWritesTheStopWhenTheDisplayHangsX11Test,
+    ::testing::Values(HungDisplayEnding { "SopSigterm", narratedSop, SIGTERM },
+        HungDisplayEnding { "ReviewSigint", review, SIGINT },
+        HungDisplayEnding { "NarratedWorkflowSighup", narratedWorkflow, SIGHUP },
+        HungDisplayEnding { "WorkflowSigterm", workflow, SIGTERM }),
+    [](const ::testing::TestParamInfo<HungDisplayEnding> &info) { return std::string(info.param.name); });
 
 namespace {
 
