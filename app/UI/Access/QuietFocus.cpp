@@ -122,4 +122,9 @@ void letGo()
         held->end(true);
 }
 
+bool holdsBack(const QWidget *widget)
+{
+    return widget && held && held->holds(widget);
+}
+
 } // namespace QuietFocus
