@@ -65,7 +65,7 @@ TEST_PACKAGES=(
   # rsync: a package that copies a link as a link is checked against it.
   rsync
   # Wrappers whose option grammars the scanner reads, run for real by its tests.
-  parallel numactl busybox
+  parallel numactl busybox systemd bsdutils login
   # A shell parser (bash's grammar, as a syntax tree) for the check that every wait looks at a state.
   shfmt
 )
