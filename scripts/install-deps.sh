@@ -31,7 +31,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth x11-utils xdotool openbox espeak-ng flite sox git
   pocketsphinx pocketsphinx-testdata at-spi2-core dbus-x11 dbus pulseaudio pulseaudio-utils
-  chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux
+  chromium clang libclang-rt-14-dev ffmpeg openssl python3 procps util-linux strace
   x11-xserver-utils zenity xterm python3-tk
   # A compositing manager and an XEmbed system tray, for the click ring and the tray icon.
   xcompmgr trayer
@@ -65,7 +65,7 @@ TEST_PACKAGES=(
   # rsync: a package that copies a link as a link is checked against it.
   rsync
   # Wrappers whose option grammars the scanner reads, run for real by its tests.
-  parallel numactl busybox
+  parallel numactl busybox systemd bsdutils login
   # A shell parser (bash's grammar, as a syntax tree) for the check that every wait looks at a state.
   shfmt
 )

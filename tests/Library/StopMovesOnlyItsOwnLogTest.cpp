@@ -525,7 +525,7 @@ TEST(XServerLossWritesTheStopAmongOtherWriters, CopiesLeftBesideALogGiveItTheirL
 TEST(XServerLossWritesTheStopAmongOtherWriters, ALineWrittenIntoAnUndoneMovesCopyReachesTheLog)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
-        GTEST_SKIP() << "strace is not installed";
+        FAIL() << "strace is not installed (scripts/install-deps.sh installs it)";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("events.jsonl"));
     QProcess writer;

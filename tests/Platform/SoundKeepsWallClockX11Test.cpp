@@ -346,7 +346,7 @@ TEST_F(SoundKeepsWallClockX11Test, TheSoundBeforeASuspensionStaysBeforeIt)
 TEST_F(SoundKeepsWallClockX11Test, TheNarrationHoldsEachQuietingAtItsTime)
 {
     if (!PocketSphinxTranscriber::isModelInstalled())
-        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
     const quint32 seed = seedFor(11);
     std::cout << "    seed " << seed << "\n";
     QtVoiceRecorder recorder(std::make_shared<PocketSphinxTranscriber>());

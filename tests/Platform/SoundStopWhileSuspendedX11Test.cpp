@@ -69,11 +69,11 @@ protected:
     }
 
     // A narration whose file holds sound, or none when the test ends here
-    // (skipped without the speech model, or failed); with its start time.
+    // (failed, the speech model missing among the causes); with its start time.
     void startNarration(std::unique_ptr<QtVoiceRecorder> &recorder, int64_t &startMs)
     {
         if (!PocketSphinxTranscriber::isModelInstalled())
-            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+            FAIL() << "pocketsphinx-en-us is not installed (scripts/install-deps.sh installs it)";
         recorder = std::make_unique<QtVoiceRecorder>(std::make_shared<PocketSphinxTranscriber>());
         const QString path = recorder->start(dir.path(), QStringLiteral("voice"), std::nullopt);
         const qint64 header = QFileInfo(path).size();

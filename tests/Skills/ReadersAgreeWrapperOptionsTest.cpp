@@ -265,7 +265,7 @@ TEST(ReadersAgreeWrapperOptions, GeneratedWrappedLinesThatRunScoreAtLeastThePlai
         }
         const QByteArray line
             = prefix + ' ' + quotedName(payload.name, int(random() % 5)) + ' ' + payload.rest + wrapper.suffix + payload.after;
-        if (!installed(QByteArray(wrapper.program)) && QByteArrayView(wrapper.program) != "exec")
+        if (QByteArrayView(wrapper.program) != "exec" && !installed(QByteArray(wrapper.program)))
             continue;
         if (!reached(stubs, line, payload))
             continue;

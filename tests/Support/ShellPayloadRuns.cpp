@@ -24,7 +24,12 @@ bool writeFile(const QString &path, const QByteArray &bytes, bool executable)
 
 bool installed(const QString &program)
 {
-    return !QStandardPaths::findExecutable(program).isEmpty();
+    if (!QStandardPaths::findExecutable(program).isEmpty())
+        return true;
+    // scripts/install-deps.sh installs every program a test runs: one missing
+    // fails by name, never leaves its part of the test silently unrun.
+    ADD_FAILURE() << program.toStdString() << " is not installed (scripts/install-deps.sh installs it)";
+    return false;
 }
 
 Ran run(const QString &program, const QStringList &arguments, const QString &folder)

@@ -23,6 +23,9 @@ another program named ctest, undumpable so its
 environment cannot be read), must be named by
 nothing_left_running.py, as `make test` runs them.
 
+Programs run at a live device's pace (live_devices.py), each with a twin that
+does not wait, must be named and their twins not.
+
 Last, waits_decide.py's X11 window: a test name ground, against the window on
 the days and commit it is written on, to sort past what a day's budget
 reaches, must come within reach on later days and commits.
@@ -881,6 +884,10 @@ def main(argv):
         return 1
     if wrong := importlib.import_module("answers_followed").wrong(checker, options.seed):
         print("every_wait_for_a_state.py is wrong about a library wait's answer followed through names:\n"
+              + "".join(wrong), end="")
+        return 1
+    if wrong := importlib.import_module("live_devices").wrong(checker, options.seed):
+        print("every_wait_for_a_state.py is wrong about a program run at a live device's pace:\n"
               + "".join(wrong), end="")
         return 1
     made = decoys(options.seed, options.count)

@@ -702,11 +702,84 @@ def awk_reads_the_clock(text):
     return re.search(r"\b(?:systime|strftime|srand|sleep|gettimeofday)\s*\(|@load\b|\bgetline\s*<", text) is not None
 
 
-def paces_itself(program, words):
+# Devices that run at their own pace: a screen or a camera grabbed frame by
+# frame, a sound server or card played to or recorded from.
+LIVE_FORMATS = {"x11grab", "pulse", "alsa", "oss", "jack", "v4l2", "video4linux2", "fbdev", "kmsgrab", "sndio",
+                "sdl", "sdl2", "xv", "opengl", "audiotoolbox", "avfoundation", "dshow", "gdigrab", "openal"}
+SOUND_PLAYERS = {"paplay", "pacat", "aplay", "play", "pw-play", "pw-cat", "ffplay"}
+SOX_DEVICES = {"pulseaudio", "alsa", "oss", "coreaudio", "ao", "sndio", "waveaudio", "sunau"}
+
+
+def named_device(value):
+    """A device the test names for itself (a sink it made, whose monitor the
+    capture under test reads): not the machine's default, not left out."""
+    return bool(value) and value not in ("default", "@DEFAULT_SINK@", "@DEFAULT_SOURCE@", "-")
+
+
+def live_device_paces(program, words):
+    """A live source or sink whose run length the clock sets: more than one
+    frame grabbed from a screen or a device, or a recording of a duration (one
+    frame is a screenshot), and a sound played to the machine's own output. A
+    sound played into a device the test names is the input under test, not a wait."""
+    rest = words[1:]
+    if program in ("ffmpeg",):
+        fmt, device, live_input, count, duration, output_fmt, outputs = None, None, False, None, False, None, []
+        for index, word in enumerate(rest):
+            value = rest[index + 1] if index + 1 < len(rest) else ""
+            if word == "-f":
+                fmt = value
+            elif word == "-i":
+                live_input |= fmt in LIVE_FORMATS
+                fmt = None
+            elif re.fullmatch(r"-(?:frames(?::[va]|:\d+)?|vframes|aframes)", word):
+                count = int(value) if value.isdigit() else 2
+            elif word in ("-t", "-to") or re.fullmatch(r"-(?:t|to):?\w*", word):
+                duration = True
+            elif word == "-device":
+                device = value
+            elif not word.startswith("-") and index > 0 and rest[index - 1] not in ("-f", "-i", "-device") \
+                    and not (rest[index - 1].startswith("-") and not rest[index - 1] == "-y"):
+                outputs.append((fmt, word))
+        if live_input and (duration or count is None or count > 1):
+            # Without a count or a duration a grab runs until it is ended: a state, not the clock.
+            if duration or count is not None:
+                return True
+        for output_fmt, name in outputs:
+            if output_fmt in LIVE_FORMATS:
+                chosen = device if output_fmt == "pulse" else name
+                if not named_device(chosen):
+                    return True
+        return False
+    if program in SOUND_PLAYERS:
+        if program == "pacat" and any(w in ("-r", "--record") for w in rest):
+            return False
+        for index, word in enumerate(rest):
+            if word in ("-d", "--device", "-D", "-s", "--server"):
+                # Its value out of the check's sight (a variable): a device the test names.
+                return index + 1 < len(rest) and not named_device(rest[index + 1])
+            if word.startswith(("--device=", "--sink=")):
+                return not named_device(word.split("=", 1)[1])
+        return True
+    if program == "sox":
+        for index, word in enumerate(rest):
+            if word in ("-t", "--type") and index + 1 < len(rest) and rest[index + 1] in SOX_DEVICES:
+                target = rest[index + 2] if index + 2 < len(rest) else ""
+                return not named_device(target)
+            if word in ("-d", "--default-device"):
+                return True
+        return False
+    if program.startswith("gst-launch"):
+        return any(re.fullmatch(r"(?:sync|is-live)=(?:true|1|yes)", w, re.I) for w in rest)
+    return False
+
+
+def paces_itself(program, words, live=True):
     """A tool the suite runs, told to take its time: a command of its own that
     sleeps, a delay between its steps, reading at the pace of a clock, or
     following a file that never ends."""
     rest = words[1:]
+    if live and live_device_paces(program, words):
+        return True
     # Filters that pace a stream to the clock, whichever tool reads them.
     if any(re.search(r"\ba?realtime\b", w) for w in rest):
         return True
@@ -828,12 +901,13 @@ def sed_runs_a_command(script):
     return False
 
 
-def program_runs_a_wait(words):
-    """A command line, as words: does it run something that is not a plain tool?"""
+def program_runs_a_wait(words, live=True):
+    """A command line, as words: does it run something that is not a plain tool? (live: a live
+    device's pace counts; a run whose end nothing waits for, left in the background, is not paced by it)"""
     if not words:
         return True
     program = words[0].rsplit("/", 1)[-1]
-    if paces_itself(program, words) or tool_words_run_or_pace(program, words):
+    if paces_itself(program, words, live) or tool_words_run_or_pace(program, words):
         return True
     if program not in ALLOWED_TOOLS and not program.startswith("tandrel"):
         return True
@@ -1087,6 +1161,20 @@ def cpp_findings(text, local_helpers=(), own_functions=frozenset()):
             words = [constants[first.group(1)]] + [t for o, t in strings if match.end() + first.end(1) <= o < end]
         elif first is None and re.match(r"\s*\)", code[match.end():end]):
             continue  # a bare start(): the program was named where it was set
+        # The words as a list named before the call: its literals, in order, are the program's words.
+        named = re.match(r"\s*\)?\s*,\s*(\w+)\s*\)", code[match.end() + first.end(1):end]) if words and first else None
+        if named:
+            declared = None
+            for declaration in re.finditer(r"\bQStringList\s+" + re.escape(named.group(1)) + r"\s*(?:=\s*)?\{",
+                                           code[:match.start()]):
+                declared = declaration
+            if declared:
+                depth, close = 0, declared.end() - 1
+                for close in range(declared.end() - 1, match.start()):
+                    depth += {"{": 1, "}": -1}.get(code[close], 0)
+                    if depth == 0:
+                        break
+                words = words + [t for o, t in strings if declared.end() <= o < close]
         if re.match(r"\s*(?:QStringLiteral\s*\(\s*)?(?:" + OWN_PROGRAMS + ")", code[match.end():end]):
             continue
         if words is None or program_runs_a_wait(words):
@@ -1413,7 +1501,7 @@ def python_findings(text):
             if token.string in ("system", "popen", "getoutput", "getstatusoutput", "create_subprocess_shell") \
                     and words is not None:
                 pass  # a shell line: its words are read below
-            if words is None or program_runs_a_wait(words) or any(
+            if words is None or program_runs_a_wait(words, live=token.string != "Popen") or any(
                     w in (";", "&&", "||", "|") or re.search(r"[;&|`$]", w) for w in words
                     if token.string in ("system", "popen", "getoutput", "getstatusoutput")):
                 report(index, "a program run")
@@ -1640,7 +1728,8 @@ def shell_findings(text, functions=None):
                 continue
             elif program in ("python", "python3") and words[1:2] == ["-"] and re.search(r"<<-?\s*['\"]?\w", line):
                 continue  # its script is the here-document, read as Python above
-            elif program_runs_a_wait([program] + words[1:]):
+            elif program_runs_a_wait([program] + words[1:], live=not re.search(
+                    re.escape(words[-1]) + r"[\"']?\s*&(?!&)", line)):
                 name = "a program " + program
             elif script_file_unread([program] + words[1:], line):
                 name = "a script the check cannot read, run by " + program

@@ -356,6 +356,11 @@ void BrowserCompanionInstallSheet::render()
         enabled = false;
     else if (m_status.kind != Kind::ok)
         enabled = ChromeNativeHostInstaller::isValidExtensionID(m_idField->text());
+    // Disabled while it holds the keys, the button would hand them to the next
+    // control (Cancel): a reader announces it, and a second Space cancels. The
+    // keys rest nowhere until the result gives them back.
+    if (!enabled && m_status.kind == Kind::working && m_primary->hasFocus())
+        m_primary->clearFocus();
     m_primary->setEnabled(enabled);
     const bool badID = m_status.kind != Kind::working && m_status.kind != Kind::ok
         && !ChromeNativeHostInstaller::isValidExtensionID(m_idField->text());

@@ -44,6 +44,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -290,6 +291,8 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
                 }
             });
     }
+    // Everything heard from here on came after the press.
+    const qsizetype pressedAt = listener.events().size();
     ASSERT_TRUE(pressKeys(c.keys));
     const auto announced = [&] {
         for (const AccessibleEvent &event : listener.events()) {
@@ -333,21 +336,22 @@ TEST_P(OutcomesAnnouncedX11Test, HeardAfterTheBurstWithNoFocusEventBefore)
             + "\"]\n")
                      .toStdString();
 
-    // Right before it, no control but the person's own took the focus.
-    // Only the person's own control, or the one the case names, may have
-    // taken it: where the focus happened to be when the outcome was heard is
-    // no proof (it is by construction the last focus event's target).
+    // Between the press and the outcome, no control but the person's own (or
+    // the one the case names) took the focus, not even for a moment: a flick
+    // to another control and back is heard by a reader as a move, so every
+    // focus event in between counts, not only the last. Where the focus
+    // happened to be when the outcome was heard is no proof (it is by
+    // construction the last focus event's target).
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(focusBefore);
     QStringList ownNames { own ? own->text(QAccessible::Name) : QString() };
     if (!c.focusedName.isEmpty())
         ownNames << c.focusedName;
     EXPECT_TRUE(c.focusedName.isEmpty() || focusedWhenHeard == c.focusedName)
         << "the keys were on \"" << focusedWhenHeard.toStdString() << "\" when the outcome was heard";
-    for (qsizetype index = at - 1; index >= 0; --index) {
+    for (qsizetype index = std::min(pressedAt, at); index < at; ++index) {
         const AccessibleEvent &event = events[index];
         if (event.type == QStringLiteral("object:state-changed:focused") && event.detail1 == 1) {
             EXPECT_TRUE(ownNames.contains(event.name)) << "a focus event before the outcome:\n" << trace;
-            break;
         }
     }
     // After it, nothing of the burst (controls disabled or enabled) until a

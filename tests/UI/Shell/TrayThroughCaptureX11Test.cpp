@@ -131,6 +131,14 @@ int clickCount(const QByteArray &log)
     return clicks;
 }
 
+int keyCount(const QByteArray &log)
+{
+    int keys = 0;
+    for (const QByteArray &line : log.split('\n'))
+        keys += line.contains("\"kind\":\"key\"");
+    return keys;
+}
+
 // The capture's events file as it is now; empty while it cannot be read.
 QByteArray eventsOf(const Session &session)
 {
@@ -354,6 +362,11 @@ TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
     CaptureCoordinator &coordinator = *shell.coordinator();
     Session session;
     ASSERT_NO_FATAL_FAILURE(recordWorkflowFromTheTray(shell, session));
+    // A press on the desktop is a step: this capture records presses, so a
+    // log without the tray's is no log without any.
+    ASSERT_EQ(xdotool({ "mousemove", "300", "300", "click", "1" }), 0);
+    EXPECT_TRUE(waitUntil([&] { return clickCount(eventsOf(session)) == 1; }, 10000))
+        << "a press on the desktop was not recorded: " << eventsOf(session).toStdString();
     // The menu is opened by a right-click on the icon; Stop is chosen with the
     // keys, so the press that a menu under a busy recording follows late
     // cannot make the test wait for it.
@@ -361,15 +374,11 @@ TEST(TrayIconIsOwnX11Test, ACaptureStoppedFromTheTrayRecordsNoClickInTheTray)
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
         << "Stop in the tray menu did not end the capture";
 
-    QFile events(session.eventsPath());
-    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
-    const QByteArray log = events.readAll();
+    const QByteArray log = eventsOf(session);
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
-    for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"click\""))
-            << "a press in the tray was recorded: " << line.toStdString();
+    EXPECT_EQ(clickCount(log), 1) << "a press in the tray was recorded: " << log.toStdString();
+    for (const QByteArray &line : log.split('\n'))
         EXPECT_FALSE(line.contains("trayer")) << line.toStdString();
-    }
 }
 
 namespace {
@@ -450,6 +459,10 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     ASSERT_EQ(xdotool({ "mousemove", "300", "300", "click", "1" }), 0);
     EXPECT_TRUE(waitUntil([&] { return clickCount(readLog()) == 1; }, 10000))
         << "a press on the desktop was not recorded: " << readLog().toStdString();
+    // So is a key typed there: the capture hears keys, and the menu's are left out.
+    ASSERT_EQ(xdotool({ "key", "x" }), 0);
+    EXPECT_TRUE(waitUntil([&] { return keyCount(readLog()) == 1; }, 10000))
+        << "a key on the desktop was not recorded: " << readLog().toStdString();
     chooseFromTray(shell, QStringLiteral("Stop"), Choosing::keyboard);
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isRecording() && !coordinator.isStopping(); }, 120000))
         << "Stop in the tray menu did not end the capture";
@@ -457,11 +470,9 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     const QByteArray log = readLog();
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
     EXPECT_EQ(clickCount(log), 1) << "a press in the tray was recorded: " << log.toStdString();
-    for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"key\""))
-            << "a key in the tray menu was recorded: " << line.toStdString();
+    EXPECT_EQ(keyCount(log), 1) << "a key in the tray menu was recorded: " << log.toStdString();
+    for (const QByteArray &line : log.split('\n'))
         EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
-    }
     for (const QString &text : sayings.said)
         EXPECT_FALSE(text.contains(QStringLiteral("another program"))) << text.toStdString();
 }
@@ -727,6 +738,10 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     ASSERT_EQ(xdotool({ "mousemove", "640", number(icon.center().y()), "click", "1" }), 0);
     EXPECT_TRUE(waitUntil([&] { return clickCount(readLog()) == 1; }, 10000))
         << "a press on the panel was not recorded";
+    // So is a key typed there: the capture hears keys, and the menu's are left out.
+    ASSERT_EQ(xdotool({ "key", "x" }), 0);
+    EXPECT_TRUE(waitUntil([&] { return keyCount(readLog()) == 1; }, 10000))
+        << "a key on the panel was not recorded: " << readLog().toStdString();
 
     for (int round = 0; round < 2; ++round) {
         openHostMenu(icon, hostPid);
@@ -759,11 +774,9 @@ TEST(TrayUnderEveryHostX11Test, PressesAndKeysOnTheIconAndItsMenuAreTandrelsUnde
     const QByteArray log = readLog();
     EXPECT_TRUE(log.contains("\"stop\"")) << log.toStdString();
     EXPECT_EQ(clickCount(log), 1) << log.toStdString();
-    for (const QByteArray &line : log.split('\n')) {
-        EXPECT_FALSE(line.contains("\"key\""))
-            << "a key in the tray menu was recorded: " << line.toStdString();
+    EXPECT_EQ(keyCount(log), 1) << "a key in the tray menu was recorded: " << log.toStdString();
+    for (const QByteArray &line : log.split('\n'))
         EXPECT_FALSE(line.contains("keyboardGrab")) << line.toStdString();
-    }
     for (const QString &text : sayings.said)
         EXPECT_FALSE(text.contains(QStringLiteral("another program"))) << text.toStdString();
 }
@@ -874,14 +887,6 @@ private:
     QByteArray m_output;
     QRect m_rect;
 };
-
-int keyCount(const QByteArray &log)
-{
-    int keys = 0;
-    for (const QByteArray &line : log.split('\n'))
-        keys += line.contains("\"kind\":\"key\"");
-    return keys;
-}
 
 } // namespace
 
