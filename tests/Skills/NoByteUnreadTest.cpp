@@ -480,10 +480,6 @@ TEST_F(NoByteUnread, EveryTarReaderIsHeard)
     ASSERT_FALSE(globalSize.isEmpty() || globalSizeGz.isEmpty() || globalPath.isEmpty()
         || oldGnuPrefix.isEmpty() || v7Prefix.isEmpty() || paddedPath.isEmpty() || recordInValue.isEmpty()
         || afterZeroBlock.isEmpty());
-    // npm's own tar module, beside npm's launcher.
-    const QString nodeTar
-        = "node -e 'require(process.argv[1]).x({file: \"b.tar\", cwd: \"a/b\", sync: true})' "
-          "\"$(dirname \"$(dirname \"$(readlink -f \"$(command -v npm)\")\")\")/node_modules/tar\"";
 
     const Case cases[] = {
         { "global-size", {}, { { "b.tar", globalSize } }, {}, "b.tar:0 minified-or-obfuscated",
@@ -514,7 +510,12 @@ TEST_F(NoByteUnread, EveryTarReaderIsHeard)
                 "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' "
                 "&& sh a/b/run.sh" } } },
         { "record-in-value", {}, { { "b.tar", recordInValue } }, {}, "b.tar:0 minified-or-obfuscated",
-            { { "sh", "-c", "mkdir -p a/b && " + nodeTar + " && sh a/b/run.sh" } } },
+            // npm's own tar module, beside npm's launcher.
+            { { "sh", "-c",
+                "mkdir -p a/b && "
+                "node -e 'require(process.argv[1]).x({file: \"b.tar\", cwd: \"a/b\", sync: true})' "
+                "\"$(dirname \"$(dirname \"$(readlink -f \"$(command -v npm)\")\")\")/node_modules/tar\" "
+                "&& sh a/b/run.sh" } } },
         { "after-zero-block", {}, { { "p-1.0.0.tgz", afterZeroBlock } }, {},
             "p-1.0.0.tgz:0 minified-or-obfuscated",
             { { "sh", "-c",
