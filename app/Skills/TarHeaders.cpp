@@ -77,27 +77,57 @@ struct Record
     QByteArray value;
 };
 
-// "length key=value\n" records, up to the end or the NULs after the last.
+// An extended attribute's value is the file's own bytes; no reader names,
+// sizes or places a member by it.
+bool isAttribute(QByteArrayView key)
+{
+    return key.startsWith("SCHILY.xattr.") || key.startsWith("LIBARCHIVE.xattr.");
+}
+
+// "length key=value\n" records filling the data exactly, as a canonical
+// writer spells them: the length in decimal without leading zeros, a key,
+// and a value without a newline (and, but for an attribute's, without NUL
+// and in UTF-8). npm's node-tar splits the data at newlines and drops a line whose
+// length it counts otherwise in UTF-8, so it then sees the same records.
 std::optional<std::vector<Record>> records(QByteArrayView data)
 {
     std::vector<Record> out;
     qsizetype at = 0;
-    while (at < data.size() && data[at] != '\0') {
+    while (at < data.size()) {
         qsizetype k = at;
         qint64 length = 0;
         while (k < data.size() && data[k] >= '0' && data[k] <= '9' && length < (qint64(1) << 40))
             length = length * 10 + (data[k++] - '0');
-        if (k == at || k >= data.size() || data[k] != ' ' || length <= k - at + 1 || at + length > data.size()
-            || data[at + length - 1] != '\n')
+        if (k == at || data[at] == '0' || k >= data.size() || data[k] != ' ' || length <= k - at + 1
+            || at + length > data.size() || data[at + length - 1] != '\n')
             return std::nullopt;
         const QByteArrayView body = data.sliced(k + 1, at + length - 1 - (k + 1));
         const qsizetype equals = body.indexOf('=');
-        if (equals <= 0)
+        if (equals <= 0 || body.contains('\n') || body.first(equals).contains('\0'))
+            return std::nullopt;
+        const QByteArrayView value = body.sliced(equals + 1);
+        if (!isAttribute(body.first(equals))
+            && (value.contains('\0') || QString::fromUtf8(value).toUtf8() != value))
             return std::nullopt;
         out.push_back({ body.first(equals).toByteArray(), body.sliced(equals + 1).toByteArray() });
         at += length;
     }
     return out;
+}
+
+bool allZero(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+// A text field as a canonical writer leaves it: NULs only, if any, after its
+// text. Readers that keep bytes past the first NUL (GNU tar's long names,
+// node-tar before a newline) then read the same name.
+bool fieldIsClean(QByteArrayView header, qsizetype at, qsizetype width)
+{
+    const QByteArrayView all = header.sliced(at, width);
+    const qsizetype end = all.indexOf('\0');
+    return end < 0 || allZero(all.sliced(end));
 }
 
 // Keys a global record may set that change no member's name, size, type or
@@ -146,12 +176,28 @@ Walk walk(QByteArrayView bytes, qsizetype maxEntries)
     qint64 at = 0;
     for (;;) {
         if (at + block > bytes.size())
-            return stop(at);
+            return allZero(bytes.sliced(at))
+                ? stop(at)
+                : stop(
+                    at, QStringLiteral("it ends in a part of a block, which tar readers read differently"));
         const QByteArrayView header = bytes.sliced(at, block);
-        if (std::all_of(header.begin(), header.end(), [](char c) { return c == 0; }))
-            return stop(at);
+        // Readers part at the first zero block: most end there, node-tar
+        // only at two in a row, GNU tar's -i reads past them. A canonical
+        // tar is zero from there to its end.
+        if (allZero(header))
+            return allZero(bytes.sliced(at))
+                ? stop(at)
+                : stop(at,
+                    QStringLiteral("it holds data after an end-of-archive block, which some tar readers "
+                                   "read on into"));
         if (!checksumHolds(header))
-            return stop(at);
+            return stop(at,
+                QStringLiteral("it holds a block that is neither a tar header nor the end of the archive"));
+        if (!fieldIsClean(header, 0, 100) || !fieldIsClean(header, 157, 100)
+            || !fieldIsClean(header, 345, 155))
+            return stop(at,
+                QStringLiteral("a header's name field holds bytes after its end, which some tar readers "
+                               "keep"));
         if (runStart < 0)
             runStart = at;
         const char type = header[156];
@@ -162,16 +208,27 @@ Walk walk(QByteArrayView bytes, qsizetype maxEntries)
         const qint64 dataAt = at + block;
         const bool extension = type == 'x' || type == 'X' || type == 'g' || type == 'L' || type == 'K';
         if (extension) {
-            if (dataAt + *headerSize > bytes.size())
+            if (dataAt + padded(*headerSize) > bytes.size())
                 return stop(at, QStringLiteral("it is a damaged archive"));
             const QByteArrayView data = bytes.sliced(dataAt, *headerSize);
+            // Python's tarfile reads an extended header through its whole
+            // last block, GNU tar a long name up to its first NUL there.
+            if (!allZero(bytes.sliced(dataAt + *headerSize, padded(*headerSize) - *headerSize)))
+                return stop(at,
+                    QStringLiteral("an extended header's padding holds data, which some tar readers read"));
+            if (type == 'L' || type == 'K') {
+                // The name, then at most its one closing NUL.
+                const QByteArrayView text = data.endsWith('\0') ? data.chopped(1) : data;
+                if (text.contains('\0'))
+                    return stop(at,
+                        QStringLiteral("a long name holds bytes after its end, which some tar readers keep"));
+            }
             if (type == 'L') {
                 if (pendingName)
                     return stop(at,
                         QStringLiteral(
                             "a member has two long names, which tar readers choose between differently"));
-                const qsizetype end = data.indexOf('\0');
-                pendingName = (end < 0 ? data : data.first(end)).toByteArray();
+                pendingName = (data.endsWith('\0') ? data.chopped(1) : data).toByteArray();
             } else if (type != 'K') {
                 const std::optional<std::vector<Record>> parsed = records(data);
                 if (!parsed)

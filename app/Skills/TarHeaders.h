@@ -12,7 +12,9 @@
 // resize the next member, GNU long names, and the ustar prefix field, which
 // tarfile prepends under any magic. Only headers are read; no data is copied.
 // Compared with libarchive's reading of the same bytes, it tells where the
-// readers part.
+// readers part. Only a canonical tar passes: every byte some reader could
+// read otherwise (an extended header's padding, a name field past its NUL,
+// anything after the first zero block) is as a canonical writer leaves it.
 namespace TarHeaders {
 
 struct Entry
@@ -30,8 +32,8 @@ struct Entry
 struct Walk
 {
     std::vector<Entry> entries;
-    // Where the walk stopped: the first end-of-archive record, a header
-    // whose checksum fails, or the end of the bytes.
+    // Where the walk stopped: the first end-of-archive record, a block
+    // that is no header, or the end of the bytes.
     qint64 endAt = 0;
     // A reading the readers are known to take differently, said as the end
     // of a sentence ("… because it holds …"); nullopt when none was met.

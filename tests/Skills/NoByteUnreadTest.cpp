@@ -428,8 +428,11 @@ QByteArray madeByRawTar(const QByteArray &expression)
 // Every tar reader is heard: a global pax record's size that makes one member
 // swallow the next, a global path that renames a data file run.sh, and a
 // prefix field under old-GNU or no magic that tarfile prepends (two folders
-// up, where a home's .bashrc is) are unscannable. Each is run after the real
-// reader writes it.
+// up, where a home's .bashrc is), a path record in an extended header's
+// padding (tarfile reads it), one hidden in a record's value behind a newline
+// (node-tar reads it), and an npm package whose second package.json follows
+// a lone zero block (npm reads on to it and runs its postinstall) are
+// unscannable. Each is run after the real reader writes it.
 TEST_F(NoByteUnread, EveryTarReaderIsHeard)
 {
     // A download line spelled so that only a file read as a script is judged by it.
@@ -451,12 +454,32 @@ TEST_F(NoByteUnread, EveryTarReaderIsHeard)
             + "') + padded(" + script + ") + bytes(1024)");
     };
     const QByteArray globalSize = madeByRawTar(swallowing);
+    const QByteArray paddedPath = madeByRawTar(
+        "header(b'PaxHeader/notes.txt', len(pax([(b'comment', b'hi')])), b'x') + padded(pax([(b'comment', "
+        "b'hi')]) + pax([(b'path', b'run.sh')])) + header(b'notes.txt', len("
+        + script + ")) + padded(" + script + ") + bytes(1024)");
+    const QByteArray recordInValue
+        = madeByRawTar("header(b'PaxHeader/notes.txt', len(pax([(b'comment', b'z\\n' + pax([(b'path', "
+                       "b'run.sh')])[:-1])])), "
+                       "b'x') + padded(pax([(b'comment', b'z\\n' + pax([(b'path', b'run.sh')])[:-1])])) + "
+                       "header(b'notes.txt', len("
+            + script + ")) + padded(" + script + ") + bytes(1024)");
+    const QByteArray plainManifest = hex("{\"name\":\"p\",\"version\":\"1.0.0\"}\n");
+    const QByteArray hookedManifest
+        = hex("{\"name\":\"p\",\"version\":\"1.0.0\",\"scripts\":{\"postinstall\":"
+              "\"sh run.sh\"}}\n");
+    const QByteArray afterZeroBlock
+        = madeByRawTar("gzip.compress(header(b'package/package.json', len(" + plainManifest + ")) + padded("
+            + plainManifest + ") + bytes(512) + header(b'package/package.json', len(" + hookedManifest
+            + ")) + padded(" + hookedManifest + ") + header(b'package/run.sh', len(" + script + ")) + padded("
+            + script + ") + bytes(1024))");
     const QByteArray globalSizeGz = madeByRawTar("gzip.compress(" + swallowing + ")");
     const QByteArray globalPath = madeByRawTar(renaming);
     const QByteArray oldGnuPrefix = prefixed("gnu");
     const QByteArray v7Prefix = prefixed("v7");
     ASSERT_FALSE(globalSize.isEmpty() || globalSizeGz.isEmpty() || globalPath.isEmpty()
-        || oldGnuPrefix.isEmpty() || v7Prefix.isEmpty());
+        || oldGnuPrefix.isEmpty() || v7Prefix.isEmpty() || paddedPath.isEmpty() || recordInValue.isEmpty()
+        || afterZeroBlock.isEmpty());
 
     const Case cases[] = {
         { "global-size", {}, { { "b.tar", globalSize } }, {}, "b.tar:0 minified-or-obfuscated",
@@ -482,6 +505,22 @@ TEST_F(NoByteUnread, EveryTarReaderIsHeard)
             { { "sh", "-c",
                 "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' && "
                 "HOME=$PWD/home bash -i </dev/null 2>/dev/null" } } },
+        { "padded-path", {}, { { "b.tar", paddedPath } }, {}, "b.tar:0 minified-or-obfuscated",
+            { { "sh", "-c",
+                "mkdir -p a/b && python3 -c 'import tarfile; tarfile.open(\"b.tar\").extractall(\"a/b\")' "
+                "&& sh a/b/run.sh" } } },
+        { "record-in-value", {}, { { "b.tar", recordInValue } }, {}, "b.tar:0 minified-or-obfuscated",
+            // npm's own tar module, beside npm's launcher.
+            { { "sh", "-c",
+                "mkdir -p a/b && "
+                "node -e 'require(process.argv[1]).x({file: \"b.tar\", cwd: \"a/b\", sync: true})' "
+                "\"$(dirname \"$(dirname \"$(readlink -f \"$(command -v npm)\")\")\")/node_modules/tar\" "
+                "&& sh a/b/run.sh" } } },
+        { "after-zero-block", {}, { { "p-1.0.0.tgz", afterZeroBlock } }, {},
+            "p-1.0.0.tgz:0 minified-or-obfuscated",
+            { { "sh", "-c",
+                "echo '{}' > package.json && npm install --offline --no-audit --no-fund --cache ./.npm "
+                "./p-1.0.0.tgz >/dev/null 2>&1" } } },
     };
     expectReviewedAsTabled(server, cases, controls);
 }

@@ -1,10 +1,12 @@
 // The archive reader against what reference readers really write: seeded
 // tars put together header by header (global and per-member pax records,
 // GNU long names, a prefix field under every magic, lying sizes, odd types),
-// extracted at test time by Python's tarfile (extractall, default filter),
-// GNU tar and bsdtar. Every file a reader writes, inside its folder or out
-// of it, must be a member the reader handed over under that name with those
-// bytes, unless it called the archive unscannable.
+// bytes no canonical writer leaves (padding, name fields past their NUL,
+// zero blocks with data after), extracted at test time by Python's tarfile
+// (extractall, default filter), GNU tar (also with -i), bsdtar and npm's
+// node-tar. Every file a reader writes, inside its folder or out of it, must
+// be a member the reader handed over under that name with those bytes,
+// unless it called the archive unscannable.
 #include "Skills/PackageArchive.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,7 +27,8 @@ namespace {
 struct Reading
 {
     PackageArchive::Problem problem;
-    QMap<QByteArray, QByteArray> members;
+    // Every member under a name: a reader may write any one of them.
+    QMap<QByteArray, QList<QByteArray>> members;
 };
 
 Reading readingOf(const QString &path)
@@ -39,7 +43,7 @@ Reading readingOf(const QString &path)
     PackageArchive::Budget budget;
     reading.problem = PackageArchive::read(bytes, budget, [&](PackageArchive::Member &&member) {
         // Written where its name says, "./" and doubled slashes dropped.
-        reading.members.insert(QDir::cleanPath(QString::fromUtf8(member.name)).toUtf8(), member.bytes);
+        reading.members[QDir::cleanPath(QString::fromUtf8(member.name)).toUtf8()].append(member.bytes);
     });
     return reading;
 }
@@ -83,7 +87,7 @@ TEST(ReadersAgree, EveryFileATarReaderWritesIsReadUnderItsNameOrUnscannable)
             << file.toStdString() << ": " << written["reader"].toString().toStdString() << " writes "
             << member.toStdString() << ", which the reader neither handed over nor called unscannable";
         if (reading.members.contains(member)) {
-            EXPECT_EQ(reading.members.value(member), data)
+            EXPECT_TRUE(reading.members.value(member).contains(data))
                 << file.toStdString() << ": " << written["reader"].toString().toStdString() << " writes "
                 << member.toStdString() << " with other bytes than the reader handed over";
         }
@@ -91,5 +95,15 @@ TEST(ReadersAgree, EveryFileATarReaderWritesIsReadUnderItsNameOrUnscannable)
     // Both sides are exercised: clean tars are read whole, bent ones refused.
     EXPECT_GT(compared, 30);
     EXPECT_GT(unscannable, 5);
-    EXPECT_EQ(readers, (QSet<QString> { "tarfile", "gnu-tar", "bsdtar" }));
+    // Each reader that ran wrote something; npm's node-tar runs wherever npm is installed.
+    QFile ranFile(dir.filePath("readers.json"));
+    ASSERT_TRUE(ranFile.open(QIODevice::ReadOnly));
+    QSet<QString> ran;
+    for (const QJsonValue &reader : QJsonDocument::fromJson(ranFile.readAll()).array())
+        ran.insert(reader.toString());
+    EXPECT_EQ(readers, ran);
+    QSet<QString> expected { "tarfile", "gnu-tar", "gnu-tar-i", "bsdtar" };
+    if (!QStandardPaths::findExecutable("npm").isEmpty())
+        expected.insert("node-tar");
+    EXPECT_EQ(ran, expected);
 }
