@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -175,13 +177,38 @@ bool plainParameters(std::string_view parameters)
 
 bool HtmlDataUrl::isReadingSafeCharset(std::string_view label)
 {
-    const std::string name = lowered(trimmed(label));
-    static constexpr std::array<std::string_view, 10> exact { "utf-8", "utf8", "unicode-1-1-utf-8",
-        "unicode11utf8", "unicode20utf8", "us-ascii", "ascii", "latin1", "l1", "x-user-defined" };
-    if (std::find(exact.begin(), exact.end(), name) != exact.end())
-        return true;
-    return name.rfind("iso-8859-", 0) == 0 || name.rfind("iso8859-", 0) == 0
-        || name.rfind("windows-125", 0) == 0 || name.rfind("cp125", 0) == 0;
+    // Exact labels only: a browser ignores one it does not know and guesses
+    // the encoding instead (UTF-16 from the bytes, say), so a near miss
+    // ("windows-1259", "iso-8859-99") is as unsafe as any unknown label.
+    static const std::set<std::string, std::less<>> known = [] {
+        std::set<std::string, std::less<>> labels { "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8",
+            "utf-8", "utf8", "x-unicode20utf8", "ansi_x3.4-1968", "ascii", "cp819", "csisolatin1", "ibm819",
+            "iso-ir-100", "iso_8859-1:1987", "l1", "latin1", "us-ascii", "x-user-defined", "dos-874", "tis-620",
+            "windows-874", "iso-8859-11", "iso8859-11", "iso885911", "csisolatin2", "iso-ir-101",
+            "iso_8859-2:1987", "l2", "latin2", "csisolatin3", "iso-ir-109", "iso_8859-3:1988", "l3", "latin3",
+            "csisolatin4", "iso-ir-110", "iso_8859-4:1988", "l4", "latin4", "csisolatincyrillic", "cyrillic",
+            "iso-ir-144", "iso_8859-5:1988", "arabic", "asmo-708", "csiso88596e", "csiso88596i",
+            "csisolatinarabic", "ecma-114", "iso-8859-6-e", "iso-8859-6-i", "iso-ir-127", "iso_8859-6:1987",
+            "csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-ir-126", "iso_8859-7:1987",
+            "sun_eu_greek", "csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8-e", "iso-ir-138",
+            "iso_8859-8:1988", "visual", "csiso88598i", "iso-8859-8-i", "logical", "csisolatin6",
+            "iso-ir-157", "l6", "latin6", "csisolatin9", "l9", "csisolatin5", "iso-ir-148",
+            "iso_8859-9:1989", "l5", "latin5" };
+        // windows-1250 to 1258, and ISO-8859-1 to 10 and 13 to 15 as
+        // "iso-8859-N", "iso8859-N", "iso8859N" and "iso_8859-N".
+        for (int n = 1250; n <= 1258; ++n) {
+            for (const char *prefix : { "windows-", "cp", "x-cp" })
+                labels.insert(prefix + std::to_string(n));
+        }
+        for (int n : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15 }) {
+            for (const char *prefix : { "iso-8859-", "iso8859-", "iso8859", "iso_8859-" }) {
+                if (!(n >= 10 && std::string_view(prefix) == "iso_8859-") || n == 15)
+                    labels.insert(prefix + std::to_string(n));
+            }
+        }
+        return labels;
+    }();
+    return known.find(lowered(trimmed(label))) != known.end();
 }
 
 HtmlDataUrl::Reading HtmlDataUrl::read(std::string_view value, HtmlDataUrl &url)

@@ -41,9 +41,10 @@ struct HtmlDataUrl
     // style sheets, scripts and JSON shown as text. Any other type (XML of
     // any name, types the browser sniffs, unknown ones) may be one.
     static bool isInert(std::string_view essence);
-    // A charset label under which markup reads as it does in UTF-8: UTF-8
-    // itself and the ASCII-compatible single-byte encodings. Any other
-    // (ISO-2022-*, UTF-16/32, UTF-7, HZ, an unknown label) may hide bytes.
+    // A charset label under which markup reads as it does in UTF-8: a label
+    // browsers name, exactly, of UTF-8 or of an ASCII-compatible single-byte
+    // encoding. Any other (ISO-2022-*, UTF-16/32, UTF-7, HZ, a label no
+    // browser knows, which it ignores to guess instead) may hide bytes.
     static bool isReadingSafeCharset(std::string_view label);
 
     // The URL again with `newBody` in place of the body, encoded the way the

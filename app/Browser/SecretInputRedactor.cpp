@@ -1146,13 +1146,14 @@ private:
                 rewritten = url.writtenWith(kRedacted);
             return true;
         }
-        // Bytes beyond ASCII, or NULs, with no charset in the address: the
-        // browser guesses the encoding (UTF-16 from "<\0?\0x\0" at the start,
-        // a multi-byte one from the rest), so the document cannot be read
-        // with certainty.
-        if (!url.charsetGiven && !url.body.starts_with("\xef\xbb\xbf")
-            && std::any_of(url.body.begin(), url.body.end(),
-                [](char c) { return c == '\0' || std::uint8_t(c) >= 0x80; })) {
+        // A NUL byte, whatever the charset says (the browser may take the
+        // bytes for UTF-16 all the same), or bytes beyond ASCII with no
+        // charset in the address: the browser guesses the encoding (UTF-16
+        // from "<\0?\0x\0" at the start, a multi-byte one from the rest), so
+        // the document cannot be read with certainty.
+        if (url.body.find('\0') != std::string::npos
+            || (!url.charsetGiven && !url.body.starts_with("\xef\xbb\xbf")
+                && std::any_of(url.body.begin(), url.body.end(), [](char c) { return std::uint8_t(c) >= 0x80; }))) {
             rewritten = url.writtenWith(kRedacted);
             return true;
         }

@@ -40,6 +40,27 @@ QByteArray percentSome(const QByteArray &html)
     return html.toPercentEncoding("<>=/");
 }
 
+// ASCII text as UTF-16 or UTF-32 bytes, in either order.
+QByteArray wide(const QByteArray &ascii, int width, bool bigEndian)
+{
+    QByteArray bytes;
+    for (char c : ascii) {
+        QByteArray unit(width, '\0');
+        unit[bigEndian ? width - 1 : 0] = c;
+        bytes += unit;
+    }
+    return bytes;
+}
+
+// A frame whose body is a wide-character document the engine may find by
+// its XML declaration, under `label`.
+QByteArray wideFrame(const QByteArray &label, int width, bool bigEndian, const QByteArray &secret)
+{
+    return "<iframe src=\"data:text/html;charset=" + label + ","
+        + percentAll(wide("<?xml version=\"1.0\"?><input type=password value=" + secret + ">", width, bigEndian))
+        + "\"></iframe>";
+}
+
 struct DataUrlCase
 {
     const char *name;
@@ -103,6 +124,20 @@ QList<DataUrlCase> cases()
                 + "\"></iframe>",
             "%00D%00u", "[REDACTED]" },
         { "noComma", R"(<iframe src="data:text/html;charset=Du-1217"></iframe>)", "Du-1217", "[REDACTED]" },
+        // A label no browser knows, however near a real one, is ignored by
+        // the browser, which then takes the body for UTF-16; no label
+        // excuses NUL bytes.
+        { "utf16UnderANearMissLabel", wideFrame("windows-1259", 2, false, "Du-1219"), "D%00u%00-%001%002%001%009",
+            R"(src="[REDACTED]")" },
+        { "utf16UnderAnUnknownNumber", wideFrame("iso-8859-99", 2, true, "Du-1220"), "D%00u%00-%001%002%002%000",
+            R"(src="[REDACTED]")" },
+        { "utf16UnderALabelPrefix", wideFrame("ISO-8859-", 2, false, "Du-1221"), "D%00u%00-%001%002%002%001",
+            R"(src="[REDACTED]")" },
+        { "utf16UnderCp1259", wideFrame("cp1259", 2, true, "Du-1222"), "D%00u%00-%001%002%002%002",
+            R"(src="[REDACTED]")" },
+        { "utf16UnderARealLabel", wideFrame("windows-1252", 2, false, "Du-1223"), "D%00u%00-%001%002%002%003",
+            "charset=windows-1252,%5BREDACTED%5D" },
+        { "utf32UnderUtf8", wideFrame("utf-8", 4, true, "Du-1224"), "D%00%00%00u%00%00%00-", "charset=utf-8,%5BREDACTED%5D" },
         // Read as ISO-2022-JP the escape vanishes and "<" starts a tag; read
         // as bytes the "<" is text, no tag holds the escape and none declares a charset.
         { "escapeBeforeTheTag", R"(<iframe src="data:text/html,%3C%1B(Binput%20type%3Dpassword%20value%3DDu-1218%3E"></iframe>)",

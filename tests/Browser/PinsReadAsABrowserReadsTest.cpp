@@ -1287,6 +1287,10 @@ TEST(PinsReadAsABrowserReads, AFramedDocumentOfUncertainEncodingIsBlankedWhole)
         "<p>caf\xe9</p>" + field,
         "<p>\x81\x40</p>" + field,
         wide,
+        // Labels no browser knows, however near a real one.
+        "<?xml version=\"1.0\" encoding=\"iso-8859-99\"?>" + field,
+        "<meta charset=cp1259>" + field,
+        "<meta http-equiv=Content-Type content=\"text/html; charset=windows-125\">" + field,
     };
     for (const QByteArray &body : blanked) {
         for (const QByteArray &url :
@@ -1306,6 +1310,10 @@ TEST(PinsReadAsABrowserReads, AFramedDocumentOfUncertainEncodingIsBlankedWhole)
             + QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><p>keepme</p>").toPercentEncoding(),
         "data:text/html;charset=utf-8," + QByteArray("<p>caf\xc3\xa9 keepme</p>").toPercentEncoding(),
         "data:text/html," + QByteArray("\xef\xbb\xbf<p>caf\xc3\xa9 keepme</p>").toPercentEncoding(),
+        "data:text/html;charset=ISO-8859-15," + QByteArray("<p>caf\xe9 keepme</p>").toPercentEncoding(),
+        "data:text/html;charset=x-cp1250,"
+            + QByteArray("<?xml version=\"1.0\" encoding=\"latin2\"?><meta charset=windows-1250><p>keepme</p>")
+                  .toPercentEncoding(),
     };
     for (const QByteArray &url : kept) {
         const QByteArray html = "<iframe src=\"" + url + "\"></iframe>";

@@ -71,6 +71,7 @@ struct Case
 {
     QByteArray secret;
     QByteArray html;
+    bool shownAsWritten = true; // the page as written shows the secret (what says its frames were read)
 };
 
 class Generator
@@ -113,6 +114,32 @@ public:
             url = "data:text/html" + parameters() + ","
                 + QByteArray("<p>outer</p><iframe src=\"" + url + "\"></iframe>").toBase64();
         c.html = holding(url);
+        return c;
+    }
+
+    // A wide-character (UTF-16 or UTF-32) body under a charset label: one no
+    // browser knows, however near a real one (the engine ignores it and
+    // takes the body for UTF-16 by its XML declaration), or a real one.
+    Case nextWide(int index)
+    {
+        Case c;
+        c.secret = "QWSEC" + QByteArray::number(index) + "W";
+        static const QList<QByteArray> unknown = { "windows-1259", "iso-8859-99", "iso-8859-", "cp1259",
+            "iso8859-0", "windows-125", "ISO-8859-1x", "utf-88", "x-user-defined2" };
+        static const QList<QByteArray> known = { "windows-1252", "iso-8859-1", "utf-8", "UTF-16LE" };
+        const bool real = pick(4) == 0;
+        const QByteArray label = real ? known[pick(known.size())] : unknown[pick(unknown.size())];
+        const int width = pick(5) == 0 ? 4 : 2;
+        const bool bigEndian = pick(2);
+        QByteArray body;
+        for (char ch : QByteArray("<?xml version=\"1.0\"?><input type=password value=" + c.secret + ">")) {
+            QByteArray unit(width, '\0');
+            unit[bigEndian ? width - 1 : 0] = ch;
+            body += unit;
+        }
+        c.html = holding(pick(2) ? "data:text/html;charset=" + label + ";base64," + body.toBase64()
+                                 : "data:text/html;charset=" + label + "," + body.toPercentEncoding());
+        c.shownAsWritten = !real && width == 2;
         return c;
     }
 
@@ -193,12 +220,13 @@ void readBack(QWebEngineProfile &profile, const QString &folder, const QList<Cas
     FieldReadingPage writtenPage(&profile);
     writtenPage.load(writePages(QDir(folder).filePath(QStringLiteral("written")), written));
     const auto allShown = [&] {
-        return std::all_of(cases.begin(), cases.end(),
-            [&](const Case &c) { return writtenPage.values.count(QString::fromUtf8(c.secret)) > 0; });
+        return std::all_of(cases.begin(), cases.end(), [&](const Case &c) {
+            return !c.shownAsWritten || writtenPage.values.count(QString::fromUtf8(c.secret)) > 0;
+        });
     };
     if (!waitUntil(allShown, 60000)) {
         for (const Case &c : cases) {
-            if (!writtenPage.values.count(QString::fromUtf8(c.secret)))
+            if (c.shownAsWritten && !writtenPage.values.count(QString::fromUtf8(c.secret)))
                 ADD_FAILURE() << "the engine does not show, as written: " << c.html.toStdString();
         }
         FAIL() << "the pages as written must show every secret";
@@ -244,6 +272,8 @@ TEST(PinsReadAsABrowserReadsCompanionEngine, NoStoredPinShowsASecretInAnyFrame)
         QList<Case> cases;
         for (int i = 0; i < 36; ++i)
             cases << generator.next(made++);
+        for (int i = 0; i < 12; ++i)
+            cases << generator.nextWide(made++);
         ASSERT_NO_FATAL_FAILURE(readBack(profile, work.filePath(QString::number(seed)), cases))
             << "seed " << seed;
     }
