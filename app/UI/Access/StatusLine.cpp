@@ -68,17 +68,6 @@ void StatusLine::restate(const QString &message, Kind kind)
     setVisible(true);
 }
 
-void StatusLine::reportPassing(const QString &message, std::function<bool()> stillTrue)
-{
-    restate(message);
-    if (message.isEmpty() || !parentWidget() || !parentWidget()->isVisible())
-        return;
-    m_announcer->announce(message,
-        [line = QPointer<StatusLine>(this), message, stillTrue = std::move(stillTrue)] {
-            return line && line->isVisible() && line->m_message == message && (!stillTrue || stillTrue());
-        });
-}
-
 void StatusLine::joinChorus(StatusChorus *chorus)
 {
     m_chorus = chorus;

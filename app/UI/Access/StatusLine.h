@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class Announcer;
 class StatusChorus;
 
@@ -39,9 +37,6 @@ public:
     // measured again after a transfer): shown, not spoken. Spoken beside the
     // transfer's own outcome, they would cut it short.
     void restate(const QString &message, Kind kind = Kind::result);
-    // Shows and speaks a passing state (what a filter leaves in view): spoken
-    // only if, when its turn comes, the line still shows it and `stillTrue`.
-    void reportPassing(const QString &message, std::function<bool()> stillTrue);
     // Nothing to show: the line goes away, silently.
     void clear();
 

@@ -113,12 +113,6 @@ QWidget *InstallTargetsView::buildReviewedRepos()
     connect(m_useInHandoff, &QPushButton::clicked, this, &InstallTargetsView::useInInstallHandoff);
     connect(m_reviewRepo, &QPushButton::clicked, this, [this] { showReviewSheet(); });
     connect(m_list, &ReviewListView::selectedReviewIDChanged, this, &InstallTargetsView::setSelectedReviewID);
-    // The review opens as its row is picked; Return takes the keys into it, on its selected section.
-    connect(m_list, &ReviewListView::openRequested, this, [this](const QUuid &id) {
-        setSelectedReviewID(id);
-        if (m_detail->isEnabled() && m_detail->tabPicker()->isVisible())
-            m_detail->tabPicker()->setFocus(Qt::TabFocusReason);
-    });
     connect(m_detail, &SkillReviewDetailView::changed, this, &InstallTargetsView::reloadReviews);
     return section;
 }

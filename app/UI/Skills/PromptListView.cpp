@@ -1,7 +1,6 @@
 #include "UI/Skills/PromptListView.h"
 
 #include "Model/LibraryModel.h"
-#include "UI/Access/FilterCount.h"
 #include "UI/Access/RowMenuKeeper.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Icons/SymbolIcon.h"
@@ -194,8 +193,6 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     m_error = new StatusLine(header);
     header->rows()->addWidget(m_error);
     m_filter = header->addFilterField(QStringLiteral("Filter prompts"));
-    auto *count = new StatusLine(header, false);
-    header->rows()->addWidget(count);
     QVBoxLayout *layout = header->placeAtTopOf(this);
     m_list = new QListWidget(this);
     m_list->setAccessibleName(QStringLiteral("Prompts"));
@@ -206,11 +203,6 @@ PromptListView::PromptListView(LibraryModel *library, QWidget *parent)
     layout->addWidget(m_list, 1);
 
     connect(m_filter, &QLineEdit::textChanged, this, &PromptListView::rebuild);
-    m_filterCount = new FilterCount(m_filter, count, [this] {
-        return FilterCount::of(int(PromptListFilter::filteredPrompts(*m_library, m_scope, m_filter->text()).size()),
-            int(PromptListFilter::filteredPrompts(*m_library, m_scope, QString()).size()), QStringLiteral("prompt"),
-            QStringLiteral("prompts"));
-    });
     connect(m_list, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { activate(m_list->row(item)); });
     // Return opens the row the keys are on, as a click does.
@@ -290,8 +282,6 @@ void PromptListView::rebuild()
             item->setFlags(Qt::ItemIsEnabled);
     }
     keepCurrentRow(keptIdentity, keptWords, keptRow);
-    if (m_filterCount)
-        m_filterCount->refresh();
     followSelection();
 }
 

@@ -13,7 +13,6 @@
 
 #include "UI/Library/NameSheet.h"
 
-class FilterCount;
 class LibraryModel;
 class QLineEdit;
 class QListWidget;
@@ -39,7 +38,6 @@ public:
     const QList<PromptListRow> &rows() const { return m_rows; }
     QListWidget *list() const { return m_list; }
     QLineEdit *filterField() const { return m_filter; }
-    FilterCount *filterCount() const { return m_filterCount; }
     QPushButton *newPromptButton() const { return m_newPrompt; }
     QPushButton *newCollectionButton() const { return m_newCollection; }
     NameSheet *newCollectionSheet() const { return m_collectionSheet; }
@@ -86,7 +84,6 @@ private:
     QPushButton *m_newCollection;
     QListWidget *m_list;
     StatusLine *m_error;
-    FilterCount *m_filterCount = nullptr;
     QPointer<NameSheet> m_collectionSheet;
     UnsavedChangesQuestion::Runner m_questionRunner;
 };

@@ -1,8 +1,6 @@
 #include "UI/Skills/ReviewFindingsTab.h"
 
 #include "UI/Access/AccessibleKind.h"
-#include "UI/Access/FilterCount.h"
-#include "UI/Access/StatusLine.h"
 #include "UI/Access/RowIdentity.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -42,9 +40,6 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     filterRow->addWidget(glass);
     filterRow->addWidget(m_filter, 1);
     layout->addLayout(filterRow);
-    auto *count = new StatusLine(this, false);
-    count->setContentsMargins(12, 0, 12, 0);
-    layout->addWidget(count);
 
     m_stack = new QStackedWidget(this);
     m_noFindings = new UnavailableContentView(
@@ -70,11 +65,6 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
     layout->addWidget(m_stack, 1);
 
     connect(m_filter, &QLineEdit::textEdited, this, &ReviewFindingsTab::queryEdited);
-    // After the list follows the query: the count is of the rows it now lists.
-    m_count = new FilterCount(m_filter, count, [this] {
-        return FilterCount::of(int(m_listed.size()), int(m_total), QStringLiteral("finding"),
-            QStringLiteral("findings"));
-    });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_updating)
             return;
@@ -85,11 +75,6 @@ ReviewFindingsTab::ReviewFindingsTab(QWidget *parent)
         }
         const int row = m_list->row(selected.first());
         emit rowPicked(m_listed.value(row).id);
-    });
-    // Return, Enter or a double click on a row opens it, as the detail's Open in Files does.
-    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.row() < m_listed.size())
-            emit openRequested(m_listed.at(index.row()));
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_list->indexAt(at);
@@ -111,8 +96,6 @@ void ReviewFindingsTab::render(const QList<SecurityFinding> &findings, const QSt
     const QList<SecurityFinding> listed = FindingRules::filtered(findings, query);
     if (listed != m_listed)
         showRows(listed);
-    m_total = findings.size();
-    m_count->refresh();
     int highlighted = -1;
     for (int i = 0; selected && i < m_listed.size(); ++i) {
         if (m_listed.at(i).id == selected->id) {

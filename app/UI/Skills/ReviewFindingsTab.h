@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class FilterCount;
 class FindingDetail;
 class QLineEdit;
 class QListWidget;
@@ -31,7 +30,6 @@ public:
         const std::optional<SecurityFinding> &selected);
 
     QLineEdit *filterField() const { return m_filter; }
-    FilterCount *filterCount() const { return m_count; }
     QListWidget *list() const { return m_list; }
     FindingDetail *detail() const { return m_detail; }
     UnavailableContentView *noFindings() const { return m_noFindings; }
@@ -55,7 +53,5 @@ private:
     QListWidget *m_list;
     FindingDetail *m_detail;
     QList<SecurityFinding> m_listed;
-    qsizetype m_total = 0;
-    FilterCount *m_count;
     bool m_updating = false;
 };

@@ -29,10 +29,6 @@ ReviewListView::ReviewListView(QWidget *parent)
             return;
         emit selectedReviewIDChanged(m_reviews.at(row).id);
     });
-    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.row() < m_reviews.size())
-            emit openRequested(m_reviews.at(index.row()).id);
-    });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_list->indexAt(at);
         if (!index.isValid())

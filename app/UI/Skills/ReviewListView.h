@@ -37,8 +37,6 @@ public:
 
 signals:
     void selectedReviewIDChanged(const QUuid &id);
-    // Return, Enter or a double click on a row: the person goes into the review.
-    void openRequested(const QUuid &id);
 
 private:
     QListWidget *m_list;

@@ -2,7 +2,6 @@
 
 #include "UI/Access/StatusLine.h"
 
-#include "UI/Editors/CodeEditorView.h"
 #include "UI/Editors/DesktopReveal.h"
 #include "UI/Icons/SymbolIcon.h"
 #include "UI/Library/LibraryStyle.h"
@@ -18,14 +17,12 @@
 #include "UI/Skills/SectionTabs.h"
 #include "UI/Skills/SkillReviewStore.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -191,24 +188,11 @@ void SkillReviewDetailView::selectTab(SkillReviewTab tab)
 
 void SkillReviewDetailView::openFinding(const SecurityFinding &finding)
 {
-    QWidget *focus = QApplication::focusWidget();
-    const bool keysInFindings = focus && m_findings->isAncestorOf(focus);
     m_state.selectedFinding = finding;
     m_state.selectedRelativePath = finding.filePath;
     m_state.selectedTab = SkillReviewTab::files;
     ReviewFileLoader::loadSelectedFile(m_state, *m_store, package());
-    // Heard like every outcome; while a scan runs its line says the scan.
-    if (m_state.isRescanning)
-        render();
-    else
-        showOutcome(QStringLiteral("Opened ") + FindingRules::location(finding));
-    // The keys were on the findings, now out of view: they go to the file opened.
-    if (keysInFindings) {
-        QWidget *landing = m_files->shownBody() == QStringLiteral("editor")
-            ? static_cast<QWidget *>(m_files->editor())
-            : static_cast<QWidget *>(m_files->tree());
-        landing->setFocus(Qt::OtherFocusReason);
-    }
+    render();
 }
 
 void SkillReviewDetailView::rescan()

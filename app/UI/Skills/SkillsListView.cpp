@@ -3,7 +3,6 @@
 #include "Library/SkillStore.h"
 #include "Model/LibraryModel.h"
 #include "UI/Access/AccessibleKind.h"
-#include "UI/Access/FilterCount.h"
 #include "UI/Access/StatusLine.h"
 #include "UI/Access/TreeRows.h"
 #include "UI/Editors/DesktopReveal.h"
@@ -34,23 +33,6 @@
 #include <QStackedWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-#include <QSet>
-
-namespace {
-
-// Each skill once, in whichever sections it shows.
-int skillCount(const SkillsListSections &sections)
-{
-    QSet<const Skill *> skills(sections.flat.cbegin(), sections.flat.cend());
-    for (const SkillBundleSection &bundle : sections.bundles)
-        skills.unite(QSet<const Skill *>(bundle.skills.cbegin(), bundle.skills.cend()));
-    for (const SkillGroupSection &group : sections.groups)
-        skills.unite(QSet<const Skill *>(group.skills.cbegin(), group.skills.cend()));
-    return int(skills.size());
-}
-
-} // namespace
 
 SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     : QWidget(parent)
@@ -96,8 +78,6 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     m_status = new StatusLine(header);
     headerLayout->addWidget(m_status);
     m_filter = header->addFilterField(QStringLiteral("Filter skills"));
-    auto *count = new StatusLine(header, false);
-    headerLayout->addWidget(count);
     QVBoxLayout *layout = header->placeAtTopOf(this);
 
     m_content = new QStackedWidget(this);
@@ -148,11 +128,6 @@ SkillsListView::SkillsListView(LibraryModel *library, QWidget *parent)
     connect(m_filter, &QLineEdit::textChanged, this, [this] {
         refreshNow();
         rebuildRows();
-    });
-    m_filterCount = new FilterCount(m_filter, count, [this] {
-        refreshNow();
-        return FilterCount::of(skillCount(m_catalog.sections(m_scope, m_filter->text())),
-            skillCount(m_catalog.sections(m_scope, QString())), QStringLiteral("skill"), QStringLiteral("skills"));
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &SkillsListView::showContextMenu);
     connect(m_viewMenu, &QMenu::aboutToShow, this, &SkillsListView::rebuildViewMenu);
@@ -249,8 +224,6 @@ void SkillsListView::rebuildRows()
     if (current.isEmpty() && m_list->hasFocus())
         m_filter->setFocus(Qt::OtherFocusReason);
     m_content->setCurrentWidget(current.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
-    if (m_filterCount)
-        m_filterCount->refresh();
     revealPendingSkill();
 }
 

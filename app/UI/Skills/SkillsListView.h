@@ -12,7 +12,6 @@
 #include <functional>
 
 class ElidedLabel;
-class FilterCount;
 class LibraryModel;
 #include "UI/Library/NameSheet.h"
 class QLabel;
@@ -57,7 +56,6 @@ public:
     SkillsListModel *listModel();
     QListView *listView() const { return m_list; }
     QLineEdit *filterField() const { return m_filter; }
-    FilterCount *filterCount() const { return m_filterCount; }
     QPushButton *viewMenuButton() const { return m_viewButton; }
     QMenu *viewMenu() const { return m_viewMenu; }
     QPushButton *newSkillButton() const { return m_newSkill; }
@@ -125,6 +123,5 @@ private:
     QLabel *m_emptyExplanation;
     QPointer<NameSheet> m_collectionSheet;
     StatusLine *m_status;
-    FilterCount *m_filterCount = nullptr;
     UnsavedChangesQuestion::Runner m_questionRunner;
 };
