@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -67,6 +69,48 @@ private:
 
     std::FILE *m_log;
 };
+
+// Test names (Suite.Test) the not-installable table excuses from failing when they skip.
+std::set<std::string> excusedSkips()
+{
+    std::set<std::string> names;
+    // A check of this very rule hands its own table.
+    const char *own = std::getenv("TANDREL_TEST_NOT_INSTALLABLE");
+    std::ifstream table(own && *own ? std::string(own) : std::string(TANDREL_TEST_FIXTURES "/not-installable-here.tsv"));
+    for (std::string line; std::getline(table, line);) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos && tab > 0 && line[0] != '#')
+            names.insert(line.substr(0, tab));
+    }
+    return names;
+}
+
+// However a test skipped (any macro, any helper), a skip is green to ctest: here it
+// fails the program unless the table names the test. An excused one says so in the
+// words ctest's skip pattern for these programs looks for.
+int failedForSkips()
+{
+    const std::set<std::string> excused = excusedSkips();
+    int unexcused = 0;
+    const auto *unit = ::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit->total_test_suite_count(); ++s) {
+        const auto *suite = unit->GetTestSuite(s);
+        for (int t = 0; t < suite->total_test_count(); ++t) {
+            const auto *test = suite->GetTestInfo(t);
+            if (!test->should_run() || !test->result()->Skipped())
+                continue;
+            const std::string name = std::string(suite->name()) + "." + test->name();
+            if (excused.count(name)) {
+                std::printf("skipped, excused by the not-installable table: %s\n", name.c_str());
+            } else {
+                std::fprintf(stderr, "%s skipped: a skip fails unless tests/fixtures/not-installable-here.tsv "
+                                     "names the test with why\n", name.c_str());
+                ++unexcused;
+            }
+        }
+    }
+    return unexcused ? 1 : 0;
+}
 
 } // namespace
 
@@ -139,7 +183,11 @@ int main(int argc, char **argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     startWithoutSharedGlContext();
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // A mutation run tells skips apart itself, from its log.
+    // clock: no wait, whether the mutation run asked for its log
+    if (result == 0 && !tandrel::test::waitAnswers().log)
+        result = failedForSkips();
     app.reset();
     return result;
 }
