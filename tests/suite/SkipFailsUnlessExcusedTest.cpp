@@ -27,7 +27,7 @@ TEST(SkipFailsUnlessExcusedTest, DISABLED_Passes)
 }
 
 // A skip is green to ctest however it is made: the test program fails it unless the
-// not-installable table names that very test, and only then says the words ctest reads as a skip.
+// not-installable table names that very test, and only then does gtest report it skipped.
 TEST(SkipFailsUnlessExcusedTest, ASkipFailsItsProgramUnlessTheTableNamesTheTest)
 {
     struct Case {
@@ -67,8 +67,9 @@ TEST(SkipFailsUnlessExcusedTest, ASkipFailsItsProgramUnlessTheTableNamesTheTest)
         const QString err = QString::fromUtf8(run.readAllStandardError());
         ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(run.exitCode() != 0, each.fails) << out.toStdString() << err.toStdString();
-        EXPECT_EQ(err.contains(QLatin1String(each.helper) + QStringLiteral(" skipped")), each.fails);
+        EXPECT_EQ(out.contains(QLatin1String(each.helper) + QStringLiteral(" skipped: a skip fails")), each.fails);
+        // ctest reads this line as a skip, whatever the exit code.
         const bool skipped = !each.fails && QByteArray(each.helper).contains("Skips");
-        EXPECT_EQ(out.contains(QStringLiteral("skipped, excused by the not-installable table")), skipped);
+        EXPECT_EQ(out.contains(QStringLiteral("[  SKIPPED ]")), skipped) << out.toStdString();
     }
 }

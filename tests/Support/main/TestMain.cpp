@@ -86,31 +86,22 @@ std::set<std::string> excusedSkips()
 }
 
 // However a test skipped (any macro, any helper), a skip is green to ctest: here it
-// fails the program unless the table names the test. An excused one says so in the
-// words ctest's skip pattern for these programs looks for.
-int failedForSkips()
+// becomes a failure of that test unless the table names it. End events reach this
+// listener before the result printer, so the test is reported failed, not skipped.
+class SkipFailsUnlessExcused : public ::testing::EmptyTestEventListener
 {
-    const std::set<std::string> excused = excusedSkips();
-    int unexcused = 0;
-    const auto *unit = ::testing::UnitTest::GetInstance();
-    for (int s = 0; s < unit->total_test_suite_count(); ++s) {
-        const auto *suite = unit->GetTestSuite(s);
-        for (int t = 0; t < suite->total_test_count(); ++t) {
-            const auto *test = suite->GetTestInfo(t);
-            if (!test->should_run() || !test->result()->Skipped())
-                continue;
-            const std::string name = std::string(suite->name()) + "." + test->name();
-            if (excused.count(name)) {
-                std::printf("skipped, excused by the not-installable table: %s\n", name.c_str());
-            } else {
-                std::fprintf(stderr, "%s skipped: a skip fails unless tests/fixtures/not-installable-here.tsv "
-                                     "names the test with why\n", name.c_str());
-                ++unexcused;
-            }
-        }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (!test.result()->Skipped())
+            return;
+        const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        if (!m_excused.count(name))
+            ADD_FAILURE() << name << " skipped: a skip fails unless tests/fixtures/not-installable-here.tsv "
+                                     "names the test with why";
     }
-    return unexcused ? 1 : 0;
-}
+
+    const std::set<std::string> m_excused = excusedSkips();
+};
 
 } // namespace
 
@@ -141,6 +132,8 @@ int main(int argc, char **argv)
     // clock: no wait, whether the mutation run asked for its log
     if (std::FILE *log = tandrel::test::waitAnswers().log)
         ::testing::UnitTest::GetInstance()->listeners().Append(new TestPhases(log));
+    else // a mutation run tells skips apart itself, from its log
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SkipFailsUnlessExcused);
     // Every process the test starts carries its name, so that one still
     // running after the suite tells which test left it.
     setenv("TANDREL_TEST_NAME", GTEST_FLAG_GET(filter).c_str(), 1);
@@ -183,11 +176,7 @@ int main(int argc, char **argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     startWithoutSharedGlContext();
-    int result = RUN_ALL_TESTS();
-    // A mutation run tells skips apart itself, from its log.
-    // clock: no wait, whether the mutation run asked for its log
-    if (result == 0 && !tandrel::test::waitAnswers().log)
-        result = failedForSkips();
+    const int result = RUN_ALL_TESTS();
     app.reset();
     return result;
 }
