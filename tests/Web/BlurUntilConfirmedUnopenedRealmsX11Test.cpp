@@ -231,7 +231,9 @@ TEST(BlurUntilConfirmedUnopenedRealmsX11Test, NoRootOfAnotherRealmShowsOrKeepsIt
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     // Chromium makes every root as written: the walk tests real roots.
-    if (!QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        << "chromium is not installed: scripts/install-deps.sh installs it";
+    {
         for (size_t i = 0; i < variants.size(); ++i) {
             const QString folder = work.filePath(QStringLiteral("reference-%1").arg(i));
             ASSERT_TRUE(QDir().mkpath(folder));

@@ -713,7 +713,9 @@ SOX_DEVICES = {"pulseaudio", "alsa", "oss", "coreaudio", "ao", "sndio", "waveaud
 def named_device(value):
     """A device the test names for itself (a sink it made, whose monitor the
     capture under test reads): not the machine's default, not left out."""
-    return bool(value) and value not in ("default", "@DEFAULT_SINK@", "@DEFAULT_SOURCE@", "-")
+    # A card's own names reach the machine's output as the default does.
+    return bool(value) and value not in ("default", "@DEFAULT_SINK@", "@DEFAULT_SOURCE@", "-", "pulse") \
+        and not re.fullmatch(r"\d+|(?:plug)?hw:.*|sysdefault.*|front.*|dmix.*", value)
 
 
 def live_device_paces(program, words):
@@ -724,6 +726,7 @@ def live_device_paces(program, words):
     rest = words[1:]
     if program in ("ffmpeg",):
         fmt, device, live_input, count, duration, output_fmt, outputs = None, None, False, None, False, None, []
+        rate = None
         for index, word in enumerate(rest):
             value = rest[index + 1] if index + 1 < len(rest) else ""
             if word == "-f":
@@ -737,9 +740,14 @@ def live_device_paces(program, words):
                 duration = True
             elif word == "-device":
                 device = value
+            elif word in ("-r", "-framerate") and fmt in LIVE_FORMATS:
+                rate = float(value) if re.fullmatch(r"\d+(?:\.\d+)?", value) else 0.0
             elif not word.startswith("-") and index > 0 and rest[index - 1] not in ("-f", "-i", "-device") \
                     and not (rest[index - 1].startswith("-") and not rest[index - 1] == "-y"):
                 outputs.append((fmt, word))
+        # Even one frame at a slow rate waits for the probe of the live input, by the clock.
+        if live_input and count == 1 and rate is not None and rate < 10:
+            return True
         if live_input and (duration or count is None or count > 1):
             # Without a count or a duration a grab runs until it is ended: a state, not the clock.
             if duration or count is not None:
@@ -754,7 +762,9 @@ def live_device_paces(program, words):
         if program == "pacat" and any(w in ("-r", "--record") for w in rest):
             return False
         for index, word in enumerate(rest):
-            if word in ("-d", "--device", "-D", "-s", "--server"):
+            if word in ("-s", "--server") or word.startswith("--server="):
+                return True  # a server's own default output
+            if word in ("-d", "--device", "-D"):
                 # Its value out of the check's sight (a variable): a device the test names.
                 return index + 1 < len(rest) and not named_device(rest[index + 1])
             if word.startswith(("--device=", "--sink=")):
@@ -768,7 +778,13 @@ def live_device_paces(program, words):
             if word in ("-d", "--default-device"):
                 return True
         return False
+    if program == "flite":
+        # Without a file to write it speaks to the default output.
+        return not any(w == "-o" or w.endswith(".wav") or w == "none" for w in rest)
     if program.startswith("gst-launch"):
+        if any(w in ("pulsesink", "autoaudiosink", "alsasink", "pipewiresink", "ximagesrc") for w in rest) \
+                and not any(re.fullmatch(r"sync=(?:false|0|no)", w, re.I) for w in rest):
+            return True
         return any(re.fullmatch(r"(?:sync|is-live)=(?:true|1|yes)", w, re.I) for w in rest)
     return False
 

@@ -19,13 +19,15 @@ def drawn(seed, count):
     chance = random.Random(f"live devices {seed}")
     made = []
     while len(made) < count:
-        kind = chance.choice(["grab", "grab-time", "record", "pulse-out", "alsa-out", "player", "sox", "gst"])
+        kind = chance.choice(["grab", "grab-time", "record", "pulse-out", "alsa-out", "player", "sox", "gst", "speech",
+                              "card"])
         n = str(chance.randint(2, 4))
         if kind == "grab":
             head = ["ffmpeg", "-f", "x11grab", chance.choice(RATES), "1", "-i", chance.choice(SCREENS)]
             frames = chance.choice(FRAME_COUNTS)
             made.append((head + [frames, n, "-f", "null", "-"], True))
-            made.append((head + [frames, "1", "-y", "shot.png"], False))
+            made.append((head + [frames, "1", "-y", "slow-shot.png"], True))
+            made.append((head[:3] + [head[3], "30"] + head[5:] + [frames, "1", "-y", "shot.png"], False))
         elif kind == "grab-time":
             head = ["ffmpeg", "-f", "x11grab", "-i", chance.choice(SCREENS)]
             made.append((head + ["-t", n, "-f", "null", "-"], True))
@@ -50,6 +52,17 @@ def drawn(seed, count):
             made.append((["sox", "-n", "-t", chance.choice(["pulseaudio", "alsa"]), "default", "synth", n, "sine",
                           "440"], True))
             made.append((["sox", "-n", "-t", "pulseaudio", chance.choice(SINKS), "synth", n, "sine", "440"], False))
+        elif kind == "speech":
+            made.append((["flite", "-t", "hello there"], True))
+            made.append((["flite", "-t", "hello there", "-o", "speech.wav"], False))
+        elif kind == "card":
+            source = ["ffmpeg", "-f", "lavfi", "-i", f"sine=d={n}"]
+            made.append((source + ["-f", "alsa", chance.choice(["hw:0", "plughw:0,0", "sysdefault", "pulse"])], True))
+            made.append((["paplay", chance.choice(["-s", "--server"]), "unix:/run/pulse", "speech.wav"], True))
+            made.append((["paplay", "-d", chance.choice(SINKS), "speech.wav"], False))
+            made.append((["gst-launch-1.0", "audiotestsrc", f"num-buffers={n}", "!", "pulsesink"], True))
+            made.append((["gst-launch-1.0", "audiotestsrc", f"num-buffers={n}", "!", "pulsesink", "sync=false"],
+                         False))
         else:
             source = chance.choice(["videotestsrc", "audiotestsrc"])
             made.append((["gst-launch-1.0", source, "is-live=true", f"num-buffers={int(n) * 30}", "!", "fakesink",

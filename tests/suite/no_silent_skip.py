@@ -60,6 +60,27 @@ def strip_comments(text):
     return "".join(out)
 
 
+def blank_strings(text):
+    """The text with each string literal's contents blanked: a failure word in a message is no failure."""
+    return re.sub(r'"(?:\\.|[^"\\\n])*"', lambda m: '"' + " " * (len(m.group(0)) - 2) + '"', text)
+
+
+# A check that cannot fail is no failure.
+NEVER_FAILS = re.compile(r"\b(?:EXPECT|ASSERT)_TRUE\s*\(\s*true\s*\)|\b(?:EXPECT|ASSERT)_FALSE\s*\(\s*false\s*\)")
+# A helper is loud only where it fails outright: any check in it may check something else.
+FAILS_OUTRIGHT = re.compile(r"\b(ADD_FAILURE|FAIL|GTEST_FAIL|GTEST_FATAL_FAILURE_|GTEST_NONFATAL_FAILURE_)\b")
+
+
+def fails(body, outright=False):
+    """Whether the code (comments gone) fails: failure words in strings and checks that cannot fail do not count."""
+    code = NEVER_FAILS.sub(" ", blank_strings(body))
+    return bool((FAILS_OUTRIGHT if outright else FAILS).search(code))
+
+
+def leaves(body):
+    return bool(EXITS.search(blank_strings(body)))
+
+
 def matching(text, start, opening, closing):
     """Index just past the bracket that closes the one at start."""
     depth = 0
@@ -87,8 +108,8 @@ def branch(text, at):
 
 
 def not_installable(root):
-    """({tool: why}, [(path, words of the condition)]) from the table: a row naming a
-    path under tests/ and words of an if's condition justifies that one place."""
+    """({tool: why}, [(path, the condition)]) from the table: a row naming a path under
+    tests/ and an if's whole condition (spaces aside) justifies that one place."""
     table = root / "tests" / "fixtures" / "not-installable-here.tsv"
     names, places = {}, []
     if table.exists():
@@ -96,10 +117,56 @@ def not_installable(root):
             if line.strip() and not line.startswith("#"):
                 fields = line.split("\t")
                 if fields[0].startswith("tests/") and len(fields) >= 3:
-                    places.append((fields[0], fields[1]))
-                else:
+                    places.append((fields[0], squeezed(fields[1])))
+                elif re.fullmatch(r"[A-Za-z0-9][\w.+-]*", fields[0].strip()) and len(fields) >= 2:
                     names[fields[0].strip()] = fields[-1].strip()
     return names, places
+
+
+def squeezed(words):
+    return re.sub(r"\s+", "", words)
+
+
+def excused(condition, listed):
+    """Whether a condition asks only about listed tools: every string in it is exactly a
+    listed name, or a plain path (no `..`) to a program of that exact name."""
+    strings = re.findall(r'"((?:\\.|[^"\\\n])*)"', condition)
+    if not strings:
+        return False
+    for value in strings:
+        name = value.rsplit("/", 1)[-1] if value.startswith("/") and ".." not in value.split("/") else value
+        if value.startswith("/") and not re.fullmatch(r"/(usr/)?(local/)?s?bin/[^/]+", value):
+            return False
+        if name not in listed:
+            return False
+    return True
+
+
+def terms(condition):
+    """The condition's parts joined by || or && outside brackets."""
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(condition):
+        depth += c in "([{"
+        depth -= c in ")]}"
+        if depth == 0 and condition.startswith(("||", "&&"), i):
+            parts.append(condition[start:i])
+            start = i + 2
+    return parts + [condition[start:]]
+
+
+def asks_missing(condition, name):
+    """Whether the part asking `name` reads "missing": one `!` in front or a test for
+    nothing after, not both (`!x.isEmpty()` asks whether it is there)."""
+    part = next((t for t in terms(condition) if re.search(rf"\b{re.escape(name)}\b", t)), condition)
+    if part.count("(") != part.count(")"):
+        part = condition
+    part = part.strip()
+    while part.startswith("(") and part.endswith(")") and matching(part, 0, "(", ")") == len(part):
+        part = part[1:-1].strip()
+    # `== 0` is "there" for access(), "nothing" for a size.
+    absent = re.search(r"\.isEmpty\(\)|==\s*(nullptr|false|-1)\b|\.(size|count|length)\(\)\s*==\s*0\b|!=\s*0\b|"
+                       r"<\s*0\b|\bnot\b", part)
+    return bool(re.match(r"!(?!=)", part)) != bool(absent)
 
 
 def helpers(sources):
@@ -112,7 +179,7 @@ def helpers(sources):
             asks = any(re.search(rf"\b{p}\s*\(", body) for p in PRIMITIVES) or SYSTEM_PATH.search(body)
             if not asks:
                 continue
-            loud = bool(FAILS.search(body))
+            loud = fails(body, outright=True)
             found[name] = found.get(name, True) and loud
     return found
 
@@ -133,12 +200,12 @@ def hits(root):
     tests = root / "tests"
     sources = {}
     for path in sorted(tests.rglob("*")):
-        if path.suffix in (".cpp", ".h") and path.is_file():
+        if path.suffix in (".cpp", ".h", ".cc", ".hpp", ".cxx", ".hh") and path.is_file():
             sources[path] = strip_comments(path.read_text(errors="replace"))
     listed, justified = not_installable(root)
 
     def unlisted(words):
-        return not any(re.search(rf'"[^"\n]*(?<![\w-]){re.escape(name)}(?![\w-])[^"\n]*"', words) for name in listed)
+        return not excused(words, listed)
 
     known = helpers(sources)
     found = []
@@ -158,26 +225,26 @@ def hits(root):
             condition = text[match.end():close - 1]
             if any(a <= match.start() < b for a, b in inside):
                 continue
-            if any(str(path.relative_to(root)) == place and words in condition for place, words in justified):
+            if any(str(path.relative_to(root)) == place and words == squeezed(condition) for place, words in justified):
                 continue
             asked = questions(condition, known, unlisted) or [
                 h for h in holders if re.search(rf"(?<![\w.>]){h}\b", condition)]
             if not asked:
                 continue
             body, end = branch(text, close)
-            negated = re.match(r"\s*!", condition) or re.search(r"\.isEmpty\(\)|==\s*(nullptr|false|-1)|!=\s*0", condition)
+            negated = asks_missing(condition, asked[0])
             line = text.count("\n", 0, match.start()) + 1
             where = f"{path.relative_to(root)}:{line}"
             if negated:
-                if EXITS.search(body) and not FAILS.search(body):
+                if leaves(body) and not fails(body):
                     found.append(f"{where}: asks {asked[0]} and leaves without failing when it is missing")
             else:
                 rest = text[end:end + 40]
-                if not re.match(r"\s*else\b", rest) and not EXITS.search(body):
+                if not re.match(r"\s*else\b", rest) and not leaves(body):
                     found.append(f"{where}: asks {asked[0]} and runs its part only when it is there")
                 elif re.match(r"\s*else\b", rest):
                     other, _ = branch(text, text.index("else", end) + 4)
-                    if not FAILS.search(other):
+                    if not fails(other):
                         found.append(f"{where}: asks {asked[0]}; its else fails nothing")
     return found
 
@@ -190,12 +257,19 @@ ASKS = [
     ("", '!QFileInfo("/usr/bin/{tool}").isExecutable()'),
     ("", '!QFile::exists("/usr/share/{tool}/model")'),
     ("", '!have("{tool}")'),
+    ("", 'access("/usr/bin/{tool}", X_OK) != 0'),
+    ('    const QString found = QStandardPaths::findExecutable("{tool}");\n', "(found.isEmpty())"),
 ]
+# Ways to ask whether it is there, the run inside: the twin fails in its else.
+PRESENT = ['have("{tool}")', '!QStandardPaths::findExecutable("{tool}").isEmpty()',
+           'QFileInfo("/usr/bin/{tool}").isExecutable()', 'access("/usr/bin/{tool}", X_OK) == 0']
 # Ways to leave: silent, and the loud twin of each.
 LEAVES = [("GTEST_SKIP() << \"{tool} missing\";", "{{ ADD_FAILURE() << \"{tool}\"; GTEST_SKIP(); }}"),
           ("return;", "FAIL() << \"{tool} is not installed\";"),
           ("continue;", "{{ ADD_FAILURE() << \"{tool}\"; continue; }}"),
-          ("break;", "{{ EXPECT_TRUE(false) << \"{tool}\"; break; }}")]
+          ("break;", "{{ EXPECT_TRUE(false) << \"{tool}\"; break; }}"),
+          ("GTEST_SKIP() << \"without {tool} this would FAIL\";", "GTEST_FAIL() << \"{tool} is not installed\";"),
+          ("{{ EXPECT_TRUE(true); return; }}", "{{ EXPECT_TRUE(false) << \"{tool}\"; return; }}")]
 TOOLS = ["strace", "gdb", "zstd", "lintian", "weston", "kwin"]
 HELPER = ('bool have(const char *tool)\n{{\n    if (!QStandardPaths::findExecutable(tool).isEmpty())\n'
           '        return true;\n{loud}    return false;\n}}\n\n')
@@ -207,20 +281,32 @@ def attack(seed):
     import tempfile
     chance = random.Random(f"no silent skip {seed}")
     wrong = []
-    for k in range(24):
+    for k in range(40):
         setup, asked = chance.choice(ASKS)
         silent, loud = chance.choice(LEAVES)
         tool = chance.choice(TOOLS)
-        positive = chance.random() < 0.25 and "have(" in asked
-        for kind in ("silent", "loud", "listed") if "{tool}" in setup + asked else ("silent", "loud"):
+        present = chance.choice(PRESENT) if chance.random() < 0.3 else None
+        if present and "have(" not in present:
+            setup, asked = "", present
+        # A program's own name or its path is excused by the table; a model's folder is not.
+        listable = '"{tool}"' in setup + asked or '/bin/{tool}"' in setup + asked
+        kinds = ["silent", "loud"] + (["listed", "mixed"] if listable else [])
+        for kind in kinds:
             helper_loud = '    ADD_FAILURE() << tool << " is not installed";\n' if kind == "loud" else ""
             name = "sudo" if kind == "listed" else tool
-            if positive:
+            condition = asked.format(tool=name)
+            if kind == "mixed":
+                # A listed tool beside an unlisted one excuses nothing.
+                condition = f'{condition} {"&&" if present else "||"} {asked.format(tool="sudo")}'
+            if present and "have(" in present:
                 body = (f'    if (have("{name}")) {{\n        ++ran;\n    }}\n'
                         + ("    else\n        FAIL();\n" if kind == "loud" and chance.random() < 0.5 else ""))
+            elif present:
+                body = (f'    if ({condition}) {{\n        ++ran;\n    }}\n'
+                        + ('    else\n        ADD_FAILURE() << "missing";\n' if kind == "loud" else ""))
             else:
                 leave = (loud if kind == "loud" and "have(" not in asked else silent).format(tool=name)
-                body = f"    for (int i = 0; i < 2; ++i) {{\n        if ({asked.format(tool=name)})\n            {leave}\n    }}\n"
+                body = f"    for (int i = 0; i < 2; ++i) {{\n        if ({condition})\n            {leave}\n    }}\n"
             source = (HELPER.format(loud=helper_loud) + "TEST(Decoy, Asks)\n{\n    int ran = 0;\n"
                       + setup.format(tool=name) + body + "    EXPECT_GE(ran, 0);\n}\n")
             with tempfile.TemporaryDirectory() as folder:
@@ -230,8 +316,8 @@ def attack(seed):
                 (root / "tests" / "fixtures" / "not-installable-here.tsv").write_text("sudo\tno rights raised here\n")
                 (root / "tests" / "Decoy" / "DecoyTest.cpp").write_text(source)
                 named = bool(hits(root))
-            if named != (kind == "silent"):
-                wrong.append(f"decoy {k} ({kind}) {'missed' if kind == 'silent' else 'named'}:\n{source}")
+            if named != (kind in ("silent", "mixed")):
+                wrong.append(f"decoy {k} ({kind}) {'missed' if kind in ('silent', 'mixed') else 'named'}:\n{source}")
     return wrong
 
 

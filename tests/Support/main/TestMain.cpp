@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -68,6 +70,39 @@ private:
     std::FILE *m_log;
 };
 
+// Test names (Suite.Test) the not-installable table excuses from failing when they skip.
+std::set<std::string> excusedSkips()
+{
+    std::set<std::string> names;
+    // A check of this very rule hands its own table.
+    const char *own = std::getenv("TANDREL_TEST_NOT_INSTALLABLE");
+    std::ifstream table(own && *own ? std::string(own) : std::string(TANDREL_TEST_FIXTURES "/not-installable-here.tsv"));
+    for (std::string line; std::getline(table, line);) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos && tab > 0 && line[0] != '#')
+            names.insert(line.substr(0, tab));
+    }
+    return names;
+}
+
+// However a test skipped (any macro, any helper), a skip is green to ctest: here it
+// becomes a failure of that test unless the table names it. End events reach this
+// listener before the result printer, so the test is reported failed, not skipped.
+class SkipFailsUnlessExcused : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (!test.result()->Skipped())
+            return;
+        const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        if (!m_excused.count(name))
+            ADD_FAILURE() << name << " skipped: a skip fails unless tests/fixtures/not-installable-here.tsv "
+                                     "names the test with why";
+    }
+
+    const std::set<std::string> m_excused = excusedSkips();
+};
+
 } // namespace
 
 // One Qt application object per test process. x11 tests get a private
@@ -97,6 +132,8 @@ int main(int argc, char **argv)
     // clock: no wait, whether the mutation run asked for its log
     if (std::FILE *log = tandrel::test::waitAnswers().log)
         ::testing::UnitTest::GetInstance()->listeners().Append(new TestPhases(log));
+    else // a mutation run tells skips apart itself, from its log
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SkipFailsUnlessExcused);
     // Every process the test starts carries its name, so that one still
     // running after the suite tells which test left it.
     setenv("TANDREL_TEST_NAME", GTEST_FLAG_GET(filter).c_str(), 1);
