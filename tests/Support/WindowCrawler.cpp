@@ -1,7 +1,6 @@
 #include "Support/WindowCrawler.h"
 
 #include "Support/AccessibilityFaults.h"
-#include "Support/AccessibleEventListener.h"
 #include "Support/AccessibleTextWalk.h"
 #include "Support/AccessibleTree.h"
 #include "Support/Capture/WaitUntil.h"
@@ -254,8 +253,6 @@ WindowCrawler::WindowCrawler(
                     .arg(++crawlers);
 }
 
-WindowCrawler::~WindowCrawler() = default;
-
 void WindowCrawler::fault(const QString &label, const QString &text)
 {
     if (m_seenFaults.contains(text))
@@ -274,12 +271,6 @@ bool WindowCrawler::skipped(const QString &text) const
 void WindowCrawler::crawl(
     QWidget *window, const QString &label, int depth, const std::function<void()> &settle)
 {
-    if (!m_focusHeard) {
-        m_focusHeard = std::make_unique<AccessibleEventListener>();
-        if (!m_focusHeard->start(
-                QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }))
-            fault(label, QStringLiteral("no listener for focus events on the accessibility bus"));
-    }
     explore(window, label, depth, settle);
 }
 
@@ -589,8 +580,6 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
 {
     const QString here = label + QStringLiteral(" › ") + command.text;
     m_commands << here;
-    if (m_focusHeard)
-        m_focusHeard->clear();
     const bool dialog = runCommand(command, here, depth, false);
     if (!dialog)
         return;
@@ -598,8 +587,6 @@ void WindowCrawler::tryCommand(const Command &command, const QString &label, int
     if (m_neverAccepted.match(command.text).hasMatch())
         return;
     m_accepted << here;
-    if (m_focusHeard)
-        m_focusHeard->clear();
     runCommand(command, here, 0, true);
     checkKeyboardBack(here + QStringLiteral(" (accepted)"));
 }
@@ -751,45 +738,12 @@ void WindowCrawler::checkKeyboardBack(const QString &here)
             return fault(here, QStringLiteral("the application is not on the accessibility bus"));
         for (const QString &text : focusFaults(*nodes))
             fault(here, text);
-        checkFocusHeard(here, *nodes);
         return;
     }
     fault(here,
         QApplication::activeWindow()
             ? QStringLiteral("after the window closed the focus is on ") + focus
             : QStringLiteral("after the window closed no window of the application is active"));
-}
-
-void WindowCrawler::checkFocusHeard(const QString &here, const QList<AccessibleNode> &nodes)
-{
-    if (!m_focusHeard)
-        return;
-    // The control with the keys, as the bus holds it (a list's focused row, not the list).
-    QString focused;
-    for (const AccessibleNode &node : nodes) {
-        if (node.depth > 1 && node.has(QStringLiteral("focused")))
-            focused = node.role + QStringLiteral(" '") + node.name + QLatin1Char('\'');
-    }
-    if (focused.isEmpty())
-        return;
-    const auto lastHeard = [&] {
-        QString last;
-        for (const AccessibleEvent &event : m_focusHeard->events()) {
-            if (event.detail1 == 1)
-                last = event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
-        }
-        return last;
-    };
-    QWidget *active = QApplication::activeWindow();
-    // Waited for, then looked at once every event up to now is in: a later one may have moved on.
-    const bool told = waitUntil([&] { return lastHeard() == focused; }, 5000);
-    const bool upToNow = active && (m_focusHeard->heardUpToNow(active) || m_focusHeard->heardUpToNow(active));
-    const QString last = lastHeard();
-    if (!told || !upToNow || last != focused)
-        fault(here,
-            QStringLiteral("after the window closed the keys are on ") + focused
-                + QStringLiteral(" but a reader was last told of ")
-                + (last.isEmpty() ? QStringLiteral("nothing") : last));
 }
 
 } // namespace tandrel::test

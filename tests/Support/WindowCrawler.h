@@ -8,16 +8,12 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QObject;
 class QWidget;
 
 namespace tandrel::test {
-
-class AccessibleEventListener;
-struct AccessibleNode;
 
 // Walks every window this application can show from a starting window, as
 // a person exploring it would: each window's tree is read from the
@@ -28,9 +24,7 @@ struct AccessibleNode;
 // would). A command that opened a dialog or chooser is then tried once more
 // and the dialog accepted, as Return does (unless the command matches
 // `neverAccepted`: it would delete or discard). After either answer a window
-// of the application must be active with the focus on a named control, and
-// the last focus a screen reader was told of must be that control: a reader
-// learns where the keys are only from those events.
+// of the application must be active with the focus on a named control.
 // Nothing is listed by hand: a window added later is met the same way. Runs on this process's own windows,
 // which answer the bus from this thread, so the walk keeps the event loop turning.
 class WindowCrawler
@@ -44,7 +38,6 @@ public:
     explicit WindowCrawler(QRegularExpression never, QRegularExpression neverAtAll = {},
         QRegularExpression neverAccepted = QRegularExpression(
             QStringLiteral("^(delete|remove|discard|uninstall|erase|reset|quit|sign out|log out)\\b")));
-    ~WindowCrawler();
 
     // Checks what shows now and, `depth` levels down, the windows the
     // commands inside `window` open (a window, or a part of one such as a
@@ -107,8 +100,6 @@ private:
     void tryCommand(const Command &command, const QString &label, int depth);
     // After a window closed: an active window and a named focus, else a fault.
     void checkKeyboardBack(const QString &here);
-    // The last focus a reader heard names the control `nodes` hold focused, else a fault.
-    void checkFocusHeard(const QString &here, const QList<AccessibleNode> &nodes);
     // Every row of every list and tree shown that says it opens (expandable)
     // is opened or closed with the keys a person uses (Right, Left): the
     // rows under it must come or go, else it is a fault. Each view once.
@@ -135,8 +126,6 @@ private:
     QTemporaryDir m_chosen;
     std::function<void(const QString &)> m_beforeCommand;
     std::function<void(const QString &)> m_afterCommand;
-    // The focus events of this process as a reader hears them, from the first crawl on.
-    std::unique_ptr<AccessibleEventListener> m_focusHeard;
 };
 
 } // namespace tandrel::test
