@@ -95,15 +95,15 @@ TEST(ReadersAgree, EveryFileATarReaderWritesIsReadUnderItsNameOrUnscannable)
     // Both sides are exercised: clean tars are read whole, bent ones refused.
     EXPECT_GT(compared, 30);
     EXPECT_GT(unscannable, 5);
-    // Each reader that ran wrote something; npm's node-tar runs wherever npm is installed.
+    // Each reader that ran wrote something; npm's node-tar among them.
     QFile ranFile(dir.filePath("readers.json"));
     ASSERT_TRUE(ranFile.open(QIODevice::ReadOnly));
     QSet<QString> ran;
     for (const QJsonValue &reader : QJsonDocument::fromJson(ranFile.readAll()).array())
         ran.insert(reader.toString());
     EXPECT_EQ(readers, ran);
-    QSet<QString> expected { "tarfile", "gnu-tar", "gnu-tar-i", "bsdtar" };
-    if (!QStandardPaths::findExecutable("npm").isEmpty())
-        expected.insert("node-tar");
+    ASSERT_FALSE(QStandardPaths::findExecutable("npm").isEmpty())
+        << "npm is not installed: node-tar, which npm installs packages with, cannot be asked";
+    const QSet<QString> expected { "tarfile", "gnu-tar", "gnu-tar-i", "bsdtar", "node-tar" };
     EXPECT_EQ(ran, expected);
 }
