@@ -1,6 +1,5 @@
 #include "UI/Access/ModalOnTop.h"
 
-#include "UI/Access/QuietFocus.h"
 #include "UI/Access/SafeQuestions.h"
 #include "UI/Access/ScreenFocus.h"
 
@@ -59,10 +58,6 @@ bool takesFocus(const QWidget *widget)
 
 QAccessible::UpdateHandler handlerBeforeBlockedFocusGuard = nullptr;
 
-// The focus last told to a reader, and how many were told so far.
-QPointer<QObject> focusTold;
-quint64 focusesTold = 0;
-
 // A window a dialog blocks takes no keys: a focus Qt gives one of its
 // controls meanwhile (the window manager handing the activation to the
 // window under a question as it closes, while the chooser its answer opened
@@ -73,10 +68,6 @@ void tellAllButBlockedFocus(QAccessibleEvent *event)
     if (event->type() == QAccessible::Focus && event->object() && event->object()->isWidgetType()
         && ModalOnTop::blockerOf(static_cast<QWidget *>(event->object())->window()))
         return;
-    if (event->type() == QAccessible::Focus) {
-        focusTold = event->object();
-        ++focusesTold;
-    }
     // Handed on as Qt would have: through whoever handled it before.
     const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(handlerBeforeBlockedFocusGuard);
     QAccessible::updateAccessibility(event);
@@ -429,7 +420,6 @@ void ModalOnTop::dialogHidden(QWidget *dialog)
         // The activation moves on only after the window has gone.
         // Qt may have let go of the activation already: the last window activated tells.
         m_pendingHadKeyboard = QApplication::activeWindow() == dialog || m_lastActive == dialog;
-        m_focusesToldAtClose = focusesTold;
         m_activationAsked = 0;
         QTimer::singleShot(0, this, &ModalOnTop::returnFocus);
         return;
@@ -470,37 +460,6 @@ void ModalOnTop::returnFocus()
         return;
     }
     const Return back = std::exchange(m_pending, {});
-    placeFocus(back);
-    if (m_pendingHadKeyboard)
-        tellFocusIfUntold();
-}
-
-void ModalOnTop::tellFocusIfUntold()
-{
-    // A reader learns where the keys are only from a focus event. Qt sends
-    // none when they come back to the control that held them before the
-    // dialogs: its window may have been activated while a dialog still
-    // blocked it (its focus then not told), or never left. Told once, now
-    // that the window is active again and the dialog gone.
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || !focus->isVisible() || !focus->isActiveWindow() || blockerOf(focus->window()))
-        return;
-    // Held back as the person seemed on the way out (a question asked before
-    // the selection moves), yet what the answer did is over and the keys are
-    // still there: the person stayed (the question came before an export).
-    if (QuietFocus::holdsBack(focus)) {
-        QuietFocus::letGo();
-        return;
-    }
-    if (focusesTold != m_focusesToldAtClose && focusTold == focus)
-        return;
-    QAccessibleEvent told(focus, QAccessible::Focus);
-    QAccessible::updateAccessibility(&told);
-}
-
-void ModalOnTop::placeFocus(const Return &back)
-{
-    QWidget *window = back.window;
     QWidget *current = QApplication::focusWidget();
     if (takesFocus(back.control)) {
         // The control is still there: Qt gave the focus back to it, or the

@@ -55,8 +55,6 @@ private:
     void dialogShown(QWidget *dialog, bool bringForward = true);
     void dialogHidden(QWidget *dialog);
     void returnFocus();
-    // No focus was told since the dialog closed for the control that has it now: it is told.
-    void tellFocusIfUntold();
     // A control was disabled: Qt has passed its window's focus along the chain.
     void focusPassedOn(QWidget *disabled);
 
@@ -84,8 +82,6 @@ private:
         // The person's presses and clicks counted when it began.
         quint64 inputs = 0;
     };
-    // Where the keys go once the window is back: `back`'s control, or the nearest one.
-    void placeFocus(const Return &back);
     void controlEnabled(QWidget *control);
     // `now` holds the place `before` held for whoever waits to give the keys back in `window`.
     void placeTakenOver(QWidget *window, QWidget *before, QWidget *now);
@@ -106,8 +102,6 @@ private:
     // The dialog whose closing m_pending is for, which may still count as active a moment.
     QPointer<QWidget> m_pendingDialog;
     bool m_pendingHadKeyboard = false;
-    // Focus events told before the dialog closed.
-    quint64 m_focusesToldAtClose = 0;
     int m_activationAsked = 0;
     // Keys pressed and clicks made by the person so far.
     quint64 m_personInputs = 0;

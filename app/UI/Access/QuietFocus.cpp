@@ -122,9 +122,4 @@ void letGo()
         held->end(true);
 }
 
-bool holdsBack(const QWidget *widget)
-{
-    return widget && held && held->holds(widget);
-}
-
 } // namespace QuietFocus

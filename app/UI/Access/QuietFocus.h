@@ -20,7 +20,5 @@ void holdBack(QWidget *left);
 // The answer kept the person where they were after all (a save that
 // failed): the hold ends, and if `left` has the keys, the reader is told.
 void letGo();
-// Whether the focus of `widget` is held back now.
-bool holdsBack(const QWidget *widget);
 
 } // namespace QuietFocus

@@ -98,8 +98,6 @@ FeedbackDetailView::FeedbackDetailView(LibraryModel *library, CaptureCoordinator
     // Whatever the screen shows of a capture the disk cut short (request.md
     // included, or its missing place) covers only the recording up to then.
     m_fullDiskNotice = new FullDiskNotice(content);
-    // The brief shows what it has of a capture cut short any way; nothing else here says so.
-    m_fullDiskNotice->sayEveryCutAloud();
     column->addWidget(m_fullDiskNotice);
     column->addWidget(m_recoveryNotice);
     column->addWidget(m_video);

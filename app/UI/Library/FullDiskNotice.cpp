@@ -2,7 +2,6 @@
 
 #include "Capture/CaptureCoordinator.h"
 #include "Capture/CutShortCapture.h"
-#include "UI/Access/Announcer.h"
 #include "UI/Library/LibraryStyle.h"
 
 #include <QFileInfo>
@@ -58,41 +57,8 @@ void FullDiskNotice::follow(const Session &session, const CaptureCoordinator *co
             connect(coordinator, &CaptureCoordinator::isStoppingChanged, this, &FullDiskNotice::read);
         }
     }
-    // Another capture's notice is news, even in the same words.
-    if (session.id != m_session.id)
-        m_spoken.clear();
     m_session = session;
     read();
-}
-
-void FullDiskNotice::sayEveryCutAloud()
-{
-    m_everyCut = true;
-    read();
-}
-
-void FullDiskNotice::showEvent(QShowEvent *event)
-{
-    QLabel::showEvent(event);
-    speakIfNew();
-}
-
-void FullDiskNotice::hideEvent(QHideEvent *event)
-{
-    QLabel::hideEvent(event);
-    // Left and come back to: said again.
-    if (window()->isVisible())
-        m_spoken.clear();
-}
-
-void FullDiskNotice::speakIfNew()
-{
-    if (!m_everyCut || !isVisible() || QLabel::text() == m_spoken)
-        return;
-    if (!m_announcer)
-        m_announcer = new Announcer(this);
-    m_spoken = QLabel::text();
-    m_announcer->announce(m_spoken);
 }
 
 void FullDiskNotice::setAboveContent(bool shown)
@@ -118,28 +84,11 @@ void FullDiskNotice::watch()
 void FullDiskNotice::read()
 {
     watch();
-    const auto reason = m_session.folder.isEmpty()
-        ? std::nullopt
-        : CutShortCapture::reason(m_session, m_coordinator.data());
-    const bool cutShort = reason == CutShortCapture::Reason::diskFull;
+    const bool cutShort = !m_session.folder.isEmpty()
+        && CutShortCapture::reason(m_session, m_coordinator.data()) == CutShortCapture::Reason::diskFull;
     const bool changed = cutShort != m_cutShort;
     m_cutShort = cutShort;
-    if (m_everyCut) {
-        if (reason == CutShortCapture::Reason::ended) {
-            setText(QStringLiteral("This capture was cut short: Tandrel ended while it was recording. What is "
-                                   "here covers the recording up to that moment."));
-            setAccessibleName(QStringLiteral("Cut short: Tandrel ended while recording"));
-        } else if (reason == CutShortCapture::Reason::unfinished) {
-            setText(QStringLiteral("This capture was stopped, but Tandrel ended before it finished making its "
-                                   "documents. What is here covers the recording up to the stop."));
-            setAccessibleName(QStringLiteral("Cut short: Tandrel ended while finishing"));
-        } else {
-            setText(FullDiskNotice::text());
-            setAccessibleName(QStringLiteral("Cut short: the disk was full"));
-        }
-    }
-    setVisible((m_cutShort || (m_everyCut && reason)) && m_aboveContent);
-    speakIfNew();
+    setVisible(m_cutShort && m_aboveContent);
     if (changed)
         emit recordChanged();
 }

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPointer>
 
-class Announcer;
 class CaptureCoordinator;
 class QFileSystemWatcher;
 class QTimer;
@@ -30,10 +29,6 @@ public:
     // The screen shows the session's documents (the notice goes above them);
     // without them the screen's placeholder says it instead.
     void setAboveContent(bool shown);
-    // A screen with no other place to say it (the review brief) also says a
-    // capture Tandrel's end cut short, while it recorded or while it
-    // finished, and speaks the notice whenever it comes up.
-    void sayEveryCutAloud();
     // meta.json says the disk cut the capture short (as last read).
     bool cutShort() const { return m_cutShort; }
 
@@ -41,14 +36,9 @@ signals:
     // cutShort() changed: whatever the screen derives from it is stale.
     void recordChanged();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void read();
     void watch();
-    void speakIfNew();
 
     Session m_session;
     QPointer<const CaptureCoordinator> m_coordinator;
@@ -56,8 +46,4 @@ private:
     QTimer *m_readSoon;
     bool m_cutShort = false;
     bool m_aboveContent = true;
-    bool m_everyCut = false;
-    Announcer *m_announcer = nullptr;
-    // What was last spoken, till the notice is left.
-    QString m_spoken;
 };

@@ -22,15 +22,8 @@
 #include "UI/Skills/PromptsHomeView.h"
 #include "UI/Skills/SkillEditorView.h"
 #include "UI/Skills/SkillsHomeView.h"
-#include "UI/Storage/RecordingArchiveActions.h"
-#include "Storage/RecordingTransferModel.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
-#include <QMenu>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -104,8 +97,8 @@ QString describe(QWidget *widget)
         + (accessible ? accessible->text(QAccessible::Name) : QString()) + QStringLiteral("\"");
 }
 
-// The shell with an editor open and edited, its edits unsaved.
-class EditedAndUnsaved : public ActiveShellTest
+class FocusComesBackFromTheUnsavedQuestionX11Test : public ActiveShellTest,
+                                                    public ::testing::WithParamInterface<QuestionCase>
 {
 protected:
     void TearDown() override { readOnly.reset(); }
@@ -193,11 +186,6 @@ protected:
     std::function<bool()> dirty;
 };
 
-class FocusComesBackFromTheUnsavedQuestionX11Test : public EditedAndUnsaved,
-                                                    public ::testing::WithParamInterface<QuestionCase>
-{
-};
-
 TEST_P(FocusComesBackFromTheUnsavedQuestionX11Test, TheKeysStayOnTheFieldLeft)
 {
     const QuestionCase &c = GetParam();
@@ -279,139 +267,6 @@ TEST_P(FocusComesBackFromTheUnsavedQuestionX11Test, TheKeysStayOnTheFieldLeft)
             << "heard: " << heard.join(QStringLiteral(", ")).toStdString() << "; left "
             << describe(field).toStdString();
 }
-
-// The review brief edited and unsaved, its Export › Export Complete
-// Recording… chosen and the chooser answered with Return: the question comes
-// after the chooser, and whichever way it lets the export go on, the keys
-// are back on Export, and a screen reader is told so once the question has
-// gone (Qt itself tells nothing when they come back to the control they
-// held before the chooser).
-struct ChainCase
-{
-    const char *tag;
-    const char *answer; // the question's button pressed, by its text's start
-};
-
-void PrintTo(const ChainCase &c, std::ostream *out)
-{
-    *out << c.tag;
-}
-
-class FocusComesBackFromTheChooserAndQuestionX11Test : public EditedAndUnsaved,
-                                                       public ::testing::WithParamInterface<ChainCase>
-{
-};
-
-TEST_P(FocusComesBackFromTheChooserAndQuestionX11Test, TheReaderHearsTheKeysBackOnExport)
-{
-    const ChainCase &c = GetParam();
-    ASSERT_NE(editIn(Editor::reviewBrief), nullptr);
-    auto *actions = app.browser->detail()->currentScreen()->findChild<RecordingArchiveActions *>();
-    ASSERT_NE(actions, nullptr);
-    QToolButton *exportButton = actions->exportButton();
-    ASSERT_TRUE(waitUntil([&] { return exportButton->isVisible() && exportButton->isEnabled(); }, 10000));
-    exportButton->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return exportButton->hasFocus() && exportButton->isActiveWindow(); }, 10000));
-    ASSERT_TRUE(dirty && dirty());
-    const QString exportName = QAccessible::queryAccessibleInterface(exportButton)->text(QAccessible::Name);
-
-    AccessibleEventListener focusEvents;
-    ASSERT_TRUE(focusEvents.start(
-        QCoreApplication::applicationPid(), { QStringLiteral("object:state-changed:focused") }));
-    ASSERT_TRUE(focusEvents.catchUp(app.window) || focusEvents.catchUp(app.window));
-    QTemporaryDir destination;
-    RecordingTransferModel &transfer = RecordingTransferModel::shared();
-    const int outcomes = transfer.outcomes();
-    QPointer<QWidget> question;
-    bool asked = false;
-    ModalAnswers answers([](QWidget *) { return true; },
-        [&](QWidget *dialog) {
-            auto *files = dialog->findChild<QFileDialog *>();
-            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (name) {
-                name->setFocus(Qt::TabFocusReason);
-                EXPECT_TRUE(waitUntil([&] { return name->hasFocus(); }, 5000));
-                // Set rather than typed: the completer's list would take the Return.
-                name->setText(destination.path());
-                pressKeys({ QStringLiteral("Return") });
-                return;
-            }
-            auto *box = qobject_cast<QMessageBox *>(dialog);
-            if (!box) {
-                pressKeys({ QStringLiteral("Escape") });
-                return;
-            }
-            question = dialog;
-            asked = true;
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text().startsWith(QString::fromUtf8(c.answer)))
-                    button->setFocus(Qt::TabFocusReason);
-            }
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    auto *focus = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-                    return focus && focus->text().startsWith(QString::fromUtf8(c.answer));
-                },
-                10000));
-            // From the answer on, only what it makes is heard.
-            focusEvents.catchUp(dialog) || focusEvents.catchUp(dialog);
-            pressKeys({ QStringLiteral("space") });
-            EXPECT_TRUE(waitUntil([&] { return !question || !question->isVisible(); }, 10000));
-        });
-    // Space opens the menu; Down moves to the command, Return chooses it. The
-    // menu runs a loop of its own, so the keys are pressed from a timer.
-    bool chosen = false;
-    QTimer driver;
-    driver.setInterval(50);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        driver.stop();
-        for (int step = 0; step < 12 && menu->isVisible(); ++step) {
-            if (menu->activeAction() == actions->completeAction()) {
-                chosen = pressKeys({ QStringLiteral("Return") });
-                return;
-            }
-            QAction *at = menu->activeAction();
-            pressKeys({ QStringLiteral("Down") });
-            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() != at; }, 2000));
-        }
-        menu->close();
-    });
-    driver.start();
-    ASSERT_TRUE(pressKeys({ QStringLiteral("space") }));
-    ASSERT_TRUE(waitUntil([&] { return chosen; }, 20000)) << "Export Complete Recording… was not chosen";
-    ASSERT_TRUE(waitUntil([&] { return asked && transfer.outcomes() > outcomes && !transfer.isBusy(); }, 60000))
-        << "answered: " << answers.answered().join(QStringLiteral(" | ")).toStdString() << "; "
-        << transfer.status().toStdString();
-    EXPECT_TRUE(answers.stuck().isEmpty()) << answers.stuck().join('\n').toStdString();
-    EXPECT_FALSE(transfer.error().has_value()) << transfer.status().toStdString();
-    ASSERT_TRUE(waitUntil(
-        [&] { return QApplication::activeModalWidget() == nullptr && exportButton->hasFocus() && exportButton->isActiveWindow(); },
-        20000))
-        << "the keys are on " << describe(QApplication::focusWidget()).toStdString();
-    EXPECT_FALSE(dirty());
-
-    // As the reader hears it: the keys told on Export after the question, once, and nowhere else.
-    QStringList heard;
-    const auto heardOnExport = [&] {
-        heard.clear();
-        for (const AccessibleEvent &event : focusEvents.events()) {
-            if (event.detail1 == 1)
-                heard << event.role + QStringLiteral(" '") + event.name + QLatin1Char('\'');
-        }
-        return !heard.isEmpty() && heard.last().endsWith(QLatin1Char('\'') + exportName + QLatin1Char('\''));
-    };
-    EXPECT_TRUE(waitUntil(heardOnExport, 10000)) << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
-    ASSERT_TRUE(focusEvents.heardUpToNow(app.window) || focusEvents.heardUpToNow(app.window));
-    heardOnExport();
-    EXPECT_EQ(heard.size(), 1) << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, FocusComesBackFromTheChooserAndQuestionX11Test,
-    ::testing::Values(ChainCase { "SaveAndContinue", "Save" }, ChainCase { "Discard", "Discard" }),
-    [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.tag); });
 
 std::vector<QuestionCase> everyEditorEveryWay()
 {

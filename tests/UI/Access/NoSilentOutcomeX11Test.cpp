@@ -347,24 +347,6 @@ void sopCutShort(NoSilentOutcomeX11Test &test)
     test.model()->reload();
 }
 
-// A review brief whose capture Tandrel's end cut short while it recorded
-// (no stop), or while it finished (stopped, never made final).
-void briefCutShort(NoSilentOutcomeX11Test &test, bool stopped)
-{
-    test.brief = writeFinishedRecording(QStringLiteral("20261214-061600-5e6f7a8b"), SessionKind::feedback,
-        QDateTime::currentDateTimeUtc().addSecs(-600), 120, QStringLiteral("Checkout review"));
-    RecordFile::writeAtomically(test.brief.filePath(QStringLiteral("request.md")), "# Review Brief\n\nOk.\n");
-    std::optional<SessionMeta> meta = SessionMeta::read(test.brief.metaPath());
-    ASSERT_TRUE(meta.has_value());
-    meta->final = false;
-    if (stopped)
-        meta->stoppedAt = QDateTime::currentDateTimeUtc().addSecs(-480);
-    else
-        meta->stoppedAt.reset();
-    RecordFile::writeJson(test.brief.metaPath(), meta->toJson());
-    test.model()->reload();
-}
-
 // The Export menu open from its button by Space, Down to `action`, Return.
 // The open menu runs its own loop until it closes, so the keys inside it are
 // pressed from a timer that runs in that loop.
@@ -777,18 +759,6 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, NoSilentOutcomeX11Test,
                 return test.model()->navigate(LibrarySelection::session(test.brief.id));
             },
             startsWith("This capture was cut short"), {} },
-        Outcome { "a review brief cut short while recording, met at the next start",
-            [](NoSilentOutcomeX11Test &test) { briefCutShort(test, false); },
-            [](NoSilentOutcomeX11Test &test) {
-                return test.model()->navigate(LibrarySelection::session(test.brief.id));
-            },
-            startsWith("This capture was cut short: Tandrel ended while it was recording"), {} },
-        Outcome { "a review brief cut short while finishing, met at the next start",
-            [](NoSilentOutcomeX11Test &test) { briefCutShort(test, true); },
-            [](NoSilentOutcomeX11Test &test) {
-                return test.model()->navigate(LibrarySelection::session(test.brief.id));
-            },
-            startsWith("This capture was stopped, but Tandrel ended before it finished"), {} },
         Outcome { "Export Complete Recording…, the folder typed", exportFolderReady,
             [](NoSilentOutcomeX11Test &test) {
                 auto *screen = qobject_cast<SOPDetailView *>(test.shell().browser->detail()->currentScreen());
